@@ -1,0 +1,40 @@
+// A file opened by name, closed by its destructor. Blocking calls; every
+// failure raises CFileError with the cause from errno and the file's name.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class CFile {
+ public:
+  enum class Mode {
+    read,         // an existing file
+    write,        // an existing file, truncated; never created
+    createWrite,  // a new file (fails when the name exists)
+  };
+
+  CFile(const std::string& fileName, Mode mode);
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // Writes all `size` bytes or raises.
+  void Write(const void* data, std::size_t size);
+  // Reads up to `size` bytes; fewer only at the end of the file.
+  std::size_t Read(void* data, std::size_t size);
+  // Bytes from the position to the end, or -1 when the file has no length
+  // (a pipe or a device).
+  long long GetRemainingLength() const;
+  // Moves the position forward by `count` bytes; returns how many there
+  // were (fewer only at the end of a stream).
+  long long Skip(long long count);
+  // Flushes and closes; raises when the data may not have reached the file.
+  void Close();
+
+  const std::string& GetFileName() const { return m_fileName; }
+  int GetDescriptor() const { return m_fd; }
+
+ private:
+  std::string m_fileName;
+  int m_fd = -1;
+};

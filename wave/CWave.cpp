@@ -1,0 +1,269 @@
+#include "wave/CWave.h"
+
+#include "wave/CArchive.h"
+#include "wave/CClassRegistry.h"
+#include "wave/CFileError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 44;
+// RIFF size = data size + the 36 header bytes after the RIFF size field.
+constexpr std::size_t kRiffSizeOverhead = 36;
+constexpr DWORD kFormatChunkSize = 16;
+
+void PutLE16(BYTE* at, WORD value) {
+  at[0] = static_cast<BYTE>(value);
+  at[1] = static_cast<BYTE>(value >> 8);
+}
+
+void PutLE32(BYTE* at, DWORD value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
+}
+
+WORD GetLE16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
+
+DWORD GetLE32(const BYTE* at) {
+  return DWORD{at[0]} | (DWORD{at[1]} << 8) | (DWORD{at[2]} << 16) | (DWORD{at[3]} << 24);
+}
+
+std::unique_ptr<CSerializable> CreateWave() { return std::make_unique<CWave>(); }
+
+WAVEFORMATEX NewFormat() {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  return format;
+}
+
+// A name for the temporary file beside `target`: hidden, and unlikely to be
+// taken by anything else.
+std::string TemporaryNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937 random{std::random_device{}()};
+  std::string::size_type slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", static_cast<unsigned>(random()), counter++ & 0xffffu);
+  return folder + "." + base + suffix;
+}
+
+// Removes the temporary file unless the save got as far as renaming it.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string name) : m_name(std::move(name)) {}
+  ~TemporaryFile() {
+    if (!m_name.empty()) ::unlink(m_name.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& Name() const { return m_name; }
+  void Keep() { m_name.clear(); }
+
+ private:
+  std::string m_name;
+};
+
+}  // namespace
+
+const CRuntimeClass CWave::classCWave{"CWave", 1, &CreateWave};
+
+void CWave::RegisterRuntimeClass() { CClassRegistry::Register(classCWave); }
+
+CWave::CWave() : m_format(NewFormat()) {}
+
+CWave::CWave(const CWave& other) : m_format(other.m_format) {
+  std::size_t bytes = other.m_data.GetByteSize();
+  std::unique_ptr<BYTE[]> copy(new BYTE[bytes]);
+  if (bytes > 0) std::memcpy(copy.get(), other.m_data.GetData(), bytes);
+  m_data.AdoptData(std::move(copy), other.m_data.GetCount(), other.m_data.GetElementSize());
+}
+
+CWave& CWave::operator=(const CWave& other) {
+  if (this != &other) {
+    CWave copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+CWave::CWave(CWave&& other) noexcept : m_format(other.m_format) {
+  DWORD count = other.m_data.GetCount();
+  DWORD elementSize = other.m_data.GetElementSize();
+  m_data.AdoptData(other.m_data.ReleaseData(), count, elementSize);
+}
+
+CWave& CWave::operator=(CWave&& other) noexcept {
+  if (this != &other) {
+    m_format = other.m_format;
+    DWORD count = other.m_data.GetCount();
+    DWORD elementSize = other.m_data.GetElementSize();
+    m_data.AdoptData(other.m_data.ReleaseData(), count, elementSize);
+  }
+  return *this;
+}
+
+CWave::~CWave() = default;
+
+const CRuntimeClass* CWave::GetRuntimeClass() const { return &classCWave; }
+
+void CWave::Serialize(CArchive& archive) {
+  if (archive.IsLoading())
+    ReadWaveFile(archive.GetFile());
+  else
+    WriteWaveFile(archive.GetFile());
+}
+
+void CWave::SetPcmFormat(WORD channels, DWORD samplesPerSec, WORD bitsPerSample) {
+  m_format.wFormatTag = WAVE_FORMAT_PCM;
+  m_format.nChannels = channels;
+  m_format.nSamplesPerSec = samplesPerSec;
+  m_format.wBitsPerSample = bitsPerSample;
+  m_format.nBlockAlign = static_cast<WORD>(DWORD{channels} * bitsPerSample / 8);
+  m_format.nAvgBytesPerSec = DWORD{channels} * bitsPerSample * samplesPerSec / 8;
+  m_data.AdoptData(nullptr, 0, m_format.nBlockAlign);
+}
+
+bool CWave::AttachData(const BYTE* frames, DWORD count) {
+  return m_data.CopyData(frames, count, m_format.nBlockAlign);
+}
+
+void CWave::AttachData(std::unique_ptr<BYTE[]> frames, DWORD count) {
+  m_data.AdoptData(std::move(frames), count, m_format.nBlockAlign);
+}
+
+void CWave::WriteWaveFile(CFile& file) const {
+  std::size_t dataSize = std::size_t{m_data.GetCount()} * m_format.nBlockAlign;
+  // Beyond this the RIFF size no longer fits its 32 bits.
+  if (dataSize > std::numeric_limits<DWORD>::max() - kRiffSizeOverhead)
+    CFileError::ThrowInvalidFile(file.GetFileName());
+
+  BYTE header[kHeaderSize];
+  std::memcpy(header + 0, "RIFF", 4);
+  PutLE32(header + 4, static_cast<DWORD>(dataSize + kRiffSizeOverhead));
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  PutLE32(header + 16, kFormatChunkSize);
+  PutLE16(header + 20, m_format.wFormatTag);
+  PutLE16(header + 22, m_format.nChannels);
+  PutLE32(header + 24, m_format.nSamplesPerSec);
+  PutLE32(header + 28, m_format.nAvgBytesPerSec);
+  PutLE16(header + 32, m_format.nBlockAlign);
+  PutLE16(header + 34, m_format.wBitsPerSample);
+  std::memcpy(header + 36, "data", 4);
+  PutLE32(header + 40, static_cast<DWORD>(dataSize));
+  file.Write(header, sizeof header);
+  if (dataSize > 0) file.Write(m_data.GetData(), dataSize);
+}
+
+void CWave::SaveAs(const std::string& fileName) const {
+  std::string target = fileName;
+  struct stat status {};
+  if (::stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    // A device or a pipe is written in place: there is nothing to replace,
+    // and renaming over it would put a plain file in its stead.
+    CFile file(fileName, CFile::Mode::write);
+    WriteWaveFile(file);
+    file.Close();
+    return;
+  }
+  bool exists = ::stat(fileName.c_str(), &status) == 0;
+  if (exists) {
+    // Through a link, the file it names is the one replaced.
+    char* real = ::realpath(fileName.c_str(), nullptr);
+    if (real != nullptr) {
+      target = real;
+      std::free(real);
+    }
+  }
+
+  std::unique_ptr<CFile> file;
+  std::unique_ptr<TemporaryFile> temporary;
+  for (int attempt = 0; !file; ++attempt) {
+    std::string name = TemporaryNameFor(target);
+    try {
+      file = std::make_unique<CFile>(name, CFile::Mode::createWrite);
+      temporary = std::make_unique<TemporaryFile>(name);
+    } catch (const CFileError& error) {
+      if (error.GetOsError() != EEXIST || attempt >= 16) throw CFileError(error.GetCause(), error.GetOsError(), fileName);
+    }
+  }
+  // A replaced file keeps its permissions, as it would if truncated.
+  if (exists) (void)::fchmod(file->GetDescriptor(), status.st_mode & 07777);
+  try {
+    WriteWaveFile(*file);
+    file->Close();
+  } catch (const CFileError& error) {
+    throw CFileError(error.GetCause(), error.GetOsError(), fileName);
+  }
+  if (::rename(temporary->Name().c_str(), target.c_str()) != 0) CFileError::ThrowFromErrno(fileName);
+  temporary->Keep();
+}
+
+void CWave::ReadWaveFile(CFile& file) {
+  const std::string& name = file.GetFileName();
+  BYTE header[kHeaderSize];
+  std::size_t got = file.Read(header, sizeof header);
+  if (got < sizeof header || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVEfmt ", 8) != 0 ||
+      std::memcmp(header + 36, "data", 4) != 0)
+    CFileError::ThrowInvalidFile(name);
+
+  // The format chunk size is not used: the canonical layout has exactly 16
+  // format bytes, and anything longer has already failed the "data" test.
+  WAVEFORMATEX format{};
+  format.wFormatTag = GetLE16(header + 20);
+  format.nChannels = GetLE16(header + 22);
+  format.nSamplesPerSec = GetLE32(header + 24);
+  format.nAvgBytesPerSec = GetLE32(header + 28);
+  format.nBlockAlign = GetLE16(header + 32);
+  format.wBitsPerSample = GetLE16(header + 34);
+  format.cbSize = 0;
+  DWORD dataSize = GetLE32(header + 40);
+  if (format.nBlockAlign == 0) CFileError::ThrowInvalidFile(name);
+
+  long long remaining = file.GetRemainingLength();
+  if (remaining >= 0 && dataSize > remaining) CFileError::ThrowInvalidFile(name);
+  DWORD frames = dataSize / format.nBlockAlign;
+  std::size_t kept = std::size_t{frames} * format.nBlockAlign;
+
+  std::unique_ptr<BYTE[]> data;
+  if (remaining >= 0) {
+    // The length is known to be there, so the block is never larger than
+    // the file.
+    data.reset(new (std::nothrow) BYTE[kept]);
+    if (!data) throw CFileError(CFileError::generic, ENOMEM, name);
+    if (file.Read(data.get(), kept) != kept) CFileError::ThrowInvalidFile(name);
+  } else {
+    // A stream without a length: grow with what actually arrives.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<BYTE> bytes;
+    while (bytes.size() < kept) {
+      std::size_t piece = std::min(kPiece, kept - bytes.size());
+      std::size_t at = bytes.size();
+      bytes.resize(at + piece);
+      std::size_t read = file.Read(bytes.data() + at, piece);
+      if (read != piece) CFileError::ThrowInvalidFile(name);
+    }
+    data.reset(new (std::nothrow) BYTE[kept]);
+    if (!data) throw CFileError(CFileError::generic, ENOMEM, name);
+    if (kept > 0) std::memcpy(data.get(), bytes.data(), kept);
+  }
+  // The bytes of a trailing partial frame are passed over, not kept.
+  long long partial = static_cast<long long>(dataSize - kept);
+  if (file.Skip(partial) != partial) CFileError::ThrowInvalidFile(name);
+
+  m_format = format;
+  m_data.AdoptData(std::move(data), frames, format.nBlockAlign);
+}
