@@ -1,0 +1,56 @@
+// Keeps the latest 2048 samples of wave-input device 0 (mono, 11025 Hz,
+// 16 bits) for a live waveform. A monitor thread of its own hands the one
+// capture buffer back to the device each time the device has filled it.
+//
+// Threads: the owner calls every operation from one thread. The monitor
+// thread has ended before CloseMonitorDevice returns.
+// Blocking: OpenMonitorDevice waits for the device (at most about 2 s);
+// CloseMonitorDevice joins the monitor thread and waits for the device.
+#pragma once
+
+#include "platform/winmm/wavein.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class CWaveMonitor {
+ public:
+  static constexpr std::uint32_t kSampleCount = 2048;
+  static constexpr std::uint32_t kSamplesPerSec = 11025;
+
+  CWaveMonitor() = default;
+  ~CWaveMonitor();
+  CWaveMonitor(const CWaveMonitor&) = delete;
+  CWaveMonitor& operator=(const CWaveMonitor&) = delete;
+
+  // Closes any running monitor, then opens device 0 and starts it. Leaves
+  // the monitor closed when there is no device or it cannot be opened.
+  void OpenMonitorDevice();
+  void CloseMonitorDevice();
+  bool IsOpen() const { return m_device.load() != nullptr; }
+  // Sample `index` (0-based) of the block as of the latest fill; the caller
+  // checks the index.
+  std::int16_t GetSampleAt(std::uint32_t index) const;
+
+ private:
+  void RunMonitorThread(HANDLE event);
+  void RequeueMonitorBuffer(HWAVEIN device);
+  // Makes the block as the device left it visible to GetSampleAt.
+  void PublishSamples();
+
+  // Written by the device while the header is queued.
+  std::array<std::int16_t, kSampleCount> m_samples{};
+  std::atomic<HWAVEIN> m_device{nullptr};
+  WAVEHDR m_header{};
+  WAVEFORMATEX m_format{};
+  HANDLE m_event = nullptr;
+  std::thread m_thread;
+  std::atomic<std::int32_t> m_stop{0};
+  // What GetSampleAt reads: the block is never read while the device may
+  // be writing it.
+  mutable std::mutex m_publishedMutex;
+  std::array<std::int16_t, kSampleCount> m_published{};
+};

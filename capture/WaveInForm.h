@@ -1,0 +1,33 @@
+// The waveform component "录音音波": runs device 0 on its own, beside any
+// recording, and keeps its latest 2048 samples for the live waveform.
+//
+// Threads: every operation is called from one thread, the window's.
+// Blocking: OpenMonitor and CloseMonitor wait for the device and the
+// monitor thread; GetSample and GetSampleCount never block for long.
+#pragma once
+
+#include "capture/CWaveMonitor.h"
+
+#include <cstdint>
+
+class WaveInForm {
+ public:
+  WaveInForm() = default;
+  WaveInForm(const WaveInForm&) = delete;
+  WaveInForm& operator=(const WaveInForm&) = delete;
+
+  // True when a device was opened.
+  bool OpenMonitor();
+  bool IsMonitorOpen() const;
+  // Always true.
+  bool CloseMonitor();
+  // 2048, in every state.
+  std::int32_t GetSampleCount() const;
+  // For 1 <= index <= 2048 sets `sample` to element index - 1 of the latest
+  // block (zeros before the first fill) and returns true; otherwise false
+  // and `sample` is left alone.
+  bool GetSample(std::int16_t& sample, std::int32_t index) const;
+
+ private:
+  CWaveMonitor m_monitor;
+};
