@@ -1,0 +1,65 @@
+// AudioConvert: the converter's conversion engine ("音频转换" on its form).
+//
+// It keeps the catalogue of the audio compressors installed when it was made,
+// the name of the compressor that conversions use (the current codec, "MPEG
+// Layer-3" once a preparation step has found it) and converts one media file
+// at a time to a RIFF/WAVE file through a DirectShow graph.
+//
+// Contract:
+// - Made, used and destroyed on one thread, on which COM has been initialised
+//   (the converter's GUI thread). The constructor binds every installed
+//   compressor once, so it takes as long as they need to load.
+// - Every operation first runs the preparation step: it makes sure the
+//   WavDest module is in the system folder (writing it from the program's
+//   resource "BIN" 1016 when missing) and registers it, every time. When that
+//   fails, every operation gives its failure result.
+// - Results are 1/0 or a text that is empty for none; nothing throws and
+//   nothing is shown. Texts are UTF-8.
+// - Convert blocks its caller until the graph has run to its end; it is not
+//   re-entrant. No file, graph or filter is kept between calls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CCodecCatalogue;
+
+class AudioConvert {
+ public:
+  AudioConvert();
+  ~AudioConvert();
+  AudioConvert(const AudioConvert&) = delete;
+  AudioConvert& operator=(const AudioConvert&) = delete;
+
+  // 1 when the preparation step succeeded, else 0.
+  int PrepareConverter();
+
+  // Number of installed compressors; 0 when the preparation step fails.
+  int GetCodecCount();
+  // Friendly name of the compressor at `index` (0-based); empty when the
+  // preparation step fails or the index is out of range.
+  std::string GetCodecName(int index);
+
+  // Number of output formats of the current codec; 0 when the preparation
+  // step fails or there is no current codec.
+  int GetFormatCount();
+  // A short description of the current codec's output format at `index`,
+  // such as "128 kBit/s, 44100 Hz, 立体声"; empty as GetCodecName.
+  std::string GetFormatName(int index);
+
+  // Converts `source` into `target` (an existing file there is replaced, but
+  // only once the conversion has completed) with the current codec set to
+  // its output format `formatIndex`. 1 when the graph ran to completion;
+  // 0 for every failure, which leaves an existing target as it was.
+  int Convert(const std::string& source, const std::string& target, int formatIndex);
+
+  // Position of the first compressor whose name equals `name`, ignoring the
+  // case of ASCII letters; -1 when none does. Runs no preparation step.
+  int FindCodec(const std::string& name) const;
+  // The current codec name; empty until a preparation step found one.
+  const std::string& CurrentCodecName() const { return currentCodecName_; }
+
+ private:
+  std::string currentCodecName_;
+  std::unique_ptr<CCodecCatalogue> catalogue_;
+};
