@@ -1,0 +1,79 @@
+#include "conversion/CTemporaryFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The process's umask, read without changing it (umask() would, for a
+// moment, for every thread).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+mode_t ModeForTarget(const std::string& target) {
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return 0666 & ~CurrentUmask();
+}
+
+}  // namespace
+
+CTemporaryFile::~CTemporaryFile() { Discard(); }
+
+int CTemporaryFile::Create(const std::string& target) {
+  Discard();
+  if (target.empty() || target.back() == '/') return 0;
+  std::size_t slash = target.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Hidden, so that a folder listing made meanwhile does not take it for a result.
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd < 0) return 0;
+  fd_ = fd;
+  path_ = buffer.data();
+  target_ = target;
+  pending_ = true;
+  if (fchmod(fd_, ModeForTarget(target)) != 0) {
+    Discard();
+    return 0;
+  }
+  return 1;
+}
+
+int CTemporaryFile::Close() {
+  if (fd_ < 0) return 1;
+  int result = close(fd_);
+  fd_ = -1;
+  return result == 0 ? 1 : 0;
+}
+
+int CTemporaryFile::Commit() {
+  if (!pending_) return 0;
+  if (Close() == 0 || std::rename(path_.c_str(), target_.c_str()) != 0) {
+    Discard();
+    return 0;
+  }
+  pending_ = false;
+  return 1;
+}
+
+void CTemporaryFile::Discard() {
+  Close();
+  if (pending_) unlink(path_.c_str());
+  pending_ = false;
+}

@@ -1,0 +1,28 @@
+// WavDest installation in a program without the resource BIN 1016.
+#include <filesystem>
+
+#include "InstallFixture.h"
+#include "conversion/WavDestInstall.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using WavDestWithoutResource = InstallFixture;
+
+TEST_F(WavDestWithoutResource, MissingModuleGivesZeroOnEveryCall) {
+  EXPECT_EQ(InstallWavDestFilter(), 0);
+  EXPECT_EQ(InstallWavDestFilter(), 0);
+  EXPECT_FALSE(fs::exists(ModulePath()));
+  EXPECT_TRUE(fs::is_empty(SystemFolder()));
+  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, (root_ / "x.ax").c_str()), 0);
+  EXPECT_FALSE(fs::exists(root_ / "x.ax"));
+}
+
+TEST_F(WavDestWithoutResource, ModuleAlreadyThereIsRegistered) {
+  PlaceModule(REGISTER_MODULE_FILE);
+  EXPECT_EQ(InstallWavDestFilter(), 1);
+  EXPECT_EQ(Registrations(), std::vector<std::string>{"ok"});
+}
+
+}  // namespace

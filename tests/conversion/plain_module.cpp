@@ -1,0 +1,2 @@
+// A loadable module without DllRegisterServer.
+extern "C" __attribute__((visibility("default"))) int PlainModuleFunction() { return 1; }
