@@ -1,0 +1,46 @@
+// An output pin with a streaming thread of its own: the pin of a source
+// (the FFmpeg source) or of a parser that pulls its input (the WAVE Parser).
+//
+// The thread starts when the filter pauses or runs from stopped (Active) and
+// is joined when it stops (Inactive). On it, OnThreadStart is called once,
+// then DeliverNext again and again until the stream ends:
+//   S_OK        call again;
+//   S_FALSE     the stream is complete: the pin delivers end of stream;
+//   a failure   the source failed: the pin reports EC_ERRORABORT with it and
+//               delivers nothing more (no end of stream).
+// When a Deliver inside DeliverNext is refused (S_FALSE or a failure from
+// downstream, which reports its own error), the thread ends quietly whatever
+// DeliverNext returns. Stop ends the thread between two DeliverNext calls;
+// DeliverNext should deliver a bounded amount per call (a block, a packet).
+#pragma once
+
+#include "platform/dshow/CBaseOutputPin.h"
+
+#include <atomic>
+#include <thread>
+
+class CSourceStream : public CBaseOutputPin {
+ public:
+  CSourceStream(CBaseFilter* filter, std::u16string name);
+  ~CSourceStream() override;
+
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+
+ protected:
+  // On the streaming thread.
+  virtual HRESULT OnThreadStart() { return S_OK; }
+  virtual HRESULT DeliverNext() = 0;
+  virtual void OnThreadEnd() {}
+
+  // Delivers and remembers a refusal, so the thread ends quietly.
+  HRESULT DeliverSample(IMediaSample* pSample);
+  bool StopRequested() const { return m_stopRequested.load(); }
+
+ private:
+  void ThreadMain();
+
+  std::thread m_thread;
+  std::atomic<bool> m_stopRequested = false;
+  std::atomic<bool> m_refused = false;
+};

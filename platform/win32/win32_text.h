@@ -1,0 +1,26 @@
+// Text conversion between the system code page and UTF-16.
+//
+// The system code page is UTF-8 here (CP_ACP means CP_UTF8). Bytes that are
+// not valid UTF-8 become U+FFFD; a lone surrogate becomes U+FFFD in UTF-8.
+// Pure functions, callable from any thread.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+#include <string>
+#include <string_view>
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+
+// The published conversions. A length of -1 means "0-terminated, terminator
+// included". With 0 for the output size they give the size needed; otherwise
+// the count written, or 0 when the output is too small or the code page is
+// neither CP_ACP nor CP_UTF8. Flags and default characters are not supported
+// and must be 0 / null.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteLength, LPWSTR wide, int wideLength);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR multiByte, int multiByteLength,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar);
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
