@@ -1,0 +1,190 @@
+#include "WaveTestFiles.h"
+
+#include "wave/CFile.h"
+#include "wave/CFileError.h"
+#include "wave/CWave.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::vector<unsigned char> DataOf(const CWave& wave) {
+  return {wave.GetData(), wave.GetData() + wave.GetDataSize()};
+}
+
+std::uint32_t LE32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+}
+
+}  // namespace
+
+TEST(CWave, NewWaveIsPcmWithEveryOtherFieldZero) {
+  CWave wave;
+  WAVEFORMATEX format = wave.GetWaveFormat();
+  EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(format.nChannels, 0);
+  EXPECT_EQ(format.nSamplesPerSec, 0u);
+  EXPECT_EQ(format.nAvgBytesPerSec, 0u);
+  EXPECT_EQ(format.nBlockAlign, 0);
+  EXPECT_EQ(format.wBitsPerSample, 0);
+  EXPECT_EQ(format.cbSize, 0);
+  EXPECT_EQ(wave.GetFrameCount(), 0u);
+}
+
+TEST(CWave, OneSecondOfMono16At8000HasThePublishedHeader) {
+  TestFolder folder;
+  CWave wave = PatternWave(1, 8000, 16, 8000);
+  wave.SaveAs(folder.Path("one.wav"));
+  std::vector<unsigned char> bytes = ReadBytes(folder.Path("one.wav"));
+  const std::vector<unsigned char> expected = {
+      0x52, 0x49, 0x46, 0x46, 0xa4, 0x3e, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
+      0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x80, 0x3e,
+      0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x80, 0x3e, 0x00, 0x00};
+  ASSERT_EQ(bytes.size(), 44u + 16000u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 44), expected);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 44, bytes.end()), DataOf(wave));
+}
+
+TEST(CWave, EveryRecorderTripleDerivesItsValuesAndRoundTrips) {
+  TestFolder folder;
+  for (const Triple& t : AllTriples()) {
+    SCOPED_TRACE(testing::Message() << t.channels << " ch " << t.rate << " Hz " << t.bits << " bits");
+    CWave wave = PatternWave(t.channels, t.rate, t.bits, 1001);
+    WAVEFORMATEX format = wave.GetWaveFormat();
+    WORD blockAlign = static_cast<WORD>(t.channels * t.bits / 8);
+    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format.nBlockAlign, blockAlign);
+    EXPECT_EQ(format.nAvgBytesPerSec, blockAlign * t.rate);
+    EXPECT_EQ(format.cbSize, 0);
+
+    std::string name = folder.Path("round.wav");
+    wave.SaveAs(name);
+    EXPECT_EQ(ReadBytes(name).size(), 44u + 1001u * blockAlign);
+    CWave back;
+    CFile file(name, CFile::Mode::read);
+    back.ReadWaveFile(file);
+    WAVEFORMATEX read = back.GetWaveFormat();
+    EXPECT_EQ(std::memcmp(&format, &read, sizeof format), 0);
+    EXPECT_EQ(back.GetFrameCount(), 1001u);
+    EXPECT_EQ(DataOf(back), DataOf(wave));
+  }
+}
+
+TEST(CWave, SetPcmFormatEmptiesTheData) {
+  CWave wave = PatternWave(2, 44100, 16, 50);
+  wave.SetPcmFormat(1, 8000, 8);
+  EXPECT_EQ(wave.GetFrameCount(), 0u);
+  EXPECT_EQ(wave.GetDataSize(), 0u);
+  EXPECT_EQ(wave.GetWaveFormat().nAvgBytesPerSec, 8000u);
+}
+
+TEST(CWave, EmptyDataWritesA44ByteFile) {
+  TestFolder folder;
+  CWave wave;
+  wave.SetPcmFormat(2, 44100, 16);
+  wave.SaveAs(folder.Path("empty.wav"));
+  std::vector<unsigned char> bytes = ReadBytes(folder.Path("empty.wav"));
+  ASSERT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(LE32(bytes, 4), 36u);
+  EXPECT_EQ(LE32(bytes, 40), 0u);
+}
+
+TEST(CWave, OddDataSizeGetsNoPadByte) {
+  TestFolder folder;
+  PatternWave(1, 11025, 8, 1001).SaveAs(folder.Path("odd.wav"));
+  std::vector<unsigned char> bytes = ReadBytes(folder.Path("odd.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 1001u);
+  EXPECT_EQ(LE32(bytes, 4), 1001u + 36u);
+  EXPECT_EQ(LE32(bytes, 40), 1001u);
+}
+
+TEST(CWave, NeverFormattedWaveWritesTagOneAndZeros) {
+  TestFolder folder;
+  CWave().SaveAs(folder.Path("new.wav"));
+  std::vector<unsigned char> bytes = ReadBytes(folder.Path("new.wav"));
+  ASSERT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(bytes[20], 1);
+  for (std::size_t at = 21; at < 36; ++at) EXPECT_EQ(bytes[at], 0) << "offset " << at;
+}
+
+TEST(CWave, SavingOverAnExistingFileReplacesAllOfIt) {
+  TestFolder folder;
+  std::string name = folder.Path("over.wav");
+  WriteBytes(name, std::vector<unsigned char>(100000, 0xee));
+  std::filesystem::permissions(name, std::filesystem::perms(0640));
+  CWave wave = PatternWave(1, 8000, 8, 10);
+  wave.SaveAs(name);
+  std::vector<unsigned char> bytes = ReadBytes(name);
+  EXPECT_EQ(bytes.size(), 54u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 44, bytes.end()), DataOf(wave));
+  EXPECT_EQ(std::filesystem::status(name).permissions(), std::filesystem::perms(0640));
+  // Nothing of the temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), {}), 1);
+}
+
+TEST(CWave, SavingThroughALinkReplacesTheFileItNames) {
+  TestFolder folder;
+  WriteBytes(folder.Path("real.wav"), {1, 2, 3});
+  std::filesystem::create_symlink(folder.Path("real.wav"), folder.Path("link.wav"));
+  PatternWave(1, 8000, 8, 5).SaveAs(folder.Path("link.wav"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("link.wav")));
+  EXPECT_EQ(ReadBytes(folder.Path("real.wav")).size(), 49u);
+}
+
+TEST(CWave, CopiesAreDeepAndSelfAssignmentKeepsTheData) {
+  CWave wave = PatternWave(2, 22050, 16, 300);
+  CWave copy(wave);
+  EXPECT_NE(copy.GetData(), wave.GetData());
+  EXPECT_EQ(DataOf(copy), DataOf(wave));
+  WAVEFORMATEX copied = copy.GetWaveFormat();
+  WAVEFORMATEX original = wave.GetWaveFormat();
+  EXPECT_EQ(std::memcmp(&copied, &original, sizeof original), 0);
+
+  CWave assigned;
+  assigned = wave;
+  EXPECT_EQ(DataOf(assigned), DataOf(wave));
+  BYTE* before = assigned.GetData();
+  CWave& alias = assigned;
+  assigned = alias;
+  EXPECT_EQ(assigned.GetData(), before);
+  EXPECT_EQ(DataOf(assigned), DataOf(wave));
+}
+
+TEST(CWave, AttachDataCopiesOrAdopts) {
+  CWave wave;
+  wave.SetPcmFormat(2, 8000, 16);
+  const BYTE frames[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_TRUE(wave.AttachData(frames, 3));
+  EXPECT_EQ(wave.GetFrameCount(), 3u);
+  EXPECT_NE(wave.GetData(), frames);
+  EXPECT_EQ(DataOf(wave), std::vector<unsigned char>(frames, frames + 12));
+
+  std::unique_ptr<BYTE[]> owned(new BYTE[8]{9, 9, 9, 9, 8, 8, 8, 8});
+  BYTE* raw = owned.get();
+  wave.AttachData(std::move(owned), 2);
+  EXPECT_EQ(wave.GetData(), raw);
+  EXPECT_EQ(wave.GetFrameCount(), 2u);
+}
+
+TEST(CWave, DataTooLargeForTheRiffSizeIsRefusedBeforeAnythingIsWritten) {
+  TestFolder folder;
+  std::string name = folder.Path("huge.wav");
+  WriteBytes(name, {7, 7, 7});
+  CWave wave;
+  wave.SetPcmFormat(2, 44100, 16);
+  // The size check comes before the data is touched, so a small block may
+  // claim 2^30 frames (4 GiB) here.
+  wave.AttachData(std::unique_ptr<BYTE[]>(new BYTE[16]()), 0x40000000u);
+  try {
+    wave.SaveAs(name);
+    FAIL() << "no file error";
+  } catch (const CFileError& error) {
+    EXPECT_EQ(error.GetCause(), CFileError::invalidFile);
+    EXPECT_EQ(error.GetOsError(), -1);
+    EXPECT_EQ(error.GetFileName(), name);
+  }
+  EXPECT_EQ(ReadBytes(name), (std::vector<unsigned char>{7, 7, 7}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), {}), 1);
+}
