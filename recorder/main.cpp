@@ -1,10 +1,14 @@
+// The recorder: one window, its message loop, and the end of the program
+// when the window ends.
+#include "recorder/RecorderWindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("recorder"));
+  QApplication::setApplicationName(QStringLiteral("recorder"));
+  QApplication::setDesktopFileName(QStringLiteral("recorder"));
+  RecorderWindow window;
   window.show();
-  return app.exec();
+  return QApplication::exec();
 }

@@ -1,0 +1,32 @@
+#include "recorder/DisplayText.h"
+
+namespace DisplayText {
+
+QString StartCaption() {
+  return QStringLiteral("Quillmoor录音机V1.0.0 【") + kWebAddress + QStringLiteral("】");
+}
+
+QString RecordingCaption(std::int32_t bytes, std::int64_t bytesPerSecond) {
+  return StartCaption() + QStringLiteral(" 已经录制时间(秒):") + ElapsedSeconds(bytes, bytesPerSecond);
+}
+
+QString ElapsedSeconds(std::int32_t bytes, std::int64_t bytesPerSecond) {
+  // Hundredths of a second, rounded half away from zero: 2|n| + d over 2d.
+  const std::int64_t n = (bytes < 0 ? -std::int64_t{bytes} : std::int64_t{bytes}) * 100;
+  const std::int64_t hundredths = (2 * n + bytesPerSecond) / (2 * bytesPerSecond);
+  QString text = QString::number(hundredths / 100);
+  const std::int64_t fraction = hundredths % 100;
+  if (fraction != 0) {
+    text += QLatin1Char('.') + QString::number(fraction / 10);
+    if (fraction % 10 != 0) text += QString::number(fraction % 10);
+  }
+  // A negative time that rounds to zero shows as "0", not "-0".
+  if (bytes < 0 && hundredths != 0) text.prepend(QLatin1Char('-'));
+  return text;
+}
+
+QString Position(std::int32_t bytes) {
+  return QStringLiteral("位置:\r\n") + QString::number(bytes) + QStringLiteral("/字节");
+}
+
+}  // namespace DisplayText

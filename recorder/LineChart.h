@@ -1,0 +1,61 @@
+// LineChart: a small line chart with one curve, for the live waveform.
+//
+// The chart keeps 1 to 100 points; a larger point count is reduced to 100 and
+// a smaller one raised to 1. A value is written by choosing the current point
+// and then setting its value. Values below 0 are drawn on the zero line.
+//
+// Thread: the GUI thread only, like any widget. Setters never paint: they
+// schedule one repaint, so a burst of changes within a frame costs a single
+// repaint.
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class LineChart : public QWidget {
+ public:
+  static constexpr int kMaxPoints = 100;
+
+  explicit LineChart(QWidget* parent = nullptr);
+
+  int PointCount() const { return pointCount_; }
+  void SetPointCount(int count);
+
+  int CurrentPoint() const { return currentPoint_; }
+  // An index outside the point range is kept to the nearest valid point.
+  void SetCurrentPoint(int index);
+
+  double Value() const { return values_[static_cast<std::size_t>(currentPoint_)]; }
+  void SetValue(double value);
+  double ValueAt(int index) const { return values_[static_cast<std::size_t>(index)]; }
+
+  QColor BackgroundColor() const { return background_; }
+  void SetBackgroundColor(const QColor& color);
+  // The colour of the chart's captions (its scale numbers).
+  QColor CaptionColor() const { return caption_; }
+  void SetCaptionColor(const QColor& color);
+
+  // The vertical position (in widget pixels) at which a value is drawn.
+  int YForValue(double value) const;
+  // True while a repaint is scheduled and has not yet happened.
+  bool RepaintPending() const { return repaintTimer_.isActive(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void ScheduleRepaint();
+  QRect PlotArea() const;
+
+  std::array<double, kMaxPoints> values_{};
+  int pointCount_ = kMaxPoints;
+  int currentPoint_ = 0;
+  QColor background_{Qt::black};
+  QColor caption_{Qt::white};
+  QColor curve_{0, 255, 0};
+  QColor grid_{0, 96, 0};
+  QTimer repaintTimer_;
+};

@@ -1,0 +1,380 @@
+#include "recorder/RecorderWindow.h"
+
+#include "recorder/DisplayText.h"
+#include "recorder/LineChart.h"
+#include "recorder/mixer/MixerRoutines.h"
+#include "wave/CFileError.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The designed client area: the group box at (1, 1), 524 × 247, and the
+// status bar below it.
+constexpr int kClientWidth = 526;
+constexpr int kStatusBarTop = 249;
+constexpr int kStatusBarHeight = 22;
+constexpr int kAuthorPanelWidth = 200;
+constexpr int kWebPanelWidth = 500;
+// The designed sizes hold text of the system's 12-pixel dialog font.
+constexpr int kFontPixels = 12;
+
+const QString kRecordingStatus = QStringLiteral("正在录制...");
+const QString kDoneStatus = QStringLiteral("完成录制...");
+const QString kSaveFilter = QStringLiteral("声音文件（*.wav)|*.wav");
+const QString kSaveExtension = QStringLiteral(".wav");
+
+constexpr int kWaveformPeriodMs = 1;
+constexpr int kTimePeriodMs = 100;
+constexpr int kDelayPeriodMs = 1000;
+
+// The item value of the selected item, −1 without a selection.
+int SelectedValue(const QComboBox* box) {
+  return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
+}
+
+void SelectByValue(QComboBox* box, int value) {
+  const int index = box->findData(value);
+  if (index >= 0) box->setCurrentIndex(index);
+}
+
+// The delay box read as C's atoi does: white space, a sign, the leading
+// digits; a text that begins with no number is 0. Kept within int.
+int LeadingInteger(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+    negative = text[i] == QLatin1Char('-');
+    ++i;
+  }
+  long long value = 0;
+  for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+    value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL + INT_MAX);
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+QString CauseText(CFileError::Cause cause) {
+  switch (cause) {
+    case CFileError::fileNotFound: return QStringLiteral("找不到文件");
+    case CFileError::accessDenied: return QStringLiteral("拒绝访问");
+    case CFileError::diskFull: return QStringLiteral("磁盘已满");
+    case CFileError::invalidFile: return QStringLiteral("无效的文件");
+    case CFileError::none:
+    case CFileError::generic: break;
+  }
+  return QStringLiteral("文件错误");
+}
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char16_t* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromUtf16(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QLabel* Label(QWidget* parent, const char16_t* name, const QString& text, int left, int top, int width,
+              int height) {
+  auto* label = Place(new QLabel(text, parent), name, left, top, width, height);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+QComboBox* Combo(QWidget* parent, const char16_t* name, std::initializer_list<std::pair<QString, int>> items,
+                 int left, int top, int width, int height) {
+  auto* box = Place(new QComboBox(parent), name, left, top, width, height);
+  for (const auto& [text, value] : items) box->addItem(text, value);
+  return box;
+}
+
+QPushButton* Button(QWidget* parent, const char16_t* name, const QString& text, int left, int top) {
+  return Place(new QPushButton(text, parent), name, left, top, 50, 24);
+}
+
+QSlider* Slider(QWidget* parent, const char16_t* name, int left, int top, int width, int height) {
+  auto* slider = Place(new QSlider(Qt::Horizontal, parent), name, left, top, width, height);
+  slider->setRange(0, 0);
+  return slider;
+}
+
+}  // namespace
+
+RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog, QWidget* parent)
+    : QWidget(parent),
+      时间时钟([this] { OnTimeTick(); }),
+      波形时钟([this] { OnWaveformTick(); }),
+      拖延时钟([this] { OnDelayTick(); }),
+      通用对话框(std::move(dialog)) {
+  setObjectName(QStringLiteral("窗口"));
+  BuildControls();
+  StartUp();
+}
+
+RecorderWindow::~RecorderWindow() {
+  // Window end: both closes do nothing when the close request already ran.
+  // A recording that was not saved is lost here.
+  CloseMixer(mixer_);
+  录音音波控件.CloseMonitor();
+  QCoreApplication::quit();
+}
+
+void RecorderWindow::BuildControls() {
+  QFont font = this->font();
+  font.setPixelSize(kFontPixels);
+  setFont(font);
+  move(50, 50);
+  setFixedSize(kClientWidth, kStatusBarTop + kStatusBarHeight);
+
+  分组框1 = Place(new QGroupBox(this), u"分组框1", 1, 1, 524, 247);
+  QWidget* box = 分组框1;
+  标签1 = Label(box, u"标签1", QStringLiteral("线路数:"), 7, 15, 48, 24);
+  声道_组合框 = Combo(box, u"声道_组合框", {{QStringLiteral("单声道"), 1}, {QStringLiteral("立体声双声道"), 2}},
+                      55, 15, 112, 20);
+  标签2 = Label(box, u"标签2", QStringLiteral("采样率:"), 175, 15, 40, 24);
+  采样率_组合框 = Combo(box, u"采样率_组合框",
+                        {{QStringLiteral("8000HZ"), 8000},
+                         {QStringLiteral("11025HZ"), 11025},
+                         {QStringLiteral("22050HZ"), 22050},
+                         {QStringLiteral("44100HZ"), 44100}},
+                        223, 15, 112, 20);
+  标签3 = Label(box, u"标签3", QStringLiteral("采样大小:"), 343, 15, 56, 24);
+  采样大小_组合框 = Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 399,
+                          15, 112, 20);
+  曲线图控件1 = Place(new LineChart(box), u"曲线图控件1", 8, 47, 503, 104);
+  延时_编辑框 = Place(new QLineEdit(box), u"延时_编辑框", 7, 159, 56, 20);
+  延时_标签 = Label(box, u"延时_标签", QStringLiteral("延迟*/秒进行操作"), 71, 159, 128, 20);
+  标签6 = Label(box, u"标签6", QStringLiteral("打开录制设备"), 215, 159, 80, 20);
+  设备_组合框 = Combo(box, u"设备_组合框",
+                      {{QStringLiteral("麦克风"), 0},
+                       {QStringLiteral("MonoMix"), 1},
+                       {QStringLiteral("CD唱机"), 2},
+                       {QStringLiteral("StereoMix"), 3},
+                       {QStringLiteral("线路输入"), 4},
+                       {QStringLiteral("默认"), 5}},
+                      311, 159, 112, 20);
+  标签4 = Label(box, u"标签4", QStringLiteral("麦克风音量"), 7, 183, 64, 20);
+  滑块条1 = Slider(box, u"滑块条1", 71, 183, 176, 20);
+  标签5 = Label(box, u"标签5", QStringLiteral("MonoMix音量"), 247, 183, 88, 20);
+  滑块条2 = Slider(box, u"滑块条2", 335, 183, 184, 20);
+  录制_按钮 = Button(box, u"录制_按钮", QStringLiteral("录制"), 7, 215);
+  暂停_按钮 = Button(box, u"暂停_按钮", QStringLiteral("暂停"), 79, 215);
+  继续_按钮 = Button(box, u"继续_按钮", QStringLiteral("继续"), 151, 215);
+  停止_按钮 = Button(box, u"停止_按钮", QStringLiteral("停止"), 223, 215);
+  暂停_按钮->setEnabled(false);
+  继续_按钮->setEnabled(false);
+  停止_按钮->setEnabled(false);
+  位置_标签 = Label(box, u"位置_标签", QStringLiteral("位置:"), 287, 215, 72, 24);
+  提示标签 = Label(box, u"提示标签", QString(), 375, 215, 136, 24);
+
+  // Two fixed panels; the program never changes them. The second is wider
+  // than the window, as designed, and shows what fits.
+  状态条 = Place(new QStatusBar(this), u"状态条", 0, kStatusBarTop, kClientWidth, kStatusBarHeight);
+  状态条->setSizeGripEnabled(false);
+  auto panel = [this](const char16_t* name, const QString& text, int left, int width) {
+    auto* label = Label(状态条, name, text, left, 2, width, kStatusBarHeight - 2);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setIndent(2);
+  };
+  panel(u"作者_面板", QStringLiteral("作者:") + DisplayText::kAuthor, 0, kAuthorPanelWidth);
+  panel(u"网站_面板", QStringLiteral("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2,
+        kWebPanelWidth);
+
+  // Only a pick by the user runs a combo box's handler (activated), never the
+  // program's own selection; the delay box reports every change, also the
+  // countdown's own.
+  connect(声道_组合框, &QComboBox::activated, this, [this] { OnChannelPicked(); });
+  connect(采样率_组合框, &QComboBox::activated, this, [this] { OnFormatPicked(); });
+  connect(采样大小_组合框, &QComboBox::activated, this, [this] { OnFormatPicked(); });
+  connect(设备_组合框, &QComboBox::activated, this, [this] { OnSourceItemPicked(); });
+  connect(录制_按钮, &QPushButton::clicked, this, [this] { OnRecord(); });
+  connect(暂停_按钮, &QPushButton::clicked, this, [this] { OnPause(); });
+  connect(继续_按钮, &QPushButton::clicked, this, [this] { OnContinue(); });
+  connect(停止_按钮, &QPushButton::clicked, this, [this] { OnStop(); });
+  connect(延时_编辑框, &QLineEdit::textChanged, this, [this] { OnDelayTextChanged(); });
+  // A slider action is every movement by the user, by mouse, wheel or key;
+  // the release that ends a drag is none, and setting a range or position
+  // from the program triggers none either. The action fires before the value
+  // follows, so the handlers read sliderPosition().
+  connect(滑块条1, &QSlider::actionTriggered, this, [this] { OnMicrophoneVolumeMoved(); });
+  connect(滑块条2, &QSlider::actionTriggered, this, [this] { OnSourceVolumeMoved(); });
+}
+
+void RecorderWindow::StartUp() {
+  // Qt's widgets always draw in the desktop's themed style: there is no
+  // classic style to switch away from.
+  setWindowTitle(DisplayText::StartCaption());
+  曲线图控件1->SetCaptionColor(曲线图控件1->BackgroundColor());
+  mixer_ = OpenMixer();
+  录音音波控件.OpenMonitor();
+  sampleCount_ = 录音音波控件.GetSampleCount();
+  曲线图控件1->SetPointCount(sampleCount_);
+
+  std::int32_t channels = 0, samplesPerSec = 0, bitsPerSample = 0;
+  录音控件.GetFormat(&channels, &samplesPerSec, &bitsPerSample);
+  SelectByValue(声道_组合框, channels);
+  SelectByValue(采样率_组合框, samplesPerSec);
+  SelectByValue(采样大小_组合框, bitsPerSample);
+
+  设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
+  OnSourceItemPicked();
+}
+
+void RecorderWindow::SetFormatFromBoxes() {
+  录音控件.SetFormat(SelectedValue(声道_组合框), SelectedValue(采样率_组合框), SelectedValue(采样大小_组合框));
+}
+
+void RecorderWindow::SetFormatBoxesEnabled(bool enabled) {
+  声道_组合框->setEnabled(enabled);
+  采样率_组合框->setEnabled(enabled);
+  采样大小_组合框->setEnabled(enabled);
+}
+
+void RecorderWindow::OnChannelPicked() {
+  // Only what the source box shows follows the channels; the recording
+  // source changes when the user picks one there.
+  if (声道_组合框->currentIndex() == 0) 设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::MonoMix));
+  if (声道_组合框->currentIndex() == 1)
+    设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
+  SetFormatFromBoxes();
+}
+
+void RecorderWindow::OnFormatPicked() { SetFormatFromBoxes(); }
+
+void RecorderWindow::StartRecordingNow() {
+  if (!录音控件.StartRecording()) 提示标签->setText(QStringLiteral("无法开始录音"));
+  if (录音音波控件.IsMonitorOpen()) {
+    波形时钟.SetPeriod(kWaveformPeriodMs);
+    时间时钟.SetPeriod(kTimePeriodMs);
+  }
+}
+
+void RecorderWindow::OnRecord() {
+  // Only a positive count can run down to "0"; anything else starts at once
+  // instead of counting into negative numbers with the box locked.
+  if (LeadingInteger(延时_编辑框->text()) <= 0) {
+    StartRecordingNow();
+  } else {
+    拖延时钟.SetPeriod(kDelayPeriodMs);
+    延时_编辑框->setEnabled(false);
+  }
+  暂停_按钮->setEnabled(true);
+  继续_按钮->setEnabled(true);
+  停止_按钮->setEnabled(true);
+  SetFormatBoxesEnabled(false);
+}
+
+void RecorderWindow::OnDelayTick() {
+  延时_编辑框->setText(QString::number(LeadingInteger(延时_编辑框->text()) - 1));
+  if (延时_编辑框->text() != QLatin1String("0")) return;
+  StartRecordingNow();
+  延时_编辑框->setEnabled(true);
+  拖延时钟.SetPeriod(0);
+}
+
+void RecorderWindow::OnDelayTextChanged() {
+  延时_标签->setText(QStringLiteral("延迟") + 延时_编辑框->text() + QStringLiteral("秒进行操作"));
+}
+
+void RecorderWindow::OnPause() {
+  录音控件.PauseRecording();
+  波形时钟.SetPeriod(0);
+  时间时钟.SetPeriod(0);
+}
+
+void RecorderWindow::OnContinue() {
+  录音控件.ResumeRecording();
+  波形时钟.SetPeriod(kWaveformPeriodMs);
+  时间时钟.SetPeriod(kTimePeriodMs);
+}
+
+void RecorderWindow::OnStop() {
+  录音控件.StopRecording();
+  波形时钟.SetPeriod(0);
+  时间时钟.SetPeriod(0);
+  if (const auto fileName = 通用对话框->Ask(this, kSaveFilter, kSaveExtension))
+    SaveToChosenFile(*fileName);
+  else
+    提示标签->setText(kDoneStatus);
+  SetFormatBoxesEnabled(true);
+}
+
+void RecorderWindow::SaveToChosenFile(const QString& fileName) {
+  // A failed save keeps the recording, so Stop offers the dialog again.
+  try {
+    const bool saved = 录音控件.SaveToFile(QFile::encodeName(fileName).toStdString(), true);
+    提示标签->setText(saved ? kDoneStatus : QStringLiteral("保存失败"));
+  } catch (const CFileError& error) {
+    提示标签->setText(QStringLiteral("保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
+                      QFile::decodeName(QByteArray::fromStdString(error.GetFileName())));
+  }
+  提示标签->setToolTip(提示标签->text());
+}
+
+void RecorderWindow::OnTimeTick() {
+  const std::int32_t bytes = 录音控件.GetRecordedBytes();
+  std::int32_t channels = 0, samplesPerSec = 0, bitsPerSample = 0;
+  录音控件.GetFormat(&channels, &samplesPerSec, &bitsPerSample);
+  const std::int64_t bytesPerSecond = std::int64_t{samplesPerSec} * channels * bitsPerSample / 8;
+  setWindowTitle(DisplayText::RecordingCaption(bytes, bytesPerSecond));
+  if (!录音控件.IsRecording()) return;
+  if (提示标签->text() != kRecordingStatus) 提示标签->setText(kRecordingStatus);
+  位置_标签->setText(DisplayText::Position(bytes));
+}
+
+void RecorderWindow::OnWaveformTick() {
+  if (!录音控件.IsRecording()) return;
+  const int points = std::min(sampleCount_, 曲线图控件1->PointCount());
+  std::int16_t sample = 0;
+  for (int j = 0; j < points; ++j) {
+    录音音波控件.GetSample(sample, j + 1);
+    曲线图控件1->SetCurrentPoint(j);
+    曲线图控件1->SetValue(sample);
+  }
+}
+
+RecordingSourceControls RecorderWindow::SourceControls() const {
+  RecordingSourceControls controls;
+  controls.selectedItem = 设备_组合框->currentIndex();
+  controls.volumeCaption = 标签5->text().toStdString();
+  controls.microphoneSlider = {滑块条1->minimum(), 滑块条1->maximum(), 滑块条1->sliderPosition()};
+  controls.sourceSlider = {滑块条2->minimum(), 滑块条2->maximum(), 滑块条2->sliderPosition()};
+  return controls;
+}
+
+void RecorderWindow::ShowSourceControls(const RecordingSourceControls& controls) {
+  标签5->setText(QString::fromStdString(controls.volumeCaption));
+  for (auto [slider, values] : {std::pair{滑块条1, controls.microphoneSlider}, std::pair{滑块条2, controls.sourceSlider}}) {
+    slider->setMaximum(values.maximum);
+    slider->setMinimum(values.minimum);
+    slider->setValue(values.position);
+  }
+}
+
+void RecorderWindow::OnSourceItemPicked() {
+  RecordingSourceControls controls = SourceControls();
+  OnRecordingSourcePicked(mixer_, controls);
+  ShowSourceControls(controls);
+}
+
+void RecorderWindow::OnMicrophoneVolumeMoved() { ::OnMicrophoneSliderMoved(mixer_, SourceControls()); }
+
+void RecorderWindow::OnSourceVolumeMoved() { ::OnSourceSliderMoved(mixer_, SourceControls()); }
+
+void RecorderWindow::closeEvent(QCloseEvent* event) {
+  CloseMixer(mixer_);
+  录音音波控件.CloseMonitor();
+  event->accept();
+}

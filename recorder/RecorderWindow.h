@@ -1,0 +1,110 @@
+// RecorderWindow: the recorder's only window (form 窗口). It owns the
+// recorder component 录音控件, the waveform probe 录音音波控件, the mixer
+// handle and its three window timers, and runs every handler of the form.
+//
+// Thread: the GUI thread only; every handler runs there, one at a time. The
+// components' own threads never call into the window: the timers read their
+// state. Start-up runs in the constructor, the window-end steps in the
+// destructor. The save dialog is handed in, so a test can answer it.
+#pragma once
+
+#include "capture/WaveInForm.h"
+#include "capture/WaveRecord.h"
+#include "platform/winmm/mixer.h"
+#include "recorder/SaveFileDialog.h"
+#include "recorder/mixer/RecordingSourceHandlers.h"
+#include "recorder/WindowTimer.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class LineChart;
+
+class RecorderWindow : public QWidget {
+ public:
+  explicit RecorderWindow(std::unique_ptr<SaveFileDialog> dialog = std::make_unique<QtSaveFileDialog>(),
+                          QWidget* parent = nullptr);
+  ~RecorderWindow() override;
+
+  // The non-visual parts, for tests; the controls carry their form names as
+  // object names (findChild<QPushButton*>("录制_按钮")).
+  WaveRecord& Recorder() { return 录音控件; }
+  WaveInForm& Probe() { return 录音音波控件; }
+  WindowTimer& TimeTimer() { return 时间时钟; }
+  WindowTimer& WaveformTimer() { return 波形时钟; }
+  WindowTimer& DelayTimer() { return 拖延时钟; }
+  HMIXER MixerHandle() const { return mixer_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void StartUp();
+
+  void OnChannelPicked();
+  void OnFormatPicked();
+  void OnRecord();
+  void OnPause();
+  void OnContinue();
+  void OnStop();
+  void OnDelayTextChanged();
+  void OnDelayTick();
+  void OnTimeTick();
+  void OnWaveformTick();
+  void OnSourceItemPicked();
+  void OnMicrophoneVolumeMoved();
+  void OnSourceVolumeMoved();
+  // The source box, 标签5 and the sliders as the mixer logic sees them, and
+  // back; showing a slider from the program runs no slider handler.
+  RecordingSourceControls SourceControls() const;
+  void ShowSourceControls(const RecordingSourceControls& controls);
+
+  void StartRecordingNow();
+  void SaveToChosenFile(const QString& fileName);
+  void SetFormatFromBoxes();
+  void SetFormatBoxesEnabled(bool enabled);
+
+  WaveRecord 录音控件;
+  WaveInForm 录音音波控件;
+  WindowTimer 时间时钟;
+  WindowTimer 波形时钟;
+  WindowTimer 拖延时钟;
+  std::unique_ptr<SaveFileDialog> 通用对话框;
+
+  HMIXER mixer_ = nullptr;
+  std::int32_t sampleCount_ = 0;  // N, the probe's block length
+
+  QGroupBox* 分组框1 = nullptr;
+  QLabel* 标签1 = nullptr;
+  QComboBox* 声道_组合框 = nullptr;
+  QLabel* 标签2 = nullptr;
+  QComboBox* 采样率_组合框 = nullptr;
+  QLabel* 标签3 = nullptr;
+  QComboBox* 采样大小_组合框 = nullptr;
+  LineChart* 曲线图控件1 = nullptr;
+  QLineEdit* 延时_编辑框 = nullptr;
+  QLabel* 延时_标签 = nullptr;
+  QLabel* 标签6 = nullptr;
+  QComboBox* 设备_组合框 = nullptr;
+  QLabel* 标签4 = nullptr;
+  QSlider* 滑块条1 = nullptr;
+  QLabel* 标签5 = nullptr;
+  QSlider* 滑块条2 = nullptr;
+  QPushButton* 录制_按钮 = nullptr;
+  QPushButton* 暂停_按钮 = nullptr;
+  QPushButton* 继续_按钮 = nullptr;
+  QPushButton* 停止_按钮 = nullptr;
+  QLabel* 位置_标签 = nullptr;
+  QLabel* 提示标签 = nullptr;
+  QStatusBar* 状态条 = nullptr;
+};

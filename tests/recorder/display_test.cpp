@@ -1,0 +1,180 @@
+// The live display's texts, the chart, the window timers and the save dialog.
+#include "recorder/DisplayText.h"
+#include "recorder/LineChart.h"
+#include "recorder/SaveFileDialog.h"
+#include "recorder/WindowTimer.h"
+#include <QApplication>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ElapsedCase {
+  std::int32_t bytes;
+  std::int64_t bytesPerSecond;
+  const char* text;
+};
+
+TEST(DisplayText, ElapsedSecondsRoundsToTwoDecimalsHalvesAwayFromZero) {
+  const ElapsedCase cases[] = {
+      {24000, 16000, "1.5"},               // 1 ch, 8000 Hz, 16 bits
+      {2 * 176400, 176400, "2"},           // 2 s of 44100 Hz stereo 16 bits
+      {12345, 8000, "1.54"},               // 1.543125
+      {0, 16000, "0"},
+      {-1, 16000, "0"},                    // no device: -1 bytes rounds to 0, never "-0"
+      {1000, 8000, "0.13"},                // 0.125: the half goes up
+      {80, 16000, "0.01"},                 // 0.005 exactly
+      {79, 16000, "0"},                    // 0.0049375
+      {2010, 8000, "0.25"},                // 0.25125
+      {8800, 8000, "1.1"},                 // a trailing zero is dropped
+      {-1000, 8000, "-0.13"},              // halves away from zero below it too
+      {2147483647, 8000, "268435.46"},     // the largest count at the lowest rate
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DisplayText::ElapsedSeconds(c.bytes, c.bytesPerSecond), QString::fromUtf8(c.text))
+        << c.bytes << " bytes at " << c.bytesPerSecond << " B/s";
+}
+
+TEST(DisplayText, CaptionAndPosition) {
+  EXPECT_EQ(DisplayText::StartCaption(),
+            QStringLiteral("Quillmoor录音机V1.0.0 【") + DisplayText::kWebAddress + QStringLiteral("】"));
+  EXPECT_EQ(DisplayText::RecordingCaption(24000, 16000),
+            DisplayText::StartCaption() + QStringLiteral(" 已经录制时间(秒):1.5"));
+  EXPECT_EQ(DisplayText::Position(24000), QStringLiteral("位置:\r\n24000/字节"));
+  EXPECT_EQ(DisplayText::Position(-1), QStringLiteral("位置:\r\n-1/字节"));
+}
+
+TEST(LineChart, KeepsOneToHundredPoints) {
+  const std::pair<int, int> cases[] = {{2048, 100}, {101, 100}, {100, 100}, {50, 50}, {1, 1}, {0, 1}, {-7, 1}};
+  for (const auto& [asked, kept] : cases) {
+    LineChart chart;
+    chart.SetPointCount(asked);
+    EXPECT_EQ(chart.PointCount(), kept) << asked;
+  }
+}
+
+TEST(LineChart, CurrentPointTakesTheValue) {
+  LineChart chart;
+  chart.SetPointCount(2048);
+  chart.SetCurrentPoint(99);
+  chart.SetValue(-123.0);
+  chart.SetCurrentPoint(0);
+  chart.SetValue(456.0);
+  EXPECT_EQ(chart.ValueAt(0), 456.0);
+  EXPECT_EQ(chart.ValueAt(99), -123.0);
+  EXPECT_EQ(chart.Value(), 456.0);
+  // Fewer points: the current point follows into the range.
+  chart.SetCurrentPoint(99);
+  chart.SetPointCount(10);
+  EXPECT_EQ(chart.CurrentPoint(), 9);
+}
+
+TEST(LineChart, NegativeValuesAreDrawnOnTheZeroLine) {
+  LineChart chart;
+  chart.resize(503, 104);
+  EXPECT_EQ(chart.YForValue(-1.0), chart.YForValue(0.0));
+  EXPECT_EQ(chart.YForValue(-32768.0), chart.YForValue(0.0));
+  EXPECT_LT(chart.YForValue(16000.0), chart.YForValue(0.0));
+  EXPECT_LT(chart.YForValue(32767.0), chart.YForValue(16000.0));
+  EXPECT_GE(chart.YForValue(32767.0), 0);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(LineChart, ABurstOfChangesCostsOneRepaint) {
+  LineChart chart;
+  chart.resize(503, 104);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  PaintCounter counter;
+  chart.installEventFilter(&counter);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.RepaintPending(); }, 2000));
+  QCoreApplication::processEvents();
+  counter.paints = 0;
+
+  for (int round = 0; round < 10; ++round)
+    for (int j = 0; j < 100; ++j) {
+      chart.SetCurrentPoint(j);
+      chart.SetValue(j * 100.0);
+    }
+  EXPECT_EQ(counter.paints, 0) << "a setter painted at once";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+}
+
+TEST(WindowTimer, PeriodZeroStopsIt) {
+  int ticks = 0;
+  WindowTimer timer([&] { ++ticks; });
+  EXPECT_FALSE(timer.IsRunning());
+  timer.SetPeriod(5);
+  EXPECT_TRUE(timer.IsRunning());
+  EXPECT_EQ(timer.Period(), 5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
+  timer.SetPeriod(0);
+  EXPECT_FALSE(timer.IsRunning());
+  const int stoppedAt = ticks;
+  QTest::qWait(50);
+  EXPECT_EQ(ticks, stoppedAt);
+  timer.Tick();
+  EXPECT_EQ(ticks, stoppedAt + 1);
+}
+
+TEST(SaveFileDialog, CommonDialogFiltersBecomeQtNameFilters) {
+  EXPECT_EQ(QtSaveFileDialog::QtNameFilters(QStringLiteral("声音文件（*.wav)|*.wav")),
+            QStringList{QStringLiteral("声音文件（*.wav) (*.wav)")});
+  EXPECT_EQ(QtSaveFileDialog::QtNameFilters(QStringLiteral("A|*.a;*.b|B|*.c")),
+            (QStringList{QStringLiteral("A (*.a *.b)"), QStringLiteral("B (*.c)")}));
+}
+
+// Answers the next modal QFileDialog with `name` (or cancels it).
+void AnswerFileDialog(const QString& name, bool accept) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return AnswerFileDialog(name, accept);
+    if (!accept) return dialog->reject();
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit) edit->setText(name);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+TEST(SaveFileDialog, RealDialogAddsTheDefaultExtensionAndNeverAsksToReplace) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QtSaveFileDialog dialog;
+
+  AnswerFileDialog(dir.filePath(QStringLiteral("take")), true);
+  auto chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("take.wav")));
+
+  QFile existing(dir.filePath(QStringLiteral("old.wav")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  AnswerFileDialog(existing.fileName(), true);
+  chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, existing.fileName());
+
+  AnswerFileDialog(QString(), false);
+  EXPECT_FALSE(dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav")).has_value());
+}
+
+}  // namespace
