@@ -1,10 +1,46 @@
+// The converter program: one window over one AudioConvert component.
+#include "converter/CAudioConvertEngine.h"
+#include "converter/CConverterWindow.h"
+#include "converter/CQtFolderBrowser.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/system_filters.h"
+#include "wave/CWave.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+namespace {
+
+// COM lives on the GUI thread for the program's whole run: the engine and
+// every filter it creates need it, from before the window is made until
+// after it is gone.
+class CComApartment {
+ public:
+  CComApartment() : m_initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~CComApartment() {
+    if (m_initialised)
+      CoUninitialize();
+  }
+  CComApartment(const CComApartment&) = delete;
+  CComApartment& operator=(const CComApartment&) = delete;
+
+ private:
+  bool m_initialised;
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("converter"));
+  CComApartment apartment;
+  RegisterSystemFilters();
+  // The converter carries CWave without using it; its class is known to the
+  // archive all the same, as in every program that holds it.
+  CWave::RegisterRuntimeClass();
+
+  CAudioConvertEngine engine;
+  CQtFolderBrowser browser;
+  CConverterWindow window(engine, browser);
   window.show();
-  return app.exec();
+  app.exec();
+  return 0;
 }

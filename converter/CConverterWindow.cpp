@@ -1,0 +1,266 @@
+#include "converter/CConverterWindow.h"
+
+#include "converter/CBatchTargets.h"
+#include "converter/CConvertEngine.h"
+#include "converter/CFolderBrowser.h"
+#include "converter/SizeText.h"
+#include "converter/TargetPath.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The client area that holds the designed 594 x 472 outer window.
+constexpr int kClientWidth = 588;
+constexpr int kClientHeight = 440;
+
+// The format the compressor box starts on when the codec offers it.
+const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声");
+
+const QString kOkState = QStringLiteral("OK");
+const QString kConvertingState = QStringLiteral("转换中");
+const QString kFailedState = QStringLiteral("失败");
+
+constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50};
+
+template <typename T>
+T* Place(T* control, const char* name, int x, int y, int width, int height) {
+  control->setObjectName(QString::fromUtf8(name));
+  control->setGeometry(x, y, width, height);
+  return control;
+}
+
+std::int64_t FileSizeOrMinusOne(const QString& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(QFile::encodeName(path).toStdString(), ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+// Holds the two buttons that start a scan or a batch disabled for one run.
+class CConverterWindow::CBusyGuard {
+ public:
+  explicit CBusyGuard(CConverterWindow& window) : m_window(window) {
+    m_window.m_busy = true;
+    m_window.m_sourceButton->setEnabled(false);
+    m_window.m_startButton->setEnabled(false);
+  }
+  ~CBusyGuard() {
+    m_window.m_busy = false;
+    m_window.m_sourceButton->setEnabled(true);
+    m_window.m_startButton->setEnabled(true);
+  }
+  CBusyGuard(const CBusyGuard&) = delete;
+  CBusyGuard& operator=(const CBusyGuard&) = delete;
+
+ private:
+  CConverterWindow& m_window;
+};
+
+CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser)
+    : m_engine(engine), m_browser(browser) {
+  setWindowTitle(QStringLiteral("Quillmoor论坛音频批量转换压缩工具"));
+  setFixedSize(kClientWidth, kClientHeight);
+  move(50, 50);
+  CreateControls();
+  FillCompressorBox();
+}
+
+void CConverterWindow::CreateControls() {
+  m_settings = Place(new QGroupBox(this), "程序配置_分组框", 2, 0, 585, 144);
+  QWidget* box = m_settings;
+
+  Place(new QLabel(QStringLiteral("选择源文件目录:"), box), "源文件标签", 6, 16, 104, 24);
+  m_sourceEdit = Place(new QLineEdit(box), "源文件编辑框", 118, 16, 408, 24);
+  m_sourceButton = Place(new QPushButton(QStringLiteral("::"), box), "源文件按钮", 534, 16, 40, 24);
+
+  Place(new QLabel(QStringLiteral("选择输出目录:"), box), "目标文件标签", 8, 40, 104, 24);
+  m_outputEdit = Place(new QLineEdit(box), "输出目录编辑框", 118, 40, 408, 24);
+  m_outputButton = Place(new QPushButton(QStringLiteral("::"), box), "输出目录按钮", 534, 40, 40, 24);
+
+  Place(new QLabel(QStringLiteral("选择解码器参数:"), box), "解码参数标签", 8, 64, 104, 24);
+  m_compressorBox = Place(new QComboBox(box), "解码器组合框", 118, 64, 408, 24);
+  m_compressorBox->setEditable(true);
+  // Only the chosen position counts; typed text must never become an item.
+  m_compressorBox->setInsertPolicy(QComboBox::NoInsert);
+
+  Place(new QLabel(QStringLiteral("转换为:"), box), "当前解码器标签", 8, 88, 104, 24);
+  m_extensionBox = Place(new QComboBox(box), "声道组合框", 118, 88, 408, 24);
+  m_extensionBox->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"),
+                            QStringLiteral(".wav"), QStringLiteral(".mid"), QStringLiteral(".asf"),
+                            QStringLiteral(".avi"), QStringLiteral(".mpeg")});
+  m_extensionBox->setCurrentIndex(-1);
+
+  m_status = Place(new QLabel(box), "提示标签", 8, 112, 566, 24);
+
+  m_jobList = Place(new QTableView(this), "超级列表框", 2, 150, 580, 248);
+  m_jobList->setModel(&m_jobs);
+  m_jobList->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  m_jobList->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_jobList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_jobList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_jobList->setShowGrid(true);
+  m_jobList->setSortingEnabled(false);
+  m_jobList->setWordWrap(false);
+  m_jobList->setIconSize(QSize(16, 16));
+  m_jobList->verticalHeader()->hide();
+  m_jobList->verticalHeader()->setDefaultSectionSize(18);
+  m_jobList->horizontalHeader()->setSectionsClickable(false);
+  m_jobList->horizontalHeader()->setHighlightSections(false);
+  m_jobList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_jobList->horizontalHeader()->setStretchLastSection(false);
+  for (int column = 0; column < CJobListModel::kColumnCount; ++column)
+    m_jobList->setColumnWidth(column, kColumnWidths[column]);
+  QPalette palette = m_jobList->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  // The selection shows only while the list has the focus.
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  m_jobList->setPalette(palette);
+
+  m_startButton = Place(new QPushButton(QStringLiteral("开始转换"), this), "确定按钮", 520, 408, 56, 24);
+
+  connect(m_outputButton, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
+  connect(m_sourceButton, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
+  connect(m_startButton, &QPushButton::clicked, this, &CConverterWindow::RunBatch);
+}
+
+void CConverterWindow::FillCompressorBox() {
+  m_engine.PrepareConverter();  // its result is seen in the format count
+  const int count = m_engine.GetFormatCount();
+  m_compressorBox->clear();
+  int preferred = -1;
+  // Every format gets its item, also one without a name, so that an item's
+  // position stays the format index handed to Convert.
+  for (int index = 0; index < count; ++index) {
+    const QString name = QString::fromStdString(m_engine.GetFormatName(index));
+    m_compressorBox->addItem(name, index);
+    if (preferred < 0 && name == kPreferredFormat)
+      preferred = index;
+  }
+  m_compressorBox->setCurrentIndex(preferred);
+}
+
+void CConverterWindow::ChooseOutputFolder() {
+  m_lastOutputFolder =
+      m_browser.Browse(this, QStringLiteral("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
+  if (!m_lastOutputFolder.isEmpty())
+    m_outputEdit->setText(m_lastOutputFolder);
+}
+
+void CConverterWindow::ChooseSource() {
+  if (m_busy)
+    return;
+  m_lastSourcePath =
+      m_browser.Browse(this, QStringLiteral("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
+  if (m_lastSourcePath.isEmpty())
+    return;
+  CBusyGuard busy(*this);
+  m_jobs.Clear();
+  m_sourceEdit->setText(m_lastSourcePath);
+  ScanSource(m_lastSourcePath, *this);
+}
+
+void CConverterWindow::RunBatch() {
+  if (m_busy)
+    return;
+  const QFileInfo output(m_outputEdit->text());
+  if (m_outputEdit->text().isEmpty() || !output.isDir()) {
+    m_status->setText(QStringLiteral("请选择文件输出目录"));
+    return;
+  }
+  const int formatIndex = m_compressorBox->currentIndex();
+  if (formatIndex < 0) {
+    m_status->setText(QStringLiteral("请选择解码器参数"));
+    return;
+  }
+  CBusyGuard busy(*this);
+  CBatchTargets targets;
+  int failed = 0;
+  const int rows = m_jobs.rowCount();
+  for (int row = 0; row < rows && !m_closing; ++row) {
+    ProcessPendingEvents();
+    if (m_closing)
+      break;
+    if (!ConvertRow(row, formatIndex, targets))
+      ++failed;
+    ProcessPendingEvents();
+  }
+  QString done = QStringLiteral("所有操作已完成!");
+  if (failed > 0)
+    done += QStringLiteral(" 失败: %1").arg(failed);
+  m_status->setText(done);
+}
+
+bool CConverterWindow::ConvertRow(int row, int formatIndex, CBatchTargets& targets) {
+  SetBatchCursor(row);
+  const QString source = m_jobs.Row(row).path;
+  m_jobs.SetState(row, kConvertingState);
+  m_status->setText(QStringLiteral("正在转换: ") + source);
+  const QString extension = m_extensionBox->currentIndex() >= 0 ? m_extensionBox->currentText() : QString();
+  const QString target = targets.Claim(TargetPath(m_outputEdit->text(), source, extension), extension);
+  const std::string sourceText = source.toStdString();
+  const std::string targetText = target.toStdString();
+  // A second attempt at once catches a passing failure (a file still being
+  // written, a busy device) without holding up the rest of the batch.
+  bool converted = m_engine.Convert(sourceText, targetText, formatIndex) == 1 ||
+                   m_engine.Convert(sourceText, targetText, formatIndex) == 1;
+  m_jobs.SetState(row, converted ? kOkState : kFailedState);
+  if (converted)
+    targets.MarkWritten(target);
+  return converted;
+}
+
+void CConverterWindow::SetBatchCursor(int row) {
+  if (row < 0 || row >= m_jobs.rowCount())
+    return;
+  // The list stays where the user scrolled it; only keyboard moves scroll.
+  const bool autoScroll = m_jobList->hasAutoScroll();
+  m_jobList->setAutoScroll(false);
+  m_jobList->selectionModel()->setCurrentIndex(
+      m_jobs.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  m_jobList->setAutoScroll(autoScroll);
+}
+
+bool CConverterWindow::KeepScanning() {
+  ProcessPendingEvents();
+  return !m_closing;
+}
+
+void CConverterWindow::AddJobRow(const QString& folder, const QString& name) {
+  const QString path = folder + name;
+  CJobRow row;
+  row.icon = GetShellIcon(path);
+  row.name = name;
+  row.path = path;
+  row.size = SizeText(FileSizeOrMinusOne(path)) + QStringLiteral("/M");
+  m_jobs.Append(std::move(row));
+}
+
+QIcon CConverterWindow::GetShellIcon(const QString& path) const {
+  return m_icons.icon(QFileInfo(path));
+}
+
+void CConverterWindow::ProcessPendingEvents() {
+  QCoreApplication::processEvents();
+}
+
+void CConverterWindow::closeEvent(QCloseEvent* event) {
+  m_closing = true;
+  QWidget::closeEvent(event);
+}

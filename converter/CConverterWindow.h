@@ -1,0 +1,79 @@
+// The converter window: the batch's settings, the job list, the status line
+// and the start button.
+//
+// Everything runs on the GUI thread. The scan and the batch block it, but
+// process pending window events between files, so the window repaints and
+// rows appear as they come; the source and start buttons are disabled while
+// either runs, so neither can start inside the other. Closing the window
+// ends a running scan or batch after the current file.
+//
+// The window borrows its engine and its browser; both must outlive it.
+#pragma once
+
+#include "converter/CFolderScan.h"
+#include "converter/CJobListModel.h"
+
+#include <QFileIconProvider>
+#include <QString>
+#include <QWidget>
+
+class CBatchTargets;
+class CConvertEngine;
+class CFolderBrowser;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+class CConverterWindow final : public QWidget, private CFolderScanSink {
+ public:
+  CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser);
+
+  // The handlers of the three buttons.
+  void ChooseOutputFolder();
+  void ChooseSource();
+  void RunBatch();
+
+  const CJobListModel& JobList() const { return m_jobs; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class CBusyGuard;
+
+  void CreateControls();
+  void FillCompressorBox();
+
+  // Selects `row` as the one being converted; an index that names no row
+  // changes nothing. The list is not scrolled.
+  void SetBatchCursor(int row);
+  bool ConvertRow(int row, int formatIndex, CBatchTargets& targets);
+
+  bool KeepScanning() override;
+  void AddJobRow(const QString& folder, const QString& name) override;
+  QIcon GetShellIcon(const QString& path) const;
+  void ProcessPendingEvents();
+
+  CConvertEngine& m_engine;
+  CFolderBrowser& m_browser;
+  CJobListModel m_jobs;
+  QFileIconProvider m_icons;
+  QString m_lastOutputFolder;
+  QString m_lastSourcePath;
+  bool m_busy = false;
+  bool m_closing = false;
+
+  QGroupBox* m_settings = nullptr;    // 程序配置_分组框
+  QLineEdit* m_sourceEdit = nullptr;  // 源文件编辑框
+  QPushButton* m_sourceButton = nullptr;
+  QLineEdit* m_outputEdit = nullptr;  // 输出目录编辑框
+  QPushButton* m_outputButton = nullptr;
+  QComboBox* m_compressorBox = nullptr;  // 解码器组合框
+  QComboBox* m_extensionBox = nullptr;   // 声道组合框
+  QLabel* m_status = nullptr;            // 提示标签
+  QTableView* m_jobList = nullptr;       // 超级列表框
+  QPushButton* m_startButton = nullptr;  // 确定按钮
+};

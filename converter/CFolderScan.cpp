@@ -1,0 +1,128 @@
+#include "converter/CFolderScan.h"
+
+#include "converter/MediaExtension.h"
+
+#include <QFile>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One folder on the walk's stack: what its listing held and how far the walk
+// has gone down its subfolders.
+struct CScanFrame {
+  QString folder;  // ends with "/"
+  std::vector<std::string> subfolders;
+  std::vector<std::string> files;
+  std::size_t nextSubfolder = 0;
+};
+
+// The order a Windows listing of an NTFS folder gives: letters compared
+// without case; names equal that way fall back to their bytes.
+bool NameOrder(const std::string& a, const std::string& b) {
+  const auto fold = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
+  };
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (fold(a[i]) != fold(b[i]))
+      return fold(a[i]) < fold(b[i]);
+  }
+  if (a.size() != b.size())
+    return a.size() < b.size();
+  return a < b;
+}
+
+fs::path NativePath(const QString& text) {
+  return fs::path(QFile::encodeName(text).toStdString());
+}
+
+QString DisplayName(const std::string& native) {
+  return QFile::decodeName(QByteArray::fromStdString(native));
+}
+
+CScanFrame ListFolder(const QString& folder) {
+  CScanFrame frame;
+  frame.folder = folder;
+  std::error_code ec;
+  fs::directory_iterator it(NativePath(folder), ec);
+  if (ec)
+    return frame;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec)
+      break;
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    const fs::file_status own = it->symlink_status(typeError);
+    if (typeError)
+      continue;
+    if (fs::is_directory(own)) {
+      if (!name.empty() && name[0] != '.')
+        frame.subfolders.push_back(name);
+    } else if (fs::is_symlink(own)) {
+      // A link to a file is that file; a link to a folder is not followed.
+      if (fs::is_regular_file(it->status(typeError)) && !typeError)
+        frame.files.push_back(name);
+    } else if (fs::is_regular_file(own)) {
+      frame.files.push_back(name);
+    }
+  }
+  if (ec) {
+    // A listing that broke off part-way is as unreadable as one that never
+    // opened: half a folder would look like the whole of it.
+    frame.subfolders.clear();
+    frame.files.clear();
+  }
+  std::sort(frame.subfolders.begin(), frame.subfolders.end(), NameOrder);
+  std::sort(frame.files.begin(), frame.files.end(), NameOrder);
+  return frame;
+}
+
+}  // namespace
+
+void ScanFolder(QString& folderPath, CFolderScanSink& sink) {
+  if (!folderPath.endsWith(u'/'))
+    folderPath += u'/';
+  if (!sink.KeepScanning())
+    return;
+  std::vector<CScanFrame> stack;
+  stack.push_back(ListFolder(folderPath));
+  while (!stack.empty()) {
+    CScanFrame& top = stack.back();
+    if (top.nextSubfolder < top.subfolders.size()) {
+      const QString child = top.folder + DisplayName(top.subfolders[top.nextSubfolder++]) + u'/';
+      if (!sink.KeepScanning())
+        return;
+      stack.push_back(ListFolder(child));  // `top` is not used past this point
+      continue;
+    }
+    for (const std::string& file : top.files) {
+      if (!sink.KeepScanning())
+        return;
+      const QString name = DisplayName(file);
+      if (IsMediaFileName(name))
+        sink.AddJobRow(top.folder, name);
+    }
+    stack.pop_back();
+  }
+}
+
+void ScanSource(QString& path, CFolderScanSink& sink) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(NativePath(path), ec);
+  if (fs::is_regular_file(status)) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    if (sink.KeepScanning() && IsMediaFileName(name))
+      sink.AddJobRow(path.left(slash + 1), name);
+    return;
+  }
+  if (fs::is_directory(status))
+    ScanFolder(path, sink);
+}

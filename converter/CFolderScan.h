@@ -1,0 +1,39 @@
+// The recursive source scan: every media file of a folder tree, in the order
+// the job list shows them.
+//
+// Runs on the caller's thread and blocks it until the tree is done, calling
+// back into the sink before every folder and every file so that a window can
+// process its events and show rows as they come. The walk keeps its own
+// stack of folders, so a deep tree costs heap, not call stack, and each
+// listing is read whole and closed before the walk goes down, so the depth
+// costs no open descriptors either.
+#pragma once
+
+#include <QString>
+
+class CFolderScanSink {
+ public:
+  virtual ~CFolderScanSink() = default;
+  // Called at the start of every folder and before every file; false ends
+  // the scan at once (the window is closing).
+  virtual bool KeepScanning() = 0;
+  // One media file: `folder` ends with "/", `name` is the entry's name.
+  virtual void AddJobRow(const QString& folder, const QString& name) = 0;
+};
+
+// Scans `folderPath`, which gains a trailing "/" when it has none. Order: for
+// each folder, first its subfolders, each subtree complete, then its own
+// files; within a folder, entries in name order (ASCII case folded, then
+// bytewise). Subfolders whose names begin with "." are left out, and so is
+// every folder reached through a symbolic link, which keeps link loops out.
+// A file counts when it is a regular file (directly or through a link) and
+// passes IsMediaFileName; fifos and devices are never listed, since reading
+// one would block the batch. A folder that cannot be listed adds nothing and
+// the walk goes on.
+void ScanFolder(QString& folderPath, CFolderScanSink& sink);
+
+// What the source button scans: a folder as ScanFolder does; a chosen
+// regular file (directly or through a link) becomes one row when it passes
+// IsMediaFileName; anything else adds nothing. `path` is as the browser gave
+// it and gains a trailing "/" when it is scanned as a folder.
+void ScanSource(QString& path, CFolderScanSink& sink);

@@ -1,0 +1,67 @@
+#include "converter/CJobListModel.h"
+
+#include <QStringList>
+
+int CJobListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CJobListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant CJobListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount())
+    return QVariant();
+  const CJobRow& row = Row(index.row());
+  if (role == Qt::DecorationRole)
+    return index.column() == kNumber && !row.icon.isNull() ? QVariant(row.icon) : QVariant();
+  if (role != Qt::DisplayRole)
+    return QVariant();
+  switch (index.column()) {
+    case kNumber: return row.number;
+    case kName: return row.name;
+    case kPath: return row.path;
+    case kSize: return row.size;
+    case kState: return row.state;
+    default: return QVariant();
+  }
+}
+
+QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QVariant();
+  static const QStringList headers = {
+      QStringLiteral("编号"), QStringLiteral("文件名"), QStringLiteral("文件地址"),
+      QStringLiteral("文件大小(/M)"), QStringLiteral("状态")};
+  return section >= 0 && section < headers.size() ? QVariant(headers.at(section)) : QVariant();
+}
+
+Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void CJobListModel::Clear() {
+  if (m_rows.empty())
+    return;
+  beginResetModel();
+  m_rows.clear();
+  endResetModel();
+}
+
+int CJobListModel::Append(CJobRow row) {
+  const int index = rowCount();
+  beginInsertRows(QModelIndex(), index, index);
+  row.number = QString::number(index);
+  m_rows.push_back(std::move(row));
+  endInsertRows();
+  return index;
+}
+
+void CJobListModel::SetState(int index, const QString& state) {
+  if (index < 0 || index >= rowCount())
+    return;
+  m_rows[static_cast<std::size_t>(index)].state = state;
+  const QModelIndex cell = this->index(index, kState);
+  emit dataChanged(cell, cell, {Qt::DisplayRole});
+}

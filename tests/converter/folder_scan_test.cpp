@@ -1,0 +1,188 @@
+// The source scan on real folder trees: which files become rows, in which
+// order, and what it does with links, hidden, unreadable and deep folders.
+#include "converter/CFolderScan.h"
+
+#include "ConverterTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CRecordingSink final : public CFolderScanSink {
+ public:
+  std::vector<std::string> rows;  // folder + name, as the job list shows them
+  int keepCalls = 0;
+  int stopAfter = -1;  // KeepScanning answers false from this call on
+
+  bool KeepScanning() override { return stopAfter < 0 || keepCalls++ < stopAfter; }
+  void AddJobRow(const QString& folder, const QString& name) override {
+    EXPECT_TRUE(folder.endsWith(u'/')) << folder.toStdString();
+    rows.push_back((folder + name).toStdString());
+  }
+};
+
+class FolderScanTest : public ::testing::Test {
+ protected:
+  fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
+  std::string Rooted(const std::string& relative) const { return (Root() / relative).string(); }
+
+  std::vector<std::string> Scan(const fs::path& folder) {
+    CRecordingSink sink;
+    QString text = QString::fromStdString(folder.string());
+    ScanFolder(text, sink);
+    return sink.rows;
+  }
+
+  QTemporaryDir m_dir;
+};
+
+TEST_F(FolderScanTest, KeepsMediaFilesAndLeavesOutHiddenFolders) {
+  for (const char* name : {"song.MP3", "clip.mpeg", "tune.mid", "notes.txt", ".hidden/a.wav", "wav", "mp3",
+                           "movie.xmpeg", "sound.m4a", ".dot.wav"})
+    MakeFile(Root() / name);
+  const std::vector<std::string> expected = {Rooted(".dot.wav"),    Rooted("clip.mpeg"), Rooted("movie.xmpeg"),
+                                             Rooted("mp3"),         Rooted("song.MP3"),  Rooted("tune.mid"),
+                                             Rooted("wav")};
+  EXPECT_EQ(Scan(Root()), expected);
+}
+
+TEST_F(FolderScanTest, SubfolderRowsComeBeforeTheFolderOwnFilesInNameOrder) {
+  for (const char* name : {"x.mp3", "B/y.mp3", "B/Deep/z.mp3", "a/w.wav", "C.wav", "b.wav"})
+    MakeFile(Root() / name);
+  const std::vector<std::string> expected = {Rooted("a/w.wav"), Rooted("B/Deep/z.mp3"), Rooted("B/y.mp3"),
+                                             Rooted("b.wav"),   Rooted("C.wav"),        Rooted("x.mp3")};
+  EXPECT_EQ(Scan(Root()), expected);
+}
+
+TEST_F(FolderScanTest, AddsTheTrailingSlashOnceAndChangesTheCallersText) {
+  MakeFile(Root() / "x.wav");
+  CRecordingSink sink;
+  QString withSlash = QString::fromStdString(Root().string()) + u'/';
+  ScanFolder(withSlash, sink);
+  EXPECT_EQ(withSlash, QString::fromStdString(Root().string()) + u'/');
+  QString without = QString::fromStdString(Root().string());
+  ScanFolder(without, sink);
+  EXPECT_EQ(without, withSlash);
+  EXPECT_EQ(sink.rows, (std::vector<std::string>{Rooted("x.wav"), Rooted("x.wav")}));
+}
+
+TEST_F(FolderScanTest, FollowsLinksToFilesButNeverToFolders) {
+  MakeFile(Root() / "A/x.wav");
+  MakeFile(Root() / "elsewhere/real.mp3");
+  fs::create_directory_symlink(Root() / "A", Root() / "A/loop");  // a loop
+  fs::create_directory_symlink(Root() / "elsewhere", Root() / "A/linked");
+  fs::create_symlink(Root() / "elsewhere/real.mp3", Root() / "A/link.mp3");
+  fs::create_symlink(Root() / "missing.wav", Root() / "A/broken.wav");
+  EXPECT_EQ(Scan(Root() / "A"), (std::vector<std::string>{Rooted("A/link.mp3"), Rooted("A/x.wav")}));
+}
+
+TEST_F(FolderScanTest, LeavesOutFifos) {
+  MakeFile(Root() / "a.wav");
+  ASSERT_EQ(::mkfifo((Root() / "pipe.wav").c_str(), 0600), 0);
+  EXPECT_EQ(Scan(Root()), std::vector<std::string>{Rooted("a.wav")});
+}
+
+TEST_F(FolderScanTest, AMissingFolderAddsNothing) {
+  EXPECT_TRUE(Scan(Root() / "gone").empty());
+}
+
+// Permissions do not bind root, so the scan runs as "nobody" then.
+TEST_F(FolderScanTest, SkipsAFolderItCannotListAndGoesOn) {
+  MakeFile(Root() / "a/1.wav");
+  MakeFile(Root() / "locked/2.wav");
+  MakeFile(Root() / "z/3.wav");
+  ::chmod(m_dir.path().toLocal8Bit().constData(), 0755);
+  ::chmod((Root() / "locked").c_str(), 0);
+  const std::vector<std::string> expected = {Rooted("a/1.wav"), Rooted("z/3.wav")};
+  if (::geteuid() != 0) {
+    EXPECT_EQ(Scan(Root()), expected);
+    return;
+  }
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
+    std::string lines;
+    for (const std::string& row : Scan(Root()))
+      lines += row + '\n';
+    const bool written = ::write(channel[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(channel[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod((Root() / "locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(output, expected[0] + '\n' + expected[1] + '\n');
+}
+
+TEST_F(FolderScanTest, WalksATreeDeeperThanACallStackWouldLike) {
+  // 1500 levels of one-letter folders stay within PATH_MAX.
+  fs::path deep = Root();
+  for (int level = 0; level < 1500; ++level) {
+    deep /= "d";
+    fs::create_directory(deep);
+  }
+  MakeFile(deep / "bottom.wav");
+  MakeFile(Root() / "top.wav");
+  const std::vector<std::string> rows = Scan(Root());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (deep / "bottom.wav").string());
+  EXPECT_EQ(rows[1], Rooted("top.wav"));
+}
+
+TEST_F(FolderScanTest, StopsWhenTheSinkSaysSo) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    MakeFile(Root() / name);
+  CRecordingSink sink;
+  sink.stopAfter = 2;  // the folder's call and the first file's
+  QString text = QString::fromStdString(Root().string());
+  ScanFolder(text, sink);
+  EXPECT_EQ(sink.rows, std::vector<std::string>{Rooted("a.wav")});
+}
+
+TEST_F(FolderScanTest, AChosenFileIsOneRowWhenItIsMedia) {
+  MakeFile(Root() / "song.mp3");
+  MakeFile(Root() / "notes.txt");
+  struct Case {
+    std::string chosen;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {Rooted("song.mp3"), {Rooted("song.mp3")}},
+      {Rooted("notes.txt"), {}},
+      {Rooted("missing.mp3"), {}},
+  };
+  for (const Case& c : cases) {
+    CRecordingSink sink;
+    QString text = QString::fromStdString(c.chosen);
+    ScanSource(text, sink);
+    EXPECT_EQ(sink.rows, c.rows) << c.chosen;
+  }
+  CRecordingSink folderSink;
+  QString folder = QString::fromStdString(Root().string());
+  ScanSource(folder, folderSink);
+  EXPECT_EQ(folderSink.rows, std::vector<std::string>{Rooted("song.mp3")});
+}
+
+}  // namespace

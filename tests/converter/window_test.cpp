@@ -1,0 +1,274 @@
+// The converter window under the offscreen platform: its controls, start-up,
+// the two browsers and the job rows a scan appends.
+#include "converter/CConverterWindow.h"
+
+#include "ConverterTestSupport.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kMp3Formats = {"8 kBit/s, 8000 Hz, 单声道", "64 kBit/s, 22050 Hz, 立体声",
+                                              "128 kBit/s, 44100 Hz, 立体声", "320 kBit/s, 48000 Hz, 立体声"};
+
+class ConverterWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApplication(); }
+
+  CConverterWindow& Open(std::vector<std::string> formats = kMp3Formats) {
+    m_engine.formats = std::move(formats);
+    m_window = std::make_unique<CConverterWindow>(m_engine, m_browser);
+    return *m_window;
+  }
+  template <typename T>
+  T* Control(const char* name) const {
+    T* control = m_window->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
+  QString Rooted(const std::string& relative) const { return QString::fromStdString((Root() / relative).string()); }
+  void ChooseSource(const QString& answer) {
+    m_browser.answers.push_back(answer);
+    Control<QPushButton>("源文件按钮")->click();
+  }
+  QString Cell(int row, int column) const {
+    return m_window->JobList().data(m_window->JobList().index(row, column), Qt::DisplayRole).toString();
+  }
+
+  QTemporaryDir m_dir;
+  CScriptedEngine m_engine;
+  CScriptedBrowser m_browser;
+  std::unique_ptr<CConverterWindow> m_window;
+};
+
+TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
+  CConverterWindow& window = Open();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quillmoor论坛音频批量转换压缩工具"));
+  struct Place {
+    const char* name;
+    QRect rect;
+    const char* text;  // null: not a text control
+  };
+  const Place places[] = {
+      {"程序配置_分组框", {2, 0, 585, 144}, ""},
+      {"源文件标签", {6, 16, 104, 24}, "选择源文件目录:"},
+      {"源文件编辑框", {118, 16, 408, 24}, ""},
+      {"源文件按钮", {534, 16, 40, 24}, "::"},
+      {"目标文件标签", {8, 40, 104, 24}, "选择输出目录:"},
+      {"输出目录编辑框", {118, 40, 408, 24}, ""},
+      {"输出目录按钮", {534, 40, 40, 24}, "::"},
+      {"解码参数标签", {8, 64, 104, 24}, "选择解码器参数:"},
+      {"解码器组合框", {118, 64, 408, 24}, nullptr},
+      {"当前解码器标签", {8, 88, 104, 24}, "转换为:"},
+      {"声道组合框", {118, 88, 408, 24}, nullptr},
+      {"提示标签", {8, 112, 566, 24}, ""},
+      {"超级列表框", {2, 150, 580, 248}, nullptr},
+      {"确定按钮", {520, 408, 56, 24}, "开始转换"},
+  };
+  QGroupBox* settings = Control<QGroupBox>("程序配置_分组框");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->title().isEmpty());
+  int insideSettings = 0;
+  for (const Place& place : places) {
+    QWidget* control = Control<QWidget>(place.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->geometry(), place.rect) << place.name;
+    EXPECT_TRUE(control->isEnabled()) << place.name;
+    EXPECT_FALSE(control->isHidden()) << place.name;
+    if (control->parentWidget() == settings)
+      ++insideSettings;
+    else
+      EXPECT_EQ(control->parentWidget(), &window) << place.name;
+    if (!place.text || control == settings)
+      continue;
+    const QString expected = QString::fromUtf8(place.text);
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(control))
+      text = label->text();
+    else if (auto* button = qobject_cast<QPushButton*>(control))
+      text = button->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+      text = edit->text();
+    EXPECT_EQ(text, expected) << place.name;
+  }
+  EXPECT_EQ(insideSettings, 11);
+  // Every control fits the window.
+  for (const Place& place : places)
+    EXPECT_TRUE(window.rect().contains(Control<QWidget>(place.name)->geometry())) << place.name;
+}
+
+TEST_F(ConverterWindowTest, JobListIsAFiveColumnReportWithoutSorting) {
+  Open();
+  QTableView* list = Control<QTableView>("超级列表框");
+  ASSERT_NE(list, nullptr);
+  const char* headers[] = {"编号", "文件名", "文件地址", "文件大小(/M)", "状态"};
+  const int widths[] = {50, 150, 250, 100, 50};
+  ASSERT_EQ(list->model()->columnCount(), 5);
+  for (int column = 0; column < 5; ++column) {
+    EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(headers[column]));
+    EXPECT_EQ(list->columnWidth(column), widths[column]);
+  }
+  EXPECT_EQ(list->model()->rowCount(), 0);
+  EXPECT_TRUE(list->showGrid());
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_FALSE(list->horizontalHeader()->isHidden());
+  EXPECT_TRUE(list->verticalHeader()->isHidden());
+  EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(list->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(list->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(ConverterWindowTest, StartUpListsTheCurrentCodecFormatsAndPicks128kStereo) {
+  Open();
+  EXPECT_EQ(m_engine.log, (std::vector<std::string>{"PrepareConverter", "GetFormatCount", "GetFormatName 0",
+                                                    "GetFormatName 1", "GetFormatName 2", "GetFormatName 3"}));
+  QComboBox* formats = Control<QComboBox>("解码器组合框");
+  ASSERT_EQ(formats->count(), 4);
+  for (int index = 0; index < 4; ++index) {
+    EXPECT_EQ(formats->itemText(index), QString::fromStdString(kMp3Formats[static_cast<std::size_t>(index)]));
+    EXPECT_EQ(formats->itemData(index).toInt(), index);
+  }
+  EXPECT_TRUE(formats->isEditable());
+  EXPECT_EQ(formats->currentIndex(), 2);
+  QComboBox* extensions = Control<QComboBox>("声道组合框");
+  EXPECT_FALSE(extensions->isEditable());
+  QStringList items;
+  for (int index = 0; index < extensions->count(); ++index)
+    items << extensions->itemText(index);
+  EXPECT_EQ(items, QStringList({".mp3", ".wmv", ".wma", ".wav", ".mid", ".asf", ".avi", ".mpeg"}));
+  EXPECT_EQ(extensions->currentIndex(), -1);
+  EXPECT_TRUE(Control<QLineEdit>("源文件编辑框")->text().isEmpty());
+  EXPECT_TRUE(Control<QLineEdit>("输出目录编辑框")->text().isEmpty());
+}
+
+TEST_F(ConverterWindowTest, StartUpSelectsNothingWithoutThePreferredFormatOrWithoutFormats) {
+  struct Case {
+    std::vector<std::string> formats;
+    int items;
+  };
+  const Case cases[] = {{{"8 kBit/s, 8000 Hz, 单声道", "", "56 kBit/s, 22050 Hz, 立体声"}, 3}, {{}, 0}};
+  for (const Case& c : cases) {
+    Open(c.formats);
+    QComboBox* formats = Control<QComboBox>("解码器组合框");
+    EXPECT_EQ(formats->count(), c.items);  // an unnamed format keeps its place
+    EXPECT_EQ(formats->currentIndex(), -1);
+  }
+}
+
+TEST_F(ConverterWindowTest, TypedTextNeverBecomesACompressorItem) {
+  Open();
+  QComboBox* formats = Control<QComboBox>("解码器组合框");
+  formats->lineEdit()->setText(QStringLiteral("anything"));
+  QMetaObject::invokeMethod(formats->lineEdit(), "returnPressed");
+  EXPECT_EQ(formats->count(), 4);
+  EXPECT_EQ(formats->currentIndex(), 2);
+}
+
+TEST_F(ConverterWindowTest, OutputBrowserFillsTheBoxOnlyWhenConfirmed) {
+  Open();
+  QLineEdit* output = Control<QLineEdit>("输出目录编辑框");
+  m_browser.answers = {QStringLiteral("/music/out"), QString()};
+  Control<QPushButton>("输出目录按钮")->click();
+  EXPECT_EQ(output->text(), QStringLiteral("/music/out"));
+  Control<QPushButton>("输出目录按钮")->click();  // cancelled
+  EXPECT_EQ(output->text(), QStringLiteral("/music/out"));
+  ASSERT_EQ(m_browser.requests.size(), 2u);
+  EXPECT_EQ(m_browser.requests[0].title, QStringLiteral("请选择文件输出目录"));
+  EXPECT_EQ(m_browser.requests[0].choice, CFolderBrowser::Choice::FoldersOnly);
+}
+
+TEST_F(ConverterWindowTest, SourceScanFillsNumberedRowsWithNameSizeAndIcon) {
+  MakeFile(Root() / "A/x.mp3", 5000000);
+  MakeFile(Root() / "A/B/y.mp3", 3456789);
+  MakeFile(Root() / "A/empty.wav", 0);
+  MakeFile(Root() / "A/tiny.wav", 99);
+  MakeFile(Root() / "A/notes.txt", 10);
+  Open();
+  ChooseSource(Rooted("A"));
+  ASSERT_EQ(m_browser.requests.size(), 1u);
+  EXPECT_EQ(m_browser.requests[0].title, QStringLiteral("请选择文件目录或文件"));
+  EXPECT_EQ(m_browser.requests[0].choice, CFolderBrowser::Choice::FoldersAndFiles);
+  EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("A"));
+  struct Row {
+    const char* number;
+    const char* name;
+    const char* path;
+    const char* size;
+  };
+  const Row rows[] = {{"0", "y.mp3", "A/B/y.mp3", "3.456789/M"},
+                      {"1", "empty.wav", "A/empty.wav", "0/M"},
+                      {"2", "tiny.wav", "A/tiny.wav", "9.9e-005/M"},
+                      {"3", "x.mp3", "A/x.mp3", "5/M"}};
+  ASSERT_EQ(m_window->JobList().rowCount(), 4);
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(Cell(row, 0), QString::fromUtf8(rows[row].number));
+    EXPECT_EQ(Cell(row, 1), QString::fromUtf8(rows[row].name));
+    EXPECT_EQ(Cell(row, 2), Rooted(rows[row].path));
+    EXPECT_EQ(Cell(row, 3), QString::fromUtf8(rows[row].size));
+    EXPECT_EQ(Cell(row, 4), QString());
+    const QVariant icon = m_window->JobList().data(m_window->JobList().index(row, 0), Qt::DecorationRole);
+    EXPECT_FALSE(icon.value<QIcon>().isNull()) << row;
+  }
+}
+
+TEST_F(ConverterWindowTest, ChoosingAgainReplacesTheRowsAndCancellingKeepsThem) {
+  MakeFile(Root() / "one/a.wav");
+  MakeFile(Root() / "one/b.wav");
+  MakeFile(Root() / "two/c.wav");
+  Open();
+  ChooseSource(Rooted("one"));
+  ChooseSource(Rooted("one"));
+  ASSERT_EQ(m_window->JobList().rowCount(), 2);
+  EXPECT_EQ(Cell(0, 0), QStringLiteral("0"));
+  EXPECT_EQ(Cell(1, 0), QStringLiteral("1"));
+  ChooseSource(QString());  // cancelled
+  EXPECT_EQ(m_window->JobList().rowCount(), 2);
+  EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("one"));
+  ChooseSource(Rooted("two"));
+  ASSERT_EQ(m_window->JobList().rowCount(), 1);
+  EXPECT_EQ(Cell(0, 2), Rooted("two/c.wav"));
+  ChooseSource(Rooted("two/c.wav"));  // a chosen file is one row
+  ASSERT_EQ(m_window->JobList().rowCount(), 1);
+  EXPECT_EQ(Cell(0, 1), QStringLiteral("c.wav"));
+  EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("two/c.wav"));
+}
+
+TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
+  for (int file = 0; file < 20; ++file)
+    MakeFile(Root() / ("f" + std::to_string(100 + file) + ".wav"));
+  Open();
+  std::vector<int> seen;
+  bool buttonsDisabled = true;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    seen.push_back(m_window->JobList().rowCount());
+    buttonsDisabled = buttonsDisabled && !Control<QPushButton>("源文件按钮")->isEnabled() &&
+                      !Control<QPushButton>("确定按钮")->isEnabled();
+  });
+  probe.start(0);
+  ChooseSource(Rooted(""));
+  probe.stop();
+  ASSERT_EQ(m_window->JobList().rowCount(), 20);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int rows) { return rows > 0 && rows < 20; }));
+  EXPECT_TRUE(buttonsDisabled);
+  EXPECT_TRUE(Control<QPushButton>("源文件按钮")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("确定按钮")->isEnabled());
+}
+
+}  // namespace
