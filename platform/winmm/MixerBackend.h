@@ -1,0 +1,63 @@
+// The seam between the mixer functions and what holds the mixer's state.
+//
+// A backend counts its devices and opens them. A device reports its whole
+// state for each mixer call (MixerTopology.h) and carries out the two
+// changes a caller can ask for; the layer decodes and fills the published
+// records, so every backend answers the records alike.
+//
+// Threads: a backend's methods may be called from any thread, concurrently.
+// The layer calls one device from one thread at a time.
+#pragma once
+
+#include "platform/winmm/MixerTopology.h"
+#include "platform/winmm/mixer.h"
+
+#include <memory>
+#include <vector>
+
+// The mixer functions, for backends that log calls or make chosen ones fail.
+enum class MixerFunction {
+  Open,
+  Close,
+  GetLineInfo,
+  GetLineControls,
+  GetControlDetails,
+  SetControlDetails,
+};
+
+struct MixerCall {
+  MixerFunction function = MixerFunction::Open;
+  DWORD flags = 0;  // the call's flag word, object type bits included
+  // Open: the device id; GetLineInfo: the line id or component type asked
+  // for; GetLineControls: the line id (control id for ONEBYID); details: the
+  // control id; Close: 0.
+  DWORD subject = 0;
+};
+
+class MixerDevice {
+ public:
+  virtual ~MixerDevice() = default;
+  // The device's state now. Blocks while the device answers.
+  virtual MMRESULT Read(MixerTopology& topology) = 0;
+  // Called only after a Read of the same mixer call, with a line of that
+  // Read: sets the line's volume, one value per channel, within its bounds.
+  virtual MMRESULT SetVolume(const MixerSourceLineState& line, const std::vector<DWORD>& volume) = 0;
+  // As SetVolume: makes exactly the sources marked in `selected` record.
+  virtual MMRESULT SetSelection(const MixerDestinationState& destination, const std::vector<bool>& selected) = 0;
+};
+
+class MixerBackend {
+ public:
+  virtual ~MixerBackend() = default;
+  // Number of devices; 0 when nothing answers.
+  virtual UINT DeviceCount() = 0;
+  // Opens device `deviceId`: MMSYSERR_BADDEVICEID when there is no such
+  // device (not counted first: counting may cost as much as opening).
+  virtual MMRESULT Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) = 0;
+  // Asked before each mixer function that reaches this backend; a result
+  // other than MMSYSERR_NOERROR makes the call fail with it at once.
+  virtual MMRESULT BeforeCall(const MixerCall& call) {
+    (void)call;
+    return MMSYSERR_NOERROR;
+  }
+};

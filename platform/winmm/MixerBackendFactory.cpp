@@ -1,0 +1,31 @@
+#include "platform/winmm/MixerBackendFactory.h"
+
+#include "platform/winmm/pulse/MixerBackendPulse.h"
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<MixerBackend> g_installed;
+
+}  // namespace
+
+void InstallMixerBackend(std::shared_ptr<MixerBackend> backend) {
+  std::lock_guard lock(g_mutex);
+  g_installed = std::move(backend);
+}
+
+std::shared_ptr<MixerBackend> InstalledMixerBackend() {
+  std::lock_guard lock(g_mutex);
+  if (!g_installed) g_installed = std::make_shared<MixerBackendPulse>();
+  return g_installed;
+}
+
+ScopedMixerBackend::ScopedMixerBackend(std::shared_ptr<MixerBackend> backend) {
+  std::lock_guard lock(g_mutex);
+  previous_ = std::exchange(g_installed, std::move(backend));
+}
+
+ScopedMixerBackend::~ScopedMixerBackend() { InstallMixerBackend(std::move(previous_)); }

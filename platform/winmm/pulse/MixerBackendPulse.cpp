@@ -1,0 +1,156 @@
+#include "platform/winmm/pulse/MixerBackendPulse.h"
+
+#include "platform/winmm/pulse/MixerPulseTopology.h"
+#include "platform/winmm/pulse/PulseConnection.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
+
+struct ReadState {
+  PulseServerReading reading;
+  bool serverDone = false;
+  bool sourcesDone = false;
+  bool failed = false;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+  auto* state = static_cast<ReadState*>(userdata);
+  if (info == nullptr) {
+    state->failed = true;
+  } else {
+    state->reading.serverName = TextOf(info->server_name);
+    state->reading.defaultSinkName = TextOf(info->default_sink_name);
+    state->reading.defaultSourceName = TextOf(info->default_source_name);
+  }
+  state->serverDone = true;
+}
+
+void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+  auto* state = static_cast<ReadState*>(userdata);
+  if (eol != 0) {
+    if (eol < 0) state->failed = true;
+    state->sourcesDone = true;
+    return;
+  }
+  PulseSourceReading source;
+  source.index = info->index;
+  source.name = TextOf(info->name);
+  source.description = TextOf(info->description);
+  source.formFactor = TextOf(pa_proplist_gets(info->proplist, PA_PROP_DEVICE_FORM_FACTOR));
+  source.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+  source.monitorOfSinkName = TextOf(info->monitor_of_sink_name);
+  source.volume.assign(info->volume.values, info->volume.values + info->volume.channels);
+  for (std::uint32_t p = 0; p < info->n_ports; ++p) {
+    const pa_source_port_info* port = info->ports[p];
+    source.ports.push_back({TextOf(port->name), TextOf(port->description), static_cast<int>(port->type),
+                            port->available == PA_PORT_AVAILABLE_NO});
+  }
+  if (info->active_port != nullptr) source.activePort = TextOf(info->active_port->name);
+  state->reading.sources.push_back(std::move(source));
+}
+
+void OnSuccess(pa_context*, int success, void* userdata) { *static_cast<bool*>(userdata) = success != 0; }
+
+class PulseMixerDevice : public MixerDevice {
+ public:
+  explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) : connection_(std::move(connection)) {}
+
+  MMRESULT Read(MixerTopology& topology) override {
+    if (!EnsureConnected()) return MMSYSERR_NODRIVER;
+    ReadState state;
+    {
+      PulseConnection::Lock lock(*connection_);
+      pa_context* context = connection_->ContextLocked(lock);
+      // Both requests go out at once, so a reading costs one round trip.
+      pa_operation* server = pa_context_get_server_info(context, &OnServerInfo, &state);
+      pa_operation* sources = pa_context_get_source_info_list(context, &OnSourceInfo, &state);
+      const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+      const bool serverRan = connection_->RunLocked(lock, server, deadline);
+      const bool sourcesRan = connection_->RunLocked(lock, sources, deadline);
+      if (!serverRan || !sourcesRan || !state.serverDone || !state.sourcesDone || state.failed)
+        return MMSYSERR_ERROR;
+    }
+    topology = BuildPulseMixerTopology(state.reading, targets_);
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT SetVolume(const MixerSourceLineState& line, const std::vector<DWORD>& volume) override {
+    auto target = targets_.find(line.lineId);
+    if (target == targets_.end() || volume.empty() || volume.size() > PA_CHANNELS_MAX) return MIXERR_INVALLINE;
+    pa_cvolume levels;
+    pa_cvolume_init(&levels);
+    levels.channels = static_cast<std::uint8_t>(volume.size());
+    for (std::size_t c = 0; c < volume.size(); ++c) levels.values[c] = PulseVolumeOfMixer(volume[c]);
+    bool ok = false;
+    const std::string name = target->second.sourceName;
+    const bool ran = connection_->Run([&](pa_context* context) {
+      return pa_context_set_source_volume_by_name(context, name.c_str(), &levels, &OnSuccess, &ok);
+    });
+    return ran && ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  }
+
+  MMRESULT SetSelection(const MixerDestinationState& destination, const std::vector<bool>& selected) override {
+    const MixerSourceLineState* chosen = nullptr;
+    for (std::size_t k = 0; k < selected.size() && k < destination.sources.size(); ++k)
+      if (selected[k]) chosen = &destination.sources[k];
+    if (chosen == nullptr) return MMSYSERR_INVALPARAM;
+    auto target = targets_.find(chosen->lineId);
+    if (target == targets_.end()) return MIXERR_INVALLINE;
+    const PulseLineTarget line = target->second;
+
+    bool defaultSet = false;
+    bool portSet = true;
+    PulseConnection::Lock lock(*connection_);
+    if (!connection_->IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
+    pa_context* context = connection_->ContextLocked(lock);
+    const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+    pa_operation* source = pa_context_set_default_source(context, line.sourceName.c_str(), &OnSuccess, &defaultSet);
+    pa_operation* port = nullptr;
+    if (!line.portName.empty()) {
+      portSet = false;
+      port = pa_context_set_source_port_by_name(context, line.sourceName.c_str(), line.portName.c_str(), &OnSuccess,
+                                                &portSet);
+    }
+    const bool sourceRan = connection_->RunLocked(lock, source, deadline);
+    const bool portRan = port == nullptr || connection_->RunLocked(lock, port, deadline);
+    return sourceRan && portRan && defaultSet && portSet ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  }
+
+ private:
+  // A server that restarted is reached again; one that is gone fails the call.
+  bool EnsureConnected() {
+    {
+      PulseConnection::Lock lock(*connection_);
+      if (connection_->IsReadyLocked(lock)) return true;
+    }
+    std::unique_ptr<PulseConnection> fresh = PulseConnection::Connect();
+    if (!fresh) return false;
+    connection_ = std::move(fresh);
+    return true;
+  }
+
+  std::unique_ptr<PulseConnection> connection_;
+  // Where each line of the last reading leads; sets use the reading of
+  // their own call.
+  std::map<std::uint32_t, PulseLineTarget> targets_;
+};
+
+}  // namespace
+
+UINT MixerBackendPulse::DeviceCount() { return PulseConnection::Connect() ? 1 : 0; }
+
+MMRESULT MixerBackendPulse::Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) {
+  if (deviceId != 0) return MMSYSERR_BADDEVICEID;
+  std::unique_ptr<PulseConnection> connection = PulseConnection::Connect();
+  if (!connection) return MMSYSERR_BADDEVICEID;
+  device = std::make_unique<PulseMixerDevice>(std::move(connection));
+  return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,21 @@
+// The mixer on the PulseAudio server: one device while a server answers,
+// whose wave-in destination lists the server's capture inputs
+// (MixerPulseTopology.h).
+//
+// An open device holds one connection and reads the server afresh on every
+// call, so a change made by another program is seen by the next call. A
+// device whose server went away reconnects on its next call. Each call waits
+// at most PulseConnection::kDefaultTimeout for the server.
+//
+// Threads: as MixerBackend.h.
+#pragma once
+
+#include "platform/winmm/MixerBackend.h"
+
+class MixerBackendPulse : public MixerBackend {
+ public:
+  // Connects for the count and lets go again.
+  UINT DeviceCount() override;
+  // Device 0 when a server answers; MMSYSERR_BADDEVICEID otherwise.
+  MMRESULT Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) override;
+};

@@ -1,0 +1,65 @@
+// A mixer whose lines, controls and values a test gives, which logs every
+// call that reaches it and makes chosen calls fail, so that a test can
+// reach every failure path and show which calls were made and which not.
+//
+// Sets change the scripted state as a device would, so a later read sees
+// them. Threads: every method may be called from any thread.
+#pragma once
+
+#include "platform/winmm/MixerBackend.h"
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A rule for calls to fail: every call of `function` whose query bits
+// (flags & 0xF) and subject match the ones given (or any, when not given).
+struct MixerFailure {
+  MixerFunction function = MixerFunction::Open;
+  std::optional<DWORD> query;
+  std::optional<DWORD> subject;
+  MMRESULT result = MMSYSERR_ERROR;
+};
+
+class MixerBackendScripted : public MixerBackend {
+ public:
+  // One device holding `topology`.
+  explicit MixerBackendScripted(MixerTopology topology = {});
+
+  // 0 makes a system without a mixer.
+  void SetDeviceCount(UINT count);
+  void SetTopology(MixerTopology topology);
+  MixerTopology Topology() const;
+
+  void Fail(MixerFailure failure);
+  void ClearFailures();
+
+  // Every call that reached the backend, in order.
+  std::vector<MixerCall> Calls() const;
+  std::size_t CountCalls(MixerFunction function, std::optional<DWORD> query = std::nullopt) const;
+  void ClearCalls();
+
+  UINT DeviceCount() override;
+  MMRESULT Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) override;
+  MMRESULT BeforeCall(const MixerCall& call) override;
+
+ private:
+  class Device;
+
+  mutable std::mutex mutex_;
+  UINT deviceCount_ = 1;
+  MixerTopology topology_;
+  std::vector<MixerFailure> failures_;
+  std::vector<MixerCall> calls_;
+};
+
+// A source line with `channels` channels all at `volume`, range 0..65535.
+MixerSourceLineState ScriptedSourceLine(DWORD lineId, DWORD componentType, std::string name, DWORD volume = 0,
+                                        DWORD channels = 2);
+// A device whose only destination is the wave-in one (line id 0xFFFF0000)
+// with `sources` in order and a selector of `selector` type, first source
+// selected.
+MixerTopology ScriptedWaveInMixer(std::vector<MixerSourceLineState> sources,
+                                  MixerSelectorType selector = MixerSelectorType::Mux);

@@ -1,0 +1,72 @@
+#include "recorder/mixer/RecordingSourceHandlers.h"
+
+#include "recorder/mixer/MixerRoutines.h"
+#include "recorder/mixer/RecordingSourceSelector.h"
+#include "recorder/mixer/SourceLineClassifier.h"
+#include "recorder/mixer/VolumeSliderScale.h"
+
+namespace {
+
+// "默认" selects a number that no line classifies to, so the recording
+// source stays as the system has it.
+constexpr int kNoSource = 20;
+
+// Each step reads the mixer again, in the order value, maximum, minimum.
+void LoadSlider(HMIXER mixer, VolumeSlider& slider, int source) {
+  const int position = SliderPositionOfVolume(GetSourceVolume(mixer, source));
+  slider.maximum = SliderPositionOfVolume(GetSourceVolumeMaximum(mixer, source));
+  slider.minimum = SliderPositionOfVolume(GetSourceVolumeMinimum(mixer, source));
+  slider.position = position;
+}
+
+struct ItemAction {
+  const char* caption;  // null: 标签5 and 滑块条2 stay as they are
+  int sliderSource;
+  int selectedSource;
+};
+
+ItemAction ActionOf(RecordingSourceItem item) {
+  switch (item) {
+    case RecordingSourceItem::Microphone: return {nullptr, 0, kSourceMicrophone};
+    case RecordingSourceItem::MonoMix: return {kMonoMixVolumeCaption, kSourceMonoMix, kSourceMonoMix};
+    case RecordingSourceItem::CdPlayer: return {kCdPlayerVolumeCaption, kSourceCdPlayer, kSourceCdPlayer};
+    case RecordingSourceItem::StereoMix: return {kStereoMixVolumeCaption, kSourceStereoMix, kSourceStereoMix};
+    case RecordingSourceItem::LineInput: return {kLineInputVolumeCaption, kSourceLineInput, kSourceLineInput};
+    case RecordingSourceItem::Default: return {kStereoMixVolumeCaption, kSourceStereoMix, kNoSource};
+  }
+  return {nullptr, 0, 0};
+}
+
+}  // namespace
+
+void OnRecordingSourcePicked(HMIXER mixer, RecordingSourceControls& controls) {
+  if (controls.selectedItem < static_cast<int>(RecordingSourceItem::Microphone) ||
+      controls.selectedItem > static_cast<int>(RecordingSourceItem::Default))
+    return;
+  const ItemAction action = ActionOf(static_cast<RecordingSourceItem>(controls.selectedItem));
+  if (action.caption != nullptr) controls.volumeCaption = action.caption;
+  LoadSlider(mixer, controls.microphoneSlider, kSourceMicrophone);
+  if (action.caption != nullptr) LoadSlider(mixer, controls.sourceSlider, action.sliderSource);
+  SelectRecordingSource(mixer, action.selectedSource);
+}
+
+void OnMicrophoneSliderMoved(HMIXER mixer, const RecordingSourceControls& controls) {
+  SetSourceVolume(mixer, kSourceMicrophone, VolumeOfSliderPosition(controls.microphoneSlider.position));
+}
+
+void OnSourceSliderMoved(HMIXER mixer, const RecordingSourceControls& controls) {
+  const int position = controls.sourceSlider.position;
+  const std::string& caption = controls.volumeCaption;
+  if (caption == kStereoMixVolumeCaption) {
+    SetSourceVolume(mixer, kSourceStereoMix, VolumeOfSliderPosition(position));
+    SetSourceVolume(mixer, kSourceCdPlayer, position * kVolumePerSliderStepOfSideSources);
+    SetSourceVolume(mixer, kSourceLineInput, position * kVolumePerSliderStepOfSideSources);
+    SetSourceVolume(mixer, kSourceOtherAnalog, position * kVolumePerSliderStepOfSideSources);
+  } else if (caption == kLineInputVolumeCaption) {
+    SetSourceVolume(mixer, kSourceLineInput, VolumeOfSliderPosition(position));
+  } else if (caption == kCdPlayerVolumeCaption) {
+    SetSourceVolume(mixer, kSourceCdPlayer, VolumeOfSliderPosition(position));
+  } else if (caption == kMonoMixVolumeCaption) {
+    SetSourceVolume(mixer, kSourceMonoMix, VolumeOfSliderPosition(position));
+  }
+}
