@@ -1,0 +1,47 @@
+#include "platform/dshow/ffmpeg/AvFormatLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// The library this code was compiled against, by its versioned name.
+#define AVFORMAT_SONAME_OF(major) "libavformat.so." AV_STRINGIFY(major)
+constexpr const char* kAvFormatSoname = AVFORMAT_SONAME_OF(LIBAVFORMAT_VERSION_MAJOR);
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  if (!function) av_log(nullptr, AV_LOG_DEBUG, "dshow: %s has no %s\n", kAvFormatSoname, name);
+  return function != nullptr;
+}
+
+bool Load(AvFormatLibrary& functions) {
+  // Kept for the life of the process: contexts opened through it may be
+  // closed by any owner at any time.
+  void* library = dlopen(kAvFormatSoname, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    av_log(nullptr, AV_LOG_DEBUG, "dshow: dlopen %s failed: %s\n", kAvFormatSoname, dlerror());
+    return false;
+  }
+  return Bind(library, "avformat_open_input", functions.open_input) &&
+         Bind(library, "avformat_find_stream_info", functions.find_stream_info) &&
+         Bind(library, "av_find_best_stream", functions.find_best_stream) &&
+         Bind(library, "av_read_frame", functions.read_frame) &&
+         Bind(library, "avformat_close_input", functions.close_input);
+}
+
+}  // namespace
+
+const AvFormatLibrary* AvFormatLibrary::Get() {
+  static AvFormatLibrary functions{};
+  static bool loaded = false;
+  static std::once_flag once;
+  std::call_once(once, [] { loaded = Load(functions); });
+  return loaded ? &functions : nullptr;
+}

@@ -1,0 +1,33 @@
+// libavformat, loaded the first time a file is opened for demuxing.
+//
+// Only the FFmpeg source needs a demuxer, and libavformat brings a hundred
+// more shared libraries with it; a program that converts WAVE files through
+// the WAVE Parser should not pay for them at start-up. The library is loaded
+// once per process, on first use, and stays loaded.
+//
+// Thread-safe: Get() may be called from any thread.
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+
+struct AvFormatLibrary {
+  decltype(&avformat_open_input) open_input;
+  decltype(&avformat_find_stream_info) find_stream_info;
+  decltype(&av_find_best_stream) find_best_stream;
+  decltype(&av_read_frame) read_frame;
+  decltype(&avformat_close_input) close_input;
+
+  // The loaded library, or null when it cannot be loaded or lacks a function
+  // (the failure is in FFmpeg's debug log).
+  static const AvFormatLibrary* Get();
+};
+
+struct AVFormatContextDeleter {
+  // Only ever called on a context that AvFormatLibrary opened.
+  void operator()(AVFormatContext* context) const { AvFormatLibrary::Get()->close_input(&context); }
+};
+using AVFormatContextPtr = std::unique_ptr<AVFormatContext, AVFormatContextDeleter>;

@@ -1,0 +1,69 @@
+// Reads the best audio stream of any file that libavformat can open and
+// decodes it to interleaved 16-bit PCM at the stream's own rate and channel
+// count. Other streams (video, subtitles) are discarded by the demuxer.
+//
+// One thread at a time; Read blocks on file I/O and decoding. The PCM block
+// that Read hands out belongs to the decoder and stays valid until the next
+// Read or until the decoder is destroyed.
+#pragma once
+
+#include "platform/dshow/ffmpeg/AvFormatLibrary.h"
+#include "platform/dshow/ffmpeg/FfmpegHandles.h"
+#include "platform/win32/win32_types.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+class CFfmpegAudioDecoder {
+ public:
+  CFfmpegAudioDecoder() = default;
+  ~CFfmpegAudioDecoder();
+  CFfmpegAudioDecoder(const CFfmpegAudioDecoder&) = delete;
+  CFfmpegAudioDecoder& operator=(const CFfmpegAudioDecoder&) = delete;
+
+  // Opens `path` and decodes the first frame of its best audio stream, so a
+  // file whose audio cannot be decoded fails here rather than while running.
+  // Fails with HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a missing file,
+  // VFW_E_UNSUPPORTED_STREAM when there is no decodable audio stream and
+  // VFW_E_INVALID_FILE_FORMAT or VFW_E_UNKNOWN_FILE_TYPE for what is not media.
+  HRESULT Open(const std::string& path);
+
+  // The PCM format of what Read gives: tag 1, 16 bits, the stream's rate and
+  // channels. Valid after a successful Open.
+  const WAVEFORMATEX& Format() const { return format_; }
+
+  // The stream's duration in 100-ns units as the container states it; 0 when
+  // unknown.
+  LONGLONG Duration() const { return duration_; }
+
+  // The next block of whole PCM frames: S_OK with a block that is not empty,
+  // S_FALSE with an empty block at the end of the stream, or a failure for a
+  // read error. Packets that do not decode are skipped, as players do.
+  HRESULT Read(std::span<const BYTE>& pcm);
+
+ private:
+  HRESULT NextFrame();
+  HRESULT Convert(const AVFrame& frame);
+  HRESULT ConfigureConverter(const AVFrame& frame);
+  HRESULT Drain();
+
+  AVFormatContextPtr format_context_;
+  AVCodecContextPtr codec_;
+  AVFramePtr frame_;
+  AVPacketPtr packet_;
+  SwrContextPtr converter_;
+  int stream_ = -1;
+  bool draining_ = false;
+  bool finished_ = false;
+  bool frame_pending_ = false;
+  // What the converter was set up for; a stream that changes rate or
+  // layout midway is resampled to the format it started with.
+  int converter_rate_ = 0;
+  int converter_sample_format_ = -1;
+  AVChannelLayout converter_layout_{};
+  AVChannelLayout output_layout_{};
+  WAVEFORMATEX format_{};
+  LONGLONG duration_ = 0;
+  std::vector<BYTE> pcm_;
+};

@@ -1,0 +1,320 @@
+#include "platform/dshow/ffmpeg/CFfmpegAudioEncoder.h"
+
+#include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/FfmpegResult.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Frames handed to an encoder that takes any frame size (PCM, G.711).
+constexpr int kVariableFrameSamples = 4096;
+
+struct PcmInput {
+  AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+  bool widen_24 = false;
+  int channels = 0;
+  int rate = 0;
+  int block = 0;
+  DWORD channel_mask = 0;
+};
+
+DWORD ReadDword(std::span<const BYTE> bytes, size_t at) {
+  return static_cast<DWORD>(bytes[at]) | static_cast<DWORD>(bytes[at + 1]) << 8 |
+         static_cast<DWORD>(bytes[at + 2]) << 16 | static_cast<DWORD>(bytes[at + 3]) << 24;
+}
+
+void AppendWord(std::vector<BYTE>& bytes, unsigned value) {
+  bytes.push_back(static_cast<BYTE>(value));
+  bytes.push_back(static_cast<BYTE>(value >> 8));
+}
+
+void AppendDword(std::vector<BYTE>& bytes, DWORD value) {
+  AppendWord(bytes, value & 0xFFFF);
+  AppendWord(bytes, value >> 16);
+}
+
+bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
+  const WAVEFORMATEX header = block.Header();
+  WORD tag = header.wFormatTag;
+  if (tag == WAVE_FORMAT_EXTENSIBLE) {
+    // WAVEFORMATEXTENSIBLE: valid bits (2), channel mask (4), sub-format
+    // GUID (16), whose last 12 bytes are the same for every wave format tag.
+    static constexpr BYTE kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    const std::span<const BYTE> extra = block.Extra();
+    if (extra.size() < 22 || std::memcmp(extra.data() + 10, kSubFormatTail, sizeof kSubFormatTail) != 0)
+      return false;
+    input.channel_mask = ReadDword(extra, 2);
+    const DWORD sub_format = ReadDword(extra, 6);
+    if (sub_format > 0xFFFF) return false;
+    tag = static_cast<WORD>(sub_format);
+  }
+  if (header.nChannels == 0 || header.nSamplesPerSec == 0 || header.nSamplesPerSec > INT32_MAX) return false;
+  if (tag == WAVE_FORMAT_PCM) {
+    switch (header.wBitsPerSample) {
+      case 8: input.format = AV_SAMPLE_FMT_U8; break;
+      case 16: input.format = AV_SAMPLE_FMT_S16; break;
+      case 24: input.format = AV_SAMPLE_FMT_S32; input.widen_24 = true; break;
+      case 32: input.format = AV_SAMPLE_FMT_S32; break;
+      default: return false;
+    }
+  } else if (tag == WAVE_FORMAT_IEEE_FLOAT) {
+    switch (header.wBitsPerSample) {
+      case 32: input.format = AV_SAMPLE_FMT_FLT; break;
+      case 64: input.format = AV_SAMPLE_FMT_DBL; break;
+      default: return false;
+    }
+  } else {
+    return false;
+  }
+  input.channels = header.nChannels;
+  input.rate = static_cast<int>(header.nSamplesPerSec);
+  input.block = header.nChannels * (header.wBitsPerSample / 8);
+  return header.nBlockAlign == input.block;
+}
+
+const char* EncoderFor(const WAVEFORMATEX& output) {
+  switch (output.wFormatTag) {
+    case WAVE_FORMAT_MPEGLAYER3: return "libmp3lame";
+    case WAVE_FORMAT_IMA_ADPCM: return "adpcm_ima_wav";
+    case WAVE_FORMAT_ADPCM: return "adpcm_ms";
+    case WAVE_FORMAT_GSM610: return "libgsm_ms";
+    case WAVE_FORMAT_ALAW: return "pcm_alaw";
+    case WAVE_FORMAT_MULAW: return "pcm_mulaw";
+    case WAVE_FORMAT_PCM:
+      return output.wBitsPerSample == 8 ? "pcm_u8" : output.wBitsPerSample == 16 ? "pcm_s16le" : nullptr;
+    default: return nullptr;
+  }
+}
+
+// 16-bit samples are what the input mostly is and what LAME works in; the
+// other formats only when the encoder takes no 16-bit kind.
+AVSampleFormat PickSampleFormat(const AVCodec& encoder) {
+  if (!encoder.sample_fmts) return AV_SAMPLE_FMT_S16;
+  for (const AVSampleFormat* format = encoder.sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
+    if (*format == AV_SAMPLE_FMT_S16 || *format == AV_SAMPLE_FMT_S16P) return *format;
+  return encoder.sample_fmts[0];
+}
+
+// The format record of what an opened encoder emits, as a WAVE file's fmt
+// chunk (and Windows' codecs) describe it.
+CWaveFormatBlock DescribeOutput(const AVCodecContext& codec, WORD tag) {
+  WAVEFORMATEX header{};
+  header.wFormatTag = tag;
+  header.nChannels = static_cast<WORD>(codec.ch_layout.nb_channels);
+  header.nSamplesPerSec = static_cast<DWORD>(codec.sample_rate);
+  std::vector<BYTE> extra;
+  switch (tag) {
+    case WAVE_FORMAT_MPEGLAYER3: {
+      header.nAvgBytesPerSec = static_cast<DWORD>(codec.bit_rate / 8);
+      header.nBlockAlign = 1;
+      header.wBitsPerSample = 0;
+      // The rest of MPEGLAYER3WAVEFORMAT: wID, fdwFlags, nBlockSize,
+      // nFramesPerBlock, nCodecDelay.
+      AppendWord(extra, MPEGLAYER3_ID_MPEG);
+      AppendDword(extra, MPEGLAYER3_FLAG_PADDING_ISO);
+      AppendWord(extra, static_cast<unsigned>(codec.frame_size * codec.bit_rate / 8 / codec.sample_rate));
+      AppendWord(extra, 1);
+      AppendWord(extra, static_cast<unsigned>(codec.initial_padding));
+      break;
+    }
+    case WAVE_FORMAT_ADPCM:
+    case WAVE_FORMAT_IMA_ADPCM:
+    case WAVE_FORMAT_GSM610:
+      header.nBlockAlign = static_cast<WORD>(codec.block_align);
+      header.wBitsPerSample = tag == WAVE_FORMAT_GSM610 ? 0 : 4;
+      header.nAvgBytesPerSec =
+          static_cast<DWORD>(static_cast<LONGLONG>(codec.sample_rate) * codec.block_align / codec.frame_size);
+      if (tag == WAVE_FORMAT_ADPCM && codec.extradata_size > 0) {
+        // wSamplesPerBlock, the coefficient count and the coefficients.
+        extra.assign(codec.extradata, codec.extradata + codec.extradata_size);
+      } else {
+        AppendWord(extra, static_cast<unsigned>(codec.frame_size));  // wSamplesPerBlock
+      }
+      break;
+    default: {  // PCM and G.711: fixed bits per sample
+      const int bits = av_get_bits_per_sample(codec.codec_id);
+      header.wBitsPerSample = static_cast<WORD>(bits);
+      header.nBlockAlign = static_cast<WORD>(header.nChannels * bits / 8);
+      header.nAvgBytesPerSec = header.nSamplesPerSec * header.nBlockAlign;
+      break;
+    }
+  }
+  return CWaveFormatBlock(header, extra);
+}
+
+}  // namespace
+
+HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFormatBlock& input) {
+  PcmInput pcm;
+  if (!DescribeInput(input, pcm)) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "encoder input is not PCM");
+  const WAVEFORMATEX wanted = output.Header();
+  const char* name = EncoderFor(wanted);
+  const AVCodec* encoder = name ? avcodec_find_encoder_by_name(name) : nullptr;
+  if (!encoder) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "no encoder for the output format");
+  if ((wanted.nChannels != 1 && wanted.nChannels != 2) || wanted.nSamplesPerSec == 0 ||
+      wanted.nSamplesPerSec > INT32_MAX)
+    return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "output format has no usable rate or channels");
+
+  codec_.reset(avcodec_alloc_context3(encoder));
+  frame_.reset(av_frame_alloc());
+  packet_.reset(av_packet_alloc());
+  pending_.reset(av_packet_alloc());
+  if (!codec_ || !frame_ || !packet_ || !pending_) return E_OUTOFMEMORY;
+  codec_->sample_rate = static_cast<int>(wanted.nSamplesPerSec);
+  codec_->time_base = AVRational{1, codec_->sample_rate};
+  av_channel_layout_default(&codec_->ch_layout, wanted.nChannels);
+  codec_->sample_fmt = PickSampleFormat(*encoder);
+  AVDictionary* options = nullptr;
+  if (wanted.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
+    codec_->bit_rate = static_cast<int64_t>(wanted.nAvgBytesPerSec) * 8;
+  } else if (wanted.wFormatTag == WAVE_FORMAT_ADPCM || wanted.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
+    av_dict_set_int(&options, "block_size", wanted.nBlockAlign, 0);
+  }
+  int error = avcodec_open2(codec_.get(), encoder, &options);
+  av_dict_free(&options);
+  if (error < 0) return FfmpegResult(error, "avcodec_open2");
+  output_ = DescribeOutput(*codec_, wanted.wFormatTag);
+
+  AVChannelLayout in_layout{};
+  if (pcm.channel_mask == 0 || av_channel_layout_from_mask(&in_layout, pcm.channel_mask) < 0 ||
+      in_layout.nb_channels != pcm.channels)
+    av_channel_layout_default(&in_layout, pcm.channels);
+  SwrContext* converter = nullptr;
+  error = swr_alloc_set_opts2(&converter, &codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate, &in_layout,
+                              pcm.format, pcm.rate, 0, nullptr);
+  av_channel_layout_uninit(&in_layout);
+  converter_.reset(converter);
+  if (error >= 0) error = swr_init(converter_.get());
+  if (error < 0) return FfmpegResult(error, "swr_init");
+
+  frame_size_ = codec_->frame_size > 0 ? codec_->frame_size : kVariableFrameSamples;
+  frame_->format = codec_->sample_fmt;
+  frame_->sample_rate = codec_->sample_rate;
+  frame_->nb_samples = frame_size_;
+  error = av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout);
+  if (error >= 0) error = av_frame_get_buffer(frame_.get(), 0);
+  if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
+
+  input_block_ = pcm.block;
+  input_channels_ = pcm.channels;
+  widen_24_ = pcm.widen_24;
+  return S_OK;
+}
+
+HRESULT CFfmpegAudioEncoder::Write(std::span<const BYTE> pcm, const PacketSink& sink) {
+  if (!converter_ || finished_) return E_UNEXPECTED;
+  const int samples = static_cast<int>(pcm.size() / static_cast<size_t>(input_block_));
+  if (samples == 0) return S_OK;
+  const uint8_t* in = pcm.data();
+  if (widen_24_) {
+    // swresample has no packed 24-bit type; the samples go to the top of
+    // 32-bit ones.
+    widened_.resize(static_cast<size_t>(samples) * input_channels_ * 4);
+    const size_t count = static_cast<size_t>(samples) * input_channels_;
+    for (size_t i = 0; i < count; ++i) {
+      widened_[4 * i] = 0;
+      std::memcpy(&widened_[4 * i + 1], &pcm[3 * i], 3);
+    }
+    in = widened_.data();
+  }
+  return Convert(&in, samples, sink);
+}
+
+HRESULT CFfmpegAudioEncoder::Convert(const uint8_t* const* in, int in_count, const PacketSink& sink) {
+  const bool planar = av_sample_fmt_is_planar(codec_->sample_fmt);
+  const int planes = planar ? codec_->ch_layout.nb_channels : 1;
+  const int sample_bytes = av_get_bytes_per_sample(codec_->sample_fmt) * (planar ? 1 : codec_->ch_layout.nb_channels);
+  // A null input flushes the resampler; an empty one only takes out what
+  // the converter holds.
+  static const uint8_t* const kNoInput[1] = {nullptr};
+  const uint8_t* const* source = in;
+  for (;;) {
+    if (filled_ == 0) {
+      const int error = av_frame_make_writable(frame_.get());
+      if (error < 0) return FfmpegResult(error, "av_frame_make_writable");
+    }
+    uint8_t* out[2] = {};
+    for (int plane = 0; plane < planes; ++plane) out[plane] = frame_->extended_data[plane] + filled_ * sample_bytes;
+    const int space = frame_size_ - filled_;
+    const int converted = swr_convert(converter_.get(), out, space, const_cast<const uint8_t**>(source), in_count);
+    if (converted < 0) return FfmpegResult(converted, "swr_convert");
+    if (source != nullptr) source = kNoInput;
+    in_count = 0;
+    filled_ += converted;
+    samples_in_ += converted;
+    if (filled_ < frame_size_) return S_OK;
+    HRESULT hr = SendFrame(sink);
+    if (FAILED(hr)) return hr;
+  }
+}
+
+HRESULT CFfmpegAudioEncoder::SendFrame(const PacketSink& sink) {
+  frame_->nb_samples = filled_;
+  frame_->pts = samples_sent_;
+  samples_sent_ += filled_;
+  filled_ = 0;
+  int error = avcodec_send_frame(codec_.get(), frame_.get());
+  frame_->nb_samples = frame_size_;
+  if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
+  return ReceivePackets(sink);
+}
+
+HRESULT CFfmpegAudioEncoder::ReceivePackets(const PacketSink& sink) {
+  for (;;) {
+    const int error = avcodec_receive_packet(codec_.get(), packet_.get());
+    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return S_OK;
+    if (error < 0) return FfmpegResult(error, "avcodec_receive_packet");
+    // One packet is held back so that the last one can carry whatever
+    // samples the encoder's own account leaves over.
+    if (pending_->data) {
+      const LONGLONG end = pending_->pts == AV_NOPTS_VALUE ? samples_out_ : pending_->pts + pending_->duration;
+      const LONGLONG upto = end < samples_in_ ? end : samples_in_;
+      HRESULT hr = Deliver(upto > samples_out_ ? upto - samples_out_ : 0, sink);
+      if (FAILED(hr)) return hr;
+    }
+    av_packet_move_ref(pending_.get(), packet_.get());
+  }
+}
+
+HRESULT CFfmpegAudioEncoder::Deliver(LONGLONG samples, const PacketSink& sink) {
+  samples_out_ += samples;
+  const Packet packet{std::span<const BYTE>(pending_->data, static_cast<size_t>(pending_->size)), samples};
+  HRESULT hr = sink(packet);
+  av_packet_unref(pending_.get());
+  return hr;
+}
+
+HRESULT CFfmpegAudioEncoder::Finish(const PacketSink& sink) {
+  if (!converter_ || finished_) return E_UNEXPECTED;
+  finished_ = true;
+  HRESULT hr = Convert(nullptr, 0, sink);
+  if (FAILED(hr)) return hr;
+  if (filled_ > 0) {
+    const bool any_size = codec_->frame_size == 0 || (codec_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    if (!any_size) {
+      // Block codecs take whole blocks only: the last one is filled with
+      // silence, which the fact chunk's count leaves out.
+      const int error = av_samples_set_silence(frame_->extended_data, filled_, frame_size_ - filled_,
+                                               codec_->ch_layout.nb_channels, codec_->sample_fmt);
+      if (error < 0) return FfmpegResult(error, "av_samples_set_silence");
+      filled_ = frame_size_;
+    }
+    hr = SendFrame(sink);
+    if (FAILED(hr)) return hr;
+  }
+  const int error = avcodec_send_frame(codec_.get(), nullptr);
+  if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
+  hr = ReceivePackets(sink);
+  if (FAILED(hr)) return hr;
+  if (pending_->data) return Deliver(samples_in_ - samples_out_, sink);
+  return S_OK;
+}

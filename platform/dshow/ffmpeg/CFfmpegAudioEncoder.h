@@ -1,0 +1,77 @@
+// Encodes PCM of any rate, channel count and sample type to one output
+// format (MP3, ADPCM, GSM, G.711 or PCM) through libavcodec, converting with
+// libswresample on the way.
+//
+// One thread at a time; Write and Finish block while they encode. The packet
+// handed to the sink is the encoder's and is valid only during the call.
+#pragma once
+
+#include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
+#include "platform/dshow/ffmpeg/FfmpegHandles.h"
+#include "platform/win32/win32_types.h"
+
+#include <functional>
+#include <span>
+#include <vector>
+
+class CFfmpegAudioEncoder {
+ public:
+  struct Packet {
+    std::span<const BYTE> data;
+    // The sample frames (at the output rate) of the input that this packet
+    // completes; over a whole stream these add up to SampleCount().
+    LONGLONG samples;
+  };
+  // Receives each packet in stream order; a failure stops the encoding and
+  // is returned by Write or Finish.
+  using PacketSink = std::function<HRESULT(const Packet&)>;
+
+  CFfmpegAudioEncoder() = default;
+  CFfmpegAudioEncoder(const CFfmpegAudioEncoder&) = delete;
+  CFfmpegAudioEncoder& operator=(const CFfmpegAudioEncoder&) = delete;
+
+  // Sets up the encoder for `output` (its tag, rate, channels and, for MP3
+  // its byte rate, for ADPCM its block size, for PCM its bits) fed with
+  // `input`, PCM as WAVE_FORMAT_PCM, WAVE_FORMAT_IEEE_FLOAT or
+  // WAVE_FORMAT_EXTENSIBLE of either describes it. VFW_E_TYPE_NOT_ACCEPTED
+  // for an input that is not such PCM or an output that has no encoder here.
+  HRESULT Open(const CWaveFormatBlock& output, const CWaveFormatBlock& input);
+
+  // The format of what the encoder emits, with the extra bytes the decoder
+  // of that format needs; valid after Open.
+  const CWaveFormatBlock& OutputFormat() const { return output_; }
+
+  // `pcm` holds whole frames of the input format.
+  HRESULT Write(std::span<const BYTE> pcm, const PacketSink& sink);
+
+  // Encodes what the converter and the encoder still hold. After it, no
+  // more Write.
+  HRESULT Finish(const PacketSink& sink);
+
+  // The input's length in sample frames at the output rate, without the
+  // encoder's padding: what a WAVE file's fact chunk holds.
+  LONGLONG SampleCount() const { return samples_in_; }
+
+ private:
+  HRESULT Convert(const uint8_t* const* in, int in_count, const PacketSink& sink);
+  HRESULT SendFrame(const PacketSink& sink);
+  HRESULT ReceivePackets(const PacketSink& sink);
+  HRESULT Deliver(LONGLONG samples, const PacketSink& sink);
+
+  AVCodecContextPtr codec_;
+  SwrContextPtr converter_;
+  AVFramePtr frame_;
+  AVPacketPtr packet_;
+  AVPacketPtr pending_;
+  CWaveFormatBlock output_;
+  int frame_size_ = 0;
+  int filled_ = 0;
+  int input_block_ = 0;
+  int input_channels_ = 0;
+  bool widen_24_ = false;  // 24-bit input widened to 32 before converting
+  std::vector<BYTE> widened_;
+  LONGLONG samples_in_ = 0;  // converted, without padding
+  LONGLONG samples_sent_ = 0;  // including the last block's padding
+  LONGLONG samples_out_ = 0;  // accounted to delivered packets
+  bool finished_ = false;
+};

@@ -1,0 +1,32 @@
+#include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
+
+#include <cstring>
+
+CWaveFormatBlock::CWaveFormatBlock(WAVEFORMATEX header, std::span<const BYTE> extra) {
+  header.cbSize = static_cast<WORD>(extra.size());
+  bytes_.resize(sizeof header + extra.size());
+  std::memcpy(bytes_.data(), &header, sizeof header);
+  if (!extra.empty()) std::memcpy(bytes_.data() + sizeof header, extra.data(), extra.size());
+}
+
+bool CWaveFormatBlock::FromBytes(std::span<const BYTE> bytes, CWaveFormatBlock& block) {
+  constexpr size_t kPcmWaveFormatSize = 16;  // WAVEFORMATEX without cbSize
+  if (bytes.size() < kPcmWaveFormatSize) return false;
+  WAVEFORMATEX header{};
+  std::memcpy(&header, bytes.data(), bytes.size() < sizeof header ? kPcmWaveFormatSize : sizeof header);
+  if (bytes.size() < sizeof header) header.cbSize = 0;
+  if (bytes.size() < sizeof header + header.cbSize) return false;
+  block = CWaveFormatBlock(header, bytes.subspan(bytes.size() < sizeof header ? bytes.size() : sizeof header, header.cbSize));
+  return true;
+}
+
+WAVEFORMATEX CWaveFormatBlock::Header() const {
+  WAVEFORMATEX header{};
+  if (bytes_.size() >= sizeof header) std::memcpy(&header, bytes_.data(), sizeof header);
+  return header;
+}
+
+std::span<const BYTE> CWaveFormatBlock::Extra() const {
+  if (bytes_.size() <= sizeof(WAVEFORMATEX)) return {};
+  return std::span<const BYTE>(bytes_).subspan(sizeof(WAVEFORMATEX));
+}

@@ -1,0 +1,13 @@
+// FFmpeg's negative error codes become HRESULTs here, once, where the failed
+// call is known; the call is named in FFmpeg's debug log (shown when the log
+// level is raised to AV_LOG_DEBUG).
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+// The HRESULT for FFmpeg error `error` (< 0) returned by `call`.
+HRESULT FfmpegResult(int error, const char* call);
+
+// Logs a failure that has no FFmpeg code (no audio stream, no encoder) under
+// `what` and gives `result` back.
+HRESULT FfmpegFailure(HRESULT result, const char* what);

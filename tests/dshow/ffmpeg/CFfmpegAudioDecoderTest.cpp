@@ -1,0 +1,183 @@
+#include "platform/dshow/ffmpeg/CFfmpegAudioDecoder.h"
+
+#include "FfmpegTestSupport.h"
+#include "platform/dshow/dshow_types.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr double kSeconds = 1.5;
+
+struct DecodeCase {
+  const char* name;
+  const char* file;
+  std::vector<std::string> encode;  // ffmpeg arguments after the inputs
+  int rate;
+  int channels;
+  bool lossless;
+  bool withVideo;
+};
+
+std::vector<int16_t> DecodeAll(CFfmpegAudioDecoder& decoder) {
+  std::vector<int16_t> samples;
+  std::span<const BYTE> pcm;
+  HRESULT hr;
+  while ((hr = decoder.Read(pcm)) == S_OK) {
+    EXPECT_FALSE(pcm.empty());
+    EXPECT_EQ(pcm.size() % decoder.Format().nBlockAlign, 0u);
+    const size_t at = samples.size();
+    samples.resize(at + pcm.size() / 2);
+    std::memcpy(samples.data() + at, pcm.data(), pcm.size());
+  }
+  EXPECT_EQ(hr, S_FALSE);
+  EXPECT_TRUE(pcm.empty());
+  EXPECT_EQ(decoder.Read(pcm), S_FALSE) << "the end stays the end";
+  return samples;
+}
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
+class DecoderFixtures : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecoderFixtures, DecodesTheAudioStreamToPcm) {
+  const DecodeCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder.Path(c.file);
+  std::vector<std::string> args;
+  if (c.withVideo) args = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1.5"};
+  args.insert(args.end(), {"-f", "lavfi", "-i", TestSignal(c.rate, c.channels, kSeconds)});
+  args.insert(args.end(), c.encode.begin(), c.encode.end());
+  ASSERT_TRUE(MakeWithFfmpeg(args, path));
+
+  CFfmpegAudioDecoder decoder;
+  ASSERT_EQ(decoder.Open(path), S_OK);
+  const WAVEFORMATEX format = decoder.Format();
+  EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(format.wBitsPerSample, 16);
+  EXPECT_EQ(format.nSamplesPerSec, static_cast<DWORD>(c.rate));
+  EXPECT_EQ(format.nChannels, c.channels);
+  EXPECT_EQ(format.nBlockAlign, 2 * c.channels);
+  EXPECT_EQ(format.nAvgBytesPerSec, format.nBlockAlign * format.nSamplesPerSec);
+  EXPECT_NEAR(static_cast<double>(decoder.Duration()) / UNITS, kSeconds, 0.1);
+
+  const std::vector<int16_t> ours = DecodeAll(decoder);
+  const long frames = static_cast<long>(ours.size()) / c.channels;
+  // The same decoders as the ffmpeg command's, so the same samples.
+  EXPECT_EQ(ours, DecodeWithFfmpeg(path));
+  const std::string reference_path = folder.Path("reference.wav");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(c.rate, c.channels, kSeconds)}, reference_path));
+  const std::vector<int16_t> reference = DecodeWithFfmpeg(reference_path);
+  if (c.lossless) {
+    EXPECT_EQ(ours.size(), reference.size());
+  } else {
+    // Lossy codecs end on a whole frame.
+    EXPECT_NEAR(frames, c.rate * kSeconds, 2048);
+  }
+  for (int channel = 0; channel < c.channels; ++channel)
+    EXPECT_GE(BestCorrelation(reference, ours, c.channels, channel, 3000), 0.9) << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecoderFixtures,
+    testing::Values(
+        DecodeCase{"WavU8Mono8000", "u8.wav", {"-c:a", "pcm_u8"}, 8000, 1, true, false},
+        DecodeCase{"WavS16Stereo48000", "s16.wav", {"-c:a", "pcm_s16le"}, 48000, 2, true, false},
+        DecodeCase{"WavWithExtraChunks", "chunks.wav",
+                   {"-c:a", "pcm_s16le", "-metadata", "title=Fixture", "-metadata", "artist=Tests", "-write_bext", "1"},
+                   22050, 1, true, false},
+        DecodeCase{"Mp3", "tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false, false},
+        DecodeCase{"OggVorbis", "tone.ogg", {"-c:a", "libvorbis"}, 44100, 2, false, false},
+        DecodeCase{"Flac", "tone.flac", {"-c:a", "flac"}, 32000, 1, true, false},
+        DecodeCase{"AacInM4a", "tone.m4a", {"-c:a", "aac", "-b:a", "128k"}, 44100, 2, false, false},
+        DecodeCase{"AviWithVideo", "clip.avi", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 11025, 2, true, true},
+        DecodeCase{"MpegProgramStreamMp2", "clip.mpg",
+                   {"-c:v", "mpeg1video", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"}, 44100, 2, false, true},
+        DecodeCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false, false}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+TEST(FfmpegAudioDecoder, MissingFileIsFileNotFound) {
+  TempFolder folder;
+  CFfmpegAudioDecoder decoder;
+  EXPECT_EQ(decoder.Open(folder.Path("absent.mp3")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  std::span<const BYTE> pcm;
+  EXPECT_EQ(decoder.Read(pcm), E_UNEXPECTED);
+}
+
+TEST(FfmpegAudioDecoder, VideoWithoutAudioIsUnsupportedStream) {
+  TempFolder folder;
+  const std::string path = folder.Path("silent.mp4");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:d=1", "-c:v", "mpeg4"}, path));
+  CFfmpegAudioDecoder decoder;
+  EXPECT_EQ(decoder.Open(path), VFW_E_UNSUPPORTED_STREAM);
+}
+
+// Files that are not media at all, or whose audio never decodes, fail at
+// Open: nothing streams out of them.
+TEST(FfmpegAudioDecoder, FilesWithoutDecodableAudioFailToOpen) {
+  TempFolder folder;
+  const std::string mp3 = folder.Path("whole.mp3");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 1), "-c:a", "libmp3lame"}, mp3));
+  const std::vector<uint8_t> whole = ReadFile(mp3);
+  ASSERT_GT(whole.size(), 1000u);
+
+  std::vector<uint8_t> noise(64 * 1024);
+  std::mt19937 random(7);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  const std::string text = "This is a plain text file, not a sound.\n";
+
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty.mp3", {}},
+      {"noise.wav", noise},
+      {"noise.mp3", noise},
+      {"text.ogg", std::vector<uint8_t>(text.begin(), text.end())},
+      {"cut-in-first-frame.mp3", std::vector<uint8_t>(whole.begin(), whole.begin() + 300)},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.Path(c.name);
+    WriteFile(path, c.bytes);
+    CFfmpegAudioDecoder decoder;
+    EXPECT_TRUE(FAILED(decoder.Open(path))) << c.name;
+  }
+}
+
+// A file cut short in the middle keeps what comes before the cut.
+TEST(FfmpegAudioDecoder, TruncatedMp3DecodesUpToTheCut) {
+  TempFolder folder;
+  const std::string mp3 = folder.Path("whole.mp3");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 2), "-c:a", "libmp3lame", "-b:a", "128k"}, mp3));
+  std::vector<uint8_t> bytes = ReadFile(mp3);
+  bytes.resize(bytes.size() / 2 + 123);  // not on a frame boundary
+  const std::string cut = folder.Path("cut.mp3");
+  WriteFile(cut, bytes);
+
+  CFfmpegAudioDecoder decoder;
+  ASSERT_EQ(decoder.Open(cut), S_OK);
+  const std::vector<int16_t> samples = DecodeAll(decoder);
+  EXPECT_NEAR(static_cast<double>(samples.size()) / 2 / 44100, 1.0, 0.1);
+}
+
+// A name is a file name: one that looks like a protocol ("subfile:",
+// "concat:") names a file in the current folder.
+TEST(FfmpegAudioDecoder, NameWithColonIsAFileName) {
+  TempFolder folder;
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(8000, 1, 1), "-c:a", "pcm_s16le", "-f", "wav"},
+                             folder.Path("concat:take.wav")));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(folder.Path("").c_str()), 0);
+  CFfmpegAudioDecoder decoder;
+  const HRESULT hr = decoder.Open("concat:take.wav");
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(decoder.Format().nSamplesPerSec, 8000u);
+}
+
+}  // namespace

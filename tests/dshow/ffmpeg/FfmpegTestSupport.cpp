@@ -1,0 +1,173 @@
+#include "FfmpegTestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dshow-ffmpeg.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+bool RunProgram(const std::vector<std::string>& argv, const std::string& output) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!output.empty())
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path) {
+  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(path);
+  return RunProgram(argv);
+}
+
+std::string TestSignal(int rate, int channels, double seconds) {
+  std::ostringstream source;
+  source << "aevalsrc=0.4*sin(2*PI*(220+300*t)*t)";
+  if (channels == 2) source << "|0.3*sin(2*PI*(500-80*t)*t)+0.1*sin(2*PI*97*t)";
+  source << ":s=" << rate << ":d=" << seconds;
+  return source.str();
+}
+
+std::vector<int16_t> DecodeWithFfmpeg(const std::string& path, int rate, int channels) {
+  const std::string raw = path + ".s16";
+  std::vector<std::string> args{"-i", path, "-map", "0:a:0"};
+  if (rate) args.insert(args.end(), {"-ar", std::to_string(rate)});
+  if (channels) args.insert(args.end(), {"-ac", std::to_string(channels)});
+  args.insert(args.end(), {"-f", "s16le"});
+  std::vector<int16_t> samples;
+  if (!MakeWithFfmpeg(args, raw)) return samples;
+  const std::vector<uint8_t> bytes = ReadFile(raw);
+  samples.resize(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  std::remove(raw.c_str());
+  return samples;
+}
+
+std::string Probe(const std::string& path, const std::string& section, const std::string& entry) {
+  const std::string out = path + ".probe";
+  std::vector<std::string> argv{"ffprobe", "-v", "error"};
+  if (section == "stream") argv.insert(argv.end(), {"-select_streams", "a:0"});
+  argv.insert(argv.end(), {"-show_entries", section + "=" + entry, "-of", "default=nw=1:nk=1", path});
+  std::string value;
+  if (RunProgram(argv, out)) {
+    const std::vector<uint8_t> bytes = ReadFile(out);
+    value.assign(bytes.begin(), bytes.end());
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  }
+  std::remove(out.c_str());
+  return value;
+}
+
+namespace {
+
+// Correlation of b[i + lag] with a[i] over frames [first, last) of a.
+double CorrelationAt(std::span<const int16_t> a, std::span<const int16_t> b, int channels, int channel, long lag,
+                     long first, long last) {
+  const long frames_b = static_cast<long>(b.size()) / channels;
+  first = std::max(first, -lag);
+  last = std::min(last, frames_b - lag);
+  double ab = 0, aa = 0, bb = 0;
+  for (long i = first; i < last; ++i) {
+    const double x = a[static_cast<size_t>(i * channels + channel)];
+    const double y = b[static_cast<size_t>((i + lag) * channels + channel)];
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : -1;
+}
+
+}  // namespace
+
+double BestCorrelation(std::span<const int16_t> a, std::span<const int16_t> b, int channels, int channel, int maxLag) {
+  // The lag is found on a window a quarter of the way in, then the whole
+  // overlap is compared at that lag.
+  const long frames_a = static_cast<long>(a.size()) / channels;
+  const long window_first = frames_a / 4;
+  const long window_last = std::min(frames_a, window_first + 4096);
+  long best_lag = 0;
+  double best = -2;
+  for (long lag = -maxLag; lag <= maxLag; ++lag) {
+    const double value = CorrelationAt(a, b, channels, channel, lag, window_first, window_last);
+    if (value > best) {
+      best = value;
+      best_lag = lag;
+    }
+  }
+  return CorrelationAt(a, b, channels, channel, best_lag, 0, frames_a);
+}
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+}  // namespace
+
+void WriteWave(const std::string& path, const CWaveFormatBlock& format, std::span<const uint8_t> data,
+               uint32_t factSamples) {
+  std::vector<uint8_t> file;
+  PutTag(file, "RIFF");
+  Put32(file, 0);
+  PutTag(file, "WAVE");
+  PutTag(file, "fmt ");
+  Put32(file, static_cast<uint32_t>(format.Bytes().size()));
+  file.insert(file.end(), format.Bytes().begin(), format.Bytes().end());
+  if (format.Bytes().size() % 2) file.push_back(0);
+  if (format.Header().wFormatTag != 1) {
+    PutTag(file, "fact");
+    Put32(file, 4);
+    Put32(file, factSamples);
+  }
+  PutTag(file, "data");
+  Put32(file, static_cast<uint32_t>(data.size()));
+  file.insert(file.end(), data.begin(), data.end());
+  if (data.size() % 2) file.push_back(0);
+  const uint32_t riff = static_cast<uint32_t>(file.size() - 8);
+  std::memcpy(&file[4], &riff, 4);
+  WriteFile(path, file);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}

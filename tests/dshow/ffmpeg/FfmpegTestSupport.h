@@ -1,0 +1,56 @@
+// Fixtures for the FFmpeg filter tests: a private temporary folder, media
+// files made with the ffmpeg command, PCM read back with it, and a
+// correlation that finds the best alignment of two signals.
+#pragma once
+
+#include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs a program with its arguments (no shell); true when it exits with 0.
+// Its standard output goes to `output` when that is not empty.
+bool RunProgram(const std::vector<std::string>& argv, const std::string& output = "");
+
+// Makes `path` with `ffmpeg -y -loglevel error <args...> path`.
+bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path);
+
+// The lavfi source of the test signal: a rising tone in each channel (a
+// different one in the second), which lines up with itself at one lag only.
+std::string TestSignal(int rate, int channels, double seconds);
+
+// Decodes `path` with the ffmpeg command to interleaved 16-bit PCM at its
+// own rate and channel count (or at the ones given).
+std::vector<int16_t> DecodeWithFfmpeg(const std::string& path, int rate = 0, int channels = 0);
+
+// A value that ffprobe reports for the first audio stream or the format,
+// e.g. ("stream", "sample_rate") or ("format", "format_name").
+std::string Probe(const std::string& path, const std::string& section, const std::string& entry);
+
+// The normalised correlation of channel `channel` of `a` and `b` (both
+// interleaved with `channels`), at the lag within ±maxLag samples that
+// gives the highest value.
+double BestCorrelation(std::span<const int16_t> a, std::span<const int16_t> b, int channels, int channel, int maxLag);
+
+// Writes a RIFF/WAVE file holding `format`, a fact chunk when the format is
+// not PCM, and `data`.
+void WriteWave(const std::string& path, const CWaveFormatBlock& format, std::span<const uint8_t> data,
+               uint32_t factSamples);
+
+std::vector<uint8_t> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::span<const uint8_t> bytes);
