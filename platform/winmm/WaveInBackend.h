@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/winmm/wavein.h"
@@ -39,11 +40,22 @@ class WaveInSink {
   // order; each buffer that fills up returns. Returns how many were taken:
   // what finds no queued buffer is dropped, as on a device that overruns.
   virtual std::size_t Deliver(const BYTE* data, std::size_t bytes) = 0;
-  // Room left in the queued buffers, in bytes.
-  virtual std::size_t WritableBytes() const = 0;
+  // The buffer that Deliver fills next.
+  struct BufferState {
+    bool queued = false;  // false: no buffer is queued
+    DWORD filled = 0;     // bytes it holds
+    DWORD room = 0;       // bytes it can still take
+    // How many buffers the device had returned before this one, so that a
+    // stream can tell a new buffer from the one it was filling.
+    std::uint64_t serial = 0;
+  };
+  virtual BufferState CurrentBuffer() const = 0;
   // Returns the buffer being filled now with what it holds, even 0 bytes.
   // False when no buffer is queued.
   virtual bool ReturnCurrentBuffer() = 0;
+  // Waits until the callbacks of every buffer returned so far have run.
+  // Does not wait on the callback thread itself.
+  virtual void WaitForCallbacks() = 0;
   // The stream is gone for good (the server went away, the source vanished):
   // every queued buffer returns with what it holds and the device refuses
   // further capture.

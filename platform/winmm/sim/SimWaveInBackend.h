@@ -91,6 +91,12 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
   void Register(SimWaveInStream* stream);
   void Unregister(SimWaveInStream* stream);
 
+  // Held while the test's clock or DisconnectAll drives the streams, and
+  // by a stream that (un)registers; taken before a stream's own lock.
+  mutable std::mutex registryMutex_;
+  std::vector<SimWaveInStream*> streams_;
+
+  // The switches and counters; taken after a stream's lock.
   mutable std::mutex mutex_;
   UINT deviceCount_;
   SimClock clock_;
@@ -98,12 +104,8 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
   int emptyBuffers_ = 0;
   DWORD cutAt_ = 0;
   std::uint64_t dropped_ = 0;
-  std::vector<SimWaveInStream*> streams_;
 };
 
 // The frame number that the sim signal wrote into `frame` (low nBlockAlign
 // bytes of it).
 std::uint32_t SimWaveInFrameNumber(const BYTE* frame, WORD blockAlign);
-
-// The bytes of frame `n` of the sim signal, as the device writes them.
-void SimWaveInWriteFrame(std::uint64_t n, BYTE* frame, WORD blockAlign);

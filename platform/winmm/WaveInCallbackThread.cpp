@@ -1,0 +1,56 @@
+#include "platform/winmm/WaveInCallbackThread.h"
+
+#include "platform/win32/win32_sync.h"
+
+WaveInCallbackThread::WaveInCallbackThread(HWAVEIN device, DWORD callbackType, DWORD_PTR callback, DWORD_PTR instance)
+    : device_(device), callbackType_(callbackType), callback_(callback), instance_(instance) {
+  if (callbackType_ == CALLBACK_FUNCTION && callback_ != 0) thread_ = std::thread([this] { Run(); });
+}
+
+WaveInCallbackThread::~WaveInCallbackThread() { Finish(); }
+
+void WaveInCallbackThread::Post(UINT message, DWORD_PTR param1) {
+  if (callbackType_ == CALLBACK_EVENT) {
+    SetEvent(reinterpret_cast<HANDLE>(callback_));
+    return;
+  }
+  if (!thread_.joinable()) return;
+  std::lock_guard lock(mutex_);
+  pending_.push_back({message, param1});
+  changed_.notify_all();
+}
+
+void WaveInCallbackThread::WaitUntilDelivered() {
+  if (!thread_.joinable() || OnCallbackThread()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return pending_.empty() && !delivering_; });
+}
+
+bool WaveInCallbackThread::OnCallbackThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+
+void WaveInCallbackThread::Finish() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    changed_.notify_all();
+  }
+  thread_.join();
+}
+
+void WaveInCallbackThread::Run() {
+  auto proc = reinterpret_cast<WAVEINPROC>(callback_);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !pending_.empty() || ending_; });
+    if (pending_.empty()) return;
+    Message next = pending_.front();
+    pending_.pop_front();
+    delivering_ = true;
+    lock.unlock();
+    proc(device_, next.message, instance_, next.param1, 0);
+    lock.lock();
+    delivering_ = false;
+    changed_.notify_all();
+  }
+}

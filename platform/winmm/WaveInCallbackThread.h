@@ -1,0 +1,53 @@
+// Delivers one open device's messages (WIM_OPEN, WIM_DATA, WIM_CLOSE) to its
+// caller, in the order they were posted, holding no lock while it calls.
+//
+// CALLBACK_FUNCTION runs the function on a thread of its own; CALLBACK_EVENT
+// signals the event at once from the posting thread; CALLBACK_NULL delivers
+// nothing.
+//
+// Threads: Post and WaitUntilDelivered from any thread. Finish from a thread
+// other than the callback's, once, after the last Post.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/winmm/wavein.h"
+
+class WaveInCallbackThread {
+ public:
+  WaveInCallbackThread(HWAVEIN device, DWORD callbackType, DWORD_PTR callback, DWORD_PTR instance);
+  // Finishes if Finish was not called.
+  ~WaveInCallbackThread();
+  WaveInCallbackThread(const WaveInCallbackThread&) = delete;
+  WaveInCallbackThread& operator=(const WaveInCallbackThread&) = delete;
+
+  void Post(UINT message, DWORD_PTR param1);
+  // Returns once everything posted so far has been delivered and the
+  // callback has returned. On the callback's own thread it returns at once.
+  void WaitUntilDelivered();
+  bool OnCallbackThread() const;
+  // Delivers what is left, then ends the thread.
+  void Finish();
+
+ private:
+  struct Message {
+    UINT message;
+    DWORD_PTR param1;
+  };
+  void Run();
+
+  const HWAVEIN device_;
+  const DWORD callbackType_;
+  const DWORD_PTR callback_;
+  const DWORD_PTR instance_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Message> pending_;
+  bool delivering_ = false;
+  bool ending_ = false;
+  std::thread thread_;
+};

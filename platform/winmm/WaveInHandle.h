@@ -1,0 +1,76 @@
+// The device behind one HWAVEIN: its queue of buffers, its flags and
+// position, its stream and its callback. The wave-input functions check
+// their arguments and the handle, then call it.
+//
+// Threads: every member from any thread, the callback's too (but Close,
+// which is refused there). Two locks: `control_` orders the calls that drive
+// the stream (never held while waiting for callbacks), `mutex_` guards the
+// queue and is what the stream's thread takes to deliver. Neither is held
+// while the caller's callback runs or while the stream is called.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/winmm/WaveInBackend.h"
+#include "platform/winmm/WaveInCallbackThread.h"
+
+class WaveInHandle final : public WaveInSink {
+ public:
+  struct Callback {
+    DWORD type;  // CALLBACK_NULL, CALLBACK_FUNCTION or CALLBACK_EVENT
+    DWORD_PTR target;
+    DWORD_PTR instance;
+  };
+
+  // Opens `deviceId` of `backend` as device `id`; posts WIM_OPEN on success.
+  static MMRESULT Open(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, UINT deviceId, const WAVEFORMATEX& format,
+                       const Callback& callback, std::unique_ptr<WaveInHandle>& handle);
+  ~WaveInHandle() override;
+
+  WaveInBackend& Backend() const { return *backend_; }
+
+  MMRESULT PrepareHeader(WAVEHDR& header);
+  MMRESULT AddBuffer(WAVEHDR& header);
+  MMRESULT UnprepareHeader(WAVEHDR& header);
+  MMRESULT Start();
+  MMRESULT Stop();
+  MMRESULT Reset();
+  // After success every other member answers MMSYSERR_INVALHANDLE.
+  MMRESULT Close();
+  MMRESULT GetPosition(MMTIME& time);
+
+  // WaveInSink, for the stream.
+  std::size_t Deliver(const BYTE* data, std::size_t bytes) override;
+  BufferState CurrentBuffer() const override;
+  bool ReturnCurrentBuffer() override;
+  void WaitForCallbacks() override;
+  void Fail() override;
+
+ private:
+  WaveInHandle(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, const WAVEFORMATEX& format, const Callback& callback);
+  // Hands the head of the queue back with what it holds.
+  void ReturnHeadLocked(const std::lock_guard<std::mutex>& lock);
+  void ReturnAllLocked(const std::lock_guard<std::mutex>& lock);
+
+  const HWAVEIN id_;
+  const std::shared_ptr<WaveInBackend> backend_;
+  const WAVEFORMATEX format_;
+
+  std::mutex control_;
+  std::unique_ptr<WaveInStream> stream_;  // under control_
+
+  mutable std::mutex mutex_;
+  std::deque<WAVEHDR*> queue_;
+  std::unordered_set<const WAVEHDR*> prepared_;
+  DWORD headFill_ = 0;             // bytes in queue_.front()
+  std::uint64_t returned_ = 0;     // buffers returned since open
+  std::uint64_t position_ = 0;     // bytes since open or reset
+  bool started_ = false;
+  bool failed_ = false;
+  bool closed_ = false;
+
+  WaveInCallbackThread callbacks_;
+};

@@ -1,0 +1,155 @@
+#include "platform/winmm/pulse/PulseConnection.h"
+
+#include <errno.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex applicationNameMutex;
+std::string applicationName;
+
+// A wall-clock time event that only wakes the waiters, so that a wait on a
+// server that never answers still ends at its deadline.
+struct DeadlineTimer {
+  DeadlineTimer(pa_threaded_mainloop* mainloop, PulseConnection::Clock::time_point deadline)
+      : api(pa_threaded_mainloop_get_api(mainloop)) {
+    auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - PulseConnection::Clock::now());
+    timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, remaining.count() > 0 ? static_cast<pa_usec_t>(remaining.count()) : 0);
+    event = api->time_new(api, &when, &DeadlineTimer::OnTime, mainloop);
+  }
+  ~DeadlineTimer() {
+    if (event != nullptr) api->time_free(event);
+  }
+  DeadlineTimer(const DeadlineTimer&) = delete;
+  DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+  static void OnTime(pa_mainloop_api*, pa_time_event*, const timeval*, void* mainloop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
+  }
+
+  pa_mainloop_api* api;
+  pa_time_event* event = nullptr;
+};
+
+void OnOperationState(pa_operation*, void* mainloop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
+}
+
+}  // namespace
+
+void SetPulseApplicationName(std::string name) {
+  std::lock_guard lock(applicationNameMutex);
+  applicationName = std::move(name);
+}
+
+std::string PulseApplicationName() {
+  std::lock_guard lock(applicationNameMutex);
+  if (!applicationName.empty()) return applicationName;
+  return program_invocation_short_name;
+}
+
+void PulseConnection::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const {
+  pa_threaded_mainloop_free(mainloop);
+}
+
+void PulseConnection::ContextDeleter::operator()(pa_context* context) const {
+  pa_context_set_state_callback(context, nullptr, nullptr);
+  pa_context_disconnect(context);
+  pa_context_unref(context);
+}
+
+PulseConnection::Lock::Lock(PulseConnection& connection) : mainloop_(connection.mainloop_.get()) {
+  pa_threaded_mainloop_lock(mainloop_);
+}
+
+PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
+
+std::unique_ptr<PulseConnection> PulseConnection::Connect(Clock::time_point deadline) {
+  std::unique_ptr<PulseConnection> connection(new PulseConnection);
+  connection->mainloop_.reset(pa_threaded_mainloop_new());
+  if (!connection->mainloop_) return nullptr;
+
+  std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
+  const std::string name = PulseApplicationName();
+  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+  connection->context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->mainloop_.get()),
+                                                          name.c_str(), properties.get()));
+  if (!connection->context_) return nullptr;
+  pa_context_set_state_callback(connection->context_.get(), &PulseConnection::OnContextState, connection.get());
+
+  if (pa_threaded_mainloop_start(connection->mainloop_.get()) < 0) return nullptr;
+  connection->running_ = true;
+
+  Lock lock(*connection);
+  pa_context* context = connection->context_.get();
+  if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
+  auto settled = [context] {
+    pa_context_state_t state = pa_context_get_state(context);
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  };
+  connection->WaitLocked(lock, settled, deadline);
+  if (pa_context_get_state(context) != PA_CONTEXT_READY) return nullptr;
+  return connection;
+}
+
+PulseConnection::~PulseConnection() {
+  if (running_) {
+    {
+      Lock lock(*this);
+      context_.reset();
+    }
+    pa_threaded_mainloop_stop(mainloop_.get());
+  }
+  context_.reset();
+}
+
+pa_context* PulseConnection::ContextLocked(const Lock&) const { return context_.get(); }
+
+bool PulseConnection::IsReadyLocked(const Lock&) const {
+  return pa_context_get_state(context_.get()) == PA_CONTEXT_READY;
+}
+
+bool PulseConnection::InLoopThread() const { return pa_threaded_mainloop_in_thread(mainloop_.get()) != 0; }
+
+void PulseConnection::Signal() { pa_threaded_mainloop_signal(mainloop_.get(), 0); }
+
+bool PulseConnection::WaitLocked(Lock& lock, const std::function<bool()>& done, Clock::time_point deadline) {
+  if (done()) return true;
+  DeadlineTimer timer(lock.mainloop_, deadline);
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    pa_context_state_t state = pa_context_get_state(context_.get());
+    // A connection that has failed wakes nobody again.
+    if (!PA_CONTEXT_IS_GOOD(state)) return false;
+    pa_threaded_mainloop_wait(lock.mainloop_);
+  }
+  return true;
+}
+
+bool PulseConnection::RunLocked(Lock& lock, pa_operation* operation, Clock::time_point deadline) {
+  PaOperationPtr owned(operation);
+  if (!owned) return false;
+  pa_operation_set_state_callback(owned.get(), &OnOperationState, lock.mainloop_);
+  pa_operation* raw = owned.get();
+  bool finished = WaitLocked(lock, [raw] { return pa_operation_get_state(raw) != PA_OPERATION_RUNNING; }, deadline);
+  pa_operation_set_state_callback(raw, nullptr, nullptr);
+  if (!finished) {
+    // Its callback must not run later into a caller that has given up.
+    pa_operation_cancel(raw);
+    return false;
+  }
+  return pa_operation_get_state(raw) == PA_OPERATION_DONE;
+}
+
+bool PulseConnection::Run(const std::function<pa_operation*(pa_context*)>& start, Clock::time_point deadline) {
+  Lock lock(*this);
+  if (!IsReadyLocked(lock)) return false;
+  return RunLocked(lock, start(context_.get()), deadline);
+}
+
+void PulseConnection::OnContextState(pa_context*, void* self) { static_cast<PulseConnection*>(self)->Signal(); }

@@ -1,0 +1,89 @@
+#include "platform/winmm/pulse/PulseWaveInBackend.h"
+
+#include "platform/winmm/pulse/PulseWaveInStream.h"
+
+namespace {
+
+struct SourceListing {
+  std::string defaultSource;
+  std::vector<std::string> others;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* listing) {
+  if (info != nullptr && info->default_source_name != nullptr)
+    static_cast<SourceListing*>(listing)->defaultSource = info->default_source_name;
+}
+
+void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* listing) {
+  if (eol == 0 && info != nullptr && info->name != nullptr)
+    static_cast<SourceListing*>(listing)->others.push_back(info->name);
+}
+
+}  // namespace
+
+bool PulseWaveInBackend::ListSources(PulseConnection& connection, PulseConnection::Clock::time_point deadline,
+                                     std::vector<std::string>& sources) {
+  SourceListing listing;
+  bool answered = connection.Run(
+      [&listing](pa_context* context) { return pa_context_get_server_info(context, &OnServerInfo, &listing); },
+      deadline);
+  answered = answered && connection.Run(
+                             [&listing](pa_context* context) {
+                               return pa_context_get_source_info_list(context, &OnSourceInfo, &listing);
+                             },
+                             deadline);
+  if (!answered) return false;
+  sources.clear();
+  for (const std::string& name : listing.others)
+    if (name == listing.defaultSource) sources.push_back(name);
+  // A default that names no source (none chosen yet) gives no device 0 of
+  // its own: the first source stands in for it.
+  for (const std::string& name : listing.others)
+    if (name != listing.defaultSource) sources.push_back(name);
+  return true;
+}
+
+MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection::Clock::time_point deadline,
+                                     std::unique_ptr<PulseConnection>& connection, Target& target) {
+  connection = PulseConnection::Connect(deadline);
+  if (!connection) return MMSYSERR_NODRIVER;
+  std::vector<std::string> sources;
+  if (!ListSources(*connection, deadline, sources)) return MMSYSERR_NODRIVER;
+  if (sources.empty()) return MMSYSERR_BADDEVICEID;
+  if (deviceId == WAVE_MAPPER) {
+    target.source = sources.front();
+  } else if (deviceId == 0) {
+    target.source.clear();
+  } else if (deviceId < sources.size()) {
+    target.source = sources[deviceId];
+  } else {
+    return MMSYSERR_BADDEVICEID;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+UINT PulseWaveInBackend::DeviceCount() {
+  auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+  std::unique_ptr<PulseConnection> connection = PulseConnection::Connect(deadline);
+  if (!connection) return 0;
+  std::vector<std::string> sources;
+  if (!ListSources(*connection, deadline, sources)) return 0;
+  return static_cast<UINT>(sources.size());
+}
+
+MMRESULT PulseWaveInBackend::Query(UINT deviceId, const WAVEFORMATEX&) {
+  // The server converts any PCM format this layer accepts.
+  std::unique_ptr<PulseConnection> connection;
+  Target target;
+  return Resolve(deviceId, PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout, connection, target);
+}
+
+MMRESULT PulseWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
+                                  std::unique_ptr<WaveInStream>& stream) {
+  auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+  std::unique_ptr<PulseConnection> connection;
+  Target target;
+  MMRESULT result = Resolve(deviceId, deadline, connection, target);
+  if (result != MMSYSERR_NOERROR) return result;
+  return PulseWaveInStream::Open(std::move(connection), target.source, format, sink, deadline, stream);
+}

@@ -1,0 +1,166 @@
+#include "platform/winmm/pulse/PulseWaveInStream.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr pa_usec_t kFragmentTime = 20 * PA_USEC_PER_MSEC;
+// One capture buffer of the recorder: fragments larger than this would make
+// a buffer wait for the next one.
+constexpr uint32_t kLargestFragment = 4096;
+// Unsigned 8-bit silence is the middle value.
+constexpr BYTE kUnsignedSilence = 0x80;
+
+const char* const kStreamName = "录音";
+
+}  // namespace
+
+void PulseWaveInStream::StreamDeleter::operator()(pa_stream* stream) const {
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
+PulseWaveInStream::PulseWaveInStream(std::unique_ptr<PulseConnection> connection, const WAVEFORMATEX& format,
+                                     WaveInSink& sink)
+    : connection_(std::move(connection)),
+      sink_(sink),
+      silence_(format.wBitsPerSample == 8 ? kUnsignedSilence : 0) {}
+
+MMRESULT PulseWaveInStream::Open(std::unique_ptr<PulseConnection> connection, const std::string& source,
+                                 const WAVEFORMATEX& format, WaveInSink& sink,
+                                 PulseConnection::Clock::time_point deadline, std::unique_ptr<WaveInStream>& stream) {
+  std::unique_ptr<PulseWaveInStream> opened(new PulseWaveInStream(std::move(connection), format, sink));
+  PulseConnection& pulse = *opened->connection_;
+
+  pa_sample_spec spec;
+  spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  spec.rate = format.nSamplesPerSec;
+  spec.channels = static_cast<uint8_t>(format.nChannels);
+  pa_channel_map map;
+  if (format.nChannels == 1)
+    pa_channel_map_init_mono(&map);
+  else
+    pa_channel_map_init_stereo(&map);
+
+  std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
+  pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "production");
+
+  PulseConnection::Lock lock(pulse);
+  if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
+  opened->stream_.reset(
+      pa_stream_new_with_proplist(pulse.ContextLocked(lock), kStreamName, &spec, &map, properties.get()));
+  if (!opened->stream_) return MMSYSERR_NOMEM;
+  pa_stream* raw = opened->stream_.get();
+  pa_stream_set_state_callback(raw, &PulseWaveInStream::OnState, opened.get());
+  pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
+
+  pa_buffer_attr attributes;
+  attributes.maxlength = static_cast<uint32_t>(-1);
+  attributes.tlength = static_cast<uint32_t>(-1);
+  attributes.prebuf = static_cast<uint32_t>(-1);
+  attributes.minreq = static_cast<uint32_t>(-1);
+  attributes.fragsize = std::min<uint32_t>(static_cast<uint32_t>(pa_usec_to_bytes(kFragmentTime, &spec)),
+                                           kLargestFragment - kLargestFragment % format.nBlockAlign);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, flags) < 0)
+    return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID
+                                                                           : MMSYSERR_ALLOCATED;
+  auto settled = [raw] {
+    pa_stream_state_t state = pa_stream_get_state(raw);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+  };
+  pulse.WaitLocked(lock, settled, deadline);
+  if (pa_stream_get_state(raw) != PA_STREAM_READY) {
+    if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
+    // The source went away between the listing and the connection.
+    if (pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY) return MMSYSERR_BADDEVICEID;
+    return MMSYSERR_ALLOCATED;
+  }
+  stream = std::move(opened);
+  return MMSYSERR_NOERROR;
+}
+
+PulseWaveInStream::~PulseWaveInStream() {
+  {
+    PulseConnection::Lock lock(*connection_);
+    stream_.reset();
+  }
+  connection_.reset();
+}
+
+MMRESULT PulseWaveInStream::Start() {
+  PulseConnection::Lock lock(*connection_);
+  if (failed_) return MMSYSERR_NODRIVER;
+  started_ = true;
+  DrainLocked(true);
+  MMRESULT result = CorkLocked(lock, false);
+  if (result != MMSYSERR_NOERROR) started_ = false;
+  return result;
+}
+
+MMRESULT PulseWaveInStream::Stop() {
+  PulseConnection::Lock lock(*connection_);
+  if (failed_ || !started_) return MMSYSERR_NOERROR;
+  // Whatever the server sent before it acknowledged the cork was captured
+  // before the stop, so it still goes into the buffers.
+  MMRESULT result = CorkLocked(lock, true);
+  DrainLocked(true);
+  started_ = false;
+  return result;
+}
+
+MMRESULT PulseWaveInStream::Flush() {
+  PulseConnection::Lock lock(*connection_);
+  if (failed_) return MMSYSERR_NOERROR;
+  bool flushed = connection_->RunLocked(lock, pa_stream_flush(stream_.get(), nullptr, nullptr));
+  DrainLocked(false);
+  return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
+  if (connection_->RunLocked(lock, pa_stream_cork(stream_.get(), cork ? 1 : 0, nullptr, nullptr)))
+    return MMSYSERR_NOERROR;
+  return failed_ || !connection_->IsReadyLocked(lock) ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
+}
+
+void PulseWaveInStream::DrainLocked(bool deliver) {
+  pa_stream* stream = stream_.get();
+  if (pa_stream_get_state(stream) != PA_STREAM_READY) return;
+  std::vector<BYTE> silence;
+  for (;;) {
+    std::size_t readable = pa_stream_readable_size(stream);
+    if (readable == 0 || readable == static_cast<std::size_t>(-1)) return;
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+    if (deliver) {
+      if (data != nullptr) {
+        sink_.Deliver(static_cast<const BYTE*>(data), bytes);
+      } else {
+        // A hole: the server lost this much; silence keeps the timing.
+        silence.assign(bytes, silence_);
+        sink_.Deliver(silence.data(), bytes);
+      }
+    }
+    pa_stream_drop(stream);
+  }
+}
+
+void PulseWaveInStream::OnRead(pa_stream*, std::size_t, void* self) {
+  auto* stream = static_cast<PulseWaveInStream*>(self);
+  // While corked, what still arrives waits for Start (or Flush).
+  if (stream->started_) stream->DrainLocked(true);
+}
+
+void PulseWaveInStream::OnState(pa_stream* raw, void* self) {
+  auto* stream = static_cast<PulseWaveInStream*>(self);
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(raw)) && !stream->failed_) {
+    stream->failed_ = true;
+    stream->started_ = false;
+    stream->sink_.Fail();
+  }
+  stream->connection_->Signal();
+}

@@ -1,0 +1,52 @@
+// One open wave-input device on PulseAudio: a record stream on a connection
+// of its own. Starts corked; Start uncorks, Stop corks.
+//
+// The stream asks for fragments of about 20 ms (never more than one 4096-byte
+// buffer), so that a buffer returns about when it is full; the server's
+// default fragment would hold seconds.
+//
+// Threads: the sink is called on the connection's loop thread, and on the
+// caller's thread inside Start and Stop (which hand over what arrived while
+// the stream was corked or is still readable). Data that arrives after Stop
+// stays with the stream until Start, or until Flush drops it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/winmm/WaveInBackend.h"
+#include "platform/winmm/pulse/PulseConnection.h"
+
+class PulseWaveInStream final : public WaveInStream {
+ public:
+  // `source` empty: the default source, followed when it changes.
+  static MMRESULT Open(std::unique_ptr<PulseConnection> connection, const std::string& source,
+                       const WAVEFORMATEX& format, WaveInSink& sink, PulseConnection::Clock::time_point deadline,
+                       std::unique_ptr<WaveInStream>& stream);
+  ~PulseWaveInStream() override;
+
+  MMRESULT Start() override;
+  MMRESULT Stop() override;
+  MMRESULT Flush() override;
+
+ private:
+  struct StreamDeleter {
+    void operator()(pa_stream* stream) const;
+  };
+
+  PulseWaveInStream(std::unique_ptr<PulseConnection> connection, const WAVEFORMATEX& format, WaveInSink& sink);
+  static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
+  static void OnState(pa_stream* stream, void* self);
+  // Hands everything readable to the sink, or drops it. The loop lock is
+  // held: by the caller's Lock or, in a callback, by the loop thread.
+  void DrainLocked(bool deliver);
+  MMRESULT CorkLocked(PulseConnection::Lock& lock, bool cork);
+
+  std::unique_ptr<PulseConnection> connection_;
+  std::unique_ptr<pa_stream, StreamDeleter> stream_;  // freed before connection_
+  WaveInSink& sink_;
+  const BYTE silence_;
+  // Under the loop lock.
+  bool started_ = false;
+  bool failed_ = false;
+};
