@@ -8,6 +8,7 @@
 
 #include "platform/win32/win32_types.h"
 
+using LPDWORD = DWORD*;
 using OLECHAR = WCHAR;
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;

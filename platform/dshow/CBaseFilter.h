@@ -15,6 +15,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/dshow/dshow_interfaces.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -61,13 +62,17 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
  protected:
   ~CBaseFilter() override = default;
 
+  friend class CBasePin;
+
   // Held while the state changes and while a pin connects or disconnects.
   std::recursive_mutex m_stateLock;
 
  private:
   CLSID m_clsid;
-  FILTER_STATE m_state = State_Stopped;
-  IFilterGraph* m_graph = nullptr;
-  IMediaEventSink* m_sink = nullptr;
+  // Read without the state lock from streaming threads, which must never
+  // wait for it: Stop holds it while it joins them.
+  std::atomic<FILTER_STATE> m_state = State_Stopped;
+  std::atomic<IFilterGraph*> m_graph = nullptr;
+  std::atomic<IMediaEventSink*> m_sink = nullptr;
   std::u16string m_name;
 };

@@ -8,9 +8,9 @@
 //   S_FALSE     the stream is complete: the pin delivers end of stream;
 //   a failure   the source failed: the pin reports EC_ERRORABORT with it and
 //               delivers nothing more (no end of stream).
-// When a Deliver inside DeliverNext is refused (S_FALSE or a failure from
-// downstream, which reports its own error), the thread ends quietly whatever
-// DeliverNext returns. Stop ends the thread between two DeliverNext calls;
+// DeliverNext delivers with DeliverSample. When a delivery is refused
+// (S_FALSE, or a failure from downstream, which reports its own error), the
+// thread ends quietly whatever DeliverNext returns. Stop ends the thread between two DeliverNext calls;
 // DeliverNext should deliver a bounded amount per call (a block, a packet).
 #pragma once
 

@@ -43,6 +43,7 @@ class CTransformOutputPin : public CBaseOutputPin {
   HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
   HRESULT SetMediaType(const CMediaType* pmt) override;
   HRESULT CompleteConnect(IPin* pReceivePin) override;
+  HRESULT BreakConnect() override;
 
  protected:
   CTransformFilter* m_transform;
@@ -62,10 +63,12 @@ class CTransformFilter : public CBaseFilter {
   virtual HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) = 0;
   // The output types for the current input (the input may be unconnected).
   virtual HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) = 0;
-  // A sample arrived; deliver the result with Output()->Deliver. A failure
-  // is reported as EC_ERRORABORT by the input pin and returned upstream.
+  // A sample arrived; deliver the result with Deliver. A failure of the
+  // filter's own is reported as EC_ERRORABORT by the input pin; a failure
+  // that Deliver returned was reported downstream. Either goes upstream.
   virtual HRESULT Receive(IMediaSample* pSample) = 0;
-  // Flush what is held, then call the base, which delivers end of stream.
+  // Flush what is held with Deliver, then call the base, which delivers end
+  // of stream.
   virtual HRESULT EndOfStream();
   // Leaving / returning to stopped: open and close codecs here, not on
   // connection (the graph tries connections it then undoes).
@@ -78,6 +81,10 @@ class CTransformFilter : public CBaseFilter {
 
   CTransformInputPin* Input();
   CTransformOutputPin* Output();
+
+  // Deliver through the output pin, remembering a failure from downstream.
+  HRESULT Deliver(IMediaSample* pSample);
+  HRESULT DeliverEndOfStream();
 
  protected:
   ~CTransformFilter() override;
@@ -94,4 +101,5 @@ class CTransformFilter : public CBaseFilter {
 
   std::unique_ptr<CTransformInputPin> m_input;
   std::unique_ptr<CTransformOutputPin> m_output;
+  bool m_downstreamFailed = false;  // under m_receiveLock
 };

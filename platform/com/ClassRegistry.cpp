@@ -1,0 +1,214 @@
+// The process's class registry behind CoCreateInstance.
+#include "platform/com/ComPtr.h"
+#include "platform/com/com_registry.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ClassObjectEntry {
+  DWORD cookie;
+  CLSID clsid;
+  ComPtr<IUnknown> object;
+};
+
+struct InprocServerEntry {
+  CLSID clsid;
+  std::string path;
+};
+
+struct LoadedModule {
+  std::string path;
+  void* handle;
+  LPFNGETCLASSOBJECT getClassObject;
+  LPFNCANUNLOADNOW canUnloadNow;
+};
+
+struct Registry {
+  std::mutex lock;
+  std::vector<ClassObjectEntry> classObjects;  // latest registration last
+  DWORD nextCookie = 1;
+  std::vector<InprocServerEntry> inprocServers;
+  std::vector<LoadedModule> modules;
+};
+
+// Never destroyed: a module's or a static object's destructor may still
+// release COM objects while the process exits.
+Registry& TheRegistry() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+struct ThreadState {
+  int initCount = 0;
+  DWORD model = 0;
+};
+thread_local ThreadState t_com;
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// Finds the module serving `path`, loading it when needed. The registry's
+// lock is not held across dlopen: a module's constructors may use COM.
+HRESULT ModuleFor(const std::string& path, LoadedModule& out) {
+  Registry& registry = TheRegistry();
+  {
+    std::lock_guard guard(registry.lock);
+    for (const LoadedModule& module : registry.modules)
+      if (module.path == path) {
+        out = module;
+        return S_OK;
+      }
+  }
+  if (!FileExists(path)) return CO_E_DLLNOTFOUND;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return CO_E_ERRORINDLL;
+  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle, "DllGetClassObject"));
+  auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle, "DllCanUnloadNow"));
+  if (!getClassObject) {
+    ::dlclose(handle);
+    return CO_E_ERRORINDLL;
+  }
+  std::lock_guard guard(registry.lock);
+  for (const LoadedModule& module : registry.modules)
+    if (module.path == path) {
+      // Another thread loaded it meanwhile; dlclose only drops our count.
+      ::dlclose(handle);
+      out = module;
+      return S_OK;
+    }
+  registry.modules.push_back({path, handle, getClassObject, canUnloadNow});
+  out = registry.modules.back();
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
+  if (pvReserved) return E_INVALIDARG;
+  DWORD model = dwCoInit & COINIT_APARTMENTTHREADED;
+  if (t_com.initCount > 0 && t_com.model != model) return RPC_E_CHANGED_MODE;
+  t_com.model = model;
+  return t_com.initCount++ == 0 ? S_OK : S_FALSE;
+}
+
+void CoUninitialize() {
+  if (t_com.initCount == 0) return;
+  if (--t_com.initCount == 0) CoFreeUnusedLibraries();
+}
+
+HRESULT CoRegisterClassObject(REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD, LPDWORD lpdwRegister) {
+  if (!pUnk || !lpdwRegister) return E_INVALIDARG;
+  if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return E_INVALIDARG;
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  DWORD cookie = registry.nextCookie++;
+  registry.classObjects.push_back({cookie, rclsid, ComPtr<IUnknown>(pUnk)});
+  *lpdwRegister = cookie;
+  return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD dwRegister) {
+  ComPtr<IUnknown> released;  // released after the lock is dropped
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  auto it = std::find_if(registry.classObjects.begin(), registry.classObjects.end(),
+                         [&](const ClassObjectEntry& e) { return e.cookie == dwRegister; });
+  if (it == registry.classObjects.end()) return CO_E_OBJNOTREG;
+  released = std::move(it->object);
+  registry.classObjects.erase(it);
+  return S_OK;
+}
+
+HRESULT CoRegisterInprocServer(REFCLSID rclsid, LPCSTR modulePath) {
+  if (!modulePath || !*modulePath) return E_INVALIDARG;
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  for (InprocServerEntry& entry : registry.inprocServers)
+    if (entry.clsid == rclsid) {
+      entry.path = modulePath;
+      return S_OK;
+    }
+  registry.inprocServers.push_back({rclsid, modulePath});
+  return S_OK;
+}
+
+HRESULT CoUnregisterInprocServer(REFCLSID rclsid) {
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  auto it = std::find_if(registry.inprocServers.begin(), registry.inprocServers.end(),
+                         [&](const InprocServerEntry& e) { return e.clsid == rclsid; });
+  if (it == registry.inprocServers.end()) return S_FALSE;
+  registry.inprocServers.erase(it);
+  return S_OK;
+}
+
+HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (pvReserved) return E_INVALIDARG;
+  if (t_com.initCount == 0) return CO_E_NOTINITIALIZED;
+  if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+
+  Registry& registry = TheRegistry();
+  ComPtr<IUnknown> classObject;
+  std::string path;
+  {
+    std::lock_guard guard(registry.lock);
+    for (auto it = registry.classObjects.rbegin(); it != registry.classObjects.rend(); ++it)
+      if (it->clsid == rclsid) {
+        classObject = it->object;
+        break;
+      }
+    if (!classObject)
+      for (const InprocServerEntry& entry : registry.inprocServers)
+        if (entry.clsid == rclsid) path = entry.path;
+  }
+  if (classObject) return classObject->QueryInterface(riid, ppv);
+  if (path.empty()) return REGDB_E_CLASSNOTREG;
+
+  LoadedModule module;
+  HRESULT hr = ModuleFor(path, module);
+  if (FAILED(hr)) return hr;
+  hr = module.getClassObject(rclsid, riid, ppv);
+  if (FAILED(hr)) *ppv = nullptr;
+  return hr;
+}
+
+HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, factory.ReleaseAndGetVoidAddress());
+  if (FAILED(hr)) return hr;
+  hr = factory->CreateInstance(pUnkOuter, riid, ppv);
+  if (FAILED(hr)) *ppv = nullptr;
+  return hr;
+}
+
+void CoFreeUnusedLibraries() {
+  Registry& registry = TheRegistry();
+  std::vector<LoadedModule> modules;
+  {
+    std::lock_guard guard(registry.lock);
+    modules = registry.modules;
+  }
+  for (const LoadedModule& module : modules) {
+    if (!module.canUnloadNow || module.canUnloadNow() != S_OK) continue;
+    std::lock_guard guard(registry.lock);
+    auto it = std::find_if(registry.modules.begin(), registry.modules.end(),
+                           [&](const LoadedModule& m) { return m.handle == module.handle; });
+    if (it == registry.modules.end()) continue;
+    registry.modules.erase(it);
+    ::dlclose(module.handle);
+  }
+}

@@ -1,0 +1,14 @@
+# dshow_base: media types and the filter/pin base classes, linked into every
+# module that builds filters (the programs, wavdest.ax).
+add_library(dshow_base STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/media_type.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CMediaSample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CEnumPins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CBaseFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CBasePin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CBaseOutputPin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CBaseInputPin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CSourceStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CTransformFilter.cpp)
+target_include_directories(dshow_base PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(dshow_base PUBLIC com Threads::Threads)
