@@ -1,0 +1,62 @@
+// Helpers for tests that talk to a real sound server: the shared private
+// one that ./test starts, or one of the test's own.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// The shared private server's folder, or null when there is none.
+inline const char* SharedSoundServer() { return std::getenv("TEST_SOUND_SERVER"); }
+
+// Runs a fixed shell command of the test and returns what it printed.
+inline std::string CommandOutput(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  if (!pipe) return {};
+  std::string output;
+  std::array<char, 4096> buffer;
+  std::size_t read;
+  while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), read);
+  return output;
+}
+
+inline std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+inline std::string DefaultSource() { return Trimmed(CommandOutput("pactl get-default-source")); }
+
+// Puts the shared server's default source and the given sources' volumes
+// back as they were, so the tests that follow find the server unchanged.
+class SoundServerState {
+ public:
+  SoundServerState() : defaultSource_(DefaultSource()) {}
+  ~SoundServerState() {
+    if (!defaultSource_.empty()) CommandOutput("pactl set-default-source " + defaultSource_);
+    CommandOutput("pactl set-source-volume pipe 100%");
+    CommandOutput("pactl set-source-volume virt.monitor 100%");
+  }
+  SoundServerState(const SoundServerState&) = delete;
+  SoundServerState& operator=(const SoundServerState&) = delete;
+
+ private:
+  std::string defaultSource_;
+};
+
+// The raw volume of the first channel of source `name` as `pactl list
+// sources` shows it, or -1.
+inline long PactlSourceVolume(const std::string& name) {
+  const std::string listing = CommandOutput("pactl list sources");
+  const std::size_t at = listing.find("Name: " + name + "\n");
+  if (at == std::string::npos) return -1;
+  // "\tVolume: front-left: 65536 / 100% / 0.00 dB, ..."
+  const std::string label = "\tVolume: ";
+  const std::size_t volume = listing.find(label, at);
+  if (volume == std::string::npos) return -1;
+  const std::size_t colon = listing.find(": ", volume + label.size());
+  if (colon == std::string::npos) return -1;
+  return std::strtol(listing.c_str() + colon + 2, nullptr, 10);
+}
