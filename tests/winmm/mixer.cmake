@@ -1,0 +1,3 @@
+module_test(NAME winmm_mixer_tests MODULE winmm
+  SOURCES mixer_scripted_test.cpp mixer_pulse_topology_test.cpp
+  LIBS winmm_mixer)
