@@ -1,0 +1,50 @@
+#include "conversion/CCodecEntry.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dshow/dshow_interfaces.h"
+
+CCodecEntry::CCodecEntry(ComPtr<IMoniker> moniker) : moniker_(std::move(moniker)) {}
+
+CCodecEntry::~CCodecEntry() {
+  for (auto& format : formats_) format.reset();
+  moniker_.Reset();
+}
+
+const CCodecFormat* CCodecEntry::Format(int index) const {
+  if (index < 0 || index >= FormatCount()) return nullptr;
+  return formats_[static_cast<std::size_t>(index)].get();
+}
+
+void CCodecEntry::CollectOutputFormats() {
+  ComPtr<IBaseFilter> filter;
+  if (FAILED(moniker_->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return;
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return;
+
+  ComPtr<IPin> pin;
+  ULONG fetched = 0;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
+    ComPtr<IAMStreamConfig> config;
+    if (FAILED(pin.As(config)) || !config) continue;
+    CollectPinFormats(*config.Get());
+  }
+}
+
+void CCodecEntry::CollectPinFormats(IAMStreamConfig& config) {
+  int count = 0;
+  int size = 0;
+  if (FAILED(config.GetNumberOfCapabilities(&count, &size))) count = 0;
+  // A pin may report a capability record larger than ours; it gets room
+  // for what it says it writes.
+  std::vector<BYTE> capabilities(std::max<std::size_t>(sizeof(AUDIO_STREAM_CONFIG_CAPS),
+                                                       size > 0 ? static_cast<std::size_t>(size) : 0));
+  for (int index = 0; index < count; ++index) {
+    AM_MEDIA_TYPE* mediaType = nullptr;
+    if (FAILED(config.GetStreamCaps(index, &mediaType, capabilities.data())) || mediaType == nullptr) continue;
+    formats_.push_back(std::make_unique<CCodecFormat>(mediaType));
+  }
+}

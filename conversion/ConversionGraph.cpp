@@ -1,0 +1,170 @@
+#include "conversion/ConversionGraph.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "conversion/CTemporaryFile.h"
+#include "platform/com/com_registry.h"
+#include "platform/win32/win32_guid.h"
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+// The filters the engine creates by class identifier, kept as text.
+constexpr const char* kWaveParserClass = "D51BD5A1-7548-11CF-A520-0080C77EF58A";
+constexpr const char* kWavDestClass = "3C78B8E2-6C4D-11D1-ADE2-0000F8754B99";
+
+// The wait polls in slices, so that a stuck graph still lets the loop look
+// at the event code now and then.
+constexpr LONG kWaitSliceMilliseconds = 1000;
+
+bool ParseClass(const char* text, CLSID& clsid) {
+  return UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>(text)), &clsid) == RPC_S_OK;
+}
+
+// Clears the catalogue's graph-in-use slot on every way out.
+class GraphInUse {
+ public:
+  GraphInUse(CCodecCatalogue& catalogue, ComPtr<IGraphBuilder> graph) : catalogue_(catalogue) {
+    catalogue_.SetGraphInUse(std::move(graph));
+  }
+  ~GraphInUse() { catalogue_.ClearGraphInUse(); }
+  GraphInUse(const GraphInUse&) = delete;
+  GraphInUse& operator=(const GraphInUse&) = delete;
+
+ private:
+  CCodecCatalogue& catalogue_;
+};
+
+ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid) {
+  ComPtr<IBaseFilter> filter;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress())))
+    return nullptr;
+  return filter;
+}
+
+bool IsEndOfRun(LONG eventCode) {
+  return eventCode == EC_COMPLETE || eventCode == EC_ERRORABORT || eventCode == EC_USERABORT;
+}
+
+// Waits for the run to end. EC_ERRORABORT and EC_USERABORT end it as well as
+// EC_COMPLETE, and so does a wait that fails other than by timing out (the
+// graph is no longer running), since the run would never complete then.
+LONG WaitForEnd(IMediaEvent& events) {
+  LONG eventCode = 0;
+  while (!IsEndOfRun(eventCode)) {
+    eventCode = 0;
+    HRESULT hr = events.WaitForCompletion(kWaitSliceMilliseconds, &eventCode);
+    if (FAILED(hr) && hr != E_ABORT) break;
+  }
+  return eventCode;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  if (stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0) return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  std::error_code error;
+  std::filesystem::path firstPath = std::filesystem::weakly_canonical(first, error);
+  if (error) return first == second;
+  std::filesystem::path secondPath = std::filesystem::weakly_canonical(second, error);
+  if (error) return first == second;
+  return firstPath == secondPath;
+}
+
+int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter) {
+  ComPtr<IEnumPins> pins;
+  if (FAILED(codecFilter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return 0;
+  bool accepted = false;
+  ComPtr<IPin> pin;
+  ULONG fetched = 0;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
+    ComPtr<IAMStreamConfig> config;
+    if (FAILED(pin.As(config)) || !config) continue;
+    if (SUCCEEDED(config->SetFormat(mediaType))) accepted = true;
+  }
+  return accepted ? 1 : 0;
+}
+
+int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
+                       const CCodecEntry& codec, const CCodecFormat& format) {
+  CLSID waveParserClass{};
+  CLSID wavDestClass{};
+  if (!ParseClass(kWaveParserClass, waveParserClass) || !ParseClass(kWavDestClass, wavDestClass)) return 0;
+
+  ComPtr<IGraphBuilder> graph;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              graph.ReleaseAndGetVoidAddress())) ||
+      !graph)
+    return 0;
+  GraphInUse slot(catalogue, graph);
+
+  // The order matters: intelligent connect tries the filters in the order
+  // they were added.
+  ComPtr<IBaseFilter> wavDest = CreateFilter(wavDestClass);
+  if (!wavDest) return 0;
+  graph->AddFilter(wavDest.Get(), u"WavDest");
+
+  ComPtr<IBaseFilter> codecFilter;
+  if (FAILED(codec.Moniker()->BindToObject(nullptr, nullptr, IID_IBaseFilter, codecFilter.ReleaseAndGetVoidAddress())) ||
+      !codecFilter)
+    return 0;
+  graph->AddFilter(codecFilter.Get(), u"ACM Codec");
+
+  ComPtr<IBaseFilter> parser = CreateFilter(waveParserClass);
+  if (!parser) return 0;
+  graph->AddFilter(parser.Get(), u"Parser");
+
+  ComPtr<IBaseFilter> fileWriter = CreateFilter(CLSID_FileWriter);
+  if (!fileWriter) return 0;
+  graph->AddFilter(fileWriter.Get(), u"File Writer");
+
+  // The writer fills a new file beside the target; the target itself is
+  // replaced only by a completed conversion.
+  CTemporaryFile output;
+  {
+    ComPtr<IFileSinkFilter> sink;
+    if (FAILED(fileWriter.As(sink)) || !sink) return 0;
+    if (!output.Create(target) || !output.Close()) return 0;
+    sink->SetFileName(Utf8ToUtf16(output.Path()).c_str(), nullptr);
+  }
+
+  if (FAILED(graph->RenderFile(Utf8ToUtf16(source).c_str(), nullptr))) return 0;
+
+  ApplyOutputFormat(format.MediaType(), codecFilter.Get());
+
+  ComPtr<IMediaControl> control;
+  if (FAILED(graph.As(control)) || !control) return 0;
+  if (FAILED(control->Run())) {
+    control->Stop();
+    return 0;
+  }
+
+  ComPtr<IMediaEvent> events;
+  if (FAILED(graph.As(events)) || !events) {
+    control->Stop();
+    return 0;
+  }
+  LONG eventCode = WaitForEnd(*events.Get());
+  control->Stop();
+
+  // Everything is let go before the rename, so the writer has closed the file.
+  events.Reset();
+  control.Reset();
+  fileWriter.Reset();
+  parser.Reset();
+  codecFilter.Reset();
+  wavDest.Reset();
+  graph.Reset();
+  catalogue.ClearGraphInUse();
+
+  if (eventCode != EC_COMPLETE) return 0;
+  return output.Commit();
+}

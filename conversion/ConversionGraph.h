@@ -1,0 +1,30 @@
+// The graph that converts one file: source and decoder (found by the Filter
+// Graph Manager's intelligent connect) -> the codec in one output format ->
+// WavDest -> File Writer.
+//
+// Runs wholly on the caller's thread, which must have COM initialised, and
+// blocks it until the graph has ended; DirectShow's streaming threads do
+// the work meanwhile. No graph, filter or open file outlives a call.
+#pragma once
+
+#include <string>
+
+#include "conversion/CCodecCatalogue.h"
+#include "conversion/CCodecEntry.h"
+#include "conversion/CCodecFormat.h"
+
+// Converts `source` into `target` with `codec` set to `format`. The graph is
+// held in the catalogue's graph-in-use slot while it exists. The File Writer
+// writes a new file beside the target, which replaces the target only when
+// the graph reported EC_COMPLETE; otherwise it is removed and an existing
+// target stays as it was. 1 on completion, else 0.
+int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
+                       const CCodecEntry& codec, const CCodecFormat& format);
+
+// Offers `mediaType` to every output pin of `codecFilter` that has
+// IAMStreamConfig. 1 when at least one accepted it, else 0.
+int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter);
+
+// True when the two paths name one file: equal once `.`, `..` and links are
+// resolved, or the same file through another link.
+bool IsSameFile(const std::string& first, const std::string& second);

@@ -1,0 +1,480 @@
+#include "ScriptedCom.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/com/com_memory.h"
+#include "platform/com/com_variant.h"
+#include "platform/win32/win32_guid.h"
+#include "platform/win32/win32_text.h"
+
+int CallLog::Count(const std::string& call) const {
+  int count = 0;
+  for (const std::string& c : calls)
+    if (c == call) ++count;
+  return count;
+}
+
+std::vector<std::string> CallLog::Starting(const std::string& prefix) const {
+  std::vector<std::string> found;
+  for (const std::string& c : calls)
+    if (c.rfind(prefix, 0) == 0) found.push_back(c);
+  return found;
+}
+
+HRESULT HandOut(IUnknown* object, REFIID riid, void** ppv) {
+  HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+namespace {
+
+class CScriptedFactory final : public CUnknown, public IClassFactory {
+ public:
+  explicit CScriptedFactory(ScopedClass::Creator creator) : creator_(std::move(creator)) {}
+  COM_UNKNOWN_METHODS(CScriptedFactory, IClassFactory)
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return creator_(riid, ppv);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ private:
+  ScopedClass::Creator creator_;
+};
+
+// Stands in the pUnk of the media types that the pins hand out, so that a
+// media type that is not freed shows in ObjectsAlive.
+class CToken final : public CUnknown, public IUnknown {
+ public:
+  COM_UNKNOWN_METHODS(CToken, IUnknown)
+};
+
+// ---- Compressors ----------------------------------------------------------
+
+class CScriptedBag final : public CUnknown, public IPropertyBag {
+ public:
+  explicit CScriptedBag(std::optional<std::u16string> name) : name_(std::move(name)) {}
+  COM_UNKNOWN_METHODS(CScriptedBag, IPropertyBag)
+  HRESULT Read(LPCOLESTR property, VARIANT* value, IErrorLog*) override {
+    if (!name_ || std::u16string_view(property) != u"FriendlyName") return E_INVALIDARG;
+    value->vt = VT_BSTR;
+    value->bstrVal = SysAllocStringLen(name_->data(), static_cast<UINT>(name_->size()));
+    return S_OK;
+  }
+  HRESULT Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
+
+ private:
+  std::optional<std::u16string> name_;
+};
+
+class CScriptedEnumPins final : public CUnknown, public IEnumPins {
+ public:
+  explicit CScriptedEnumPins(std::vector<ComPtr<IPin>> pins) : pins_(std::move(pins)) {}
+  COM_UNKNOWN_METHODS(CScriptedEnumPins, IEnumPins)
+  HRESULT Next(ULONG count, IPin** out, ULONG* fetched) override {
+    ULONG given = 0;
+    while (given < count && next_ < pins_.size()) pins_[next_++].CopyTo(&out[given++]);
+    if (fetched != nullptr) *fetched = given;
+    return given == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    next_ += count;
+    return next_ <= pins_.size() ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<IPin>> pins_;
+  std::size_t next_ = 0;
+};
+
+// Pins answer IAMStreamConfig only when scripted to.
+class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig {
+ public:
+  CScriptedPin(std::shared_ptr<CallLog> log, std::string name, PinScript script)
+      : log_(std::move(log)), name_(std::move(name)), script_(std::move(script)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IAMStreamConfig && !script_.streamConfig) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    return CUnknown::QueryInterfaces<CScriptedPin, IPin, IAMStreamConfig>(this, riid, ppv);
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+  HRESULT ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+  HRESULT Disconnect() override { return S_FALSE; }
+  HRESULT ConnectedTo(IPin** pin) override {
+    *pin = nullptr;
+    return VFW_E_NOT_CONNECTED;
+  }
+  HRESULT ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
+  HRESULT QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+  HRESULT QueryDirection(PIN_DIRECTION* direction) override {
+    *direction = script_.direction;
+    return S_OK;
+  }
+  HRESULT QueryId(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
+  HRESULT EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+  HRESULT EndOfStream() override { return S_OK; }
+
+  HRESULT SetFormat(AM_MEDIA_TYPE* type) override {
+    WAVEFORMATEX format{};
+    if (type != nullptr && type->pbFormat != nullptr && type->cbFormat >= sizeof format)
+      std::memcpy(&format, type->pbFormat, sizeof format);
+    log_->Add("setformat:" + name_ + ":" + std::to_string(format.nSamplesPerSec) + "/" +
+              std::to_string(format.nChannels) + "/" + std::to_string(format.nAvgBytesPerSec * 8 / 1000));
+    return script_.setFormatResult;
+  }
+  HRESULT GetFormat(AM_MEDIA_TYPE**) override { return E_NOTIMPL; }
+  HRESULT GetNumberOfCapabilities(int* count, int* size) override {
+    if (FAILED(script_.countResult)) return script_.countResult;
+    *count = static_cast<int>(script_.capabilities.size());
+    *size = script_.capabilitySize;
+    return S_OK;
+  }
+  HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override {
+    *type = nullptr;
+    if (index < 0 || index >= static_cast<int>(script_.capabilities.size())) return S_FALSE;
+    const CapabilityScript& capability = script_.capabilities[static_cast<std::size_t>(index)];
+    if (FAILED(capability.result)) return capability.result;
+    // The whole record the pin said it has: a caller with a smaller buffer
+    // is caught by AddressSanitizer.
+    std::memset(caps, 0xAB, static_cast<std::size_t>(script_.capabilitySize));
+
+    auto* format = static_cast<WAVEFORMATEX*>(CoTaskMemAlloc(sizeof(WAVEFORMATEX)));
+    *format = WAVEFORMATEX{WAVE_FORMAT_MPEGLAYER3, capability.channels, capability.samplesPerSec,
+                           capability.avgBytesPerSec, 1, 0, 0};
+    auto* mediaType = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+    *mediaType = AM_MEDIA_TYPE{MEDIATYPE_Audio, MEDIASUBTYPE_MP3, TRUE, FALSE, 1, FORMAT_WaveFormatEx,
+                               new CToken, sizeof(WAVEFORMATEX), reinterpret_cast<BYTE*>(format)};
+    *type = mediaType;
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<CallLog> log_;
+  std::string name_;
+  PinScript script_;
+};
+
+class CScriptedCompressor final : public CUnknown, public IBaseFilter {
+ public:
+  CScriptedCompressor(const std::shared_ptr<CallLog>& log, const std::string& name, const CompressorScript& script)
+      : script_(script) {
+    for (std::size_t i = 0; i < script.pins.size(); ++i)
+      pins_.push_back(ComPtr<IPin>::Attach(new CScriptedPin(log, name + ".pin" + std::to_string(i), script.pins[i])));
+  }
+  COM_UNKNOWN_METHODS(CScriptedCompressor, IBaseFilter, IMediaFilter, IPersist)
+
+  HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
+  HRESULT Stop() override { return S_OK; }
+  HRESULT Pause() override { return S_OK; }
+  HRESULT Run(REFERENCE_TIME) override { return S_OK; }
+  HRESULT GetState(DWORD, FILTER_STATE* state) override {
+    *state = State_Stopped;
+    return S_OK;
+  }
+  HRESULT EnumPins(IEnumPins** pins) override {
+    *pins = nullptr;
+    if (FAILED(script_.enumPinsResult)) return script_.enumPinsResult;
+    *pins = new CScriptedEnumPins(pins_);
+    return S_OK;
+  }
+  HRESULT FindPin(LPCWSTR, IPin** pin) override {
+    *pin = nullptr;
+    return VFW_E_NOT_FOUND;
+  }
+  HRESULT QueryFilterInfo(FILTER_INFO*) override { return E_NOTIMPL; }
+  HRESULT JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return S_OK; }
+
+ private:
+  CompressorScript script_;
+  std::vector<ComPtr<IPin>> pins_;
+};
+
+class CScriptedMoniker final : public CUnknown, public IMoniker {
+ public:
+  CScriptedMoniker(std::shared_ptr<CallLog> log, MonikerScript script)
+      : log_(std::move(log)), script_(std::move(script)) {}
+  COM_UNKNOWN_METHODS(CScriptedMoniker, IMoniker)
+
+  HRESULT BindToObject(IBindCtx* context, IMoniker* left, REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    std::string name = script_.tag + "#" + std::to_string(++instances_);
+    log_->Add("bind:" + name + (context != nullptr || left != nullptr ? ":with context" : ""));
+    if (!(riid == IID_IBaseFilter)) return E_NOINTERFACE;
+    const CompressorScript& compressor = script_.compressor;
+    if (FAILED(compressor.bindResult) && (compressor.bindsAllowed < 0 || instances_ > compressor.bindsAllowed))
+      return compressor.bindResult;
+    return HandOut(static_cast<IBaseFilter*>(new CScriptedCompressor(log_, name, script_.compressor)), riid, ppv);
+  }
+  HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    log_->Add("storage:" + script_.tag);
+    if (!script_.storage) return E_FAIL;
+    return HandOut(static_cast<IPropertyBag*>(new CScriptedBag(script_.friendlyName)), riid, ppv);
+  }
+  HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR*) override { return E_NOTIMPL; }
+
+ private:
+  std::shared_ptr<CallLog> log_;
+  MonikerScript script_;
+  int instances_ = 0;
+};
+
+class CScriptedEnumMoniker final : public CUnknown, public IEnumMoniker {
+ public:
+  explicit CScriptedEnumMoniker(std::vector<ComPtr<IMoniker>> monikers) : monikers_(std::move(monikers)) {}
+  COM_UNKNOWN_METHODS(CScriptedEnumMoniker, IEnumMoniker)
+  HRESULT Next(ULONG count, IMoniker** out, ULONG* fetched) override {
+    ULONG given = 0;
+    while (given < count && next_ < monikers_.size()) monikers_[next_++].CopyTo(&out[given++]);
+    if (fetched != nullptr) *fetched = given;
+    return given == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    next_ += count;
+    return S_OK;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<IMoniker>> monikers_;
+  std::size_t next_ = 0;
+};
+
+class CScriptedDeviceEnum final : public CUnknown, public ICreateDevEnum {
+ public:
+  CScriptedDeviceEnum(std::shared_ptr<CallLog> log, const std::vector<MonikerScript>& scripts, DeviceEnumMode mode)
+      : mode_(mode) {
+    for (const MonikerScript& script : scripts)
+      monikers_.push_back(ComPtr<IMoniker>::Attach(new CScriptedMoniker(log, script)));
+  }
+  COM_UNKNOWN_METHODS(CScriptedDeviceEnum, ICreateDevEnum)
+  HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD) override {
+    *out = nullptr;
+    if (mode_ == DeviceEnumMode::kFailEnumerate) return E_OUTOFMEMORY;
+    if (mode_ == DeviceEnumMode::kEmptyCategory || !(category == CLSID_AudioCompressorCategory)) return S_FALSE;
+    *out = new CScriptedEnumMoniker(monikers_);
+    return S_OK;
+  }
+
+ private:
+  DeviceEnumMode mode_;
+  std::vector<ComPtr<IMoniker>> monikers_;
+};
+
+}  // namespace
+
+struct GraphState {
+  std::shared_ptr<CallLog> log;
+  std::shared_ptr<GraphScript> script;
+  std::string fileName;  // of the latest SetFileName
+  int graphs = 0, wavDests = 0, parsers = 0, fileWriters = 0;
+};
+
+namespace {
+
+// ---- Graph ----------------------------------------------------------------
+
+// WavDest, the WAVE Parser or the File Writer, by name; the File Writer
+// answers IFileSinkFilter.
+class CScriptedFilter final : public CUnknown, public IBaseFilter, public IFileSinkFilter {
+ public:
+  CScriptedFilter(std::shared_ptr<GraphState> state, std::string name, bool fileSink)
+      : state_(std::move(state)), name_(std::move(name)), fileSink_(fileSink) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IFileSinkFilter && !fileSink_) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    return CUnknown::QueryInterfaces<CScriptedFilter, IBaseFilter, IMediaFilter, IPersist, IFileSinkFilter>(this, riid,
+                                                                                                           ppv);
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
+  HRESULT Stop() override { return S_OK; }
+  HRESULT Pause() override { return S_OK; }
+  HRESULT Run(REFERENCE_TIME) override { return S_OK; }
+  HRESULT GetState(DWORD, FILTER_STATE* state) override {
+    *state = State_Stopped;
+    return S_OK;
+  }
+  HRESULT EnumPins(IEnumPins** pins) override {
+    *pins = new CScriptedEnumPins({});
+    return S_OK;
+  }
+  HRESULT FindPin(LPCWSTR, IPin** pin) override {
+    *pin = nullptr;
+    return VFW_E_NOT_FOUND;
+  }
+  HRESULT QueryFilterInfo(FILTER_INFO*) override { return E_NOTIMPL; }
+  HRESULT JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return S_OK; }
+
+  HRESULT SetFileName(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) override {
+    state_->fileName = Utf16ToUtf8(fileName);
+    state_->log->Add("setfilename:" + name_ + (type != nullptr ? ":with type" : ""));
+    return S_OK;
+  }
+  HRESULT GetCurFile(LPOLESTR*, AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+
+ private:
+  std::shared_ptr<GraphState> state_;
+  std::string name_;
+  bool fileSink_;
+};
+
+class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMediaControl, public IMediaEvent {
+ public:
+  CScriptedGraph(std::shared_ptr<GraphState> state, std::string name) : state_(std::move(state)), name_(std::move(name)) {}
+  ~CScriptedGraph() override {
+    for (auto& filter : filters_) filter->JoinFilterGraph(nullptr, nullptr);
+  }
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    const GraphScript& script = *state_->script;
+    if ((riid == IID_IMediaControl && !script.mediaControl) || (riid == IID_IMediaEvent && !script.mediaEvent)) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    return CUnknown::QueryInterfaces<CScriptedGraph, IGraphBuilder, IFilterGraph, IMediaControl, IMediaEvent>(
+        this, riid, ppv);
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override {
+    state_->log->Add("addfilter:" + name_ + ":" + Utf16ToUtf8(name));
+    filters_.emplace_back(filter);
+    filter->JoinFilterGraph(this, name);
+    return S_OK;
+  }
+  HRESULT RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+  HRESULT FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+  HRESULT ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+  HRESULT Reconnect(IPin*) override { return E_NOTIMPL; }
+  HRESULT Disconnect(IPin*) override { return E_NOTIMPL; }
+  HRESULT Connect(IPin*, IPin*) override { return E_NOTIMPL; }
+  HRESULT Render(IPin*) override { return E_NOTIMPL; }
+  HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) override {
+    state_->log->Add("renderfile:" + Utf16ToUtf8(file) + (playList != nullptr ? ":with play list" : ""));
+    return state_->script->renderResult;
+  }
+  HRESULT AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+
+  HRESULT Run() override {
+    state_->log->Add("run");
+    const GraphScript& script = *state_->script;
+    if (SUCCEEDED(script.runResult) && script.written)
+      std::ofstream(state_->fileName, std::ios::binary | std::ios::trunc) << *script.written;
+    return script.runResult;
+  }
+  HRESULT Pause() override { return E_NOTIMPL; }
+  HRESULT Stop() override {
+    state_->log->Add("stop");
+    return S_OK;
+  }
+  HRESULT GetState(LONG, OAFilterState*) override { return E_NOTIMPL; }
+
+  HRESULT GetEvent(LONG*, LONG_PTR*, LONG_PTR*, LONG) override { return E_NOTIMPL; }
+  HRESULT WaitForCompletion(LONG timeout, LONG* code) override {
+    const auto& waits = state_->script->waits;
+    const auto& [result, eventCode] = waits[std::min(waitsDone_++, waits.size() - 1)];
+    state_->log->Add("wait:" + std::to_string(timeout));
+    *code = eventCode;
+    return result;
+  }
+  HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+
+ private:
+  std::shared_ptr<GraphState> state_;
+  std::string name_;
+  std::vector<ComPtr<IBaseFilter>> filters_;
+  std::size_t waitsDone_ = 0;
+};
+
+const CLSID& WavDestClass() {
+  static const CLSID clsid = [] {
+    CLSID parsed{};
+    UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>("3C78B8E2-6C4D-11D1-ADE2-0000F8754B99")), &parsed);
+    return parsed;
+  }();
+  return clsid;
+}
+
+ScopedClass::Creator FilterCreator(std::shared_ptr<GraphState> state, std::string kind, int GraphState::*counter,
+                                   bool GraphScript::*fail) {
+  return [state, kind, counter, fail](REFIID riid, void** ppv) -> HRESULT {
+    std::string name = kind + "#" + std::to_string(++((*state).*counter));
+    state->log->Add("create:" + name);
+    if ((*state->script).*fail) return E_FAIL;
+    bool sink = kind == "File Writer" && state->script->fileSink;
+    return HandOut(static_cast<IBaseFilter*>(new CScriptedFilter(state, name, sink)), riid, ppv);
+  };
+}
+
+}  // namespace
+
+ScopedClass::ScopedClass(REFCLSID clsid, Creator creator) {
+  auto* factory = new CScriptedFactory(std::move(creator));
+  CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                        &cookie_);
+  factory->Release();
+}
+
+ScopedClass::~ScopedClass() { CoRevokeClassObject(cookie_); }
+
+CapabilityScript Mp3Capability(DWORD samplesPerSec, WORD channels, DWORD kilobits) {
+  return CapabilityScript{S_OK, samplesPerSec, channels, kilobits * 1000 / 8};
+}
+
+CompressorScript OneOutputCompressor(std::vector<CapabilityScript> capabilities) {
+  CompressorScript compressor;
+  compressor.pins.push_back(PinScript{PINDIR_INPUT, false, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS), {}, S_OK});
+  compressor.pins.push_back(
+      PinScript{PINDIR_OUTPUT, true, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS), std::move(capabilities), S_OK});
+  return compressor;
+}
+
+ScriptedCompressors::ScriptedCompressors(std::shared_ptr<CallLog> log, std::vector<MonikerScript> scripts,
+                                         DeviceEnumMode mode)
+    : deviceEnum_(CLSID_SystemDeviceEnum, [log, scripts = std::move(scripts), mode](REFIID riid, void** ppv) {
+        if (mode == DeviceEnumMode::kFailCreate) return E_OUTOFMEMORY;
+        return HandOut(static_cast<ICreateDevEnum*>(new CScriptedDeviceEnum(log, scripts, mode)), riid, ppv);
+      }) {}
+
+ScriptedGraph::ScriptedGraph(std::shared_ptr<CallLog> log, std::shared_ptr<GraphScript> script)
+    : state_(std::make_shared<GraphState>(GraphState{std::move(log), std::move(script), {}, 0, 0, 0, 0})),
+      graph_(CLSID_FilterGraph,
+             [state = state_](REFIID riid, void** ppv) -> HRESULT {
+               std::string name = "graph#" + std::to_string(++state->graphs);
+               state->log->Add("create:" + name);
+               if (state->script->failGraph) return E_FAIL;
+               return HandOut(static_cast<IGraphBuilder*>(new CScriptedGraph(state, name)), riid, ppv);
+             }),
+      wavDest_(WavDestClass(), FilterCreator(state_, "WavDest", &GraphState::wavDests, &GraphScript::failWavDest)),
+      parser_(CLSID_WAVEParser, FilterCreator(state_, "Parser", &GraphState::parsers, &GraphScript::failParser)),
+      fileWriter_(CLSID_FileWriter,
+                  FilterCreator(state_, "File Writer", &GraphState::fileWriters, &GraphScript::failFileWriter)) {}
+
+ScriptedGraph::~ScriptedGraph() = default;
+
+const std::string& ScriptedGraph::FileName() const { return state_->fileName; }
