@@ -188,3 +188,18 @@ TEST(CWave, DataTooLargeForTheRiffSizeIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(ReadBytes(name), (std::vector<unsigned char>{7, 7, 7}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), {}), 1);
 }
+
+TEST(CWave, DataOfEverySizeReachesTheFileWhole) {
+  TestFolder folder;
+  // Sizes around the writer's internal piece of 256 KiB and well past it.
+  for (DWORD frames : {262100u, 262101u, 262144u, 262145u, 3u * 1048576u + 1u}) {
+    SCOPED_TRACE(frames);
+    CWave wave = PatternWave(1, 8000, 8, frames);
+    std::string name = folder.Path("large.wav");
+    wave.SaveAs(name);
+    std::vector<unsigned char> bytes = ReadBytes(name);
+    ASSERT_EQ(bytes.size(), 44u + frames);
+    EXPECT_EQ(LE32(bytes, 40), frames);
+    EXPECT_TRUE(std::equal(bytes.begin() + 44, bytes.end(), wave.GetData()));
+  }
+}
