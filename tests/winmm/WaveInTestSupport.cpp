@@ -1,0 +1,83 @@
+#include "WaveInTestSupport.h"
+
+#include <chrono>
+
+#include "platform/winmm/sim/SimWaveInBackend.h"
+
+WAVEFORMATEX PcmFormat(WORD channels, DWORD rate, WORD bits) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = channels;
+  format.nSamplesPerSec = rate;
+  format.wBitsPerSample = bits;
+  format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+  format.nAvgBytesPerSec = format.nBlockAlign * rate;
+  return format;
+}
+
+CaptureBuffer::CaptureBuffer(DWORD size) : data(size) {
+  header.lpData = data.data();
+  header.dwBufferLength = size;
+}
+
+void CallbackLog::Proc(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+  auto* log = reinterpret_cast<CallbackLog*>(instance);
+  auto* header = reinterpret_cast<WAVEHDR*>(param1);
+  bool requeue;
+  {
+    std::lock_guard lock(log->mutex_);
+    Message entry{message, header, 0, 0};
+    if (message == WIM_DATA && header != nullptr) {
+      entry.bytesRecorded = header->dwBytesRecorded;
+      entry.flags = header->dwFlags;
+      log->captured_.insert(log->captured_.end(), header->lpData, header->lpData + header->dwBytesRecorded);
+    }
+    log->messages_.push_back(entry);
+    requeue = log->requeue_ && message == WIM_DATA && header != nullptr;
+  }
+  if (requeue && waveInUnprepareHeader(device, header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
+    header->dwFlags = 0;
+    waveInPrepareHeader(device, header, sizeof(WAVEHDR));
+    waveInAddBuffer(device, header, sizeof(WAVEHDR));
+  }
+  std::lock_guard lock(log->mutex_);
+  log->changed_.notify_all();
+}
+
+void CallbackLog::SetRequeue(bool requeue) {
+  std::lock_guard lock(mutex_);
+  requeue_ = requeue;
+}
+
+std::vector<CallbackLog::Message> CallbackLog::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::vector<BYTE> CallbackLog::Captured() const {
+  std::lock_guard lock(mutex_);
+  return captured_;
+}
+
+std::size_t CallbackLog::DataCount() const {
+  std::lock_guard lock(mutex_);
+  std::size_t count = 0;
+  for (const Message& entry : messages_) count += entry.message == WIM_DATA;
+  return count;
+}
+
+bool CallbackLog::WaitForData(std::size_t count, int seconds) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+    std::size_t data = 0;
+    for (const Message& entry : messages_) data += entry.message == WIM_DATA;
+    return data >= count;
+  });
+}
+
+std::vector<std::uint32_t> FrameNumbers(const std::vector<BYTE>& data, WORD blockAlign) {
+  std::vector<std::uint32_t> numbers;
+  for (std::size_t at = 0; at + blockAlign <= data.size(); at += blockAlign)
+    numbers.push_back(SimWaveInFrameNumber(data.data() + at, blockAlign));
+  return numbers;
+}

@@ -1,0 +1,54 @@
+// Helpers shared by the wave-input tests: formats, buffers, and a callback
+// that records what the device said and can keep the buffers queued the way
+// the capture engine does.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/winmm/wavein.h"
+
+WAVEFORMATEX PcmFormat(WORD channels, DWORD rate, WORD bits);
+
+// One capture buffer that owns its data block.
+struct CaptureBuffer {
+  explicit CaptureBuffer(DWORD size);
+  std::vector<char> data;
+  WAVEHDR header{};
+};
+
+// Collects the messages of one device and appends the bytes of each WIM_DATA
+// buffer to Captured(). With requeue on, the buffer then goes straight back
+// to the device (unprepare, prepare, add), as the capture engine does.
+class CallbackLog {
+ public:
+  struct Message {
+    UINT message;
+    WAVEHDR* header;
+    DWORD bytesRecorded;
+    DWORD flags;
+  };
+
+  static void Proc(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
+  DWORD_PTR Instance() { return reinterpret_cast<DWORD_PTR>(this); }
+
+  void SetRequeue(bool requeue);
+  std::vector<Message> Messages() const;
+  std::vector<BYTE> Captured() const;
+  std::size_t DataCount() const;
+  // Waits until `count` WIM_DATA messages have come; false after `seconds`.
+  bool WaitForData(std::size_t count, int seconds = 10) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Message> messages_;
+  std::vector<BYTE> captured_;
+  bool requeue_ = false;
+};
+
+// Frame numbers of sim-signal data, one per whole frame.
+std::vector<std::uint32_t> FrameNumbers(const std::vector<BYTE>& data, WORD blockAlign);

@@ -1,0 +1,7 @@
+# Wave input: the functions over the scripted device, and over a real server.
+add_library(wavein_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/WaveInTestSupport.cpp)
+target_link_libraries(wavein_test_support PUBLIC winmm_wavein)
+
+module_test(NAME wavein_sim_tests MODULE winmm
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_sim_test.cpp
+  LIBS wavein_test_support)
