@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ mode_t CurrentUmask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
   }
   return 022;
 }
@@ -48,7 +49,8 @@ int CTemporaryFile::Create(const std::string& target) {
   path_ = buffer.data();
   target_ = target;
   pending_ = true;
-  if (fchmod(fd_, ModeForTarget(target)) != 0) {
+  mode_ = ModeForTarget(target);
+  if (fchmod(fd_, mode_) != 0) {
     Discard();
     return 0;
   }
@@ -64,7 +66,9 @@ int CTemporaryFile::Close() {
 
 int CTemporaryFile::Commit() {
   if (!pending_) return 0;
-  if (Close() == 0 || std::rename(path_.c_str(), target_.c_str()) != 0) {
+  // Again by name: a writer that opened the file by name may have put a
+  // file of its own in its place.
+  if (Close() == 0 || chmod(path_.c_str(), mode_) != 0 || std::rename(path_.c_str(), target_.c_str()) != 0) {
     Discard();
     return 0;
   }

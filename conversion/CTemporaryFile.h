@@ -27,8 +27,9 @@ class CTemporaryFile {
   // Closes the descriptor, for when another writer opens the file by name.
   // 0 when closing reported a write error.
   int Close();
-  // Closes it and renames it over the target. 1 on success; on failure the
-  // file is removed and the target left as it was.
+  // Closes it, gives it the permissions chosen by Create and renames it
+  // over the target. 1 on success; on failure the file is removed and the
+  // target left as it was.
   int Commit();
 
  private:
@@ -37,5 +38,6 @@ class CTemporaryFile {
   std::string path_;
   std::string target_;
   int fd_ = -1;
+  unsigned mode_ = 0;
   bool pending_ = false;
 };

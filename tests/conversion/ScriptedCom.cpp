@@ -1,5 +1,8 @@
 #include "ScriptedCom.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -383,8 +386,14 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
   HRESULT Run() override {
     state_->log->Add("run");
     const GraphScript& script = *state_->script;
-    if (SUCCEEDED(script.runResult) && script.written)
-      std::ofstream(state_->fileName, std::ios::binary | std::ios::trunc) << *script.written;
+    // As the layer's File Writer does: a file of its own, private, that
+    // takes the given name once written.
+    if (SUCCEEDED(script.runResult) && script.written) {
+      std::string own = state_->fileName + ".writing";
+      std::ofstream(own, std::ios::binary | std::ios::trunc) << *script.written;
+      chmod(own.c_str(), 0600);
+      std::rename(own.c_str(), state_->fileName.c_str());
+    }
     return script.runResult;
   }
   HRESULT Pause() override { return E_NOTIMPL; }
