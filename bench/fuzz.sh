@@ -1,0 +1,29 @@
+# bench/run fuzz: runs every libFuzzer harness for FUZZ_SECONDS (300) each,
+# from its committed seed corpus, and counts what it found.
+set -euo pipefail
+seconds=${FUZZ_SECONDS:-300}
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSANITIZE=fuzzer -DBUILD_TESTING=OFF >/dev/null
+cmake --build $build --target fuzzers -j "$(nproc)" >/dev/null
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+crashes=0 hangs=0 leaks=0
+for harness in $build/fuzz/fuzz_*; do
+  name=${harness##*/fuzz_}
+  work=$(mktemp -d /tmp/fuzz-$name.XXXXXX)
+  mkdir -p "$work/corpus"
+  cp -r "fuzz/corpus/$name/." "$work/corpus/" 2>/dev/null || true
+  echo "fuzz: $name for ${seconds}s ($work)"
+  # -fork keeps going after a finding, so one run counts every distinct fault.
+  (cd "$work" && "$OLDPWD/$harness" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
+      -ignore_ooms=1 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
+      corpus >"$work/log" 2>&1) || true
+  c=$(find "$work" -maxdepth 1 -name 'crash-*' | wc -l)
+  t=$(find "$work" -maxdepth 1 -name 'timeout-*' | wc -l)
+  l=$(find "$work" -maxdepth 1 -name 'leak-*' | wc -l)
+  echo "fuzz: $name: $(grep -o 'cov: [0-9]*' "$work/log" | tail -1), crashes $c, hangs $t, leaks $l"
+  crashes=$((crashes + c)) hangs=$((hangs + t)) leaks=$((leaks + l))
+done
+echo "fuzz: $crashes crashes, $hangs hangs, $leaks leaks (target 0, 0, 0)"
