@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -210,8 +211,30 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   return S_OK;
 }
 
+bool CFfmpegAudioEncoder::AcceptsInput(const CWaveFormatBlock& input) {
+  PcmInput pcm;
+  return DescribeInput(input, pcm);
+}
+
 HRESULT CFfmpegAudioEncoder::Write(std::span<const BYTE> pcm, const PacketSink& sink) {
   if (!converter_ || finished_) return E_UNEXPECTED;
+  const size_t block = static_cast<size_t>(input_block_);
+  if (!partial_.empty()) {
+    const size_t take = std::min(block - partial_.size(), pcm.size());
+    partial_.insert(partial_.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(take));
+    pcm = pcm.subspan(take);
+    if (partial_.size() < block) return S_OK;
+    std::vector<BYTE> frame;
+    frame.swap(partial_);
+    HRESULT hr = WriteFrames(frame, sink);
+    if (FAILED(hr)) return hr;
+  }
+  const size_t whole = pcm.size() / block * block;
+  partial_.assign(pcm.begin() + static_cast<std::ptrdiff_t>(whole), pcm.end());
+  return WriteFrames(pcm.first(whole), sink);
+}
+
+HRESULT CFfmpegAudioEncoder::WriteFrames(std::span<const BYTE> pcm, const PacketSink& sink) {
   const int samples = static_cast<int>(pcm.size() / static_cast<size_t>(input_block_));
   if (samples == 0) return S_OK;
   const uint8_t* in = pcm.data();

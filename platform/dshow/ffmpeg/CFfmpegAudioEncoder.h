@@ -37,11 +37,14 @@ class CFfmpegAudioEncoder {
   // for an input that is not such PCM or an output that has no encoder here.
   HRESULT Open(const CWaveFormatBlock& output, const CWaveFormatBlock& input);
 
+  // True when Open takes `input` as its input.
+  static bool AcceptsInput(const CWaveFormatBlock& input);
+
   // The format of what the encoder emits, with the extra bytes the decoder
   // of that format needs; valid after Open.
   const CWaveFormatBlock& OutputFormat() const { return output_; }
 
-  // `pcm` holds whole frames of the input format.
+  // `pcm` continues the input; a frame split between two writes is joined.
   HRESULT Write(std::span<const BYTE> pcm, const PacketSink& sink);
 
   // Encodes what the converter and the encoder still hold. After it, no
@@ -53,6 +56,7 @@ class CFfmpegAudioEncoder {
   LONGLONG SampleCount() const { return samples_in_; }
 
  private:
+  HRESULT WriteFrames(std::span<const BYTE> pcm, const PacketSink& sink);
   HRESULT Convert(const uint8_t* const* in, int in_count, const PacketSink& sink);
   HRESULT SendFrame(const PacketSink& sink);
   HRESULT ReceivePackets(const PacketSink& sink);
@@ -70,6 +74,7 @@ class CFfmpegAudioEncoder {
   int input_channels_ = 0;
   bool widen_24_ = false;  // 24-bit input widened to 32 before converting
   std::vector<BYTE> widened_;
+  std::vector<BYTE> partial_;  // the start of a frame that the next write ends
   LONGLONG samples_in_ = 0;  // converted, without padding
   LONGLONG samples_sent_ = 0;  // including the last block's padding
   LONGLONG samples_out_ = 0;  // accounted to delivered packets

@@ -105,7 +105,7 @@ TEST(FfmpegCompressorKind, AdpcmFormatsCarryTheirBlockLayout) {
 }
 
 TEST(FfmpegCompressorKind, AKindFromElsewhereHasNoFormats) {
-  const FfmpegCompressorKind stranger{"MPEG Layer-3", "libmp3lame", WAVE_FORMAT_MPEGLAYER3};
+  const FfmpegCompressorKind stranger = *FindFfmpegCompressorKind("MPEG Layer-3");
   EXPECT_TRUE(FfmpegOutputFormats(stranger).empty());
 }
 

@@ -1,0 +1,32 @@
+// The output pin of the FFmpeg source: offers one PCM type, the decoder's,
+// and on its streaming thread pushes the decoded audio in samples stamped
+// with their time in 100-ns units.
+//
+// A run after a finished one reads the file again from its start.
+#pragma once
+
+#include "platform/dshow/CSourceStream.h"
+#include "platform/dshow/ffmpeg/CFfmpegAudioDecoder.h"
+
+#include <memory>
+#include <string>
+
+class CFfmpegSourceStream final : public CSourceStream {
+ public:
+  // `decoder` is open on `path`.
+  CFfmpegSourceStream(CBaseFilter* filter, std::string path, std::unique_ptr<CFfmpegAudioDecoder> decoder);
+
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+
+ protected:
+  HRESULT OnThreadStart() override;
+  HRESULT DeliverNext() override;
+
+ private:
+  std::string m_path;
+  std::unique_ptr<CFfmpegAudioDecoder> m_decoder;
+  CMediaType m_type;
+  bool m_used = false;  // the decoder has been read from
+  LONGLONG m_position = 0;  // sample frames delivered
+};
