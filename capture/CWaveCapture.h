@@ -58,11 +58,10 @@ class CWaveCapture {
   static void OnBufferDone(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
  private:
-  bool QueueNextBufferLocked(const std::lock_guard<std::mutex>& lock);
+  bool QueueNextBufferLocked(const std::lock_guard<std::mutex>& lock, HWAVEIN device);
   void HandleBufferDone(HWAVEIN device, WAVEHDR& header);
   // False when the chunk cannot be allocated.
   bool AppendChunkLocked(const std::lock_guard<std::mutex>& lock, const WAVEHDR& header);
-  void FreeHeaderDataLocked(const std::lock_guard<std::mutex>& lock, WAVEHDR& header);
 
   mutable std::mutex m_mutex;
   bool m_stopping = true;
@@ -72,6 +71,8 @@ class CWaveCapture {
   int m_currentHeader = -1;
   DWORD m_bufferSize = 0;
   WAVEHDR m_headers[2]{};
+  // The data blocks of the headers; lpData points into them.
+  std::unique_ptr<char[]> m_headerData[2];
   CWave m_wave;
   UINT m_deviceId = 0;
 };

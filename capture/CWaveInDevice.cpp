@@ -1,0 +1,6 @@
+#include "capture/CWaveInDevice.h"
+
+bool CWaveInDevice::SupportsFormat(const CWave& wave) const {
+  WAVEFORMATEX format = wave.GetWaveFormat();
+  return waveInOpen(nullptr, m_deviceId, &format, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+}

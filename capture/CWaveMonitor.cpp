@@ -1,0 +1,92 @@
+#include "capture/CWaveMonitor.h"
+
+#include "platform/win32/win32_sync.h"
+
+namespace {
+
+DWORD LoadFlags(WAVEHDR& header) { return std::atomic_ref<DWORD>(header.dwFlags).load(std::memory_order_acquire); }
+void StoreFlags(WAVEHDR& header, DWORD flags) {
+  std::atomic_ref<DWORD>(header.dwFlags).store(flags, std::memory_order_release);
+}
+
+constexpr UINT kMonitorDevice = 0;
+constexpr DWORD kBlockBytes = CWaveMonitor::kSampleCount * sizeof(std::int16_t);
+
+}  // namespace
+
+CWaveMonitor::~CWaveMonitor() { CloseMonitorDevice(); }
+
+void CWaveMonitor::OpenMonitorDevice() {
+  CloseMonitorDevice();
+  if (waveInGetNumDevs() == 0) return;
+  m_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (m_event == nullptr) return;
+  m_stop = 0;
+  // The header is ready before the thread can look at it.
+  m_header = WAVEHDR{};
+  m_header.lpData = reinterpret_cast<LPSTR>(m_samples.data());
+  m_header.dwBufferLength = kBlockBytes;
+  m_thread = std::thread(&CWaveMonitor::RunMonitorThread, this, m_event);
+
+  m_format = WAVEFORMATEX{WAVE_FORMAT_PCM, 1, kSamplesPerSec, kSamplesPerSec * 2, 2, 16, 0};
+  HWAVEIN device = nullptr;
+  if (waveInOpen(&device, kMonitorDevice, &m_format, reinterpret_cast<DWORD_PTR>(m_event), 0, CALLBACK_EVENT) !=
+      MMSYSERR_NOERROR)
+    return;
+  m_device = device;
+  if (waveInPrepareHeader(device, &m_header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+      LoadFlags(m_header) != WHDR_PREPARED)
+    return;
+  if (waveInAddBuffer(device, &m_header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+  waveInStart(device);
+}
+
+void CWaveMonitor::RunMonitorThread(HANDLE event) {
+  // Every wake-up, the open notification included, looks whether the block
+  // came back: signals of an auto-reset event can merge, so counting them
+  // could leave the block with no one to re-queue it.
+  while (m_stop.load() == 0) {
+    if (WaitForSingleObject(event, INFINITE) != WAIT_OBJECT_0 || m_stop.load() != 0) break;
+    RequeueMonitorBuffer(m_device.load());
+  }
+}
+
+void CWaveMonitor::RequeueMonitorBuffer(HWAVEIN device) {
+  if (device == nullptr || (LoadFlags(m_header) & WHDR_DONE) == 0) return;
+  if (waveInUnprepareHeader(device, &m_header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+  PublishSamples();
+  m_header.lpData = reinterpret_cast<LPSTR>(m_samples.data());
+  m_header.dwBufferLength = kBlockBytes;
+  StoreFlags(m_header, 0);
+  waveInPrepareHeader(device, &m_header, sizeof(WAVEHDR));
+  waveInAddBuffer(device, &m_header, sizeof(WAVEHDR));
+  waveInStart(device);
+}
+
+void CWaveMonitor::PublishSamples() {
+  std::lock_guard lock(m_publishedMutex);
+  m_published = m_samples;
+}
+
+void CWaveMonitor::CloseMonitorDevice() {
+  m_stop = 1;
+  if (m_event != nullptr) SetEvent(m_event);
+  if (m_thread.joinable()) m_thread.join();
+  HWAVEIN device = m_device.load();
+  if (device != nullptr) {
+    // Once reset, the device writes no more into the block.
+    if (waveInReset(device) == MMSYSERR_NOERROR) PublishSamples();
+    waveInStop(device);
+    waveInClose(device);
+  }
+  m_device = nullptr;
+  if (m_event != nullptr) {
+    CloseHandle(m_event);
+    m_event = nullptr;
+  }
+}
+
+std::int16_t CWaveMonitor::GetSampleAt(std::uint32_t index) const {
+  std::lock_guard lock(m_publishedMutex);
+  return m_published[index];
+}

@@ -1,0 +1,68 @@
+#include "capture/WaveRecord.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr DWORD kCaptureBufferBytes = 4096;
+
+// The test the recorder has always used for "the file is there".
+bool CanOpenForReading(const std::string& fileName) {
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+bool WaveRecord::StartRecording() {
+  m_wave.SetPcmFormat(static_cast<WORD>(m_channels), static_cast<DWORD>(m_samplesPerSec),
+                      static_cast<WORD>(m_bitsPerSample));
+  if (!m_device.SupportsFormat(m_wave)) return false;
+  m_capture.SetCaptureFormat(m_wave.GetWaveFormat());
+  m_capture.SetDeviceId(m_device.GetDeviceId());
+  if (!m_capture.OpenDevice()) return false;
+  return m_capture.StartCapture(kCaptureBufferBytes);
+}
+
+bool WaveRecord::IsRecording() const { return m_capture.IsCapturing(); }
+
+bool WaveRecord::PauseRecording() { return m_capture.PauseDevice(); }
+
+bool WaveRecord::ResumeRecording() { return m_capture.ResumeDevice(); }
+
+bool WaveRecord::StopRecording() { return m_capture.ResetDevice(); }
+
+bool WaveRecord::SetFormat(std::int32_t channels, std::int32_t samplesPerSec, std::int32_t bitsPerSample) {
+  bool channelsOk = channels == 1 || channels == 2;
+  bool rateOk = samplesPerSec == 8000 || samplesPerSec == 11025 || samplesPerSec == 22050 || samplesPerSec == 44100;
+  bool bitsOk = bitsPerSample == 8 || bitsPerSample == 16;
+  if (!channelsOk || !rateOk || !bitsOk) return false;
+  m_channels = channels;
+  m_samplesPerSec = samplesPerSec;
+  m_bitsPerSample = bitsPerSample;
+  return true;
+}
+
+bool WaveRecord::GetFormat(std::int32_t* channels, std::int32_t* samplesPerSec, std::int32_t* bitsPerSample) const {
+  if (channels != nullptr) *channels = m_channels;
+  if (samplesPerSec != nullptr) *samplesPerSec = m_samplesPerSec;
+  if (bitsPerSample != nullptr) *bitsPerSample = m_bitsPerSample;
+  return true;
+}
+
+bool WaveRecord::SaveToFile(const std::string& fileName, bool overwrite) {
+  if (CanOpenForReading(fileName) && !overwrite) return false;
+  if (!m_capture.CloseDevice()) return false;
+  // The last save's copy goes first, so that the recording is held at most
+  // twice while it is joined: in the chunks and in the joined block.
+  m_wave.ReleaseData();
+  std::optional<CWave> recording = m_capture.AssembleRecording();
+  if (!recording) return false;
+  m_wave = std::move(*recording);
+  m_wave.SaveAs(fileName);
+  return CanOpenForReading(fileName);
+}
+
+std::int32_t WaveRecord::GetRecordedBytes() const { return m_capture.GetBytePosition(); }
