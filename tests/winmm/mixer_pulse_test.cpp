@@ -1,0 +1,129 @@
+// The mixer functions on the shared private sound server.
+#include "platform/winmm/MixerBackendFactory.h"
+#include "platform/winmm/mixer.h"
+#include "tests/winmm/MixerTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PulseMixerFunctionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SharedSoundServer() == nullptr) GTEST_SKIP() << "no private sound server (run through ./test)";
+    restore_.emplace();
+    ASSERT_EQ(mixerOpen(&handle_, 0, 0, 0, 0), MMSYSERR_NOERROR);
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) mixerClose(handle_);
+  }
+
+  HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(handle_); }
+
+  MIXERLINEA Destination() {
+    MIXERLINEA destination{};
+    destination.cbStruct = sizeof destination;
+    destination.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+    EXPECT_EQ(mixerGetLineInfoA(Object(), &destination, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR);
+    return destination;
+  }
+
+  std::vector<MIXERLINEA> Sources() {
+    const MIXERLINEA destination = Destination();
+    std::vector<MIXERLINEA> sources;
+    for (DWORD s = 0; s < destination.cConnections; ++s) {
+      MIXERLINEA line{};
+      line.cbStruct = sizeof line;
+      line.dwSource = s;
+      EXPECT_EQ(mixerGetLineInfoA(Object(), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE),
+                MMSYSERR_NOERROR);
+      sources.push_back(line);
+    }
+    return sources;
+  }
+
+  // The MUX's booleans, one per source.
+  std::vector<LONG> Selection() {
+    const MIXERLINEA destination = Destination();
+    MIXERCONTROLA mux{};
+    MIXERLINECONTROLSA controls{};
+    controls.cbStruct = sizeof controls;
+    controls.dwLineID = destination.dwLineID;
+    controls.dwControlType = MIXERCONTROL_CONTROLTYPE_MUX;
+    controls.cControls = 1;
+    controls.cbmxctrl = sizeof mux;
+    controls.pamxctrl = &mux;
+    EXPECT_EQ(mixerGetLineControlsA(Object(), &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
+    std::vector<MIXERCONTROLDETAILS_BOOLEAN> values(mux.cMultipleItems);
+    MIXERCONTROLDETAILS details{};
+    details.cbStruct = sizeof details;
+    details.dwControlID = mux.dwControlID;
+    details.cChannels = 1;
+    details.cMultipleItems = mux.cMultipleItems;
+    details.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
+    details.paDetails = values.data();
+    EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+    std::vector<LONG> selection;
+    for (const MIXERCONTROLDETAILS_BOOLEAN& value : values) selection.push_back(value.fValue);
+    return selection;
+  }
+
+  std::optional<SoundServerState> restore_;
+  HMIXER handle_ = nullptr;
+};
+
+TEST_F(PulseMixerFunctionsTest, OneMixerWhoseWaveInDestinationListsThePipeAndTheMonitor) {
+  EXPECT_EQ(mixerGetNumDevs(), 1u);
+  const std::vector<MIXERLINEA> sources = Sources();
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE);
+  EXPECT_EQ(sources[0].cChannels, 2u);
+  EXPECT_EQ(sources[0].cControls, 1u);
+  EXPECT_EQ(sources[1].dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_ANALOG);
+  EXPECT_STREQ(sources[1].szName, "Stereo Mix");
+  EXPECT_NE(sources[0].dwLineID, sources[1].dwLineID);
+}
+
+TEST_F(PulseMixerFunctionsTest, TheSelectorFollowsTheDefaultSourceOfTheServer) {
+  CommandOutput("pactl set-default-source virt.monitor");
+  EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
+  CommandOutput("pactl set-default-source pipe");
+  EXPECT_EQ(Selection(), (std::vector<LONG>{1, 0}));
+}
+
+TEST_F(PulseMixerFunctionsTest, ReadsAndSetsEachChannel) {
+  CommandOutput("pactl set-source-volume pipe 16384 49152");
+  const MIXERLINEA pipe = Sources().at(0);
+  MIXERCONTROLA volume{};
+  MIXERLINECONTROLSA controls{};
+  controls.cbStruct = sizeof controls;
+  controls.dwLineID = pipe.dwLineID;
+  controls.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+  controls.cControls = 1;
+  controls.cbmxctrl = sizeof volume;
+  controls.pamxctrl = &volume;
+  ASSERT_EQ(mixerGetLineControlsA(Object(), &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
+
+  MIXERCONTROLDETAILS_UNSIGNED values[2] = {};
+  MIXERCONTROLDETAILS details{};
+  details.cbStruct = sizeof details;
+  details.dwControlID = volume.dwControlID;
+  details.cChannels = 2;
+  details.cbDetails = sizeof values[0];
+  details.paDetails = values;
+  ASSERT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+  EXPECT_EQ(values[0].dwValue, 16384u);  // 16384 / 65536 of 65535, rounded
+  EXPECT_EQ(values[1].dwValue, 49151u);
+
+  values[0].dwValue = 65535;
+  values[1].dwValue = 0;
+  ASSERT_EQ(mixerSetControlDetails(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+  EXPECT_NE(CommandOutput("pactl list sources").find("front-left: 65536 / 100% / 0.00 dB,   front-right: 0 /"),
+            std::string::npos);
+}
+
+}  // namespace
