@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,14 +17,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 // The client area that holds the designed 594 x 472 outer window.
 constexpr int kClientWidth = 588;
 constexpr int kClientHeight = 440;
+
+// How often the scan lets the window process its events.
+constexpr qint64 kScanEventsIntervalMs = 30;
 
 // The format the compressor box starts on when the codec offers it.
 const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声");
@@ -41,12 +41,6 @@ T* Place(T* control, const char* name, int x, int y, int width, int height) {
   control->setObjectName(QString::fromUtf8(name));
   control->setGeometry(x, y, width, height);
   return control;
-}
-
-std::int64_t FileSizeOrMinusOne(const QString& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(QFile::encodeName(path).toStdString(), ec);
-  return ec ? -1 : static_cast<std::int64_t>(size);
 }
 
 }  // namespace
@@ -171,6 +165,7 @@ void CConverterWindow::ChooseSource() {
   if (m_lastSourcePath.isEmpty())
     return;
   CBusyGuard busy(*this);
+  m_scanEvents.invalidate();
   m_jobs.Clear();
   m_sourceEdit->setText(m_lastSourcePath);
   ScanSource(m_lastSourcePath, *this);
@@ -238,22 +233,29 @@ void CConverterWindow::SetBatchCursor(int row) {
 }
 
 bool CConverterWindow::KeepScanning() {
-  ProcessPendingEvents();
+  // Every round of events repaints the list, which costs far more than
+  // listing a file; a few rounds a second keep the window live and show the
+  // rows coming without making the scan wait on the screen.
+  if (!m_scanEvents.isValid() || m_scanEvents.hasExpired(kScanEventsIntervalMs)) {
+    ProcessPendingEvents();
+    m_scanEvents.start();
+  }
   return !m_closing;
 }
 
 void CConverterWindow::AddJobRow(const QString& folder, const QString& name) {
-  const QString path = folder + name;
+  // One look at the file serves both the icon and the size.
+  const QFileInfo file(folder + name);
   CJobRow row;
-  row.icon = GetShellIcon(path);
+  row.icon = GetShellIcon(file);
   row.name = name;
-  row.path = path;
-  row.size = SizeText(FileSizeOrMinusOne(path)) + QStringLiteral("/M");
+  row.path = folder + name;
+  row.size = SizeText(file.exists() ? file.size() : -1) + QStringLiteral("/M");
   m_jobs.Append(std::move(row));
 }
 
-QIcon CConverterWindow::GetShellIcon(const QString& path) const {
-  return m_icons.icon(QFileInfo(path));
+QIcon CConverterWindow::GetShellIcon(const QFileInfo& file) const {
+  return m_icons.icon(file);
 }
 
 void CConverterWindow::ProcessPendingEvents() {

@@ -2,8 +2,8 @@
 // and the start button.
 //
 // Everything runs on the GUI thread. The scan and the batch block it, but
-// process pending window events between files, so the window repaints and
-// rows appear as they come; the source and start buttons are disabled while
+// process pending window events between files (the scan a few times a
+// second), so the window repaints and rows appear as they come; the source and start buttons are disabled while
 // either runs, so neither can start inside the other. Closing the window
 // ends a running scan or batch after the current file.
 //
@@ -13,6 +13,7 @@
 #include "converter/CFolderScan.h"
 #include "converter/CJobListModel.h"
 
+#include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,7 @@ class CBatchTargets;
 class CConvertEngine;
 class CFolderBrowser;
 class QComboBox;
+class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -54,7 +56,7 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
 
   bool KeepScanning() override;
   void AddJobRow(const QString& folder, const QString& name) override;
-  QIcon GetShellIcon(const QString& path) const;
+  QIcon GetShellIcon(const QFileInfo& file) const;
   void ProcessPendingEvents();
 
   CConvertEngine& m_engine;
@@ -63,6 +65,7 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   QFileIconProvider m_icons;
   QString m_lastOutputFolder;
   QString m_lastSourcePath;
+  QElapsedTimer m_scanEvents;  // since the scan last processed events
   bool m_busy = false;
   bool m_closing = false;
 

@@ -58,18 +58,17 @@ CScanFrame ListFolder(const QString& folder) {
     if (ec)
       break;
     const std::string name = it->path().filename().string();
+    // The listing's own entry types answer without a stat per entry; only
+    // a link is looked up, to see whether it ends at a file.
     std::error_code typeError;
-    const fs::file_status own = it->symlink_status(typeError);
-    if (typeError)
-      continue;
-    if (fs::is_directory(own)) {
+    if (it->is_symlink(typeError)) {
+      // A link to a file is that file; a link to a folder is not followed.
+      if (it->is_regular_file(typeError) && !typeError)
+        frame.files.push_back(name);
+    } else if (it->is_directory(typeError) && !typeError) {
       if (!name.empty() && name[0] != '.')
         frame.subfolders.push_back(name);
-    } else if (fs::is_symlink(own)) {
-      // A link to a file is that file; a link to a folder is not followed.
-      if (fs::is_regular_file(it->status(typeError)) && !typeError)
-        frame.files.push_back(name);
-    } else if (fs::is_regular_file(own)) {
+    } else if (it->is_regular_file(typeError) && !typeError) {
       frame.files.push_back(name);
     }
   }

@@ -250,8 +250,11 @@ TEST_F(ConverterWindowTest, ChoosingAgainReplacesTheRowsAndCancellingKeepsThem) 
 }
 
 TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
-  for (int file = 0; file < 20; ++file)
-    MakeFile(Root() / ("f" + std::to_string(100 + file) + ".wav"));
+  // Enough files that the scan outlasts the pause it keeps between two
+  // rounds of window events.
+  constexpr int kFiles = 10000;
+  for (int file = 0; file < kFiles; ++file)
+    MakeFile(Root() / ("f" + std::to_string(100000 + file) + ".wav"));
   Open();
   std::vector<int> seen;
   bool buttonsDisabled = true;
@@ -264,8 +267,8 @@ TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
   probe.start(0);
   ChooseSource(Rooted(""));
   probe.stop();
-  ASSERT_EQ(m_window->JobList().rowCount(), 20);
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int rows) { return rows > 0 && rows < 20; }));
+  ASSERT_EQ(m_window->JobList().rowCount(), kFiles);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int rows) { return rows > 0 && rows < kFiles; }));
   EXPECT_TRUE(buttonsDisabled);
   EXPECT_TRUE(Control<QPushButton>("源文件按钮")->isEnabled());
   EXPECT_TRUE(Control<QPushButton>("确定按钮")->isEnabled());

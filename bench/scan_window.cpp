@@ -1,0 +1,52 @@
+// Times one source scan of the converter window: the source button, answered
+// with the folder given on the command line, until the job list is full.
+// Prints "rows <n> seconds <s>"; bench/scan.sh compares it with find(1).
+#include "converter/CConvertEngine.h"
+#include "converter/CConverterWindow.h"
+#include "converter/CFolderBrowser.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// The scan never reaches the engine; the window only asks it for formats.
+class CIdleEngine final : public CConvertEngine {
+ public:
+  int PrepareConverter() override { return 1; }
+  int GetFormatCount() override { return 0; }
+  std::string GetFormatName(int) override { return std::string(); }
+  int Convert(const std::string&, const std::string&, int) override { return 0; }
+};
+
+class CFixedBrowser final : public CFolderBrowser {
+ public:
+  explicit CFixedBrowser(QString folder) : m_folder(std::move(folder)) {}
+  QString Browse(QWidget*, const QString&, Choice) override { return m_folder; }
+
+ private:
+  QString m_folder;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  CIdleEngine engine;
+  CFixedBrowser browser(QString::fromLocal8Bit(argv[1]));
+  CConverterWindow window(engine, browser);
+  window.show();
+  QApplication::processEvents();
+
+  const auto start = std::chrono::steady_clock::now();
+  window.findChild<QPushButton*>(QStringLiteral("源文件按钮"))->click();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("rows %d seconds %.4f\n", window.JobList().rowCount(), took.count());
+  return 0;
+}
