@@ -12,3 +12,13 @@ add_library(dshow_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CTransformFilter.cpp)
 target_include_directories(dshow_base PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dshow_base PUBLIC com Threads::Threads)
+
+# dshow: the Filter Graph Manager and the built-in filters.
+add_library(dshow STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ErrnoResult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CFilterGraph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CFileSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CWaveLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CWaveParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CFileWriter.cpp)
+target_link_libraries(dshow PUBLIC dshow_base win32)

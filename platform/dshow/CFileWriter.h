@@ -1,0 +1,74 @@
+// The File Writer (CLSID_FileWriter): writes what its one input pin
+// receives to the file named by IFileSinkFilter::SetFileName.
+//
+// Writers finish explicitly: the bytes go to a temporary file beside the
+// target, created when the first bytes (or the end of stream) arrive, and
+// become the target only at end of stream, by rename; so a run that fails or
+// is stopped early leaves no half-written file and does not touch an
+// existing one. A sample with a start time is written at that byte offset,
+// one without right after the previous write (see dshow_interfaces.h).
+//
+// Receive and EndOfStream run on the upstream streaming thread. A failed
+// create, write or rename reports EC_ERRORABORT with its HRESULT and refuses
+// every later sample; end of stream reports EC_COMPLETE.
+#pragma once
+
+#include "platform/dshow/CBaseFilter.h"
+#include "platform/dshow/CBaseInputPin.h"
+#include "platform/dshow/UniqueFd.h"
+
+#include <mutex>
+#include <string>
+
+class CFileWriter;
+
+class CFileWriterInputPin final : public CBaseInputPin {
+ public:
+  explicit CFileWriterInputPin(CFileWriter* filter);
+
+  // Takes any type, like the system's File Writer.
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT Receive(IMediaSample* pSample) override;
+  HRESULT EndOfStream() override;
+
+ private:
+  CFileWriter* m_writer;
+};
+
+class CFileWriter final : public CBaseFilter, public IFileSinkFilter {
+ public:
+  CFileWriter();
+  ~CFileWriter() override;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return CBaseFilter::AddRef(); }
+  ULONG Release() override { return CBaseFilter::Release(); }
+
+  // While stopped only (VFW_E_NOT_STOPPED otherwise).
+  HRESULT SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
+  HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+
+  HRESULT Stop() override;
+  HRESULT Pause() override;
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &m_input : nullptr; }
+
+ private:
+  friend class CFileWriterInputPin;
+
+  HRESULT WriteLocked(const BYTE* data, LONG length, const REFERENCE_TIME* offset);
+  HRESULT FinishLocked();
+  void FailLocked(HRESULT hr);
+  void DiscardLocked();
+  HRESULT OpenLocked();
+
+  std::mutex m_writeLock;  // the file and its state, against Stop
+  std::string m_target;
+  std::u16string m_targetName;
+  std::string m_tempPath;
+  UniqueFd m_fd;
+  LONGLONG m_position = 0;
+  HRESULT m_failure = S_OK;
+  CFileWriterInputPin m_input;
+};

@@ -1,0 +1,75 @@
+#include "platform/dshow/CWaveLayout.h"
+
+#include "platform/dshow/media_type.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD FourCc(const char (&code)[5]) {
+  return static_cast<DWORD>(code[0]) | static_cast<DWORD>(code[1]) << 8 | static_cast<DWORD>(code[2]) << 16 |
+         static_cast<DWORD>(code[3]) << 24;
+}
+
+DWORD ReadLe32(const BYTE* p) {
+  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+         static_cast<DWORD>(p[3]) << 24;
+}
+
+// A PCM format of 16 bytes has no cbSize; anything bigger says how many
+// extra bytes follow, which must fit the chunk.
+constexpr DWORD kPcmFormatBytes = 16;
+
+}  // namespace
+
+bool CWaveLayout::IsPcm() const { return IsPcmWaveFormat(Format(), static_cast<ULONG>(format.size())); }
+
+HRESULT CWaveLayout::Read(IAsyncReader* reader, CWaveLayout& layout) {
+  LONGLONG total = 0, available = 0;
+  HRESULT hr = reader->Length(&total, &available);
+  if (FAILED(hr)) return hr;
+  BYTE riff[12];
+  if (total < 12) return VFW_E_INVALID_FILE_FORMAT;
+  hr = reader->SyncRead(0, 12, riff);
+  if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_INVALID_FILE_FORMAT;
+  if (ReadLe32(riff) != FourCc("RIFF") || ReadLe32(riff + 8) != FourCc("WAVE")) return VFW_E_INVALID_FILE_FORMAT;
+
+  CWaveLayout result;
+  bool haveFormat = false, haveData = false;
+  LONGLONG position = 12;
+  while (position + 8 <= total && !(haveFormat && haveData)) {
+    BYTE header[8];
+    hr = reader->SyncRead(position, 8, header);
+    if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_INVALID_FILE_FORMAT;
+    DWORD id = ReadLe32(header);
+    LONGLONG size = ReadLe32(header + 4);
+    LONGLONG body = position + 8;
+    if (id == FourCc("fmt ") && !haveFormat) {
+      if (size < kPcmFormatBytes || body + size > total) return VFW_E_INVALID_FILE_FORMAT;
+      std::vector<BYTE> chunk(static_cast<std::size_t>(std::min<LONGLONG>(size, 0x10000)));
+      hr = reader->SyncRead(body, static_cast<LONG>(chunk.size()), chunk.data());
+      if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_INVALID_FILE_FORMAT;
+      WORD extra = 0;
+      if (chunk.size() >= sizeof(WAVEFORMATEX)) {
+        std::memcpy(&extra, chunk.data() + kPcmFormatBytes, sizeof extra);
+        if (sizeof(WAVEFORMATEX) + extra > chunk.size()) return VFW_E_INVALID_FILE_FORMAT;
+      }
+      result.format.assign(sizeof(WAVEFORMATEX) + extra, 0);
+      std::memcpy(result.format.data(), chunk.data(), std::min<std::size_t>(chunk.size(), result.format.size()));
+      WAVEFORMATEX& wfx = *reinterpret_cast<WAVEFORMATEX*>(result.format.data());
+      wfx.cbSize = extra;
+      if (wfx.nChannels == 0 || wfx.nSamplesPerSec == 0 || wfx.nBlockAlign == 0) return VFW_E_INVALID_FILE_FORMAT;
+      haveFormat = true;
+    } else if (id == FourCc("data") && !haveData) {
+      result.dataOffset = body;
+      result.dataSize = std::min<LONGLONG>(size, total - body);
+      haveData = true;
+    }
+    position = body + size + (size & 1);
+  }
+  if (!haveFormat || !haveData) return VFW_E_INVALID_FILE_FORMAT;
+  result.dataSize -= result.dataSize % result.Format().nBlockAlign;
+  layout = std::move(result);
+  return S_OK;
+}

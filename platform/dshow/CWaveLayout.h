@@ -1,0 +1,26 @@
+// Where a RIFF/WAVE file keeps its format and its samples.
+//
+// Chunks other than "fmt " and "data" are skipped wherever they are (LIST,
+// fact, cue...), odd chunk sizes are padded as RIFF says, and a data chunk
+// that claims more than the file holds (a recording cut short, or a size of
+// 0xFFFFFFFF written by a streaming writer) is cut to what is there, in
+// whole blocks.
+#pragma once
+
+#include "platform/dshow/dshow_interfaces.h"
+
+#include <vector>
+
+struct CWaveLayout {
+  std::vector<BYTE> format;  // the whole WAVEFORMATEX, cbSize and extra bytes
+  LONGLONG dataOffset = 0;
+  LONGLONG dataSize = 0;
+
+  const WAVEFORMATEX& Format() const { return *reinterpret_cast<const WAVEFORMATEX*>(format.data()); }
+  bool IsPcm() const;
+
+  // VFW_E_INVALID_FILE_FORMAT for anything that is not a usable RIFF/WAVE
+  // file (no RIFF header, no fmt or data chunk, a format without channels,
+  // rate or block size); a read error as the reader gave it.
+  static HRESULT Read(IAsyncReader* reader, CWaveLayout& layout);
+};
