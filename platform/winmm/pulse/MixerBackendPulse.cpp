@@ -9,35 +9,41 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
 
-struct ReadState {
-  PulseServerReading reading;
-  bool serverDone = false;
-  bool sourcesDone = false;
+struct ServerState {
+  PulseServerReading* reading;
+  bool done = false;
+  bool failed = false;
+};
+
+struct SourcesState {
+  std::vector<PulseSourceReading> sources;
+  bool done = false;
   bool failed = false;
 };
 
 void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
-  auto* state = static_cast<ReadState*>(userdata);
+  auto* state = static_cast<ServerState*>(userdata);
   if (info == nullptr) {
     state->failed = true;
   } else {
-    state->reading.serverName = TextOf(info->server_name);
-    state->reading.defaultSinkName = TextOf(info->default_sink_name);
-    state->reading.defaultSourceName = TextOf(info->default_source_name);
+    state->reading->serverName = TextOf(info->server_name);
+    state->reading->defaultSinkName = TextOf(info->default_sink_name);
+    state->reading->defaultSourceName = TextOf(info->default_source_name);
   }
-  state->serverDone = true;
+  state->done = true;
 }
 
 void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-  auto* state = static_cast<ReadState*>(userdata);
+  auto* state = static_cast<SourcesState*>(userdata);
   if (eol != 0) {
     if (eol < 0) state->failed = true;
-    state->sourcesDone = true;
+    state->done = true;
     return;
   }
   PulseSourceReading source;
@@ -54,31 +60,48 @@ void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userda
                             port->available == PA_PORT_AVAILABLE_NO});
   }
   if (info->active_port != nullptr) source.activePort = TextOf(info->active_port->name);
-  state->reading.sources.push_back(std::move(source));
+  state->sources.push_back(std::move(source));
 }
 
 void OnSuccess(pa_context*, int success, void* userdata) { *static_cast<bool*>(userdata) = success != 0; }
 
+// Reads the server on every call. The source list, the costly part (the
+// server asks each source for its latency), is kept between calls and read
+// again only once the server has reported a change to a source or to
+// itself. The server sends such reports before it answers any later
+// request, so the server-information request of each call brings every
+// change made before the call in, and a change made by another program is
+// still seen by the very next call.
 class PulseMixerDevice : public MixerDevice {
  public:
-  explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) : connection_(std::move(connection)) {}
+  explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) { Adopt(std::move(connection)); }
 
   MMRESULT Read(MixerTopology& topology) override {
     if (!EnsureConnected()) return MMSYSERR_NODRIVER;
-    ReadState state;
+    PulseServerReading reading;
     {
       PulseConnection::Lock lock(*connection_);
       pa_context* context = connection_->ContextLocked(lock);
-      // Both requests go out at once, so a reading costs one round trip.
-      pa_operation* server = pa_context_get_server_info(context, &OnServerInfo, &state);
-      pa_operation* sources = pa_context_get_source_info_list(context, &OnSourceInfo, &state);
       const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-      const bool serverRan = connection_->RunLocked(lock, server, deadline);
-      const bool sourcesRan = connection_->RunLocked(lock, sources, deadline);
-      if (!serverRan || !sourcesRan || !state.serverDone || !state.sourcesDone || state.failed)
+      ServerState server{&reading};
+      if (!connection_->RunLocked(lock, pa_context_get_server_info(context, &OnServerInfo, &server), deadline) ||
+          !server.done || server.failed)
         return MMSYSERR_ERROR;
+      if (changed_) {
+        // A change reported from here on makes the next call read again.
+        changed_ = false;
+        SourcesState sources;
+        if (!connection_->RunLocked(lock, pa_context_get_source_info_list(context, &OnSourceInfo, &sources),
+                                    deadline) ||
+            !sources.done || sources.failed) {
+          changed_ = true;
+          return MMSYSERR_ERROR;
+        }
+        sources_ = std::move(sources.sources);
+      }
+      reading.sources = sources_;
     }
-    topology = BuildPulseMixerTopology(state.reading, targets_);
+    topology = BuildPulseMixerTopology(reading, targets_);
     return MMSYSERR_NOERROR;
   }
 
@@ -125,22 +148,47 @@ class PulseMixerDevice : public MixerDevice {
   }
 
  private:
+  static void OnChange(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
+    static_cast<PulseMixerDevice*>(self)->changed_ = true;
+  }
+
+  // Takes a fresh connection over and asks it for change reports. Without
+  // them the kept source list could go stale, so a connection that does not
+  // take the subscription is let go, to be tried again on the next call.
+  bool Adopt(std::unique_ptr<PulseConnection> connection) {
+    connection_ = std::move(connection);
+    bool subscribed = false;
+    {
+      PulseConnection::Lock lock(*connection_);
+      changed_ = true;
+      pa_context* context = connection_->ContextLocked(lock);
+      pa_context_set_subscribe_callback(context, &PulseMixerDevice::OnChange, this);
+      const auto mask =
+          static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+      subscribed = connection_->RunLocked(lock, pa_context_subscribe(context, mask, nullptr, nullptr));
+    }
+    if (!subscribed) connection_.reset();
+    return subscribed;
+  }
+
   // A server that restarted is reached again; one that is gone fails the call.
   bool EnsureConnected() {
-    {
+    if (connection_) {
       PulseConnection::Lock lock(*connection_);
       if (connection_->IsReadyLocked(lock)) return true;
     }
     std::unique_ptr<PulseConnection> fresh = PulseConnection::Connect();
-    if (!fresh) return false;
-    connection_ = std::move(fresh);
-    return true;
+    return fresh && Adopt(std::move(fresh));
   }
 
-  std::unique_ptr<PulseConnection> connection_;
+  // Written by the loop thread under the connection's lock.
+  bool changed_ = true;
+  std::vector<PulseSourceReading> sources_;
   // Where each line of the last reading leads; sets use the reading of
   // their own call.
   std::map<std::uint32_t, PulseLineTarget> targets_;
+  // Last, so that it goes first: no change report arrives after it.
+  std::unique_ptr<PulseConnection> connection_;
 };
 
 }  // namespace

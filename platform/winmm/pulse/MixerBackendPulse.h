@@ -2,10 +2,12 @@
 // whose wave-in destination lists the server's capture inputs
 // (MixerPulseTopology.h).
 //
-// An open device holds one connection and reads the server afresh on every
-// call, so a change made by another program is seen by the next call. A
-// device whose server went away reconnects on its next call. Each call waits
-// at most PulseConnection::kDefaultTimeout for the server.
+// An open device holds one connection and asks the server on every call, so
+// a change made by another program is seen by the next call; the source
+// list itself is read again only after the server has reported a change
+// (see MixerBackendPulse.cpp). A device whose server went away reconnects on
+// its next call. Each call waits at most PulseConnection::kDefaultTimeout
+// for the server.
 //
 // Threads: as MixerBackend.h.
 #pragma once
