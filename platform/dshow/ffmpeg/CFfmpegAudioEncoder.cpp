@@ -114,19 +114,10 @@ CWaveFormatBlock DescribeOutput(const AVCodecContext& codec, WORD tag) {
   header.nSamplesPerSec = static_cast<DWORD>(codec.sample_rate);
   std::vector<BYTE> extra;
   switch (tag) {
-    case WAVE_FORMAT_MPEGLAYER3: {
-      header.nAvgBytesPerSec = static_cast<DWORD>(codec.bit_rate / 8);
-      header.nBlockAlign = 1;
-      header.wBitsPerSample = 0;
-      // The rest of MPEGLAYER3WAVEFORMAT: wID, fdwFlags, nBlockSize,
-      // nFramesPerBlock, nCodecDelay.
-      AppendWord(extra, MPEGLAYER3_ID_MPEG);
-      AppendDword(extra, MPEGLAYER3_FLAG_PADDING_ISO);
-      AppendWord(extra, static_cast<unsigned>(codec.frame_size * codec.bit_rate / 8 / codec.sample_rate));
-      AppendWord(extra, 1);
-      AppendWord(extra, static_cast<unsigned>(codec.initial_padding));
-      break;
-    }
+    case WAVE_FORMAT_MPEGLAYER3:
+      return CFfmpegAudioEncoder::Mp3Format(header.nSamplesPerSec, header.nChannels,
+                                            static_cast<DWORD>(codec.bit_rate), codec.frame_size,
+                                            codec.initial_padding);
     case WAVE_FORMAT_ADPCM:
     case WAVE_FORMAT_IMA_ADPCM:
     case WAVE_FORMAT_GSM610:
@@ -209,6 +200,26 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   input_channels_ = pcm.channels;
   widen_24_ = pcm.widen_24;
   return S_OK;
+}
+
+CWaveFormatBlock CFfmpegAudioEncoder::Mp3Format(DWORD rate, WORD channels, DWORD bitRate, int frameSamples,
+                                                int codecDelay) {
+  WAVEFORMATEX header{};
+  header.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+  header.nChannels = channels;
+  header.nSamplesPerSec = rate;
+  header.nAvgBytesPerSec = bitRate / 8;
+  header.nBlockAlign = 1;
+  header.wBitsPerSample = 0;
+  // The rest of MPEGLAYER3WAVEFORMAT: wID, fdwFlags, nBlockSize (a frame's
+  // bytes without padding), nFramesPerBlock, nCodecDelay.
+  std::vector<BYTE> extra;
+  AppendWord(extra, MPEGLAYER3_ID_MPEG);
+  AppendDword(extra, MPEGLAYER3_FLAG_PADDING_ISO);
+  AppendWord(extra, static_cast<unsigned>(static_cast<LONGLONG>(frameSamples) * bitRate / 8 / rate));
+  AppendWord(extra, 1);
+  AppendWord(extra, static_cast<unsigned>(codecDelay));
+  return CWaveFormatBlock(header, extra);
 }
 
 bool CFfmpegAudioEncoder::AcceptsInput(const CWaveFormatBlock& input) {

@@ -37,6 +37,10 @@ class CFfmpegAudioEncoder {
   // for an input that is not such PCM or an output that has no encoder here.
   HRESULT Open(const CWaveFormatBlock& output, const CWaveFormatBlock& input);
 
+  // The MPEGLAYER3WAVEFORMAT of MP3 at these values, as OutputFormat gives
+  // it: `frameSamples` per frame, `codecDelay` samples of encoder delay.
+  static CWaveFormatBlock Mp3Format(DWORD rate, WORD channels, DWORD bitRate, int frameSamples, int codecDelay);
+
   // True when Open takes `input` as its input.
   static bool AcceptsInput(const CWaveFormatBlock& input);
 

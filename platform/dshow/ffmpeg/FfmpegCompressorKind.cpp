@@ -45,6 +45,8 @@ constexpr std::array<DWORD, 9> kMp3Rates{8000, 11025, 12000, 16000, 22050, 24000
 // kHz), and MPEG-2.5 (below 16 kHz), where LAME goes no higher than 64.
 constexpr std::array<DWORD, 14> kMpeg1Rates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr std::array<DWORD, 14> kMpeg2Rates{8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+constexpr int kMpeg1FrameSamples = 1152;
+constexpr int kMpeg2FrameSamples = 576;  // MPEG-2 and 2.5
 constexpr std::array<DWORD, 8> kMpeg25Rates{8, 16, 24, 32, 40, 48, 56, 64};
 
 WAVEFORMATEX Candidate(WORD tag, DWORD rate, WORD channels) {
@@ -112,18 +114,46 @@ std::vector<WAVEFORMATEX> Candidates(const FfmpegCompressorKind& kind) {
   return candidates;
 }
 
+// MP3 has over two hundred formats: the encoder is opened once per rate, to
+// learn its frame size and delay there and that it takes the rate at all,
+// and the formats are written from those.
+std::vector<CWaveFormatBlock> WorkOutMp3Formats(const std::vector<WAVEFORMATEX>& candidates) {
+  std::vector<CWaveFormatBlock> formats;
+  const CWaveFormatBlock input = ProbeInput();
+  DWORD probed_rate = 0;
+  bool rate_works = false;
+  int delay = 0;
+  for (const WAVEFORMATEX& candidate : candidates) {
+    if (candidate.nSamplesPerSec != probed_rate) {
+      probed_rate = candidate.nSamplesPerSec;
+      CFfmpegAudioEncoder encoder;
+      rate_works = SUCCEEDED(encoder.Open(CWaveFormatBlock(candidate, {}), input));
+      if (rate_works) {
+        MPEGLAYER3WAVEFORMAT probed;
+        std::memcpy(&probed, encoder.OutputFormat().Bytes().data(), sizeof probed);
+        delay = probed.nCodecDelay;
+      }
+    }
+    if (rate_works)
+      formats.push_back(CFfmpegAudioEncoder::Mp3Format(candidate.nSamplesPerSec, candidate.nChannels,
+                                                       candidate.nAvgBytesPerSec * 8,
+                                                       candidate.nSamplesPerSec >= 32000 ? kMpeg1FrameSamples
+                                                                                         : kMpeg2FrameSamples,
+                                                       delay));
+  }
+  return formats;
+}
+
 std::vector<CWaveFormatBlock> WorkOutFormats(const FfmpegCompressorKind& kind) {
   std::vector<CWaveFormatBlock> formats;
   if (!avcodec_find_encoder_by_name(kind.encoder)) return formats;
+  if (kind.formatTag == WAVE_FORMAT_MPEGLAYER3) return WorkOutMp3Formats(Candidates(kind));
   const CWaveFormatBlock input = ProbeInput();
   for (const WAVEFORMATEX& candidate : Candidates(kind)) {
     CFfmpegAudioEncoder encoder;
     if (FAILED(encoder.Open(CWaveFormatBlock(candidate, {}), input))) continue;
-    // An encoder that quietly clamps (LAME's bit rate at low rates) would
-    // list one format twice; only what it was asked for is kept.
     const WAVEFORMATEX made = encoder.OutputFormat().Header();
     if (made.nSamplesPerSec != candidate.nSamplesPerSec || made.nChannels != candidate.nChannels) continue;
-    if (candidate.nAvgBytesPerSec && made.nAvgBytesPerSec != candidate.nAvgBytesPerSec) continue;
     if (candidate.nBlockAlign && made.nBlockAlign != candidate.nBlockAlign) continue;
     formats.push_back(encoder.OutputFormat());
   }

@@ -58,6 +58,17 @@ TEST(FfmpegCompressorKind, Mp3OffersEveryRateChannelAndBitRate) {
             std::make_tuple(48000u, WORD{2}, 320000u));
 }
 
+// Every listed format is one the encoder opens with and describes the same.
+TEST(FfmpegCompressorKind, EveryFormatIsWhatItsEncoderMakes) {
+  const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+  for (const FfmpegCompressorKind* kind : AvailableFfmpegCompressorKinds())
+    for (const CWaveFormatBlock& format : FfmpegOutputFormats(*kind)) {
+      CFfmpegAudioEncoder encoder;
+      ASSERT_EQ(encoder.Open(format, CWaveFormatBlock(pcm, {})), S_OK) << kind->friendlyName;
+      EXPECT_EQ(encoder.OutputFormat(), format) << kind->friendlyName << " " << format.Header().nSamplesPerSec;
+    }
+}
+
 TEST(FfmpegCompressorKind, EveryKindListsOrderedFormatsOfItsTag) {
   const struct {
     const char* kind;
