@@ -1,0 +1,230 @@
+// Conversions through the layer's real graph: the WavDest module embedded in
+// this program, the FFmpeg sources and compressors, the WAVE Parser and the
+// File Writer. Fixtures are made with the ffmpeg command; ffprobe reads the
+// results.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "InstallFixture.h"
+#include "MediaTools.h"
+#include "conversion/AudioConvert.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/system_filters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RealConversion : public InstallFixture {
+ protected:
+  void SetUp() override {
+    InstallFixture::SetUp();
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RegisterSystemFilters();
+    fs::create_directories(root_ / "out");
+  }
+  void TearDown() override {
+    CoUninitialize();
+    InstallFixture::TearDown();
+  }
+
+  // The position of the output format described as `name`, -1 when the
+  // current codec has none.
+  static int FormatIndex(AudioConvert& convert, const std::string& name) {
+    for (int i = 0; i < convert.GetFormatCount(); ++i)
+      if (convert.GetFormatName(i) == name) return i;
+    return -1;
+  }
+  std::string Out(const std::string& name) const { return (root_ / "out" / name).string(); }
+  std::string MakeWave(const std::string& name, int rate, int channels, double seconds) const {
+    std::string path = (root_ / name).string();
+    EXPECT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(rate, channels, seconds), "-c:a", "pcm_s16le"}, path));
+    return path;
+  }
+  std::vector<fs::path> OutFolder() const {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(root_ / "out")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+struct OutputFormat {
+  const char* name;
+  int rate;
+  int channels;
+};
+const OutputFormat kOutputFormats[] = {
+    {"8 kBit/s, 8000 Hz, 单声道", 8000, 1},
+    {"128 kBit/s, 44100 Hz, 立体声", 44100, 2},
+    {"320 kBit/s, 48000 Hz, 立体声", 48000, 2},
+};
+
+struct Fixture {
+  const char* name;  // also the file name
+  int rate;
+  int channels;
+  std::vector<std::string> codec;  // ffmpeg's arguments after the inputs
+  bool video = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const Fixture& fixture) { return out << fixture.name; }
+
+const Fixture kFixtures[] = {
+    {"pcm8_mono_8000.wav", 8000, 1, {"-c:a", "pcm_u8"}},
+    {"pcm8_stereo_11025.wav", 11025, 2, {"-c:a", "pcm_u8"}},
+    {"pcm16_mono_22050.wav", 22050, 1, {"-c:a", "pcm_s16le"}},
+    {"pcm16_stereo_44100.wav", 44100, 2, {"-c:a", "pcm_s16le"}},
+    {"pcm16_stereo_48000.wav", 48000, 2, {"-c:a", "pcm_s16le"}},
+    {"extra_chunks.wav", 44100, 2, {"-c:a", "pcm_s16le", "-write_bext", "1", "-metadata", "title=chunks"}},
+    {"song.mp3", 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}},
+    {"song.ogg", 44100, 2, {"-c:a", "libvorbis"}},
+    {"song.flac", 48000, 2, {"-c:a", "flac"}},
+    {"song.m4a", 44100, 2, {"-c:a", "aac", "-b:a", "96k"}},
+    {"film.avi", 22050, 2, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, true},
+    {"film.mpg", 44100, 2, {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, true},
+    {"song.wma", 44100, 2, {"-c:a", "wmav2", "-f", "asf"}},
+};
+
+class RealFixture : public RealConversion, public ::testing::WithParamInterface<Fixture> {};
+
+TEST_P(RealFixture, ConvertsToMp3InWaveAtEachFormat) {
+  const Fixture& fixture = GetParam();
+  const std::string source = (root_ / fixture.name).string();
+  std::vector<std::string> args;
+  if (fixture.video) args = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1.5"};
+  args.insert(args.end(), {"-f", "lavfi", "-i", TestSignal(fixture.rate, fixture.channels, 1.5)});
+  args.insert(args.end(), fixture.codec.begin(), fixture.codec.end());
+  ASSERT_TRUE(MakeWithFfmpeg(args, source));
+  // Some containers (AVI) give no duration for the stream, only their own.
+  double sourceSeconds = std::atof(Probe(source, "stream", "duration").c_str());
+  if (sourceSeconds <= 0) sourceSeconds = std::atof(Probe(source, "format", "duration").c_str());
+  ASSERT_GT(sourceSeconds, 1.0);
+
+  AudioConvert convert;
+  ASSERT_EQ(convert.CurrentCodecName(), "");
+  ASSERT_EQ(convert.PrepareConverter(), 1);
+  ASSERT_EQ(convert.CurrentCodecName(), "MPEG Layer-3");
+  for (const OutputFormat& format : kOutputFormats) {
+    SCOPED_TRACE(format.name);
+    const int index = FormatIndex(convert, format.name);
+    ASSERT_GE(index, 0);
+    const std::string target = Out(std::to_string(format.rate) + "_" + std::to_string(format.channels) + ".wav");
+    ASSERT_EQ(convert.Convert(source, target, index), 1);
+    EXPECT_EQ(Probe(target, "format", "format_name"), "wav");
+    EXPECT_EQ(Probe(target, "stream", "codec_name"), "mp3");
+    EXPECT_EQ(Probe(target, "stream", "sample_rate"), std::to_string(format.rate));
+    EXPECT_EQ(Probe(target, "stream", "channels"), std::to_string(format.channels));
+    // Within one MP3 frame (and the encoder's padding) of the source.
+    const double seconds = std::atof(Probe(target, "format", "duration").c_str());
+    EXPECT_NEAR(seconds, sourceSeconds, 2 * 1152.0 / format.rate + 0.01);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FixtureSet, RealFixture, ::testing::ValuesIn(kFixtures),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+TEST_F(RealConversion, InstallsTheEmbeddedModuleByteForByte) {
+  AudioConvert convert;
+  EXPECT_EQ(convert.PrepareConverter(), 1);
+  EXPECT_EQ(ReadFile(ModulePath()), ReadFile(WAVDEST_MODULE_FILE));
+}
+
+// The extension plays no part: an ".mp3" target holds RIFF/WAVE with the
+// MP3 format tag.
+TEST_F(RealConversion, Mp3NamedTargetHoldsRiffWave) {
+  const std::string source = MakeWave("tone.wav", 44100, 2, 1.0);
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "128 kBit/s, 44100 Hz, 立体声");
+  ASSERT_GE(index, 0);
+  const std::string target = Out("tone.mp3");
+  ASSERT_EQ(convert.Convert(source, target, index), 1);
+  const std::string bytes = ReadFile(target);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[20]) | static_cast<unsigned char>(bytes[21]) << 8, 0x55);
+  std::uint32_t riffSize = 0;
+  std::memcpy(&riffSize, bytes.data() + 4, 4);
+  EXPECT_EQ(riffSize + 8, bytes.size());
+  EXPECT_EQ(OutFolder(), std::vector<fs::path>{"tone.mp3"});
+}
+
+// Sources that cannot be converted give 0, leave an existing target as it
+// was, and leave nothing else behind.
+TEST_F(RealConversion, BadSourcesGiveZeroAndKeepTheTarget) {
+  std::ofstream(root_ / "empty.wav");
+  {
+    std::mt19937 random(7);
+    std::ofstream noise(root_ / "noise.mp3", std::ios::binary);
+    for (int i = 0; i < 20000; ++i) noise.put(static_cast<char>(random()));
+  }
+  const std::string good = MakeWave("good.wav", 44100, 2, 1.0);
+  {
+    // An MP3 cut off in its header.
+    ASSERT_TRUE(MakeWithFfmpeg({"-i", good, "-c:a", "libmp3lame"}, (root_ / "whole.mp3").string()));
+    std::string whole = ReadFile(root_ / "whole.mp3");
+    std::ofstream(root_ / "cut.mp3", std::ios::binary) << whole.substr(0, 40);
+  }
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:d=1", "-c:v", "mpeg4"},
+                             (root_ / "silent.avi").string()));
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "128 kBit/s, 44100 Hz, 立体声");
+  ASSERT_GE(index, 0);
+  const std::string sources[] = {
+      "",
+      (root_ / "missing.wav").string(),
+      (root_ / "empty.wav").string(),
+      (root_ / "noise.mp3").string(),
+      (root_ / "cut.mp3").string(),
+      (root_ / "silent.avi").string(),
+      root_.string(),
+  };
+  const std::string target = Out("target.wav");
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << "old target";
+    EXPECT_EQ(convert.Convert(source, target, index), 0);
+    EXPECT_EQ(ReadFile(target), "old target");
+    EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
+  }
+}
+
+TEST_F(RealConversion, TargetThatIsTheSourceIsRefused) {
+  const std::string source = MakeWave("tone.wav", 22050, 1, 1.0);
+  const std::string before = ReadFile(source);
+  AudioConvert convert;
+  EXPECT_EQ(convert.Convert(source, source, 0), 0);
+  EXPECT_EQ(convert.Convert(source, (root_ / "out" / ".." / "tone.wav").string(), 0), 0);
+  EXPECT_EQ(ReadFile(source), before);
+}
+
+TEST_F(RealConversion, ConvertsOneFileAfterAnother) {
+  const std::string first = MakeWave("first.wav", 44100, 2, 1.0);
+  const std::string second = MakeWave("second.wav", 8000, 1, 2.0);
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "8 kBit/s, 8000 Hz, 单声道");
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(convert.Convert(first, Out("first.wav"), index), 1);
+  EXPECT_EQ(convert.Convert(second, Out("second.wav"), index), 1);
+  EXPECT_NEAR(std::atof(Probe(Out("first.wav"), "format", "duration").c_str()), 1.0, 0.3);
+  EXPECT_NEAR(std::atof(Probe(Out("second.wav"), "format", "duration").c_str()), 2.0, 0.3);
+}
+
+TEST_F(RealConversion, ListsTheInstalledCompressors) {
+  AudioConvert convert;
+  ASSERT_GE(convert.GetCodecCount(), 1);
+  EXPECT_EQ(convert.GetCodecName(0), "MPEG Layer-3");
+  EXPECT_EQ(convert.FindCodec("mpeg layer-3"), 0);
+  EXPECT_GT(convert.GetFormatCount(), 3);
+}
+
+}  // namespace
