@@ -361,20 +361,6 @@ HRESULT CFilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
   if (FAILED(hr)) return hr;
   hr = RenderSourceLocked(source.Get());
 
-  CLSID sourceClass{};
-  ComPtr<IPersist> persist;
-  if (hr == VFW_E_CANNOT_RENDER && SUCCEEDED(source.As(persist)) && SUCCEEDED(persist->GetClassID(&sourceClass)) &&
-      sourceClass == CLSID_AsyncReader) {
-    // The graph has no parser for the byte stream: bring the system's, as
-    // intelligent connect takes filters from the registry.
-    ComPtr<IBaseFilter> parser;
-    if (SUCCEEDED(CoCreateInstance(CLSID_WAVEParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   parser.ReleaseAndGetVoidAddress())) &&
-        SUCCEEDED(AddFilterLocked(parser.Get(), u"Wave Parser"))) {
-      hr = RenderSourceLocked(source.Get());
-      if (hr == VFW_E_CANNOT_RENDER) RemoveFilterLocked(parser.Get());
-    }
-  }
   if (hr == VFW_E_CANNOT_RENDER) RemoveFilterLocked(source.Get());
   return hr;
 }

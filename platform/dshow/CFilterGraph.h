@@ -12,8 +12,8 @@
 // not used.
 //
 // RenderFile picks the source: the file source for RIFF/WAVE PCM (whose
-// byte stream the WAVE Parser takes; one is added when the graph has none
-// that connects), the FFmpeg source (CLSID_FfmpegSource) for anything else.
+// byte stream the WAVE Parser takes), the FFmpeg source
+// (CLSID_FfmpegSource) for anything else.
 //
 // Threads: building, Run, Pause and Stop from the application's thread
 // (one at a time); Notify from any thread; WaitForCompletion and GetEvent

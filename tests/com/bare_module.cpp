@@ -1,0 +1,2 @@
+// A loadable module that is no COM server: no Dll* exports at all.
+extern "C" __attribute__((visibility("default"))) int NotAComServer() { return 7; }

@@ -1,0 +1,96 @@
+#include "ComApartment.h"
+#include "ModuleClass.h"
+#include "ScriptedObject.h"
+
+#include "platform/com/com_registry.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool IsLoaded(const char* path) {
+  void* handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (handle) ::dlclose(handle);
+  return handle != nullptr;
+}
+
+class ModuleLoading : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SUCCEEDED(m_com.Result())); }
+  void TearDown() override { CoUnregisterInprocServer(CLSID_ModuleClass); }
+
+  ComApartment m_com;
+};
+
+TEST_F(ModuleLoading, RegisteredModuleServesItsClassAndUnloadsWhenUnused) {
+  ASSERT_FALSE(IsLoaded(TEST_SERVER_MODULE));
+  void* handle = ::dlopen(TEST_SERVER_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(::dlsym(handle, "DllRegisterServer"));
+  ASSERT_NE(registerServer, nullptr);
+  EXPECT_EQ(registerServer(), S_OK);
+  ::dlclose(handle);  // as the installer does: the entry stays
+  ASSERT_FALSE(IsLoaded(TEST_SERVER_MODULE));
+
+  int hostObjects = CUnknown::ObjectsAlive();
+  ComPtr<IScripted> scripted;
+  ASSERT_EQ(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IScripted,
+                             scripted.ReleaseAndGetVoidAddress()),
+            S_OK);
+  EXPECT_EQ(scripted->Tag(), 42);
+  EXPECT_TRUE(IsLoaded(TEST_SERVER_MODULE));
+  // The module counts its objects apart from the host's.
+  EXPECT_EQ(CUnknown::ObjectsAlive(), hostObjects);
+
+  CoFreeUnusedLibraries();
+  EXPECT_TRUE(IsLoaded(TEST_SERVER_MODULE)) << "unloaded while an object of it lives";
+  scripted = nullptr;
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(IsLoaded(TEST_SERVER_MODULE));
+
+  // Loaded again on demand.
+  ASSERT_EQ(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IScripted,
+                             scripted.ReleaseAndGetVoidAddress()),
+            S_OK);
+  scripted = nullptr;
+  CoFreeUnusedLibraries();
+}
+
+TEST_F(ModuleLoading, FilesThatAreNoServerGiveClearResults) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "com_module_test";
+  std::filesystem::create_directories(folder);
+  std::filesystem::path text = folder / "not_a_module.ax";
+  std::ofstream(text) << "this is not a shared object\n";
+
+  void* bare = ::dlopen(TEST_BARE_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(::dlsym(bare, "DllRegisterServer"), nullptr) << "the bare module must lack the export";
+  ::dlclose(bare);
+
+  struct Case {
+    const char* what;
+    std::string path;
+    HRESULT expected;
+  } cases[] = {
+      {"a module without DllGetClassObject", TEST_BARE_MODULE, CO_E_ERRORINDLL},
+      {"a file that is not a loadable module", text.string(), CO_E_ERRORINDLL},
+      {"a missing file", (folder / "missing.ax").string(), CO_E_DLLNOTFOUND},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(CoRegisterInprocServer(CLSID_ModuleClass, c.path.c_str()), S_OK);
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), c.expected)
+        << c.what;
+    EXPECT_EQ(object, nullptr) << c.what;
+  }
+  EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_OK);
+  EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_FALSE);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
