@@ -20,8 +20,12 @@ class FfmpegFilters : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     RegisterFfmpegFilters();
+    alive_ = CUnknown::ObjectsAlive();
   }
-  void TearDown() override { CoUninitialize(); }
+  void TearDown() override {
+    EXPECT_EQ(CUnknown::ObjectsAlive(), alive_) << "every object made was released";
+    CoUninitialize();
+  }
 
   ComPtr<IBaseFilter> Create(REFCLSID clsid) {
     ComPtr<IBaseFilter> filter;
@@ -40,6 +44,7 @@ class FfmpegFilters : public testing::Test {
   }
 
   TempFolder folder;
+  LONG alive_ = 0;
 };
 
 std::vector<ComPtr<IPin>> Pins(IBaseFilter* filter) {
@@ -92,6 +97,12 @@ void RunAll(std::initializer_list<IBaseFilter*> downstreamFirst) {
 }
 void StopAll(std::initializer_list<IBaseFilter*> upstreamFirst) {
   for (IBaseFilter* filter : upstreamFirst) filter->Stop();
+}
+// Connected pins hold references on each other; outside a graph nobody
+// else breaks them.
+void DisconnectAll(std::initializer_list<IBaseFilter*> filters) {
+  for (IBaseFilter* filter : filters)
+    for (ComPtr<IPin>& pin : Pins(filter)) pin->Disconnect();
 }
 
 TEST_F(FfmpegFilters, EveryAvailableCompressorIsACreatableClass) {
@@ -250,6 +261,7 @@ TEST_F(FfmpegFilters, SourceThroughCompressorDeliversTheChosenFormat) {
   EXPECT_EQ(config->SetFormat(running), VFW_E_NOT_STOPPED);
   DeleteMediaType(running);
   StopAll({source.Get(), compressor.Get(), renderer.Get()});
+  DisconnectAll({source.Get(), compressor.Get(), renderer.Get()});
 
   const std::vector<CCollectingRenderer::Sample> samples = renderer->Samples();
   ASSERT_FALSE(samples.empty());
@@ -283,6 +295,7 @@ TEST_F(FfmpegFilters, SourceRunsAgainFromTheStart) {
     StopAll({source.Get(), renderer.Get()});
     if (run == 0) first = renderer->Bytes();
   }
+  DisconnectAll({source.Get(), renderer.Get()});
   EXPECT_EQ(first.size(), 16000u * 2);
   EXPECT_EQ(renderer->Bytes(), first);
 }
