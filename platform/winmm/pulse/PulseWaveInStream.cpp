@@ -6,6 +6,8 @@
 namespace {
 
 constexpr pa_usec_t kFragmentTime = 20 * PA_USEC_PER_MSEC;
+// What the server keeps for a device whose buffers are all out.
+constexpr pa_usec_t kLongestBacklog = 2 * PA_USEC_PER_SEC;
 // One capture buffer of the recorder: fragments larger than this would make
 // a buffer wait for the next one.
 constexpr uint32_t kLargestFragment = 4096;
@@ -58,14 +60,17 @@ MMRESULT PulseWaveInStream::Open(std::unique_ptr<PulseConnection> connection, co
   pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
 
   pa_buffer_attr attributes;
-  attributes.maxlength = static_cast<uint32_t>(-1);
+  attributes.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kLongestBacklog, &spec));
   attributes.tlength = static_cast<uint32_t>(-1);
   attributes.prebuf = static_cast<uint32_t>(-1);
   attributes.minreq = static_cast<uint32_t>(-1);
   attributes.fragsize = std::min<uint32_t>(static_cast<uint32_t>(pa_usec_to_bytes(kFragmentTime, &spec)),
                                            kLargestFragment - kLargestFragment % format.nBlockAlign);
-  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, flags) < 0)
+  int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY;
+  // A source named at open time is kept; the server would otherwise move the
+  // stream along when the default source changes.
+  if (!source.empty()) flags |= PA_STREAM_DONT_MOVE;
+  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, static_cast<pa_stream_flags_t>(flags)) < 0)
     return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID
                                                                            : MMSYSERR_ALLOCATED;
   auto settled = [raw] {
@@ -120,6 +125,11 @@ MMRESULT PulseWaveInStream::Flush() {
   return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
+void PulseWaveInStream::BufferQueued() {
+  PulseConnection::Lock lock(*connection_);
+  if (started_ && !failed_) DrainLocked(true);
+}
+
 MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
   if (connection_->RunLocked(lock, pa_stream_cork(stream_.get(), cork ? 1 : 0, nullptr, nullptr)))
     return MMSYSERR_NOERROR;
@@ -127,6 +137,13 @@ MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
 }
 
 void PulseWaveInStream::DrainLocked(bool deliver) {
+  if (!deliver) backlog_.clear();
+  if (!backlog_.empty()) {
+    std::size_t taken = sink_.Deliver(backlog_.data(), backlog_.size());
+    backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<std::ptrdiff_t>(taken));
+    // The rest stays with the server until a buffer has room.
+    if (!backlog_.empty()) return;
+  }
   pa_stream* stream = stream_.get();
   if (pa_stream_get_state(stream) != PA_STREAM_READY) return;
   std::vector<BYTE> silence;
@@ -136,16 +153,19 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
     const void* data = nullptr;
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+    std::size_t taken = bytes;
     if (deliver) {
-      if (data != nullptr) {
-        sink_.Deliver(static_cast<const BYTE*>(data), bytes);
-      } else {
+      const BYTE* from = static_cast<const BYTE*>(data);
+      if (from == nullptr) {
         // A hole: the server lost this much; silence keeps the timing.
         silence.assign(bytes, silence_);
-        sink_.Deliver(silence.data(), bytes);
+        from = silence.data();
       }
+      taken = sink_.Deliver(from, bytes);
+      if (taken < bytes) backlog_.assign(from + taken, from + bytes);
     }
     pa_stream_drop(stream);
+    if (taken < bytes) return;
   }
 }
 

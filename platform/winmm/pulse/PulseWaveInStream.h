@@ -5,21 +5,27 @@
 // buffer), so that a buffer returns about when it is full; the server's
 // default fragment would hold seconds.
 //
+// What arrives while no buffer has room is not dropped: it waits in the
+// stream (up to about two seconds, then the server drops the oldest) and
+// fills the next buffers queued. Data that arrives after Stop stays with the
+// stream until Start, or until Flush drops it.
+//
 // Threads: the sink is called on the connection's loop thread, and on the
-// caller's thread inside Start and Stop (which hand over what arrived while
-// the stream was corked or is still readable). Data that arrives after Stop
-// stays with the stream until Start, or until Flush drops it.
+// caller's thread inside Start, Stop and BufferQueued, which hand over what
+// is waiting.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/winmm/WaveInBackend.h"
 #include "platform/winmm/pulse/PulseConnection.h"
 
 class PulseWaveInStream final : public WaveInStream {
  public:
-  // `source` empty: the default source, followed when it changes.
+  // `source` empty: the default source, followed when it changes; a named
+  // source is kept (the stream fails when it goes away).
   static MMRESULT Open(std::unique_ptr<PulseConnection> connection, const std::string& source,
                        const WAVEFORMATEX& format, WaveInSink& sink, PulseConnection::Clock::time_point deadline,
                        std::unique_ptr<WaveInStream>& stream);
@@ -28,6 +34,7 @@ class PulseWaveInStream final : public WaveInStream {
   MMRESULT Start() override;
   MMRESULT Stop() override;
   MMRESULT Flush() override;
+  void BufferQueued() override;
 
  private:
   struct StreamDeleter {
@@ -37,8 +44,9 @@ class PulseWaveInStream final : public WaveInStream {
   PulseWaveInStream(std::unique_ptr<PulseConnection> connection, const WAVEFORMATEX& format, WaveInSink& sink);
   static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
   static void OnState(pa_stream* stream, void* self);
-  // Hands everything readable to the sink, or drops it. The loop lock is
-  // held: by the caller's Lock or, in a callback, by the loop thread.
+  // Hands what waits and what is readable to the sink until it has no more
+  // room; with `deliver` false drops it all. The loop lock is held: by the
+  // caller's Lock or, in a callback, by the loop thread.
   void DrainLocked(bool deliver);
   MMRESULT CorkLocked(PulseConnection::Lock& lock, bool cork);
 
@@ -47,6 +55,7 @@ class PulseWaveInStream final : public WaveInStream {
   WaveInSink& sink_;
   const BYTE silence_;
   // Under the loop lock.
+  std::vector<BYTE> backlog_;  // read from the server, not yet taken
   bool started_ = false;
   bool failed_ = false;
 };

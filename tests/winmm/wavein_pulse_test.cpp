@@ -1,0 +1,411 @@
+// The wave-input functions against a real PulseAudio server: the shared
+// private one of ./test (TEST_SOUND_SERVER), one that is not there, and one
+// of the test's own that it kills in the middle of a capture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "WaveInServerTools.h"
+#include "WaveInTestSupport.h"
+#include "platform/winmm/WaveInBackendFactory.h"
+#include "platform/winmm/pulse/PulseConnection.h"
+
+namespace {
+
+constexpr UINT kHdr = sizeof(WAVEHDR);
+constexpr DWORD kBufferSize = 4096;
+using std::chrono::milliseconds;
+
+// Capture the way the recorder does: buffers of 4096 bytes, each put back
+// on the device from the callback.
+class Capture {
+ public:
+  Capture(UINT device, const WAVEFORMATEX& format, int buffers = 2) : format_(format) {
+    log_.SetRequeue(true);
+    result_ = waveInOpen(&device_, device, &format_, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
+                         log_.Instance(), CALLBACK_FUNCTION);
+    if (result_ != MMSYSERR_NOERROR) return;
+    for (int i = 0; i < buffers; ++i) {
+      buffers_.push_back(std::make_unique<CaptureBuffer>(kBufferSize));
+      waveInPrepareHeader(device_, &buffers_.back()->header, kHdr);
+      waveInAddBuffer(device_, &buffers_.back()->header, kHdr);
+    }
+  }
+  ~Capture() { Close(); }
+
+  MMRESULT OpenResult() const { return result_; }
+  HWAVEIN Device() const { return device_; }
+  CallbackLog& Log() { return log_; }
+  std::vector<CaptureBuffer*> Buffers() {
+    std::vector<CaptureBuffer*> all;
+    for (auto& buffer : buffers_) all.push_back(buffer.get());
+    return all;
+  }
+  MMRESULT Start() { return waveInStart(device_); }
+  // Stops re-queueing and takes every buffer back.
+  MMRESULT Reset() {
+    log_.SetRequeue(false);
+    return waveInReset(device_);
+  }
+  double Seconds() const { return static_cast<double>(log_.Captured().size()) / format_.nAvgBytesPerSec; }
+  DWORD Position() const {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    return waveInGetPosition(device_, &time, sizeof(MMTIME)) == MMSYSERR_NOERROR ? time.u.cb : 0xFFFFFFFF;
+  }
+  // Waits until at least `seconds` of audio have come back.
+  bool WaitForSeconds(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) + milliseconds(int(seconds * 1000));
+    while (Seconds() < seconds) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+  }
+  MMRESULT Close() {
+    if (device_ == nullptr) return MMSYSERR_NOERROR;
+    Reset();
+    for (auto& buffer : buffers_) waveInUnprepareHeader(device_, &buffer->header, kHdr);
+    MMRESULT result = waveInClose(device_);
+    device_ = nullptr;
+    return result;
+  }
+
+ private:
+  WAVEFORMATEX format_;
+  HWAVEIN device_ = nullptr;
+  MMRESULT result_ = MMSYSERR_ERROR;
+  CallbackLog log_;
+  std::vector<std::unique_ptr<CaptureBuffer>> buffers_;
+};
+
+// Starts a tone into the null sink and returns once its monitor delivers
+// at the player's latency: until the sink has rendered its first block for
+// the new player, the monitor stays silent for up to its idle block (2 s).
+std::unique_ptr<TonePlayer> PlayToneAndWaitForTheMonitor() {
+  auto tone = std::make_unique<TonePlayer>();
+  WAVEFORMATEX format = PcmFormat(1, 8000, 16);
+  HWAVEIN device = nullptr;
+  CallbackLog log;
+  if (waveInOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc), log.Instance(),
+                 CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
+    return tone;
+  CaptureBuffer buffer(320);
+  waveInPrepareHeader(device, &buffer.header, kHdr);
+  waveInAddBuffer(device, &buffer.header, kHdr);
+  waveInStart(device);
+  log.WaitForData(1);
+  waveInReset(device);
+  waveInUnprepareHeader(device, &buffer.header, kHdr);
+  waveInClose(device);
+  return tone;
+}
+
+class PulseWaveIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* server = std::getenv("TEST_SOUND_SERVER");
+    if (server == nullptr) GTEST_SKIP() << "needs the private sound server (TEST_SOUND_SERVER)";
+    serverDir_ = server;
+    // Other tests move the default source and its volume; start from known.
+    ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+    for (const char* source : {"virt.monitor", "pipe"}) {
+      RunCommand(std::string("pactl set-source-volume ") + source + " 100%");
+      RunCommand(std::string("pactl set-source-mute ") + source + " 0");
+    }
+  }
+  void TearDown() override {
+    if (!serverDir_.empty()) RunCommand("pactl set-default-source virt.monitor");
+  }
+
+  std::string serverDir_;
+  ScopedWaveInBackend pulse_{CreateWaveInBackend(WaveInBackendKind::Pulse)};
+};
+
+TEST_F(PulseWaveIn, CountsTheServersSources) {
+  std::string listing = CommandOutput("pactl list short sources");
+  UINT lines = 0;
+  for (char c : listing) lines += c == '\n';
+  ASSERT_GT(lines, 0u);
+  EXPECT_EQ(waveInGetNumDevs(), lines);
+  HWAVEIN device = nullptr;
+  WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+  EXPECT_EQ(waveInOpen(&device, lines, &format, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveInOpen(nullptr, lines - 1, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+  WAVEFORMATEX bad = PcmFormat(2, 96000, 16);
+  EXPECT_EQ(waveInOpen(nullptr, 0, &bad, 0, 0, WAVE_FORMAT_QUERY), WAVERR_BADFORMAT);
+}
+
+struct ToneCase {
+  WORD channels;
+  DWORD rate;
+  WORD bits;
+};
+
+class PulseTone : public PulseWaveIn, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(PulseTone, ATonePlayedIntoTheSinkIsCapturedFromItsMonitor) {
+  const ToneCase c = GetParam();
+  WAVEFORMATEX format = PcmFormat(c.channels, c.rate, c.bits);
+  TonePlayer tone;
+  Capture capture(0, format);
+  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+  // Let the tone reach the monitor before it counts.
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+  ASSERT_TRUE(capture.WaitForSeconds(1.3));
+  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+  std::vector<double> samples = FirstChannel(capture.Log().Captured(), c.channels, c.bits);
+  // The last second: the first buffers may hold the stream's start.
+  samples.erase(samples.begin(), samples.end() - c.rate);
+  EXPECT_NEAR(DominantFrequency(samples, c.rate), 440.0, 2.0);
+  EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
+}
+
+std::vector<ToneCase> AllRecorderFormats() {
+  std::vector<ToneCase> cases;
+  for (WORD bits : {8, 16})
+    for (WORD channels : {1, 2})
+      for (DWORD rate : {8000, 11025, 22050, 44100}) cases.push_back({channels, rate, bits});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RecorderFormats, PulseTone, ::testing::ValuesIn(AllRecorderFormats()),
+                         [](const ::testing::TestParamInfo<ToneCase>& info) {
+                           return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) +
+                                  "Hz_" + std::to_string(info.param.bits) + "bit";
+                         });
+
+TEST_F(PulseWaveIn, StopResetAndPositionHoldOnTheServer) {
+  // 8000 bytes a second: a 4096-byte buffer lasts 512 ms, so a stop after
+  // 200 ms finds it partly filled.
+  WAVEFORMATEX format = PcmFormat(1, 8000, 8);
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
+  CallbackLog log;
+  HWAVEIN device = nullptr;
+  ASSERT_EQ(waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc), log.Instance(),
+                       CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  CaptureBuffer a(kBufferSize), b(kBufferSize);
+  for (CaptureBuffer* buffer : {&a, &b}) {
+    ASSERT_EQ(waveInPrepareHeader(device, &buffer->header, kHdr), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(device, &buffer->header, kHdr), MMSYSERR_NOERROR);
+  }
+  auto position = [device] {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    EXPECT_EQ(waveInGetPosition(device, &time, sizeof(MMTIME)), MMSYSERR_NOERROR);
+    return time.u.cb;
+  };
+  EXPECT_EQ(position(), 0u);
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  // Once the first bytes are in, stop in the middle of the buffer.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (position() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_EQ(waveInStop(device), MMSYSERR_NOERROR);
+  ASSERT_EQ(log.DataCount(), 1u);
+  const DWORD stopped = position();
+  EXPECT_GT(a.header.dwBytesRecorded, 0u);
+  EXPECT_LT(a.header.dwBytesRecorded, kBufferSize);
+  EXPECT_EQ(a.header.dwBytesRecorded, stopped) << "every byte counted is in the returned buffer";
+  EXPECT_TRUE(b.header.dwFlags & WHDR_INQUEUE);
+
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(position(), stopped) << "the position keeps its value while stopped";
+  EXPECT_EQ(b.header.dwBytesRecorded, 0u);
+
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_GT(position(), stopped);
+  ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(log.DataCount(), 2u);
+  EXPECT_EQ(b.header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  EXPECT_EQ(position(), 0u);
+  for (CaptureBuffer* buffer : {&a, &b}) EXPECT_EQ(waveInUnprepareHeader(device, &buffer->header, kHdr), 0u);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+}
+
+TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
+  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+  Capture capture(WAVE_MAPPER, format);
+  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+  {
+    PipeWriter writer(serverDir_ + "/pipe", 3 * 44100);
+    ASSERT_TRUE(capture.WaitForSeconds(2.5));
+  }
+  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+  std::vector<BYTE> data = capture.Log().Captured();
+  std::size_t frames = data.size() / 4;
+  auto left = [&](std::size_t i) { return static_cast<std::uint16_t>(data[4 * i] | (data[4 * i + 1] << 8)); };
+  auto right = [&](std::size_t i) { return static_cast<std::int16_t>(data[4 * i + 2] | (data[4 * i + 3] << 8)); };
+  std::size_t first = 0;
+  while (first < frames && right(first) != PipeWriter::kPipeMarker) ++first;
+  ASSERT_LT(first, frames) << "the signal never arrived";
+  std::size_t run = 0;
+  for (std::size_t i = first; i < frames && right(i) == PipeWriter::kPipeMarker; ++i, ++run)
+    ASSERT_EQ(left(i), static_cast<std::uint16_t>(left(first) + run)) << "frame " << i;
+  EXPECT_GE(run, 44100u) << "at least a second of it, unchanged";
+}
+
+TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
+  WAVEFORMATEX format = PcmFormat(1, 22050, 16);
+  TonePlayer tone;
+  Capture capture(WAVE_MAPPER, format);
+  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+  ASSERT_TRUE(capture.WaitForSeconds(1.3));
+  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+  std::vector<double> samples = FirstChannel(capture.Log().Captured(), 1, 16);
+  samples.erase(samples.begin(), samples.end() - 22050);
+  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, 2.0) << "still the monitor";
+}
+
+TEST_F(PulseWaveIn, DeviceZeroFollowsTheDefaultSource) {
+  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  WAVEFORMATEX format = PcmFormat(1, 22050, 16);
+  TonePlayer tone;
+  Capture capture(0, format);
+  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+  ASSERT_TRUE(capture.WaitForSeconds(1.3));
+  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+  std::vector<double> samples = FirstChannel(capture.Log().Captured(), 1, 16);
+  samples.erase(samples.begin(), samples.end() - 22050);
+  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, 2.0) << "moved to the monitor";
+}
+
+TEST_F(PulseWaveIn, TenSecondsOfCaptureHoldAtLeast9Point8Seconds) {
+  WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
+  Capture capture(WAVE_MAPPER, format);
+  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+  std::this_thread::sleep_until(started + std::chrono::seconds(10));
+  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+  EXPECT_GE(capture.Seconds(), 9.8);
+  EXPECT_LE(capture.Seconds(), 10.1);
+}
+
+TEST_F(PulseWaveIn, TheStreamCarriesTheApplicationName) {
+  SetPulseApplicationName("Quillmoor录音机 test");
+  WAVEFORMATEX format = PcmFormat(1, 8000, 16);
+  Capture capture(WAVE_MAPPER, format);
+  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+  std::string outputs = CommandOutput("pactl list source-outputs");
+  EXPECT_NE(outputs.find("application.name = \"Quillmoor录音机 test\""), std::string::npos) << outputs;
+  SetPulseApplicationName("");
+}
+
+// Points the process at a server directory for one test, and back.
+class ServerEnvironment {
+ public:
+  explicit ServerEnvironment(const std::string& dir) {
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    unsetenv("PULSE_SERVER");
+  }
+  ~ServerEnvironment() {
+    for (auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::string MakeTempDir() {
+  char pattern[] = "/tmp/wavein-test.XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir != nullptr ? dir : "";
+}
+
+TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directories(dir + "/home");
+  {
+    ServerEnvironment environment(dir);
+    ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
+    EXPECT_EQ(waveInGetNumDevs(), 0u);
+    WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+    HWAVEIN device = nullptr;
+    for (UINT id : {0u, 1u, WAVE_MAPPER}) {
+      MMRESULT result = waveInOpen(&device, id, &format, 0, 0, CALLBACK_NULL);
+      EXPECT_TRUE(result == MMSYSERR_NODRIVER || result == MMSYSERR_BADDEVICEID) << result;
+      EXPECT_EQ(device, nullptr);
+    }
+    EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NODRIVER);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
+  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::string script = std::string(TEST_SOURCE_DIR) + "/scripts/sound-server";
+  ASSERT_EQ(RunCommand(script + " start " + dir), 0);
+  {
+    ServerEnvironment environment(dir);
+    ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
+    ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+    WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+    Capture capture(WAVE_MAPPER, format);
+    ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(capture.Log().WaitForData(4));
+
+    pid_t server = 0;
+    std::ifstream(dir + "/pulse/pid") >> server;
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+
+    // Both buffers come back and stay back: re-queueing is refused now.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto bothBack = [&] {
+      for (CaptureBuffer* buffer : capture.Buffers())
+        if (std::atomic_ref<DWORD>(buffer->header.dwFlags).load() & WHDR_INQUEUE) return false;
+      return true;
+    };
+    while (!bothBack() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_TRUE(bothBack());
+    CaptureBuffer* first = capture.Buffers().front();
+    EXPECT_EQ(waveInStart(capture.Device()), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveInAddBuffer(capture.Device(), &first->header, kHdr), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveInStop(capture.Device()), MMSYSERR_NOERROR);
+    EXPECT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+    EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
+
+    EXPECT_EQ(waveInGetNumDevs(), 0u);
+    HWAVEIN device = nullptr;
+    EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+  }
+  RunCommand(script + " stop " + dir);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
