@@ -1,0 +1,76 @@
+#include "TestFiles.h"
+
+#include "platform/com/com_registry.h"
+#include "platform/win32/win32_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dshow-test-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data())) m_path = name.data();
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> TempFolder::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Ffmpeg(const std::string& arguments) {
+  std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments;
+  return std::system(command.c_str()) == 0;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  ::pclose(pipe);
+  return output;
+}
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::u16string Wide(const std::filesystem::path& path) { return Utf8ToUtf16(path.string()); }
+
+ComPtr<IBaseFilter> CreateFilter(const CLSID& clsid) {
+  ComPtr<IBaseFilter> filter;
+  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
+  return filter;
+}
+
+LONG RunToEnd(IGraphBuilder* graph, int seconds) {
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaEvent> events;
+  if (FAILED(graph->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress())) ||
+      FAILED(graph->QueryInterface(IID_IMediaEvent, events.ReleaseAndGetVoidAddress())))
+    return 0;
+  if (FAILED(control->Run())) return 0;
+  LONG code = 0;
+  for (int waited = 0; waited < seconds && code == 0; ++waited) events->WaitForCompletion(1000, &code);
+  control->Stop();
+  return code;
+}

@@ -1,0 +1,42 @@
+// Files for the graph tests: a temporary folder, fixtures made with the
+// ffmpeg command, and running a graph to its end.
+#pragma once
+
+#include "platform/com/ComPtr.h"
+#include "platform/dshow/dshow_interfaces.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+  // Names in the folder, sorted (shows leftover temporary files).
+  std::vector<std::string> Names() const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// Runs `ffmpeg -y -loglevel error <arguments>`; true when it exits with 0.
+bool Ffmpeg(const std::string& arguments);
+// Runs a command and gives its standard output.
+std::string CommandOutput(const std::string& command);
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+
+std::u16string Wide(const std::filesystem::path& path);
+
+// Creates a system class for IBaseFilter.
+ComPtr<IBaseFilter> CreateFilter(const CLSID& clsid);
+// Runs the graph and waits for its end, at most `seconds`: the end code, or
+// 0 when it did not end in time. Stops the graph either way.
+LONG RunToEnd(IGraphBuilder* graph, int seconds = 60);

@@ -1,0 +1,335 @@
+#include "GraphFixture.h"
+#include "TestFilters.h"
+
+#include "platform/com/com_registry.h"
+#include "platform/dshow/CWaveLayout.h"
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+class Graph : public GraphFixture {
+ protected:
+  // A writer for `target` and the graph's filters, added in order.
+  ComPtr<IBaseFilter> AddWriter(IGraphBuilder* graph, const std::filesystem::path& target) {
+    ComPtr<IBaseFilter> writer = CreateFilter(CLSID_FileWriter);
+    EXPECT_EQ(graph->AddFilter(writer.Get(), u"File Writer"), S_OK);
+    ComPtr<IFileSinkFilter> sink;
+    EXPECT_EQ(writer.As(sink), S_OK);
+    EXPECT_EQ(sink->SetFileName(Wide(target).c_str(), nullptr), S_OK);
+    return writer;
+  }
+  ComPtr<IPin> PeerOf(IBaseFilter* filter, PIN_DIRECTION direction) {
+    ComPtr<IPin> peer;
+    for (const ComPtr<IPin>& pin : PinsOf(filter, direction))
+      if (SUCCEEDED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf()))) return peer;
+    return nullptr;
+  }
+  ComPtr<IBaseFilter> OwnerOf(IPin* pin) {
+    PIN_INFO info{};
+    if (!pin || FAILED(pin->QueryPinInfo(&info))) return nullptr;
+    return ComPtr<IBaseFilter>::Attach(info.pFilter);
+  }
+};
+
+TEST_F(Graph, ParsesWaveFilesIntoTheirPcmSamples) {
+  // Each source is decoded to raw samples by ffmpeg itself for comparison.
+  struct Case {
+    const char* what;
+    std::string make;  // ffmpeg arguments before the output name
+    std::string raw;   // the raw sample format of the data chunk
+  } cases[] = {
+      {"8-bit mono 8000 Hz", "-f lavfi -i sine=f=440:d=1:r=8000 -c:a pcm_u8", "u8"},
+      {"16-bit stereo 44100 Hz", "-f lavfi -i sine=f=500:d=1:r=44100 -ac 2 -c:a pcm_s16le", "s16le"},
+      {"16-bit mono 48000 Hz with a LIST chunk",
+       "-f lavfi -i sine=f=300:d=1:r=48000 -c:a pcm_s16le -metadata title=Fixture -metadata artist=Test", "s16le"},
+      {"24-bit stereo (WAVE_FORMAT_EXTENSIBLE)", "-f lavfi -i sine=f=700:d=1:r=22050 -ac 2 -c:a pcm_s24le", "s24le"},
+      {"16-bit three channels (WAVE_FORMAT_EXTENSIBLE)",
+       "-f lavfi -i sine=f=200:d=1:r=11025 -ac 3 -c:a pcm_s16le", "s16le"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto source = m_folder / "source.wav";
+    auto expected = m_folder / "expected.raw";
+    auto target = m_folder / "out.raw";
+    ASSERT_TRUE(Ffmpeg(c.make + " " + source.string()));
+    ASSERT_TRUE(Ffmpeg("-i " + source.string() + " -c copy -f " + c.raw + " " + expected.string()));
+
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+    ASSERT_EQ(graph->AddFilter(parser.Get(), u"Parser"), S_OK);
+    AddWriter(graph.Get(), target);
+    ASSERT_EQ(graph->RenderFile(Wide(source).c_str(), nullptr), S_OK);
+    EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+    EXPECT_EQ(ReadBytes(target), ReadBytes(expected));
+  }
+}
+
+TEST_F(Graph, ParserOffersTheFullExtensibleFormat) {
+  auto source = m_folder / "wide.wav";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=d=0.2:r=48000 -ac 2 -c:a pcm_s24le " + source.string()));
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+  graph->AddFilter(parser.Get(), u"Parser");
+  ComPtr<IBaseFilter> writer = AddWriter(graph.Get(), m_folder / "out.raw");
+  ASSERT_EQ(graph->RenderFile(Wide(source).c_str(), nullptr), S_OK);
+  ComPtr<IPin> parserOut = PeerOf(writer.Get(), PINDIR_INPUT);
+  ASSERT_TRUE(parserOut);
+  CMediaType mt;
+  ASSERT_EQ(parserOut->ConnectionMediaType(&mt), S_OK);
+  EXPECT_EQ(mt.subtype, MEDIASUBTYPE_PCM);
+  ASSERT_EQ(mt.cbFormat, sizeof(WAVEFORMATEXTENSIBLE));
+  EXPECT_EQ(mt.WaveFormat()->wFormatTag, WAVE_FORMAT_EXTENSIBLE);
+  EXPECT_EQ(mt.WaveFormat()->wBitsPerSample, 24);
+}
+
+TEST_F(Graph, RenderRoutesThroughTheMostFiltersInTheOrderAdded) {
+  auto source = m_folder / "source.wav";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=d=0.3:r=8000 -c:a pcm_s16le " + source.string()));
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto first = ComPtr<IBaseFilter>::Attach(new CPcmPassThrough);
+  auto second = ComPtr<IBaseFilter>::Attach(new CPcmPassThrough);
+  ComPtr<IBaseFilter> writer = AddWriter(graph.Get(), m_folder / "out.raw");
+  ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+  graph->AddFilter(first.Get(), u"First");
+  graph->AddFilter(parser.Get(), u"Parser");
+  graph->AddFilter(second.Get(), u"Second");
+  // Every filter here takes the PCM, and the writer takes anything, even the
+  // file's own byte stream: only the longest chain uses them all.
+  ASSERT_EQ(graph->RenderFile(Wide(source).c_str(), nullptr), S_OK);
+  EXPECT_EQ(OwnerOf(PeerOf(first.Get(), PINDIR_INPUT).Get()), parser) << "the first added takes the parser's output";
+  EXPECT_EQ(OwnerOf(PeerOf(second.Get(), PINDIR_INPUT).Get()), first);
+  EXPECT_EQ(OwnerOf(PeerOf(writer.Get(), PINDIR_INPUT).Get()), second);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+}
+
+TEST_F(Graph, RenderFileFailsCleanlyOnWhatItCannotRender) {
+  auto empty = m_folder / "empty.wav";
+  WriteBytes(empty, {});
+  auto noise = m_folder / "noise.mp3";
+  std::vector<unsigned char> bytes(4096);
+  std::mt19937 random(7);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  WriteBytes(noise, bytes);
+  auto brokenWave = m_folder / "broken.wav";
+  WriteBytes(brokenWave, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+    HRESULT expected;  // S_OK: any failure
+  } cases[] = {
+      {"a missing file", m_folder / "missing.wav", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {"a missing folder", m_folder / "no" / "file.wav", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {"a folder", m_folder.Path(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {"an empty file", empty, S_OK},
+      {"random bytes", noise, S_OK},
+      {"a RIFF/WAVE header without chunks", brokenWave, S_OK},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+    graph->AddFilter(parser.Get(), u"Parser");
+    AddWriter(graph.Get(), m_folder / "out.raw");
+    HRESULT hr = graph->RenderFile(Wide(c.path).c_str(), nullptr);
+    if (c.expected == S_OK)
+      EXPECT_TRUE(FAILED(hr)) << c.what;
+    else
+      EXPECT_EQ(hr, c.expected) << c.what;
+    ComPtr<IBaseFilter> source;
+    EXPECT_EQ(graph->FindFilterByName(Wide(c.path).c_str(), source.ReleaseAndGetAddressOf()), VFW_E_NOT_FOUND)
+        << c.what << ": no source is left in the graph";
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "out.raw"));
+}
+
+TEST_F(Graph, OutputWithoutTakersCannotRenderAndTheSourceIsRemoved) {
+  auto source = m_folder / "source.wav";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=d=0.1:r=8000 -c:a pcm_s16le " + source.string()));
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  // A parser and a transform but no renderer: every chain is a dead end.
+  ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+  auto transform = ComPtr<IBaseFilter>::Attach(new CPcmPassThrough);
+  graph->AddFilter(parser.Get(), u"Parser");
+  graph->AddFilter(transform.Get(), u"Transform");
+  EXPECT_EQ(graph->RenderFile(Wide(source).c_str(), nullptr), VFW_E_CANNOT_RENDER);
+  EXPECT_FALSE(PeerOf(parser.Get(), PINDIR_INPUT));
+  EXPECT_FALSE(PeerOf(transform.Get(), PINDIR_INPUT));
+}
+
+TEST_F(Graph, WaitForCompletionReportsTheEndAgainAndTheStateOtherwise) {
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  ComPtr<IMediaEvent> events;
+  ComPtr<IMediaControl> control;
+  ASSERT_EQ(graph.As(events), S_OK);
+  ASSERT_EQ(graph.As(control), S_OK);
+  LONG code = -1;
+  EXPECT_EQ(events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
+  EXPECT_EQ(code, 0);
+
+  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
+      {PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        if (index == 3) return S_FALSE;
+        HRESULT hr = pin.GetDeliveryBuffer(160, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(160);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), m_folder / "out.raw");
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  for (int i = 0; i < 100 && code != EC_COMPLETE; ++i) events->WaitForCompletion(100, &code);
+  EXPECT_EQ(code, EC_COMPLETE);
+  EXPECT_EQ(events->WaitForCompletion(0, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  LONG_PTR p1 = 0, p2 = 0;
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+  EXPECT_EQ(control->Stop(), S_OK);
+  EXPECT_EQ(ReadBytes(m_folder / "out.raw").size(), 480u);
+}
+
+TEST_F(Graph, SourceFailureAbortsAndLeavesTheExistingTargetAlone) {
+  auto target = m_folder / "out.raw";
+  WriteBytes(target, {'o', 'l', 'd'});
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
+      {PcmType(2, 44100, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        if (index == 3) return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        HRESULT hr = pin.GetDeliveryBuffer(400, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(400);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), target);
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_ERRORABORT);
+  ComPtr<IMediaEvent> events;
+  graph.As(events);
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
+  EXPECT_EQ(code, EC_ERRORABORT);
+  EXPECT_EQ(static_cast<HRESULT>(p1), HRESULT_FROM_WIN32(ERROR_READ_FAULT));
+  EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+  EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"}) << "no temporary file is left";
+}
+
+TEST_F(Graph, UnwritableTargetAbortsTheRun) {
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
+      {PcmType(1, 8000, 8)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        if (index == 2) return S_FALSE;
+        HRESULT hr = pin.GetDeliveryBuffer(80, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(80);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), m_folder / "no-such-folder" / "out.raw");
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_ERRORABORT);
+  EXPECT_TRUE(m_folder.Names().empty());
+}
+
+TEST_F(Graph, StopEndsAStreamThatNeverEnds) {
+  auto target = m_folder / "out.raw";
+  WriteBytes(target, {'k', 'e', 'e', 'p'});
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        HRESULT hr = pin.GetDeliveryBuffer(64, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(64);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), target);
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaEvent> events;
+  graph.As(control);
+  graph.As(events);
+  ASSERT_EQ(control->Run(), S_OK);
+  LONG code = -1;
+  EXPECT_EQ(events->WaitForCompletion(50, &code), E_ABORT);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(control->Stop(), S_OK);
+  EXPECT_GT(source->Delivered(), 0);
+  int delivered = source->Delivered();
+  EXPECT_EQ(source->Delivered(), delivered) << "the thread has ended";
+  EXPECT_EQ(events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
+  EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"});
+}
+
+TEST_F(Graph, WriterPutsPositionedBytesWhereTheySay) {
+  auto target = m_folder / "out.bin";
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  // A placeholder header, two appended blocks, then the real header at 0.
+  const std::string pieces[] = {"HHHH", "data1", "data2", "RIFF"};
+  const LONGLONG offsets[] = {0, -1, -1, 0};
+  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
+      {StreamType()}, [&](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        if (index == 4) return S_FALSE;
+        const std::string& piece = pieces[index];
+        HRESULT hr = pin.GetDeliveryBuffer(static_cast<LONG>(piece.size()), sample);
+        if (FAILED(hr)) return hr;
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        std::memcpy(data, piece.data(), piece.size());
+        sample->SetActualDataLength(static_cast<LONG>(piece.size()));
+        if (offsets[index] >= 0) {
+          REFERENCE_TIME start = offsets[index], stop = start + static_cast<LONGLONG>(piece.size());
+          sample->SetTime(&start, &stop);
+        }
+        return S_OK;
+      }));
+  graph->AddFilter(source.Get(), u"Muxer");
+  AddWriter(graph.Get(), target);
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+  std::vector<unsigned char> bytes = ReadBytes(target);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "RIFFdata1data2");
+}
+
+TEST_F(Graph, ReconnectUsesTheOutputsCurrentPreference) {
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin&, ComPtr<IMediaSample>&) { return S_FALSE; }));
+  graph->AddFilter(source.Get(), u"Source");
+  ComPtr<IBaseFilter> writer = AddWriter(graph.Get(), m_folder / "out.raw");
+  ComPtr<IPin> out = PinsOf(source.Get(), PINDIR_OUTPUT)[0];
+  ASSERT_EQ(graph->Render(out.Get()), S_OK);
+  source->Types() = {PcmType(2, 44100, 16)};
+  ASSERT_EQ(graph->Reconnect(out.Get()), S_OK);
+  CMediaType mt;
+  ASSERT_EQ(PinsOf(writer.Get(), PINDIR_INPUT)[0]->ConnectionMediaType(&mt), S_OK);
+  EXPECT_EQ(mt.WaveFormat()->nSamplesPerSec, 44100u);
+  EXPECT_EQ(mt.WaveFormat()->nChannels, 2);
+  EXPECT_EQ(graph->Reconnect(PinsOf(writer.Get(), PINDIR_INPUT)[0].Get()), S_OK) << "from the input end too";
+  ComPtr<IPin> unconnected = PinsOf(CreateFilter(CLSID_FileWriter).Get(), PINDIR_INPUT)[0];
+  EXPECT_EQ(graph->Reconnect(unconnected.Get()), VFW_E_NOT_CONNECTED);
+}
+
+TEST_F(Graph, FiltersGetUniqueNamesAndLeaveWhenRemoved) {
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  ComPtr<IBaseFilter> a = CreateFilter(CLSID_FileWriter);
+  ComPtr<IBaseFilter> b = CreateFilter(CLSID_FileWriter);
+  EXPECT_EQ(graph->AddFilter(a.Get(), u"Writer"), S_OK);
+  EXPECT_EQ(graph->AddFilter(b.Get(), u"Writer"), VFW_S_DUPLICATE_NAME);
+  EXPECT_EQ(graph->AddFilter(a.Get(), u"Again"), E_INVALIDARG);
+  FILTER_INFO info{};
+  ASSERT_EQ(b->QueryFilterInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.achName), u"Writer 0001");
+  EXPECT_EQ(info.pGraph, static_cast<IFilterGraph*>(graph.Get()));
+  info.pGraph->Release();
+  ComPtr<IBaseFilter> found;
+  EXPECT_EQ(graph->FindFilterByName(u"Writer", found.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(found, a);
+  EXPECT_EQ(graph->RemoveFilter(a.Get()), S_OK);
+  EXPECT_EQ(graph->RemoveFilter(a.Get()), VFW_E_NOT_FOUND);
+  ASSERT_EQ(a->QueryFilterInfo(&info), S_OK);
+  EXPECT_EQ(info.pGraph, nullptr);
+}
+
+}  // namespace
