@@ -1,0 +1,72 @@
+// The folder browser on Qt's file dialog, answered the way a user would.
+#include "converter/CQtFolderBrowser.h"
+
+#include "ConverterTestSupport.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QtFolderBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    MakeFile(Root() / "folder/song.wav");
+  }
+  fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
+  QString Rooted(const std::string& relative) const { return QString::fromStdString((Root() / relative).string()); }
+
+  // Opens the browser and lets `answer` act on its dialog once it is shown.
+  QString Browse(CFolderBrowser::Choice choice, std::function<void(QFileDialog&)> answer) {
+    QString title;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      answer(*dialog);
+      // A dialog that refused the answer would wait for a user forever.
+      QTimer::singleShot(0, dialog, [dialog] {
+        if (dialog->isVisible())
+          dialog->reject();
+      });
+    });
+    CQtFolderBrowser browser;
+    const QString chosen = browser.Browse(nullptr, QStringLiteral("请选择文件目录或文件"), choice);
+    EXPECT_EQ(title, QStringLiteral("请选择文件目录或文件"));
+    return chosen;
+  }
+
+  QTemporaryDir m_dir;
+};
+
+TEST_F(QtFolderBrowserTest, GivesAChosenFolderWithoutTrailingSlash) {
+  const QString chosen = Browse(CFolderBrowser::Choice::FoldersOnly, [&](QFileDialog& dialog) {
+    dialog.setDirectory(Rooted(""));
+    dialog.selectFile(Rooted("folder"));
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  EXPECT_EQ(chosen, Rooted("folder"));
+}
+
+TEST_F(QtFolderBrowserTest, TakesAFileWhenFilesMayBeChosen) {
+  const QString chosen = Browse(CFolderBrowser::Choice::FoldersAndFiles, [&](QFileDialog& dialog) {
+    dialog.setDirectory(Rooted("folder"));
+    dialog.selectFile(Rooted("folder/song.wav"));
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  EXPECT_EQ(chosen, Rooted("folder/song.wav"));
+}
+
+TEST_F(QtFolderBrowserTest, GivesNothingWhenCancelled) {
+  const QString chosen = Browse(CFolderBrowser::Choice::FoldersAndFiles, [](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_TRUE(chosen.isEmpty());
+}
+
+}  // namespace
