@@ -2,6 +2,7 @@
 
 #include "conversion/CCodecCatalogue.h"
 #include "conversion/ConversionGraph.h"
+#include "conversion/SameFile.h"
 #include "conversion/WavDestInstall.h"
 
 namespace {

@@ -24,7 +24,3 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
 // Offers `mediaType` to every output pin of `codecFilter` that has
 // IAMStreamConfig. 1 when at least one accepted it, else 0.
 int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter);
-
-// True when the two paths name one file: equal once `.`, `..` and links are
-// resolved, or the same file through another link.
-bool IsSameFile(const std::string& first, const std::string& second);
