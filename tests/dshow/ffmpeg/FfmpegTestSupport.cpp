@@ -162,6 +162,22 @@ void WriteWave(const std::string& path, const CWaveFormatBlock& format, std::spa
   WriteFile(path, file);
 }
 
+long long FactSamples(const std::string& path) {
+  const std::vector<uint8_t> file = ReadFile(path);
+  auto get32 = [&](size_t at) {
+    uint32_t value;
+    std::memcpy(&value, &file[at], 4);
+    return value;
+  };
+  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) return -1;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint32_t size = get32(at + 4);
+    if (std::memcmp(&file[at], "fact", 4) == 0 && size >= 4 && at + 12 <= file.size()) return get32(at + 8);
+    at += 8 + size + (size & 1);
+  }
+  return -1;
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

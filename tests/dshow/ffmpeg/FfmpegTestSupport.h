@@ -52,5 +52,8 @@ double BestCorrelation(std::span<const int16_t> a, std::span<const int16_t> b, i
 void WriteWave(const std::string& path, const CWaveFormatBlock& format, std::span<const uint8_t> data,
                uint32_t factSamples);
 
+// The sample count of a RIFF/WAVE file's fact chunk; -1 without one.
+long long FactSamples(const std::string& path);
+
 std::vector<uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes);

@@ -1,0 +1,243 @@
+// Whole conversions through the Filter Graph Manager, built as the
+// converter builds them: WavDest, the "MPEG Layer-3" compressor from the
+// audio compressor category, the WAVE Parser and the File Writer, then
+// RenderFile of the source, the output format, Run and the wait.
+#include "FfmpegTestSupport.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/com_moniker.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/dshow_interfaces.h"
+#include "platform/dshow/media_type.h"
+#include "platform/dshow/system_filters.h"
+#include "platform/win32/win32_text.h"
+#include "wavdest/wavdest_uuids.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+constexpr double kSeconds = 1.5;
+
+struct Outcome {
+  HRESULT render = E_FAIL;
+  LONG event = 0;  // the code the run ended with; 0 when it did not run
+};
+
+class GraphConversion : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RegisterSystemFilters();
+    ASSERT_EQ(CoRegisterInprocServer(CLSID_WavDest, WAVDEST_MODULE_FILE), S_OK);
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // The compressor's moniker from the category, by its friendly name.
+  ComPtr<IMoniker> CompressorMoniker(const std::u16string& wanted) {
+    ComPtr<ICreateDevEnum> devices;
+    EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                               devices.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ComPtr<IEnumMoniker> monikers;
+    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_AudioCompressorCategory, monikers.ReleaseAndGetAddressOf(), 0), S_OK);
+    IMoniker* moniker = nullptr;
+    while (monikers && monikers->Next(1, &moniker, nullptr) == S_OK) {
+      ComPtr<IMoniker> held = ComPtr<IMoniker>::Attach(moniker);
+      ComPtr<IPropertyBag> bag;
+      if (FAILED(held->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()))) continue;
+      VARIANT name;
+      VariantInit(&name);
+      const bool match = SUCCEEDED(bag->Read(u"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR &&
+                         std::u16string(name.bstrVal) == wanted;
+      VariantClear(&name);
+      if (match) return held;
+    }
+    return nullptr;
+  }
+
+  ComPtr<IBaseFilter> Add(IGraphBuilder* graph, ComPtr<IBaseFilter> filter, const char16_t* name) {
+    EXPECT_TRUE(filter);
+    if (filter) EXPECT_TRUE(SUCCEEDED(graph->AddFilter(filter.Get(), name)));
+    return filter;
+  }
+
+  ComPtr<IBaseFilter> Create(REFCLSID clsid) {
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
+              S_OK);
+    return filter;
+  }
+
+  // Converts `source` to `target` in the format with these values.
+  Outcome Convert(const std::string& source, const std::string& target, DWORD rate, WORD channels, DWORD kbit) {
+    Outcome outcome;
+    ComPtr<IGraphBuilder> graph;
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               graph.ReleaseAndGetVoidAddress()),
+              S_OK);
+    Add(graph.Get(), Create(CLSID_WavDest), u"WavDest");
+    ComPtr<IMoniker> moniker = CompressorMoniker(u"MPEG Layer-3");
+    EXPECT_TRUE(moniker);
+    ComPtr<IBaseFilter> codec;
+    EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, codec.ReleaseAndGetVoidAddress()), S_OK);
+    Add(graph.Get(), codec, u"ACM Codec");
+    Add(graph.Get(), Create(CLSID_WAVEParser), u"Parser");
+    ComPtr<IBaseFilter> writer = Add(graph.Get(), Create(CLSID_FileWriter), u"File Writer");
+    ComPtr<IFileSinkFilter> sink;
+    EXPECT_EQ(writer.As(sink), S_OK);
+    const std::u16string wide_target = Utf8ToUtf16(target);
+    sink->SetFileName(wide_target.c_str(), nullptr);
+
+    const std::u16string wide_source = Utf8ToUtf16(source);
+    outcome.render = graph->RenderFile(wide_source.c_str(), nullptr);
+    if (FAILED(outcome.render)) return outcome;
+
+    ComPtr<IEnumPins> pins;
+    codec->EnumPins(pins.ReleaseAndGetAddressOf());
+    IPin* pin = nullptr;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+      ComPtr<IPin> held = ComPtr<IPin>::Attach(pin);
+      ComPtr<IAMStreamConfig> config;
+      if (FAILED(held.As(config))) continue;
+      int count = 0, size = 0;
+      config->GetNumberOfCapabilities(&count, &size);
+      for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* type = nullptr;
+        AUDIO_STREAM_CONFIG_CAPS caps;
+        if (config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)) != S_OK) continue;
+        const WAVEFORMATEX* wfx = WaveFormatOf(*type);
+        if (wfx->nSamplesPerSec == rate && wfx->nChannels == channels && wfx->nAvgBytesPerSec == kbit * 125)
+          EXPECT_EQ(config->SetFormat(type), S_OK);
+        DeleteMediaType(type);
+      }
+    }
+
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
+    EXPECT_EQ(graph.As(control), S_OK);
+    EXPECT_EQ(graph.As(events), S_OK);
+    EXPECT_EQ(control->Run(), S_OK);
+    // A bound on the wait, so that a hang fails the test instead of
+    // stopping the suite.
+    for (int second = 0; second < 120 && outcome.event == 0; ++second) events->WaitForCompletion(1000, &outcome.event);
+    control->Stop();
+    return outcome;
+  }
+
+  TempFolder folder;
+};
+
+struct SourceCase {
+  const char* name;
+  const char* file;
+  std::vector<std::string> encode;
+  int rate;
+  int channels;
+  bool withVideo;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
+
+class GraphSources : public GraphConversion, public testing::WithParamInterface<SourceCase> {};
+
+// Every fixture becomes MP3 in RIFF/WAVE at the chosen rate and channels,
+// as long as its source within one MP3 frame, and sounds like it.
+TEST_P(GraphSources, ConvertsToMp3InWave) {
+  const SourceCase& c = GetParam();
+  const std::string source = folder.Path(c.file);
+  std::vector<std::string> args;
+  if (c.withVideo) args = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1.5"};
+  args.insert(args.end(), {"-f", "lavfi", "-i", TestSignal(c.rate, c.channels, kSeconds)});
+  args.insert(args.end(), c.encode.begin(), c.encode.end());
+  ASSERT_TRUE(MakeWithFfmpeg(args, source));
+
+  const struct {
+    DWORD rate;
+    WORD channels;
+    DWORD kbit;
+  } outputs[] = {{44100, 2, 128}, {22050, 1, 64}};
+  for (const auto& out : outputs) {
+    SCOPED_TRACE(testing::Message() << out.rate << " Hz, " << out.channels << " channels");
+    const std::string target = folder.Path("out.wav");
+    const Outcome outcome = Convert(source, target, out.rate, out.channels, out.kbit);
+    ASSERT_TRUE(SUCCEEDED(outcome.render)) << std::hex << outcome.render;
+    ASSERT_EQ(outcome.event, EC_COMPLETE);
+
+    EXPECT_EQ(Probe(target, "format", "format_name"), "wav");
+    EXPECT_EQ(Probe(target, "stream", "codec_name"), "mp3");
+    EXPECT_EQ(Probe(target, "stream", "sample_rate"), std::to_string(out.rate));
+    EXPECT_EQ(Probe(target, "stream", "channels"), std::to_string(out.channels));
+    // The fact chunk holds the source's length at the output rate, exactly
+    // (within the one sample that resampling rounds): far inside a frame.
+    const std::vector<int16_t> reference = DecodeWithFfmpeg(source, static_cast<int>(out.rate), out.channels);
+    const double source_frames = static_cast<double>(DecodeWithFfmpeg(source).size() / c.channels);
+    const double expected = source_frames * out.rate / c.rate;
+    EXPECT_NEAR(static_cast<double>(FactSamples(target)), expected, 1.0);
+    // ffprobe takes the fact chunk, or where it does not trust it, reckons
+    // by the bytes, which also hold the encoder's delay and the padding of
+    // the last frame.
+    const double frame = out.rate >= 32000 ? 1152.0 : 576.0;
+    const double probed = std::atof(Probe(target, "stream", "duration").c_str()) * out.rate;
+    const double delay = 1105;  // LAME's, as nCodecDelay gives it
+    EXPECT_GE(probed, expected - 1);
+    EXPECT_LE(probed, expected + delay + frame + 1);
+    const std::vector<int16_t> decoded = DecodeWithFfmpeg(target);
+    for (int channel = 0; channel < out.channels; ++channel)
+      EXPECT_GE(BestCorrelation(reference, decoded, out.channels, channel, 3000), 0.9) << "channel " << channel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GraphSources,
+    testing::Values(
+        SourceCase{"WavU8Mono8000", "u8.wav", {"-c:a", "pcm_u8"}, 8000, 1, false},
+        SourceCase{"WavS16Stereo48000", "s16.wav", {"-c:a", "pcm_s16le"}, 48000, 2, false},
+        SourceCase{"WavU8Stereo11025", "u8s.wav", {"-c:a", "pcm_u8"}, 11025, 2, false},
+        SourceCase{"WavS16Mono32000", "s16m.wav", {"-c:a", "pcm_s16le"}, 32000, 1, false},
+        SourceCase{"WavWithExtraChunks", "chunks.wav",
+                   {"-c:a", "pcm_s16le", "-metadata", "title=Fixture", "-write_bext", "1"}, 22050, 2, false},
+        SourceCase{"Mp3", "tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false},
+        SourceCase{"OggVorbis", "tone.ogg", {"-c:a", "libvorbis"}, 44100, 2, false},
+        SourceCase{"Flac", "tone.flac", {"-c:a", "flac"}, 32000, 1, false},
+        SourceCase{"AacInM4a", "tone.m4a", {"-c:a", "aac", "-b:a", "128k"}, 44100, 2, false},
+        SourceCase{"AviWithVideo", "clip.avi", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 22050, 2, true},
+        SourceCase{"MpegProgramStreamMp2", "clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, 44100, 2,
+                   true},
+        SourceCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false}),
+    [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+// Bad input ends cleanly: RenderFile fails, or the run ends with
+// EC_ERRORABORT; never a hang.
+TEST_F(GraphConversion, BadSourcesFailCleanly) {
+  const std::string mp3 = folder.Path("whole.mp3");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 1), "-c:a", "libmp3lame"}, mp3));
+  const std::vector<uint8_t> whole = ReadFile(mp3);
+  std::vector<uint8_t> noise(64 * 1024);
+  std::mt19937 random(11);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  WriteFile(folder.Path("empty.mp3"), {});
+  WriteFile(folder.Path("noise.mp3"), noise);
+  WriteFile(folder.Path("noise.wav"), noise);
+  WriteFile(folder.Path("cut.mp3"), std::vector<uint8_t>(whole.begin(), whole.begin() + 300));
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:d=1", "-c:v", "mpeg4"},
+                             folder.Path("silent.mp4")));
+  for (const char* name : {"empty.mp3", "noise.mp3", "noise.wav", "cut.mp3", "silent.mp4", "absent.ogg"}) {
+    const Outcome outcome = Convert(folder.Path(name), folder.Path("out.wav"), 44100, 2, 128);
+    EXPECT_TRUE(FAILED(outcome.render) || outcome.event == EC_ERRORABORT)
+        << name << ": " << std::hex << outcome.render << " " << outcome.event;
+  }
+}
+
+TEST_F(GraphConversion, UnwritableTargetAbortsTheRun) {
+  const std::string source = folder.Path("tone.ogg");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 1), "-c:a", "libvorbis"}, source));
+  const Outcome outcome = Convert(source, folder.Path("no-such-folder/out.wav"), 44100, 2, 128);
+  ASSERT_TRUE(SUCCEEDED(outcome.render));
+  EXPECT_EQ(outcome.event, EC_ERRORABORT);
+}
+
+}  // namespace
