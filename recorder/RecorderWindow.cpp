@@ -1,5 +1,6 @@
 #include "recorder/RecorderWindow.h"
 
+#include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
 #include "recorder/LineChart.h"
 #include "recorder/mixer/MixerRoutines.h"
@@ -30,6 +31,8 @@ constexpr int kAuthorPanelWidth = 200;
 constexpr int kWebPanelWidth = 500;
 // The designed sizes hold text of the system's 12-pixel dialog font.
 constexpr int kFontPixels = 12;
+// The byte position's two lines share one 24-pixel row.
+constexpr int kPositionFontPixels = 11;
 
 const QString kRecordingStatus = QStringLiteral("正在录制...");
 const QString kDoneStatus = QStringLiteral("完成录制...");
@@ -132,7 +135,11 @@ RecorderWindow::~RecorderWindow() {
 }
 
 void RecorderWindow::BuildControls() {
+  // The texts are Chinese: a CJK face first, for Latin text too, so both
+  // scripts share one set of metrics; the platform's font when none is there.
   QFont font = this->font();
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                    QStringLiteral("WenQuanYi Micro Hei"), font.family()});
   font.setPixelSize(kFontPixels);
   setFont(font);
   move(50, 50);
@@ -176,7 +183,10 @@ void RecorderWindow::BuildControls() {
   暂停_按钮->setEnabled(false);
   继续_按钮->setEnabled(false);
   停止_按钮->setEnabled(false);
-  位置_标签 = Label(box, u"位置_标签", QStringLiteral("位置:"), 287, 215, 72, 24);
+  位置_标签 = Place(new CompactLabel(QStringLiteral("位置:"), box), u"位置_标签", 287, 215, 72, 24);
+  QFont positionFont = font;
+  positionFont.setPixelSize(kPositionFontPixels);
+  位置_标签->setFont(positionFont);
   提示标签 = Label(box, u"提示标签", QString(), 375, 215, 136, 24);
 
   // Two fixed panels; the program never changes them. The second is wider
@@ -254,7 +264,7 @@ void RecorderWindow::OnChannelPicked() {
 void RecorderWindow::OnFormatPicked() { SetFormatFromBoxes(); }
 
 void RecorderWindow::StartRecordingNow() {
-  if (!录音控件.StartRecording()) 提示标签->setText(QStringLiteral("无法开始录音"));
+  if (!录音控件.StartRecording()) ShowStatus(QStringLiteral("无法开始录音"));
   if (录音音波控件.IsMonitorOpen()) {
     波形时钟.SetPeriod(kWaveformPeriodMs);
     时间时钟.SetPeriod(kTimePeriodMs);
@@ -307,7 +317,7 @@ void RecorderWindow::OnStop() {
   if (const auto fileName = 通用对话框->Ask(this, kSaveFilter, kSaveExtension))
     SaveToChosenFile(*fileName);
   else
-    提示标签->setText(kDoneStatus);
+    ShowStatus(kDoneStatus);
   SetFormatBoxesEnabled(true);
 }
 
@@ -315,12 +325,17 @@ void RecorderWindow::SaveToChosenFile(const QString& fileName) {
   // A failed save keeps the recording, so Stop offers the dialog again.
   try {
     const bool saved = 录音控件.SaveToFile(QFile::encodeName(fileName).toStdString(), true);
-    提示标签->setText(saved ? kDoneStatus : QStringLiteral("保存失败"));
+    ShowStatus(saved ? kDoneStatus : QStringLiteral("保存失败"));
   } catch (const CFileError& error) {
-    提示标签->setText(QStringLiteral("保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
-                      QFile::decodeName(QByteArray::fromStdString(error.GetFileName())));
+    ShowStatus(QStringLiteral("保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
+               QFile::decodeName(QByteArray::fromStdString(error.GetFileName())));
   }
-  提示标签->setToolTip(提示标签->text());
+}
+
+void RecorderWindow::ShowStatus(const QString& text) {
+  // The label is narrow; a file name that does not fit is read in the tip.
+  提示标签->setText(text);
+  提示标签->setToolTip(text);
 }
 
 void RecorderWindow::OnTimeTick() {
@@ -330,7 +345,7 @@ void RecorderWindow::OnTimeTick() {
   const std::int64_t bytesPerSecond = std::int64_t{samplesPerSec} * channels * bitsPerSample / 8;
   setWindowTitle(DisplayText::RecordingCaption(bytes, bytesPerSecond));
   if (!录音控件.IsRecording()) return;
-  if (提示标签->text() != kRecordingStatus) 提示标签->setText(kRecordingStatus);
+  if (提示标签->text() != kRecordingStatus) ShowStatus(kRecordingStatus);
   位置_标签->setText(DisplayText::Position(bytes));
 }
 

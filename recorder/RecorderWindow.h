@@ -73,6 +73,7 @@ class RecorderWindow : public QWidget {
   void SaveToChosenFile(const QString& fileName);
   void SetFormatFromBoxes();
   void SetFormatBoxesEnabled(bool enabled);
+  void ShowStatus(const QString& text);
 
   WaveRecord 录音控件;
   WaveInForm 录音音波控件;
