@@ -2,6 +2,10 @@
 // this program, the FFmpeg sources and compressors, the WAVE Parser and the
 // File Writer. Fixtures are made with the ffmpeg command; ffprobe reads the
 // results.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +200,34 @@ TEST_F(RealConversion, BadSourcesGiveZeroAndKeepTheTarget) {
     EXPECT_EQ(ReadFile(target), "old target");
     EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
   }
+}
+
+// A write that fails while the graph runs (here at a file size limit) ends
+// the run with EC_ERRORABORT: the wait ends, and the old target stays.
+TEST_F(RealConversion, WriteFailingWhileRunningGivesZeroAndKeepsTheTarget) {
+  const std::string source = MakeWave("long.wav", 44100, 2, 5.0);
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "320 kBit/s, 48000 Hz, 立体声");
+  ASSERT_GE(index, 0);
+  const std::string target = Out("target.wav");
+  std::ofstream(target, std::ios::binary) << "old target";
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldAction {};
+  sigaction(SIGXFSZ, &ignore, &oldAction);
+  rlimit oldLimit {};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  rlimit limit = oldLimit;
+  limit.rlim_cur = 16384;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int result = convert.Convert(source, target, index);
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  sigaction(SIGXFSZ, &oldAction, nullptr);
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(target), "old target");
+  EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
 }
 
 TEST_F(RealConversion, TargetThatIsTheSourceIsRefused) {
