@@ -50,6 +50,7 @@ bool CWaveCapture::StartCapture(DWORD bufferSize) {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = false;
+    m_outOfMemory = false;
     m_chunks.clear();
     for (int i = 0; i < 2; ++i) {
       m_headerData[i].reset();
@@ -97,7 +98,10 @@ void CWaveCapture::HandleBufferDone(HWAVEIN device, WAVEHDR& header) {
     if (waveInUnprepareHeader(device, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
     StoreFlags(header, 0);
     // Out of memory ends the capture; what was kept so far stays.
-    if (header.dwBytesRecorded > 0 && !AppendChunkLocked(lock, header)) m_stopping = true;
+    if (header.dwBytesRecorded > 0 && !m_outOfMemory && !AppendChunkLocked(lock, header)) {
+      m_outOfMemory = true;
+      m_stopping = true;
+    }
     int index = &header == &m_headers[0] ? 0 : 1;
     m_headerData[index].reset();
     header.lpData = nullptr;

@@ -65,6 +65,9 @@ class CWaveCapture {
 
   mutable std::mutex m_mutex;
   bool m_stopping = true;
+  // A chunk could not be allocated: nothing more is kept, so the recording
+  // stays one unbroken piece.
+  bool m_outOfMemory = false;
   HWAVEIN m_device = nullptr;
   // Stored in place: one allocation per chunk, for its frames.
   std::deque<CSampleBlock> m_chunks;

@@ -1,0 +1,260 @@
+// The capture engine over the scripted device, whose frames carry their own
+// numbers, so lost, repeated and torn frames show.
+#include "CaptureTestSupport.h"
+
+#include "capture/CWaveCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr DWORD kBuffer = 4096;
+
+class CaptureEngine : public testing::Test {
+ protected:
+  // Opens and starts the engine on device 0.
+  void Start(const WAVEFORMATEX& format) {
+    engine.SetCaptureFormat(format);
+    engine.SetDeviceId(WAVE_MAPPER);
+    ASSERT_TRUE(engine.OpenDevice());
+    ASSERT_TRUE(engine.StartCapture(kBuffer));
+  }
+  CWave Assemble() {
+    std::optional<CWave> wave = engine.AssembleRecording();
+    EXPECT_TRUE(wave.has_value());
+    return wave ? std::move(*wave) : CWave();
+  }
+
+  SimDevice device;
+  CWaveCapture engine;
+  const WAVEFORMATEX stereo16 = Pcm(2, 44100, 16);
+};
+
+}  // namespace
+
+TEST_F(CaptureEngine, BeforeAnyStartNothingIsOpenAndTheRecordingIsEmpty) {
+  EXPECT_FALSE(engine.IsCapturing());
+  EXPECT_EQ(engine.GetBytePosition(), -1);
+  EXPECT_TRUE(engine.PauseDevice());
+  EXPECT_TRUE(engine.ResumeDevice());
+  EXPECT_TRUE(engine.ResetDevice());
+  EXPECT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble();
+  WAVEFORMATEX format = wave.GetWaveFormat();
+  EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(format.nChannels + format.nSamplesPerSec + format.nAvgBytesPerSec + format.nBlockAlign +
+                format.wBitsPerSample,
+            0u);
+  EXPECT_EQ(wave.GetFrameCount(), 0u);
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+}
+
+TEST_F(CaptureEngine, KeepsEveryFrameInOrderThroughResetAndClose) {
+  Start(stereo16);
+  EXPECT_TRUE(engine.IsCapturing());
+  // Four full buffers and most of a fifth, which the reset returns.
+  device.Advance(5000, 4);
+  EXPECT_EQ(engine.GetBytePosition(), 20000);
+  EXPECT_TRUE(engine.IsCapturing());
+  ASSERT_TRUE(engine.ResetDevice());
+  EXPECT_FALSE(engine.IsCapturing());
+  EXPECT_EQ(engine.GetBytePosition(), 0);
+  ASSERT_TRUE(engine.CloseDevice());
+  EXPECT_EQ(engine.GetBytePosition(), -1);
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+
+  CWave wave = Assemble();
+  EXPECT_EQ(wave.GetWaveFormat().nSamplesPerSec, 44100u);
+  ASSERT_EQ(wave.GetFrameCount(), 5000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, 4));
+}
+
+TEST_F(CaptureEngine, PauseAndResumeLoseNothingCapturedBeforeThePause) {
+  Start(stereo16);
+  device.Advance(3000, 4);
+  ASSERT_TRUE(engine.PauseDevice());
+  EXPECT_TRUE(engine.IsCapturing());  // the re-queued header waits
+  EXPECT_EQ(engine.GetBytePosition(), 12000);
+  device.Advance(1000, 4);  // a paused device takes nothing in
+  EXPECT_EQ(engine.GetBytePosition(), 12000);
+  ASSERT_TRUE(engine.PauseDevice());  // again: nothing changes
+  ASSERT_TRUE(engine.ResumeDevice());
+  device.Advance(2000, 4);
+  EXPECT_EQ(engine.GetBytePosition(), 20000);
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble();
+  ASSERT_EQ(wave.GetFrameCount(), 5000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, 4));
+}
+
+TEST_F(CaptureEngine, ResumeAfterResetCapturesNothing) {
+  Start(stereo16);
+  device.Advance(1500, 4);
+  ASSERT_TRUE(engine.ResetDevice());
+  ASSERT_TRUE(engine.ResumeDevice());
+  device.Advance(1500, 4);
+  EXPECT_FALSE(engine.IsCapturing());
+  EXPECT_EQ(Assemble().GetFrameCount(), 1500u);
+}
+
+TEST_F(CaptureEngine, EmptyBuffersAddNothingAndCaptureGoesOn) {
+  Start(stereo16);
+  device.sim->ReturnEmptyBuffers(3);
+  device.Advance(3000, 4);
+  EXPECT_TRUE(engine.IsCapturing());
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble();
+  std::vector<std::uint32_t> numbers = FrameNumbers(wave);
+  ASSERT_FALSE(numbers.empty());
+  // Frames that found no buffer while the empty ones went round are lost;
+  // what was kept has no gap and nothing torn.
+  EXPECT_TRUE(Consecutive(numbers, numbers.front(), 4));
+  EXPECT_EQ(numbers.back(), 2999u);
+}
+
+TEST_F(CaptureEngine, KeepsOnlyWholeFramesOfAShortBuffer) {
+  Start(stereo16);
+  // 4095 bytes: 1023 frames and three bytes of the next, which are dropped.
+  device.sim->ReturnNextBufferAt(4095);
+  device.Advance(3000, 4);
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble();
+  std::vector<std::uint32_t> numbers = FrameNumbers(wave);
+  ASSERT_EQ(numbers.size(), 2999u);
+  EXPECT_TRUE(Consecutive(std::vector<std::uint32_t>(numbers.begin(), numbers.begin() + 1023), 0, 4));
+  EXPECT_TRUE(Consecutive(std::vector<std::uint32_t>(numbers.begin() + 1023, numbers.end()), 1024, 4));
+}
+
+TEST_F(CaptureEngine, AssemblingTwiceGivesTheSameRecordingAndAStartDiscardsIt) {
+  Start(Pcm(1, 8000, 8));
+  device.Advance(9000, 1);
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave first = Assemble();
+  CWave second = Assemble();
+  ASSERT_EQ(first.GetFrameCount(), 9000u);
+  ASSERT_EQ(second.GetFrameCount(), 9000u);
+  EXPECT_TRUE(std::equal(first.GetData(), first.GetData() + 9000, second.GetData()));
+  EXPECT_TRUE(Consecutive(FrameNumbers(first), 0, 1));
+
+  ASSERT_TRUE(engine.OpenDevice());
+  ASSERT_TRUE(engine.StartCapture(kBuffer));
+  CWave afterStart = Assemble();
+  EXPECT_EQ(afterStart.GetFrameCount(), 0u);
+  EXPECT_EQ(afterStart.GetWaveFormat().nSamplesPerSec, 8000u);
+}
+
+TEST_F(CaptureEngine, EveryRecorderFormatKeepsWholeNumberedFrames) {
+  for (WORD channels : {1, 2})
+    for (DWORD rate : {8000u, 11025u, 22050u, 44100u})
+      for (WORD bits : {8, 16}) {
+        SCOPED_TRACE(testing::Message() << channels << " ch " << rate << " Hz " << bits << " bits");
+        WAVEFORMATEX format = Pcm(channels, rate, bits);
+        Start(format);
+        device.Advance(7777, format.nBlockAlign);
+        ASSERT_TRUE(engine.CloseDevice());
+        CWave wave = Assemble();
+        EXPECT_EQ(wave.GetWaveFormat().nAvgBytesPerSec, format.nAvgBytesPerSec);
+        ASSERT_EQ(wave.GetFrameCount(), 7777u);
+        EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, format.nBlockAlign));
+      }
+}
+
+TEST_F(CaptureEngine, DeviceFailuresEndTheOperationWithFalse) {
+  engine.SetCaptureFormat(stereo16);
+  engine.SetDeviceId(WAVE_MAPPER);
+  device.sim->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
+  EXPECT_FALSE(engine.OpenDevice());
+  EXPECT_EQ(engine.GetBytePosition(), -1);
+
+  struct Case {
+    const char* what;
+    WaveInCall call;
+  };
+  for (const Case& c : {Case{"prepare", WaveInCall::PrepareHeader}, Case{"add", WaveInCall::AddBuffer},
+                        Case{"start", WaveInCall::Start}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(engine.OpenDevice());
+    device.sim->FailCall(c.call, MMSYSERR_NOMEM);
+    EXPECT_FALSE(engine.StartCapture(kBuffer));
+    device.Advance(2000, 4);
+    // Nothing was started, so nothing was captured.
+    EXPECT_EQ(engine.GetBytePosition(), 0);
+    ASSERT_TRUE(engine.CloseDevice());
+    EXPECT_EQ(engine.AssembleRecording()->GetFrameCount(), 0u);
+  }
+
+  ASSERT_TRUE(engine.OpenDevice());
+  ASSERT_TRUE(engine.StartCapture(kBuffer));
+  device.sim->FailCall(WaveInCall::Stop, MMSYSERR_ERROR);
+  EXPECT_FALSE(engine.PauseDevice());
+  device.sim->FailCall(WaveInCall::Start, MMSYSERR_ERROR);
+  EXPECT_FALSE(engine.ResumeDevice());
+  device.sim->FailCall(WaveInCall::GetPosition, MMSYSERR_ERROR);
+  EXPECT_EQ(engine.GetBytePosition(), -1);
+
+  // A close whose reset or close fails keeps the handle.
+  device.sim->FailCall(WaveInCall::Reset, MMSYSERR_ERROR);
+  EXPECT_FALSE(engine.CloseDevice());
+  EXPECT_GE(engine.GetBytePosition(), 0);
+  device.sim->FailCall(WaveInCall::Close, MMSYSERR_ERROR);
+  EXPECT_FALSE(engine.CloseDevice());
+  EXPECT_EQ(engine.GetBytePosition(), 0);
+  EXPECT_TRUE(engine.CloseDevice());
+  EXPECT_EQ(engine.GetBytePosition(), -1);
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+}
+
+TEST_F(CaptureEngine, AFailedUnprepareDropsThatBufferOnly) {
+  Start(stereo16);
+  device.sim->FailCall(WaveInCall::UnprepareHeader, MMSYSERR_ERROR);
+  device.Advance(1024, 4);  // header 0 comes back and is dropped
+  device.Advance(1024, 4);  // header 1 is kept
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble();
+  std::vector<std::uint32_t> numbers = FrameNumbers(wave);
+  ASSERT_EQ(numbers.size(), 1024u);
+  EXPECT_TRUE(Consecutive(numbers, 1024, 4));
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Address-space limits and the sanitizers' shadow memory do not mix, so
+// this runs in plain builds only.
+TEST_F(CaptureEngine, RunningOutOfMemoryEndsTheCaptureAndKeepsWhatWasCaptured) {
+  // The child opens the device itself: threads do not survive a fork.
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(60);
+    engine.SetCaptureFormat(stereo16);
+    engine.SetDeviceId(WAVE_MAPPER);
+    if (!engine.OpenDevice() || !engine.StartCapture(kBuffer)) ::_exit(10);
+    device.Advance(10000, 4);
+    // From here on the heap can grow by a few megabytes only.
+    rlimit old{};
+    ::getrlimit(RLIMIT_AS, &old);
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit tight{static_cast<rlim_t>(pages) * 4096 + (8u << 20), old.rlim_max};
+    if (::setrlimit(RLIMIT_AS, &tight) != 0) ::_exit(11);
+    for (int step = 0; step < 2000 && engine.IsCapturing(); ++step) device.Advance(44100, 4);
+    bool ended = !engine.IsCapturing();
+    ::setrlimit(RLIMIT_AS, &old);
+    if (!ended) ::_exit(12);
+    if (!engine.CloseDevice()) ::_exit(13);
+    std::optional<CWave> wave = engine.AssembleRecording();
+    if (!wave || wave->GetFrameCount() <= 10000) ::_exit(14);
+    if (!Consecutive(FrameNumbers(*wave), 0, 4)) ::_exit(15);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif

@@ -1,0 +1,139 @@
+// The waveform probe over the scripted device.
+#include "CaptureTestSupport.h"
+
+#include "capture/WaveInForm.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::size_t ThreadCount() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// Waits until `done` holds, for at most five seconds.
+template <typename Condition>
+bool Eventually(Condition done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+class Probe : public testing::Test {
+ protected:
+  SimDevice device;
+  WaveInForm form;
+};
+
+}  // namespace
+
+TEST_F(Probe, SampleIndexRunsFromOneTo2048) {
+  EXPECT_EQ(form.GetSampleCount(), 2048);
+  std::int16_t sample = 77;
+  EXPECT_FALSE(form.GetSample(sample, 0));
+  EXPECT_FALSE(form.GetSample(sample, 2049));
+  EXPECT_FALSE(form.GetSample(sample, -1));
+  EXPECT_EQ(sample, 77);
+  EXPECT_TRUE(form.GetSample(sample, 1));
+  EXPECT_EQ(sample, 0);  // never filled
+  sample = 77;
+  EXPECT_TRUE(form.GetSample(sample, 2048));
+  EXPECT_EQ(sample, 0);
+}
+
+TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
+  ASSERT_TRUE(form.OpenMonitor());
+  EXPECT_TRUE(form.IsMonitorOpen());
+  ASSERT_EQ(device.sim->OpenFormats().size(), 1u);
+  WAVEFORMATEX format = device.sim->OpenFormats()[0];
+  EXPECT_EQ(format.nChannels, 1);
+  EXPECT_EQ(format.nSamplesPerSec, 11025u);
+  EXPECT_EQ(format.wBitsPerSample, 16);
+  EXPECT_EQ(format.nBlockAlign, 2);
+  EXPECT_EQ(format.nAvgBytesPerSec, 22050u);
+
+  device.sim->AdvanceFrames(2048);
+  std::int16_t first = -1, last = -1;
+  ASSERT_TRUE(Eventually([&] { return form.GetSample(last, 2048) && last == 2047; }));
+  ASSERT_TRUE(form.GetSample(first, 1));
+  EXPECT_EQ(first, 0);
+  for (std::int32_t index = 1; index <= 2048; ++index) {
+    std::int16_t sample;
+    ASSERT_TRUE(form.GetSample(sample, index));
+    ASSERT_EQ(sample, index - 1);
+  }
+
+  // The monitor thread hands the block back: later fills keep arriving.
+  ASSERT_TRUE(Eventually([&] {
+    device.sim->AdvanceFrames(2048);
+    std::int16_t sample;
+    return form.GetSample(sample, 1) && sample != 0;
+  }));
+  std::int16_t next;
+  ASSERT_TRUE(form.GetSample(next, 1));
+  std::int16_t following;
+  ASSERT_TRUE(form.GetSample(following, 2));
+  EXPECT_EQ(static_cast<std::int16_t>(following - next), 1);
+
+  EXPECT_TRUE(form.CloseMonitor());
+  EXPECT_FALSE(form.IsMonitorOpen());
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+  EXPECT_EQ(form.GetSampleCount(), 2048);
+  // What the device left in the block stays readable.
+  std::int16_t kept, keptNext;
+  ASSERT_TRUE(form.GetSample(kept, 1));
+  ASSERT_TRUE(form.GetSample(keptNext, 2));
+  EXPECT_GE(kept, next);
+  EXPECT_EQ(static_cast<std::int16_t>(keptNext - kept), 1);
+}
+
+TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {
+  std::size_t before = ThreadCount();
+  ASSERT_TRUE(form.OpenMonitor());
+  std::size_t once = ThreadCount();
+  EXPECT_GT(once, before);
+  ASSERT_TRUE(form.OpenMonitor());
+  EXPECT_TRUE(form.IsMonitorOpen());
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 1u);
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() == once; }));
+  EXPECT_TRUE(form.CloseMonitor());
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+}
+
+TEST_F(Probe, WithoutADeviceStaysClosed) {
+  device.sim->SetDeviceCount(0);
+  std::size_t before = ThreadCount();
+  EXPECT_FALSE(form.OpenMonitor());
+  EXPECT_FALSE(form.IsMonitorOpen());
+  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_TRUE(form.CloseMonitor());
+  EXPECT_TRUE(form.CloseMonitor());
+  EXPECT_EQ(form.GetSampleCount(), 2048);
+}
+
+TEST_F(Probe, AFailedOpenLeavesItClosedAndClosable) {
+  device.sim->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
+  std::size_t before = ThreadCount();
+  EXPECT_FALSE(form.OpenMonitor());
+  EXPECT_FALSE(form.IsMonitorOpen());
+  EXPECT_TRUE(form.CloseMonitor());
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+  EXPECT_TRUE(form.OpenMonitor());
+}
+
+TEST_F(Probe, DestroyingAnOpenProbeEndsItsThreadAndDevice) {
+  std::size_t before = ThreadCount();
+  {
+    WaveInForm other;
+    ASSERT_TRUE(other.OpenMonitor());
+    device.sim->AdvanceFrames(4096);
+  }
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+}

@@ -1,0 +1,221 @@
+// The recorder component over the scripted device.
+#include "CaptureTestSupport.h"
+
+#include "capture/WaveRecord.h"
+#include "wave/CFileError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Recorder : public testing::Test {
+ protected:
+  void Advance(std::uint64_t frames, WORD blockAlign) { device.Advance(frames, blockAlign); }
+
+  SimDevice device;
+  WaveRecord record;
+  ScratchFolder folder;
+};
+
+std::uint32_t LE32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+}
+
+}  // namespace
+
+TEST_F(Recorder, SetFormatTakesOnlyTheOfferedTriples) {
+  struct Case {
+    std::int32_t channels, rate, bits;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {2, 44100, 16, true}, {1, 8000, 8, true},    {2, 11025, 8, true},  {1, 22050, 16, true},
+      {3, 44100, 16, false}, {0, 44100, 16, false}, {1, 48000, 16, false}, {1, 8000, 24, false},
+      {1, 0, 16, false},     {-1, 8000, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " " << c.rate << " " << c.bits);
+    std::int32_t before[3];
+    record.GetFormat(&before[0], &before[1], &before[2]);
+    EXPECT_EQ(record.SetFormat(c.channels, c.rate, c.bits), c.accepted);
+    std::int32_t after[3];
+    record.GetFormat(&after[0], &after[1], &after[2]);
+    if (c.accepted) {
+      EXPECT_EQ(after[0], c.channels);
+      EXPECT_EQ(after[1], c.rate);
+      EXPECT_EQ(after[2], c.bits);
+    } else {
+      EXPECT_EQ(std::vector<std::int32_t>(after, after + 3), std::vector<std::int32_t>(before, before + 3));
+    }
+  }
+}
+
+TEST_F(Recorder, GetFormatStartsAtTheDefaultsAndSkipsOmittedFields) {
+  std::int32_t channels = -5, rate = -5, bits = -5;
+  EXPECT_TRUE(record.GetFormat(&channels, &rate, &bits));
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(rate, 8000);
+  EXPECT_EQ(bits, 16);
+  rate = -5;
+  EXPECT_TRUE(record.GetFormat(nullptr, &rate, nullptr));
+  EXPECT_EQ(rate, 8000);
+  EXPECT_TRUE(record.GetFormat(nullptr, nullptr, nullptr));
+}
+
+TEST_F(Recorder, RecordsAndSavesEveryTripleInItsOwnFormat) {
+  for (std::int32_t channels : {1, 2})
+    for (std::int32_t rate : {8000, 11025, 22050, 44100})
+      for (std::int32_t bits : {8, 16}) {
+        SCOPED_TRACE(testing::Message() << channels << " ch " << rate << " Hz " << bits << " bits");
+        ASSERT_TRUE(record.SetFormat(channels, rate, bits));
+        ASSERT_TRUE(record.StartRecording());
+        WAVEFORMATEX opened = device.sim->OpenFormats().back();
+        WAVEFORMATEX expected = Pcm(static_cast<WORD>(channels), static_cast<DWORD>(rate), static_cast<WORD>(bits));
+        EXPECT_EQ(opened.nChannels, expected.nChannels);
+        EXPECT_EQ(opened.nSamplesPerSec, expected.nSamplesPerSec);
+        EXPECT_EQ(opened.wBitsPerSample, expected.wBitsPerSample);
+        EXPECT_EQ(opened.nBlockAlign, expected.nBlockAlign);
+        Advance(6000, expected.nBlockAlign);
+        EXPECT_TRUE(record.IsRecording());
+        std::string name = folder.Path("take.wav");
+        ASSERT_TRUE(record.SaveToFile(name, true));
+        CWave saved = LoadWave(name);
+        EXPECT_EQ(saved.GetWaveFormat().nAvgBytesPerSec, expected.nAvgBytesPerSec);
+        EXPECT_EQ(saved.GetWaveFormat().nBlockAlign, expected.nBlockAlign);
+        ASSERT_EQ(saved.GetFrameCount(), 6000u);
+        EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, expected.nBlockAlign));
+      }
+}
+
+TEST_F(Recorder, SavingDuringCaptureStopsAndKeepsEverythingCaptured) {
+  ASSERT_TRUE(record.SetFormat(2, 44100, 16));
+  ASSERT_TRUE(record.StartRecording());
+  Advance(3333, 4);
+  EXPECT_EQ(record.GetRecordedBytes(), 3333 * 4);
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  EXPECT_FALSE(record.IsRecording());
+  EXPECT_EQ(record.GetRecordedBytes(), -1);
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+  CWave saved = LoadWave(folder.Path("take.wav"));
+  ASSERT_EQ(saved.GetFrameCount(), 3333u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 4));
+
+  // Saved again without a new start: the same recording.
+  ASSERT_TRUE(record.SaveToFile(folder.Path("again.wav"), false));
+  EXPECT_EQ(FileBytes(folder.Path("again.wav")), FileBytes(folder.Path("take.wav")));
+}
+
+TEST_F(Recorder, RefusesToOverwriteAndThenSavesUnderAnotherName) {
+  std::string existing = folder.Path("existing.wav");
+  {
+    std::FILE* file = std::fopen(existing.c_str(), "wb");
+    std::fputs("keep me", file);
+    std::fclose(file);
+  }
+  ASSERT_TRUE(record.StartRecording());
+  Advance(2000, 2);
+  EXPECT_FALSE(record.SaveToFile(existing, false));
+  EXPECT_EQ(FileBytes(existing), (std::vector<unsigned char>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  // The refusal touched nothing: the recording goes on.
+  EXPECT_TRUE(record.IsRecording());
+  Advance(1000, 2);
+  ASSERT_TRUE(record.SaveToFile(folder.Path("other.wav"), false));
+  CWave saved = LoadWave(folder.Path("other.wav"));
+  ASSERT_EQ(saved.GetFrameCount(), 3000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 2));
+
+  ASSERT_TRUE(record.SaveToFile(existing, true));
+  EXPECT_EQ(FileBytes(existing), FileBytes(folder.Path("other.wav")));
+}
+
+TEST_F(Recorder, BeforeAnyRecordingSavesAnEmptyNeverFormattedWave) {
+  ASSERT_TRUE(record.SaveToFile(folder.Path("nothing.wav"), false));
+  std::vector<unsigned char> bytes = FileBytes(folder.Path("nothing.wav"));
+  ASSERT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(bytes[20], 1);
+  for (std::size_t at = 21; at < 36; ++at) EXPECT_EQ(bytes[at], 0) << "offset " << at;
+  EXPECT_EQ(LE32(bytes, 40), 0u);
+}
+
+TEST_F(Recorder, ARefusedFormatOpensNoDeviceAndKeepsThePreviousRecording) {
+  ASSERT_TRUE(record.SetFormat(1, 8000, 8));
+  ASSERT_TRUE(record.StartRecording());
+  Advance(1234, 1);
+  ASSERT_TRUE(record.StopRecording());
+  ASSERT_TRUE(record.SaveToFile(folder.Path("first.wav"), false));
+  ASSERT_EQ(device.sim->OpenDeviceCount(), 0u);
+
+  ASSERT_TRUE(record.SetFormat(2, 44100, 16));
+  device.sim->FailCall(WaveInCall::Open, WAVERR_BADFORMAT);
+  EXPECT_FALSE(record.StartRecording());
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+  EXPECT_EQ(device.sim->OpenFormats().size(), 0u);
+  ASSERT_TRUE(record.SaveToFile(folder.Path("second.wav"), false));
+  EXPECT_EQ(FileBytes(folder.Path("second.wav")), FileBytes(folder.Path("first.wav")));
+  EXPECT_EQ(LoadWave(folder.Path("second.wav")).GetWaveFormat().nSamplesPerSec, 8000u);
+}
+
+TEST_F(Recorder, PauseResumeAndStopFollowTheStateTable) {
+  // Closed: each is true and does nothing.
+  EXPECT_TRUE(record.PauseRecording());
+  EXPECT_TRUE(record.ResumeRecording());
+  EXPECT_TRUE(record.StopRecording());
+  EXPECT_FALSE(record.IsRecording());
+  EXPECT_EQ(record.GetRecordedBytes(), -1);
+
+  ASSERT_TRUE(record.StartRecording());
+  EXPECT_TRUE(record.ResumeRecording());  // resuming without a pause changes nothing
+  Advance(1500, 2);
+  EXPECT_TRUE(record.PauseRecording());
+  EXPECT_TRUE(record.PauseRecording());
+  EXPECT_TRUE(record.IsRecording());
+  EXPECT_EQ(record.GetRecordedBytes(), 3000);
+  EXPECT_TRUE(record.ResumeRecording());
+  Advance(500, 2);
+  EXPECT_TRUE(record.StopRecording());
+  EXPECT_FALSE(record.IsRecording());
+  EXPECT_EQ(record.GetRecordedBytes(), 0);
+  EXPECT_TRUE(record.StopRecording());
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  CWave saved = LoadWave(folder.Path("take.wav"));
+  ASSERT_EQ(saved.GetFrameCount(), 2000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 2));
+}
+
+TEST_F(Recorder, StartingAgainDiscardsTheStoppedRecording) {
+  ASSERT_TRUE(record.StartRecording());
+  Advance(4000, 2);
+  ASSERT_TRUE(record.StopRecording());
+  ASSERT_TRUE(record.StartRecording());
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 1u);
+  Advance(100, 2);
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
+}
+
+TEST_F(Recorder, AFileThatCannotBeWrittenRaisesTheFileErrorAfterClosing) {
+  ASSERT_TRUE(record.StartRecording());
+  Advance(100, 2);
+  std::string name = folder.Path("no/such/folder/take.wav");
+  try {
+    record.SaveToFile(name, false);
+    FAIL() << "no file error";
+  } catch (const CFileError& error) {
+    EXPECT_EQ(error.GetCause(), CFileError::fileNotFound);
+    EXPECT_EQ(error.GetFileName(), name);
+  }
+  EXPECT_EQ(record.GetRecordedBytes(), -1);
+  // The recording is still there to be saved elsewhere.
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
+}
+
+TEST_F(Recorder, ACloseThatFailsLeavesTheRecordingUntouched) {
+  ASSERT_TRUE(record.StartRecording());
+  Advance(100, 2);
+  device.sim->FailCall(WaveInCall::Close, MMSYSERR_ERROR);
+  EXPECT_FALSE(record.SaveToFile(folder.Path("take.wav"), false));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("take.wav")));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
+}
