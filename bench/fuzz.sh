@@ -7,7 +7,7 @@ CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSANITIZE=fuzzer -DBUILD_TESTING=OFF >/dev/null
 cmake --build $build --target fuzzers -j "$(nproc)" >/dev/null
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:verify_asan_link_order=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 crashes=0 hangs=0 leaks=0
 for harness in $build/fuzz/fuzz_*; do
@@ -20,6 +20,9 @@ for harness in $build/fuzz/fuzz_*; do
   (cd "$work" && "$OLDPWD/$harness" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
       -ignore_ooms=1 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds" \
       corpus >"$work/log" 2>&1) || true
+  if ! grep -q '^INFO: ' "$work/log"; then
+    echo "fuzz: $name did not run:"; tail -5 "$work/log"; exit 1
+  fi
   c=$(find "$work" -maxdepth 1 -name 'crash-*' | wc -l)
   t=$(find "$work" -maxdepth 1 -name 'timeout-*' | wc -l)
   l=$(find "$work" -maxdepth 1 -name 'leak-*' | wc -l)

@@ -1,0 +1,67 @@
+// A whole conversion of arbitrary bytes: it either completes with a RIFF/WAVE
+// target or fails with no target left behind; it never crashes or hangs
+// (libFuzzer's -timeout bounds each input).
+#include "conversion/AudioConvert.h"
+#include "fuzz/FuzzInputFile.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/system_filters.h"
+#include "platform/win32/win32_sysdir.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string g_target;
+std::unique_ptr<AudioConvert> g_engine;
+int g_formatIndex = 0;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The WavDest module is installed into a private folder of this run.
+  char home[] = "/tmp/fuzz-convert.XXXXXX";
+  if (mkdtemp(home) == nullptr) std::abort();
+  setenv("XDG_DATA_HOME", home, 1);
+  g_target = std::string(home) + "/out.wav";
+
+  // The module is put in place beforehand and kept loaded: libFuzzer keeps
+  // the coverage counters of every instrumented module it has seen, and
+  // would write into those of a module that has been unloaded again.
+  char systemDir[MAX_PATH];
+  if (GetSystemDirectoryA(systemDir, sizeof systemDir) == 0) std::abort();
+  const std::string module = std::string(systemDir) + "/wavdest.ax";
+  std::filesystem::copy_file(WAVDEST_MODULE_FILE, module);
+  if (dlopen(module.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
+
+  RegisterSystemFilters();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  g_engine = std::make_unique<AudioConvert>();
+  if (g_engine->PrepareConverter() != 1 || g_engine->GetFormatCount() == 0) std::abort();
+  // The smallest format keeps each input quick.
+  g_formatIndex = 0;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static FuzzInputFile input;
+  if (!input.Write(data, size)) return 0;
+  unlink(g_target.c_str());
+
+  const int result = g_engine->Convert(input.Path(), g_target, g_formatIndex);
+  std::ifstream target(g_target, std::ios::binary);
+  if (result == 1) {
+    char tag[4] = {};
+    if (!target.read(tag, 4) || std::memcmp(tag, "RIFF", 4) != 0) std::abort();
+  } else if (target.is_open()) {
+    std::abort();  // a failed conversion left a file behind
+  }
+  return 0;
+}
