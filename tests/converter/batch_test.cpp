@@ -237,7 +237,6 @@ TEST_F(BatchTest, RefusesToStartWithoutAFormat) {
 
 TEST_F(BatchTest, ClosingTheWindowEndsTheBatchAfterTheCurrentFile) {
   Open({"a.wav", "b.wav", "c.wav"});
-  m_window->show();
   m_engine.onConvert = [&](const CScriptedEngine::ConvertCall&) { m_window->close(); };
   Start();
   EXPECT_EQ(m_engine.ConvertedNames(), std::vector<std::string>{"a.wav"});
