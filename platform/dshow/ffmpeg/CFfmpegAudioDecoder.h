@@ -25,8 +25,9 @@ class CFfmpegAudioDecoder {
   // Opens `path` and decodes the first frame of its best audio stream, so a
   // file whose audio cannot be decoded fails here rather than while running.
   // Fails with HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a missing file,
-  // VFW_E_UNSUPPORTED_STREAM when there is no decodable audio stream and
-  // VFW_E_INVALID_FILE_FORMAT or VFW_E_UNKNOWN_FILE_TYPE for what is not media.
+  // VFW_E_UNSUPPORTED_STREAM when there is no decodable audio stream,
+  // VFW_E_INVALID_FILE_FORMAT for what is not media or has no audio frame
+  // that decodes, E_FAIL when libavformat cannot be loaded.
   HRESULT Open(const std::string& path);
 
   // The PCM format of what Read gives: tag 1, 16 bits, the stream's rate and

@@ -164,6 +164,38 @@ TEST(FfmpegAudioDecoder, TruncatedMp3DecodesUpToTheCut) {
   EXPECT_NEAR(static_cast<double>(samples.size()) / 2 / 44100, 1.0, 0.1);
 }
 
+// A stream whose rate and channels change midway (MP3 files joined end to
+// end) keeps the format it started with: the rest is resampled to it.
+TEST(FfmpegAudioDecoder, FormatChangeMidwayIsResampled) {
+  TempFolder folder;
+  const std::string first = folder.Path("first.mp3");
+  const std::string second = folder.Path("second.mp3");
+  // Long enough that the demuxer's first look sees only the first part.
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 8), "-c:a", "libmp3lame", "-write_xing", "0"},
+                             first));
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(22050, 1, 1), "-c:a", "libmp3lame", "-write_xing", "0",
+                              "-id3v2_version", "0"},
+                             second));
+  std::vector<uint8_t> joined = ReadFile(first);
+  const std::vector<uint8_t> tail = ReadFile(second);
+  joined.insert(joined.end(), tail.begin(), tail.end());
+  const std::string path = folder.Path("joined.mp3");
+  WriteFile(path, joined);
+
+  CFfmpegAudioDecoder decoder;
+  ASSERT_EQ(decoder.Open(path), S_OK);
+  EXPECT_EQ(decoder.Format().nSamplesPerSec, 44100u);
+  EXPECT_EQ(decoder.Format().nChannels, 2);
+  const std::vector<int16_t> samples = DecodeAll(decoder);
+  // Each part keeps its encoder's delay and padding: nothing says to trim
+  // them once the files are joined.
+  EXPECT_NEAR(static_cast<double>(samples.size()) / 2 / 44100, 9.0, 0.2);
+  // The last part carries the mono tone in both channels.
+  const std::vector<int16_t> second_half(samples.begin() + 2 * 44100 * 8, samples.end());
+  const std::vector<int16_t> reference = DecodeWithFfmpeg(second, 44100, 2);
+  EXPECT_GE(BestCorrelation(reference, second_half, 2, 1, 8000), 0.8);
+}
+
 // A name is a file name: one that looks like a protocol ("subfile:",
 // "concat:") names a file in the current folder.
 TEST(FfmpegAudioDecoder, NameWithColonIsAFileName) {

@@ -61,7 +61,9 @@ class GraphConversion : public testing::Test {
 
   ComPtr<IBaseFilter> Add(IGraphBuilder* graph, ComPtr<IBaseFilter> filter, const char16_t* name) {
     EXPECT_TRUE(filter);
-    if (filter) EXPECT_TRUE(SUCCEEDED(graph->AddFilter(filter.Get(), name)));
+    if (filter) {
+      EXPECT_TRUE(SUCCEEDED(graph->AddFilter(filter.Get(), name)));
+    }
     return filter;
   }
 
@@ -110,8 +112,9 @@ class GraphConversion : public testing::Test {
         AUDIO_STREAM_CONFIG_CAPS caps;
         if (config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)) != S_OK) continue;
         const WAVEFORMATEX* wfx = WaveFormatOf(*type);
-        if (wfx->nSamplesPerSec == rate && wfx->nChannels == channels && wfx->nAvgBytesPerSec == kbit * 125)
+        if (wfx->nSamplesPerSec == rate && wfx->nChannels == channels && wfx->nAvgBytesPerSec == kbit * 125) {
           EXPECT_EQ(config->SetFormat(type), S_OK);
+        }
         DeleteMediaType(type);
       }
     }
