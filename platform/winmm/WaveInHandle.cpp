@@ -38,10 +38,11 @@ MMRESULT WaveInHandle::Open(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, 
     std::lock_guard control(opened->control_);
     opened->stream_ = std::move(stream);
   }
-  opened->callbacks_.Post(WIM_OPEN, 0);
   handle = std::move(opened);
   return MMSYSERR_NOERROR;
 }
+
+void WaveInHandle::Announce() { callbacks_.Post(WIM_OPEN, 0); }
 
 WaveInHandle::~WaveInHandle() {
   std::unique_ptr<WaveInStream> stream;

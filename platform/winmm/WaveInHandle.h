@@ -25,9 +25,11 @@ class WaveInHandle final : public WaveInSink {
     DWORD_PTR instance;
   };
 
-  // Opens `deviceId` of `backend` as device `id`; posts WIM_OPEN on success.
+  // Opens `deviceId` of `backend` as device `id`.
   static MMRESULT Open(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, UINT deviceId, const WAVEFORMATEX& format,
                        const Callback& callback, std::unique_ptr<WaveInHandle>& handle);
+  // Posts WIM_OPEN, once the handle can be found: the callback may use it.
+  void Announce();
   ~WaveInHandle() override;
 
   WaveInBackend& Backend() const { return *backend_; }

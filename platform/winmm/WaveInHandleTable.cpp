@@ -16,9 +16,9 @@ HWAVEIN WaveInHandleTable::NewHandle() {
   return reinterpret_cast<HWAVEIN>(kFirstHandle + ++next_);
 }
 
-void WaveInHandleTable::Insert(HWAVEIN handle, std::unique_ptr<WaveInHandle> device) {
+std::shared_ptr<WaveInHandle> WaveInHandleTable::Insert(HWAVEIN handle, std::unique_ptr<WaveInHandle> device) {
   std::lock_guard lock(mutex_);
-  devices_[handle] = std::move(device);
+  return devices_[handle] = std::move(device);
 }
 
 std::shared_ptr<WaveInHandle> WaveInHandleTable::Find(HWAVEIN handle) const {

@@ -17,7 +17,7 @@ class WaveInHandleTable {
   static WaveInHandleTable& Instance();
 
   HWAVEIN NewHandle();
-  void Insert(HWAVEIN handle, std::unique_ptr<WaveInHandle> device);
+  std::shared_ptr<WaveInHandle> Insert(HWAVEIN handle, std::unique_ptr<WaveInHandle> device);
   std::shared_ptr<WaveInHandle> Find(HWAVEIN handle) const;
   void Erase(HWAVEIN handle);
 

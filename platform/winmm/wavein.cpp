@@ -76,8 +76,8 @@ MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_
   MMRESULT result = WaveInHandle::Open(handle, std::move(backend), uDeviceID, *pwfx,
                                        {callbackType, dwCallback, dwInstance}, device);
   if (result != MMSYSERR_NOERROR) return result;
-  table.Insert(handle, std::move(device));
   *phwi = handle;
+  table.Insert(handle, std::move(device))->Announce();
   return MMSYSERR_NOERROR;
 }
 

@@ -1,5 +1,6 @@
 #include "WaveInTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/winmm/sim/SimWaveInBackend.h"
@@ -36,7 +37,7 @@ void CallbackLog::Proc(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_P
     requeue = log->requeue_ && message == WIM_DATA && header != nullptr;
   }
   if (requeue && waveInUnprepareHeader(device, header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
-    header->dwFlags = 0;
+    std::atomic_ref<DWORD>(header->dwFlags).store(0);
     waveInPrepareHeader(device, header, sizeof(WAVEHDR));
     waveInAddBuffer(device, header, sizeof(WAVEHDR));
   }
