@@ -174,8 +174,10 @@ void CConverterWindow::ChooseSource() {
 void CConverterWindow::RunBatch() {
   if (m_busy)
     return;
-  const QFileInfo output(m_outputEdit->text());
-  if (m_outputEdit->text().isEmpty() || !output.isDir()) {
+  // The folder checked here serves the whole batch: a text edited between
+  // two files must not send the rest somewhere unchecked.
+  const QString outputFolder = m_outputEdit->text();
+  if (outputFolder.isEmpty() || !QFileInfo(outputFolder).isDir()) {
     m_status->setText(QStringLiteral("请选择文件输出目录"));
     return;
   }
@@ -192,7 +194,7 @@ void CConverterWindow::RunBatch() {
     ProcessPendingEvents();
     if (m_closing)
       break;
-    if (!ConvertRow(row, formatIndex, targets))
+    if (!ConvertRow(row, outputFolder, formatIndex, targets))
       ++failed;
     ProcessPendingEvents();
   }
@@ -202,13 +204,13 @@ void CConverterWindow::RunBatch() {
   m_status->setText(done);
 }
 
-bool CConverterWindow::ConvertRow(int row, int formatIndex, CBatchTargets& targets) {
+bool CConverterWindow::ConvertRow(int row, const QString& outputFolder, int formatIndex, CBatchTargets& targets) {
   SetBatchCursor(row);
   const QString source = m_jobs.Row(row).path;
   m_jobs.SetState(row, kConvertingState);
   m_status->setText(QStringLiteral("正在转换: ") + source);
   const QString extension = m_extensionBox->currentIndex() >= 0 ? m_extensionBox->currentText() : QString();
-  const QString target = targets.Claim(TargetPath(m_outputEdit->text(), source, extension), extension);
+  const QString target = targets.Claim(TargetPath(outputFolder, source, extension), extension);
   const std::string sourceText = source.toStdString();
   const std::string targetText = target.toStdString();
   // A second attempt at once catches a passing failure (a file still being

@@ -52,7 +52,7 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   // Selects `row` as the one being converted; an index that names no row
   // changes nothing. The list is not scrolled.
   void SetBatchCursor(int row);
-  bool ConvertRow(int row, int formatIndex, CBatchTargets& targets);
+  bool ConvertRow(int row, const QString& outputFolder, int formatIndex, CBatchTargets& targets);
 
   bool KeepScanning() override;
   void AddJobRow(const QString& folder, const QString& name) override;

@@ -164,6 +164,16 @@ TEST_F(BatchTest, TargetsAreOutputFolderBaseNameAndChosenExtension) {
   EXPECT_EQ(m_engine.converts[2].target, Out("song"));
 }
 
+TEST_F(BatchTest, TheOutputFolderIsTheOneCheckedAtTheStart) {
+  Open({"a.wav", "b.wav"});
+  m_engine.onConvert = [&](const CScriptedEngine::ConvertCall&) {
+    Control<QLineEdit>("输出目录编辑框")->setText(QString());
+  };
+  Start();
+  ASSERT_EQ(m_engine.converts.size(), 2u);
+  EXPECT_EQ(m_engine.converts[1].target, Out("b.mp3"));
+}
+
 TEST_F(BatchTest, TheRootFolderAsOutputKeepsBothSlashes) {
   Open({"song.wav"});
   Control<QLineEdit>("输出目录编辑框")->setText(QStringLiteral("/"));
