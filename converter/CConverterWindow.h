@@ -3,9 +3,10 @@
 //
 // Everything runs on the GUI thread. The scan and the batch block it, but
 // process pending window events between files (the scan a few times a
-// second), so the window repaints and rows appear as they come; the source and start buttons are disabled while
-// either runs, so neither can start inside the other. Closing the window
-// ends a running scan or batch after the current file.
+// second), so the window repaints and rows appear as they come. The source
+// and start buttons are disabled while either runs, so neither can start
+// inside the other. Closing the window ends a running scan or batch after
+// the current file.
 //
 // The window borrows its engine and its browser; both must outlive it.
 #pragma once
