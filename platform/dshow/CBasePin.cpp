@@ -23,26 +23,33 @@ HRESULT CBasePin::QueryInterface(REFIID riid, void** ppv) {
 
 HRESULT CBasePin::TryMediaType(IPin* pReceivePin, const CMediaType& mt) {
   if (CheckMediaType(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+  // The receiver takes its own filter's lock: ours is not held across the
+  // call, so connecting two filters both ways cannot invert the locks.
   HRESULT hr = pReceivePin->ReceiveConnection(this, &mt);
   if (FAILED(hr)) return hr;
-  m_connected = ComPtr<IPin>(pReceivePin);
-  hr = SetMediaType(&mt);
-  if (SUCCEEDED(hr)) hr = CompleteConnect(pReceivePin);
-  if (FAILED(hr)) {
-    pReceivePin->Disconnect();
-    BreakConnect();
-    m_connected = nullptr;
-    m_mt = CMediaType();
+  {
+    std::lock_guard guard(m_filter->m_stateLock);
+    m_connected = ComPtr<IPin>(pReceivePin);
+    hr = SetMediaType(&mt);
+    if (SUCCEEDED(hr)) hr = CompleteConnect(pReceivePin);
+    if (FAILED(hr)) {
+      BreakConnect();
+      m_connected = nullptr;
+      m_mt = CMediaType();
+    }
   }
+  if (FAILED(hr)) pReceivePin->Disconnect();
   return hr;
 }
 
 HRESULT CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
   if (!pReceivePin) return E_POINTER;
-  std::lock_guard guard(m_filter->m_stateLock);
-  if (m_direction != PINDIR_OUTPUT) return E_UNEXPECTED;
-  if (m_connected) return VFW_E_ALREADY_CONNECTED;
-  if (!m_filter->IsStopped()) return VFW_E_NOT_STOPPED;
+  {
+    std::lock_guard guard(m_filter->m_stateLock);
+    if (m_direction != PINDIR_OUTPUT) return E_UNEXPECTED;
+    if (m_connected) return VFW_E_ALREADY_CONNECTED;
+    if (!m_filter->IsStopped()) return VFW_E_NOT_STOPPED;
+  }
   PIN_DIRECTION peerDirection;
   if (FAILED(pReceivePin->QueryDirection(&peerDirection)) || peerDirection != PINDIR_INPUT)
     return VFW_E_INVALID_DIRECTION;

@@ -30,6 +30,9 @@
 //    compressor given IAMStreamConfig::SetFormat) calls
 //    IFilterGraph::Reconnect on its output pin; the graph disconnects both
 //    ends and connects them again, the output proposing its types in order.
+//    Lock order: the graph's lock, then filters' locks (the graph holds its
+//    own while it connects pins), so a filter calls into the graph holding
+//    no lock of its own.
 #pragma once
 
 #include "platform/dshow/dshow_types.h"

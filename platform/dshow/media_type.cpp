@@ -153,11 +153,15 @@ bool CMediaType::IsPartiallySpecified() const {
 }
 
 HRESULT CMediaType::SetFormat(const BYTE* pFormat, ULONG cb) {
+  // Copied before the old block goes: `pFormat` may point into it.
+  BYTE* copy = nullptr;
+  if (cb != 0) {
+    copy = static_cast<BYTE*>(CoTaskMemAlloc(cb));
+    if (!copy) return E_OUTOFMEMORY;
+    std::memcpy(copy, pFormat, cb);
+  }
   ResetFormatBuffer();
-  if (cb == 0) return S_OK;
-  pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(cb));
-  if (!pbFormat) return E_OUTOFMEMORY;
-  std::memcpy(pbFormat, pFormat, cb);
+  pbFormat = copy;
   cbFormat = cb;
   return S_OK;
 }
