@@ -13,6 +13,7 @@
 #include "platform/winmm/mixer.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The mixer functions, for backends that log calls or make chosen ones fail.
@@ -38,7 +39,9 @@ class MixerDevice {
  public:
   virtual ~MixerDevice() = default;
   // The device's state now. Blocks while the device answers.
-  virtual MMRESULT Read(MixerTopology& topology) = 0;
+  // `valueControl`: the control whose values the call reads, if any; those
+  // values are read from the device itself, whatever it keeps between calls.
+  virtual MMRESULT Read(MixerTopology& topology, std::optional<DWORD> valueControl) = 0;
   // Called only after a Read of the same mixer call, with a line of that
   // Read: sets the line's volume, one value per channel, within its bounds.
   virtual MMRESULT SetVolume(const MixerSourceLineState& line, const std::vector<DWORD>& volume) = 0;

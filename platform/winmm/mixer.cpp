@@ -115,7 +115,7 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, LPMIXERLINEA pmxl, DWORD fdwInfo) {
   }
   return WithDevice(hmxobj, fdwInfo, {MixerFunction::GetLineInfo, fdwInfo, subject}, [&](MixerDevice& device) {
     MixerTopology topology;
-    MMRESULT result = device.Read(topology);
+    MMRESULT result = device.Read(topology, std::nullopt);
     return result != MMSYSERR_NOERROR ? result : AnswerLineInfo(topology, *pmxl, query);
   });
 }
@@ -128,7 +128,7 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ hmxobj, LPMIXERLINECONTROLSA pmxlc, DWO
   return WithDevice(hmxobj, fdwControls, {MixerFunction::GetLineControls, fdwControls, subject},
                     [&](MixerDevice& device) {
                       MixerTopology topology;
-                      MMRESULT result = device.Read(topology);
+                      MMRESULT result = device.Read(topology, std::nullopt);
                       return result != MMSYSERR_NOERROR ? result : AnswerLineControls(topology, *pmxlc, query);
                     });
 }
@@ -140,7 +140,9 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, 
   return WithDevice(hmxobj, fdwDetails, {MixerFunction::GetControlDetails, fdwDetails, pmxcd->dwControlID},
                     [&](MixerDevice& device) {
                       MixerTopology topology;
-                      MMRESULT result = device.Read(topology);
+                      MMRESULT result = device.Read(topology, query == MIXER_GETCONTROLDETAILSF_VALUE
+                                                                   ? std::optional<DWORD>(pmxcd->dwControlID)
+                                                                   : std::nullopt);
                       return result != MMSYSERR_NOERROR ? result : AnswerControlDetails(topology, *pmxcd, query);
                     });
 }
@@ -152,7 +154,7 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, D
   return WithDevice(hmxobj, fdwDetails, {MixerFunction::SetControlDetails, fdwDetails, pmxcd->dwControlID},
                     [&](MixerDevice& device) {
                       MixerTopology topology;
-                      MMRESULT result = device.Read(topology);
+                      MMRESULT result = device.Read(topology, std::nullopt);
                       return result != MMSYSERR_NOERROR ? result : ApplyControlDetails(topology, *pmxcd, device);
                     });
 }

@@ -94,6 +94,17 @@ TEST_F(PulseMixerTest, ReadsWhatAnotherProgramSet) {
   EXPECT_EQ(GetSourceVolume(handle_, kSourceMicrophone), 0);
 }
 
+TEST_F(PulseMixerTest, EachReadSeesTheChangeMadeJustBeforeIt) {
+  for (int step = 1; step <= 12; ++step) {
+    const int raw = step * 5000;
+    CommandOutput("pactl set-source-volume pipe " + std::to_string(raw));
+    const long expected = (static_cast<long>(raw) * 65535 + 32768) / 65536;  // rounded share of 65535
+    ASSERT_EQ(GetSourceVolume(handle_, kSourceMicrophone), expected) << raw;
+    ASSERT_TRUE(SetSourceVolume(handle_, kSourceMicrophone, 1000 * step));
+    ASSERT_EQ(GetSourceVolume(handle_, kSourceMicrophone), 1000 * step);
+  }
+}
+
 TEST_F(PulseMixerTest, SetsTheSourceVolumeOnTheServer) {
   EXPECT_TRUE(SetSourceVolume(handle_, kSourceStereoMix, 25700));
   EXPECT_EQ(PactlSourceVolume("virt.monitor"), 25700);

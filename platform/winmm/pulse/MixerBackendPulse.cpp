@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,16 +68,16 @@ void OnSuccess(pa_context*, int success, void* userdata) { *static_cast<bool*>(u
 
 // Reads the server on every call. The source list, the costly part (the
 // server asks each source for its latency), is kept between calls and read
-// again only once the server has reported a change to a source or to
-// itself. The server sends such reports before it answers any later
-// request, so the server-information request of each call brings every
-// change made before the call in, and a change made by another program is
-// still seen by the very next call.
+// again once the server has reported a change to a source or to itself, or
+// this device has chosen a recording source. Volumes are what programs change
+// most, and the server reports such a change a little after it is made, so
+// a call that reads a volume asks for that one source afresh, together with
+// the server information, in the same round trip.
 class PulseMixerDevice : public MixerDevice {
  public:
   explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) { Adopt(std::move(connection)); }
 
-  MMRESULT Read(MixerTopology& topology) override {
+  MMRESULT Read(MixerTopology& topology, std::optional<DWORD> valueControl) override {
     if (!EnsureConnected()) return MMSYSERR_NODRIVER;
     PulseServerReading reading;
     {
@@ -84,9 +85,19 @@ class PulseMixerDevice : public MixerDevice {
       pa_context* context = connection_->ContextLocked(lock);
       const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
       ServerState server{&reading};
-      if (!connection_->RunLocked(lock, pa_context_get_server_info(context, &OnServerInfo, &server), deadline) ||
-          !server.done || server.failed)
-        return MMSYSERR_ERROR;
+      pa_operation* serverOperation = pa_context_get_server_info(context, &OnServerInfo, &server);
+      SourcesState fresh;
+      pa_operation* sourceOperation = nullptr;
+      const auto target = valueControl ? targets_.find(*valueControl) : targets_.end();
+      if (!changed_ && target != targets_.end())
+        sourceOperation =
+            pa_context_get_source_info_by_index(context, target->second.sourceIndex, &OnSourceInfo, &fresh);
+      const bool serverRan = connection_->RunLocked(lock, serverOperation, deadline);
+      const bool sourceRan = sourceOperation == nullptr || connection_->RunLocked(lock, sourceOperation, deadline);
+      if (!serverRan || !server.done || server.failed) return MMSYSERR_ERROR;
+      if (sourceOperation != nullptr && !(sourceRan && fresh.done && !fresh.failed && Replace(fresh.sources)))
+        changed_ = true;  // the source is gone or changed beyond its volume: list again
+
       if (changed_) {
         // A change reported from here on makes the next call read again.
         changed_ = false;
@@ -144,10 +155,26 @@ class PulseMixerDevice : public MixerDevice {
     }
     const bool sourceRan = connection_->RunLocked(lock, source, deadline);
     const bool portRan = port == nullptr || connection_->RunLocked(lock, port, deadline);
+    // The server reports the new active port a little after it has answered,
+    // so the next call must not wait for that report.
+    changed_ = true;
     return sourceRan && portRan && defaultSet && portSet ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
  private:
+  // Puts a fresh reading of one source in place of the kept one; false when
+  // the list has no such source or the lines it gives would differ.
+  bool Replace(std::vector<PulseSourceReading>& fresh) {
+    if (fresh.size() != 1) return false;
+    for (PulseSourceReading& kept : sources_)
+      if (kept.index == fresh[0].index) {
+        if (kept.name != fresh[0].name || kept.ports.size() != fresh[0].ports.size()) return false;
+        kept = std::move(fresh[0]);
+        return true;
+      }
+    return false;
+  }
+
   static void OnChange(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
     static_cast<PulseMixerDevice*>(self)->changed_ = true;
   }

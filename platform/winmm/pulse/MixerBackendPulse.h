@@ -3,9 +3,10 @@
 // (MixerPulseTopology.h).
 //
 // An open device holds one connection and asks the server on every call, so
-// a change made by another program is seen by the next call; the source
-// list itself is read again only after the server has reported a change
-// (see MixerBackendPulse.cpp). A device whose server went away reconnects on
+// a change made by another program is seen by the next call: the default
+// source and the volume a call reads come fresh from the server, the list of
+// sources is kept until the server reports a change (see
+// MixerBackendPulse.cpp). A device whose server went away reconnects on
 // its next call. Each call waits at most PulseConnection::kDefaultTimeout
 // for the server.
 //

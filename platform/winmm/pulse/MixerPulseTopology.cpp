@@ -96,7 +96,7 @@ MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
   auto add = [&](MixerSourceLineState line, const PulseSourceReading& source, const std::string& port) {
     const bool isDefault = source.name == reading.defaultSourceName;
     destination.selected.push_back(isDefault && (port.empty() || port == source.activePort));
-    targets[line.lineId] = {source.name, port};
+    targets[line.lineId] = {source.index, source.name, port};
     destination.sources.push_back(std::move(line));
   };
 

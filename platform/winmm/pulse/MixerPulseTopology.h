@@ -46,6 +46,7 @@ struct PulseServerReading {
 
 // Where a line of the mixer leads on the server.
 struct PulseLineTarget {
+  std::uint32_t sourceIndex = 0;
   std::string sourceName;
   std::string portName;  // empty: the source has no ports
 };

@@ -8,7 +8,7 @@ class MixerBackendScripted::Device : public MixerDevice {
  public:
   explicit Device(MixerBackendScripted& backend) : backend_(backend) {}
 
-  MMRESULT Read(MixerTopology& topology) override {
+  MMRESULT Read(MixerTopology& topology, std::optional<DWORD>) override {
     topology = backend_.Topology();
     return MMSYSERR_NOERROR;
   }
