@@ -58,6 +58,8 @@ double CpuSeconds(const rusage& usage) {
 pid_t Spawn(const char* shellCommand) {
   pid_t child = fork();
   if (child == 0) {
+    // A group of its own, so that a pipeline ends as a whole.
+    setpgid(0, 0);
     execl("/bin/sh", "sh", "-c", shellCommand, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -67,6 +69,11 @@ pid_t Spawn(const char* shellCommand) {
 }  // namespace
 
 int main() {
+  // Both sides record the monitor: the layer's device 0 is the default source.
+  if (std::system("pactl set-default-source virt.monitor") != 0) {
+    std::printf("wavein-cpu: no sound server with the null sink virt\n");
+    return 1;
+  }
   // The tone keeps the null sink rendering at 20 ms; it runs in processes
   // of its own, so neither side's figure includes it.
   pid_t tone = Spawn(
@@ -114,7 +121,7 @@ int main() {
   rusage peerUsage{};
   int status = 0;
   wait4(peer, &status, 0, &peerUsage);
-  kill(tone, SIGTERM);
+  kill(-tone, SIGTERM);
   waitpid(tone, &status, 0);
 
   double ours = CpuSeconds(after) - CpuSeconds(before);
