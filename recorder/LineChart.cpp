@@ -1,7 +1,6 @@
 #include "recorder/LineChart.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -23,7 +22,9 @@ LineChart::LineChart(QWidget* parent) : QWidget(parent) {
 }
 
 void LineChart::SetPointCount(int count) {
-  pointCount_ = std::clamp(count, 1, kMaxPoints);
+  count = std::clamp(count, 1, kMaxPoints);
+  if (count == pointCount_) return;
+  pointCount_ = count;
   currentPoint_ = std::min(currentPoint_, pointCount_ - 1);
   ScheduleRepaint();
 }
@@ -33,7 +34,11 @@ void LineChart::SetCurrentPoint(int index) {
 }
 
 void LineChart::SetValue(double value) {
-  values_[static_cast<std::size_t>(currentPoint_)] = value;
+  // The waveform timer rewrites all points many times per probe block; only
+  // a value that differs is worth a repaint.
+  double& point = values_[static_cast<std::size_t>(currentPoint_)];
+  if (point == value) return;
+  point = value;
   ScheduleRepaint();
 }
 
@@ -77,15 +82,14 @@ void LineChart::paintEvent(QPaintEvent*) {
   painter.drawText(captionBox.translated(0, area.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QStringLiteral("0"));
 
-  QPainterPath curve;
-  const double step = pointCount_ > 1 ? double(area.width()) / (pointCount_ - 1) : 0.0;
-  for (int i = 0; i < pointCount_; ++i) {
-    const QPointF point(area.left() + step * i, YForValue(values_[static_cast<std::size_t>(i)]));
-    if (i == 0)
-      curve.moveTo(point);
-    else
-      curve.lineTo(point);
-  }
-  painter.setPen(QPen(curve_, 1));
-  painter.drawPath(curve);
+  std::array<QPoint, kMaxPoints> curve;
+  const double step = pointCount_ > 1 ? double(area.width() - 1) / (pointCount_ - 1) : 0.0;
+  for (int i = 0; i < pointCount_; ++i)
+    curve[static_cast<std::size_t>(i)] =
+        QPoint(area.left() + static_cast<int>(step * i + 0.5), YForValue(values_[static_cast<std::size_t>(i)]));
+  painter.setPen(curve_);
+  if (pointCount_ == 1)
+    painter.drawLine(area.left(), curve[0].y(), area.right(), curve[0].y());
+  else
+    painter.drawPolyline(curve.data(), pointCount_);
 }

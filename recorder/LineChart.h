@@ -4,9 +4,9 @@
 // a smaller one raised to 1. A value is written by choosing the current point
 // and then setting its value. Values below 0 are drawn on the zero line.
 //
-// Thread: the GUI thread only, like any widget. Setters never paint: they
-// schedule one repaint, so a burst of changes within a frame costs a single
-// repaint.
+// Thread: the GUI thread only, like any widget. Setters never paint: a
+// change schedules one repaint, so a burst of changes within a frame costs a
+// single repaint, and setting what is already there costs none.
 #pragma once
 
 #include <QColor>

@@ -1,11 +1,11 @@
 #include "recorder/WindowTimer.h"
 
+#include <algorithm>
 #include <utility>
 
 WindowTimer::WindowTimer(std::function<void()> onTick, QObject* parent)
     : QObject(parent), onTick_(std::move(onTick)) {
-  // A precise timer: the waveform timer asks for 1 ms, as often as the loop
-  // can deliver, and a coarse timer would bunch its ticks.
+  // Precise: at the floor a coarse timer would be allowed to drift by 5 %.
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, &WindowTimer::Tick);
 }
@@ -16,7 +16,7 @@ void WindowTimer::SetPeriod(int milliseconds) {
     timer_.stop();
     return;
   }
-  timer_.start(milliseconds);
+  timer_.start(std::max(milliseconds, USER_TIMER_MINIMUM));
 }
 
 void WindowTimer::Tick() { onTick_(); }

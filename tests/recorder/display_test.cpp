@@ -117,6 +117,16 @@ TEST(LineChart, ABurstOfChangesCostsOneRepaint) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
   QCoreApplication::processEvents();
   EXPECT_EQ(counter.paints, 1);
+
+  // The same values again are no change.
+  for (int j = 0; j < 100; ++j) {
+    chart.SetCurrentPoint(j);
+    chart.SetValue(j * 100.0);
+  }
+  EXPECT_FALSE(chart.RepaintPending());
+  chart.SetCurrentPoint(42);
+  chart.SetValue(-1.0);
+  EXPECT_TRUE(chart.RepaintPending());
 }
 
 TEST(WindowTimer, PeriodZeroStopsIt) {
