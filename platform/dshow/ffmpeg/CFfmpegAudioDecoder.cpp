@@ -14,7 +14,6 @@ extern "C" {
 namespace {
 
 constexpr int kBytesPerSample = 2;  // AV_SAMPLE_FMT_S16
-constexpr LONGLONG kUnitsPerSecond = 10'000'000;  // 100-ns units
 
 // A layout swresample can work with: decoders that know only the channel
 // count get the usual layout for it.
@@ -66,11 +65,6 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   codec_->pkt_timebase = stream.time_base;
   error = avcodec_open2(codec_.get(), decoder, nullptr);
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
-
-  if (stream.duration != AV_NOPTS_VALUE)
-    duration_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, kUnitsPerSecond});
-  else if (format_context_->duration != AV_NOPTS_VALUE)
-    duration_ = av_rescale(format_context_->duration, kUnitsPerSecond, AV_TIME_BASE);
 
   // The first decoded frame, not the container's header, says what the
   // stream really is (HE-AAC doubles its rate, for one).

@@ -34,10 +34,6 @@ class CFfmpegAudioDecoder {
   // channels. Valid after a successful Open.
   const WAVEFORMATEX& Format() const { return format_; }
 
-  // The stream's duration in 100-ns units as the container states it; 0 when
-  // unknown.
-  LONGLONG Duration() const { return duration_; }
-
   // The next block of whole PCM frames: S_OK with a block that is not empty,
   // S_FALSE with an empty block at the end of the stream, or a failure for a
   // read error. Packets that do not decode are skipped, as players do.
@@ -65,6 +61,5 @@ class CFfmpegAudioDecoder {
   AVChannelLayout converter_layout_{};
   AVChannelLayout output_layout_{};
   WAVEFORMATEX format_{};
-  LONGLONG duration_ = 0;
   std::vector<BYTE> pcm_;
 };

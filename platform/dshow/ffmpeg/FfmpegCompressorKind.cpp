@@ -171,12 +171,6 @@ std::vector<const FfmpegCompressorKind*> AvailableFfmpegCompressorKinds() {
   return available;
 }
 
-const FfmpegCompressorKind* FindFfmpegCompressorKind(const char* friendlyName) {
-  for (const FfmpegCompressorKind& kind : kKinds)
-    if (std::strcmp(kind.friendlyName, friendlyName) == 0) return &kind;
-  return nullptr;
-}
-
 const std::vector<CWaveFormatBlock>& FfmpegOutputFormats(const FfmpegCompressorKind& kind) {
   static std::array<std::vector<CWaveFormatBlock>, kKinds.size()> formats;
   static std::array<std::once_flag, kKinds.size()> once;

@@ -24,9 +24,6 @@ std::span<const FfmpegCompressorKind> AllFfmpegCompressorKinds();
 // The kinds whose encoder this FFmpeg has, in category order.
 std::vector<const FfmpegCompressorKind*> AvailableFfmpegCompressorKinds();
 
-// The kind named `friendlyName`, or null.
-const FfmpegCompressorKind* FindFfmpegCompressorKind(const char* friendlyName);
-
 // The output formats of `kind`, ordered by rate, channels, then bit rate
 // (MP3) or bits per sample; empty when its encoder is missing.
 const std::vector<CWaveFormatBlock>& FfmpegOutputFormats(const FfmpegCompressorKind& kind);

@@ -63,7 +63,6 @@ TEST_P(DecoderFixtures, DecodesTheAudioStreamToPcm) {
   EXPECT_EQ(format.nChannels, c.channels);
   EXPECT_EQ(format.nBlockAlign, 2 * c.channels);
   EXPECT_EQ(format.nAvgBytesPerSec, format.nBlockAlign * format.nSamplesPerSec);
-  EXPECT_NEAR(static_cast<double>(decoder.Duration()) / UNITS, kSeconds, 0.1);
 
   const std::vector<int16_t> ours = DecodeAll(decoder);
   const long frames = static_cast<long>(ours.size()) / c.channels;

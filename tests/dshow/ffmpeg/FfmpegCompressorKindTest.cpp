@@ -1,6 +1,7 @@
 #include "platform/dshow/ffmpeg/FfmpegCompressorKind.h"
 
 #include "platform/dshow/dshow_types.h"
+#include "FfmpegTestSupport.h"
 #include "platform/dshow/ffmpeg/CFfmpegAudioEncoder.h"
 
 #include <gtest/gtest.h>

@@ -178,6 +178,12 @@ long long FactSamples(const std::string& path) {
   return -1;
 }
 
+const FfmpegCompressorKind* FindFfmpegCompressorKind(const char* friendlyName) {
+  for (const FfmpegCompressorKind& kind : AllFfmpegCompressorKinds())
+    if (std::strcmp(kind.friendlyName, friendlyName) == 0) return &kind;
+  return nullptr;
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
+#include "platform/dshow/ffmpeg/FfmpegCompressorKind.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,9 @@ void WriteWave(const std::string& path, const CWaveFormatBlock& format, std::spa
 
 // The sample count of a RIFF/WAVE file's fact chunk; -1 without one.
 long long FactSamples(const std::string& path);
+
+// The compressor kind named `friendlyName`, or null.
+const FfmpegCompressorKind* FindFfmpegCompressorKind(const char* friendlyName);
 
 std::vector<uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes);
