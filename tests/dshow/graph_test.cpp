@@ -4,6 +4,9 @@
 #include "platform/com/com_registry.h"
 #include "platform/dshow/CWaveLayout.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -230,6 +233,40 @@ TEST_F(Graph, UnwritableTargetAbortsTheRun) {
   ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
   EXPECT_EQ(RunToEnd(graph.Get()), EC_ERRORABORT);
   EXPECT_TRUE(m_folder.Names().empty());
+}
+
+TEST_F(Graph, WriteErrorPartWayAbortsAndLeavesNothing) {
+  // A file size limit makes the writes fail part-way, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
+      {PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        if (index == 10) return S_FALSE;
+        HRESULT hr = pin.GetDeliveryBuffer(400, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(400);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), m_folder / "out.raw");
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  LONG code = RunToEnd(graph.Get());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(code, EC_ERRORABORT);
+  ComPtr<IMediaEvent> events;
+  graph.As(events);
+  LONG event = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  ASSERT_EQ(events->GetEvent(&event, &p1, &p2, 0), S_OK);
+  EXPECT_EQ(event, EC_ERRORABORT);
+  EXPECT_EQ(static_cast<HRESULT>(p1), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+  EXPECT_LT(source->Delivered(), 10) << "the source stopped at the refusal";
+  EXPECT_TRUE(m_folder.Names().empty()) << "no half-written file";
 }
 
 TEST_F(Graph, StopEndsAStreamThatNeverEnds) {

@@ -151,7 +151,8 @@ TEST_F(Conversion, EverySourceKindBecomesMp3InWave) {
     ASSERT_TRUE(SUCCEEDED(outcome.render)) << std::hex << outcome.render;
     ASSERT_EQ(outcome.code, EC_COMPLETE);
 
-    std::vector<RiffChunk> chunks = RiffChunks(ReadBytes(target));
+    std::vector<unsigned char> written = ReadBytes(target);
+    std::vector<RiffChunk> chunks = RiffChunks(written);
     ASSERT_EQ(chunks.size(), 3u) << "fmt, fact and data";
     EXPECT_EQ(chunks[0].id, "fmt ");
     EXPECT_EQ(chunks[0].size, sizeof(MPEGLAYER3WAVEFORMAT));
@@ -179,6 +180,9 @@ TEST_F(Conversion, EverySourceKindBecomesMp3InWave) {
     double frame = (c.rate >= 32000 ? 1152.0 : 576.0) / c.rate;
     EXPECT_GE(out.duration, sourceSeconds - frame);
     EXPECT_LE(out.duration, sourceSeconds + 3 * frame);
+    std::uint32_t factFrames = 0;
+    std::memcpy(&factFrames, written.data() + chunks[1].offset, sizeof factFrames);
+    EXPECT_NEAR(factFrames, sourceSeconds * c.rate, 3 * frame * c.rate) << "the fact chunk counts sample frames";
 
     double correlation = BestCorrelation(decodedSource, DecodeMono(target, rate), rate / 4);
     EXPECT_GE(correlation, 0.9);
