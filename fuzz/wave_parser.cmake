@@ -1,0 +1,3 @@
+if(TARGET dshow_system)
+  fuzz_target(wave_parser dshow_system)
+endif()
