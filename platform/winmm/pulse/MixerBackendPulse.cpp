@@ -70,9 +70,9 @@ void OnSuccess(pa_context*, int success, void* userdata) { *static_cast<bool*>(u
 // server asks each source for its latency), is kept between calls and read
 // again once the server has reported a change to a source or to itself, or
 // this device has chosen a recording source. Volumes are what programs change
-// most, and the server reports such a change a little after it is made, so
-// a call that reads a volume asks for that one source afresh, together with
-// the server information, in the same round trip.
+// most, and the server may report such a change only after it has answered
+// later requests, so a call that reads a volume asks for that one source
+// afresh, together with the server information, in the same round trip.
 class PulseMixerDevice : public MixerDevice {
  public:
   explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) { Adopt(std::move(connection)); }
