@@ -100,23 +100,31 @@ std::unique_ptr<CTransformOutputPin> CTransformFilter::CreateOutputPin() {
 
 HRESULT CTransformFilter::Pause() {
   std::lock_guard guard(m_stateLock);
-  if (IsStopped()) {
+  // An unconnected transform has nothing to stream; it only follows the
+  // graph's state.
+  if (IsStopped() && Input()->IsConnected()) {
     m_downstreamFailed = false;
     HRESULT hr = StartStreaming();
     if (FAILED(hr)) return hr;
+    m_streaming = true;
   }
-  return CBaseFilter::Pause();
+  HRESULT hr = CBaseFilter::Pause();
+  if (FAILED(hr) && m_streaming) {
+    StopStreaming();
+    m_streaming = false;
+  }
+  return hr;
 }
 
 HRESULT CTransformFilter::Stop() {
   std::lock_guard guard(m_stateLock);
-  bool wasStopped = IsStopped();
   HRESULT hr = CBaseFilter::Stop();
-  if (!wasStopped) {
+  if (m_streaming) {
     // Upstream threads are joined by now (the graph stops sources first);
     // the lock only orders this after a Receive still returning.
     std::lock_guard receive(m_receiveLock);
     HRESULT stopHr = StopStreaming();
+    m_streaming = false;
     if (SUCCEEDED(hr)) hr = stopHr;
   }
   return hr;

@@ -70,8 +70,9 @@ class CTransformFilter : public CBaseFilter {
   // Flush what is held with Deliver, then call the base, which delivers end
   // of stream.
   virtual HRESULT EndOfStream();
-  // Leaving / returning to stopped: open and close codecs here, not on
-  // connection (the graph tries connections it then undoes).
+  // Leaving / returning to stopped with the input connected: open and
+  // close codecs here, not on connection (the graph tries connections it
+  // then undoes).
   virtual HRESULT StartStreaming() { return S_OK; }
   virtual HRESULT StopStreaming() { return S_OK; }
   // A pin's type was set or its connection completed / broken.
@@ -102,4 +103,5 @@ class CTransformFilter : public CBaseFilter {
   std::unique_ptr<CTransformInputPin> m_input;
   std::unique_ptr<CTransformOutputPin> m_output;
   bool m_downstreamFailed = false;  // under m_receiveLock
+  bool m_streaming = false;         // StartStreaming succeeded; under m_stateLock
 };

@@ -96,6 +96,9 @@ TEST_F(PassThrough, PcmGoesThroughWavDestUnchanged) {
   ASSERT_EQ(writer.As(sink), S_OK);
   sink->SetFileName(Wide(target).c_str(), nullptr);
   ASSERT_EQ(graph->RenderFile(Wide(source).c_str(), nullptr), S_OK);
+  // A filter left unconnected only follows the graph's state.
+  ComPtr<IBaseFilter> spare = CreateFilter(CLSID_WavDest);
+  graph->AddFilter(spare.Get(), u"Spare");
   EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
 
   std::vector<unsigned char> in = ReadBytes(source), out = ReadBytes(target);
