@@ -127,7 +127,8 @@ using LPMMTIME = MMTIME*;
 using WAVEINPROC = void (*)(HWAVEIN hwi, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
 
 // Number of wave-input devices: the sources of the server, 0 when none
-// answers. Device 0 is the server's default source, then the others.
+// answers. Device 0 is the server's default source, then the others (see
+// pulse/PulseWaveInBackend.h).
 UINT waveInGetNumDevs();
 
 // Opens device `uDeviceID` (or WAVE_MAPPER) for `pwfx`: PCM, 1 or 2 channels,
@@ -136,8 +137,9 @@ UINT waveInGetNumDevs();
 // WAVERR_BADFORMAT. With WAVE_FORMAT_QUERY only checks the device and the
 // format; `phwi` may then be null. The device starts stopped, position 0.
 // Errors: MMSYSERR_INVALPARAM (null phwi or pwfx), MMSYSERR_BADDEVICEID,
-// MMSYSERR_NODRIVER (no server), MMSYSERR_INVALFLAG (callback type other than
-// NULL, FUNCTION or EVENT), MMSYSERR_ALLOCATED (the stream was refused).
+// MMSYSERR_NODRIVER (no server), MMSYSERR_INVALFLAG (unknown flags),
+// MMSYSERR_NOTSUPPORTED (callback types other than NULL, FUNCTION and EVENT),
+// MMSYSERR_ALLOCATED (the stream was refused). On failure *phwi is null.
 MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
                     DWORD fdwOpen);
 
@@ -170,6 +172,7 @@ MMRESULT waveInReset(HWAVEIN hwi);
 MMRESULT waveInClose(HWAVEIN hwi);
 
 // Bytes captured since open or the last reset, including those of the
-// buffer being filled. Any wType asked for is answered in TIME_BYTES (wType
+// buffer being filled; it keeps its value while stopped. Answers TIME_BYTES,
+// TIME_SAMPLES and TIME_MS; any other wType is answered in TIME_BYTES (wType
 // is set to it). cbmmt at least sizeof(MMTIME).
 MMRESULT waveInGetPosition(HWAVEIN hwi, LPMMTIME pmmt, UINT cbmmt);

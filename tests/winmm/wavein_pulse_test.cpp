@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -360,6 +364,34 @@ TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
     }
     EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NODRIVER);
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHang) {
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directories(dir + "/home");
+  std::filesystem::create_directories(dir + "/pulse");
+  // A socket that takes connections and never says a word.
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = dir + "/pulse/native";
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  {
+    ServerEnvironment environment(dir);
+    ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
+    EXPECT_EQ(waveInGetNumDevs(), 0u);
+    WAVEFORMATEX format = PcmFormat(1, 8000, 16);
+    HWAVEIN device = nullptr;
+    EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+    EXPECT_EQ(device, nullptr);
+  }
+  close(listener);
   std::filesystem::remove_all(dir);
 }
 
