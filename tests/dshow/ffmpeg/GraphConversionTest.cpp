@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace {
@@ -74,15 +75,24 @@ class GraphConversion : public testing::Test {
     return filter;
   }
 
-  // Converts `source` to `target` in the format with these values.
+  // Converts `source` to `target` in the MP3 format with these values.
   Outcome Convert(const std::string& source, const std::string& target, DWORD rate, WORD channels, DWORD kbit) {
+    return Convert(source, target, u"MPEG Layer-3", [=](const WAVEFORMATEX& wfx) {
+      return wfx.nSamplesPerSec == rate && wfx.nChannels == channels && wfx.nAvgBytesPerSec == kbit * 125;
+    });
+  }
+
+  // Converts `source` to `target` with the compressor named `compressor`
+  // set to its first format that `wanted` picks.
+  Outcome Convert(const std::string& source, const std::string& target, const std::u16string& compressor,
+                  const std::function<bool(const WAVEFORMATEX&)>& wanted) {
     Outcome outcome;
     ComPtr<IGraphBuilder> graph;
     EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                graph.ReleaseAndGetVoidAddress()),
               S_OK);
     Add(graph.Get(), Create(CLSID_WavDest), u"WavDest");
-    ComPtr<IMoniker> moniker = CompressorMoniker(u"MPEG Layer-3");
+    ComPtr<IMoniker> moniker = CompressorMoniker(compressor);
     EXPECT_TRUE(moniker);
     ComPtr<IBaseFilter> codec;
     EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, codec.ReleaseAndGetVoidAddress()), S_OK);
@@ -107,16 +117,18 @@ class GraphConversion : public testing::Test {
       if (FAILED(held.As(config))) continue;
       int count = 0, size = 0;
       config->GetNumberOfCapabilities(&count, &size);
-      for (int i = 0; i < count; ++i) {
+      bool chosen = false;
+      for (int i = 0; i < count && !chosen; ++i) {
         AM_MEDIA_TYPE* type = nullptr;
         AUDIO_STREAM_CONFIG_CAPS caps;
         if (config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)) != S_OK) continue;
-        const WAVEFORMATEX* wfx = WaveFormatOf(*type);
-        if (wfx->nSamplesPerSec == rate && wfx->nChannels == channels && wfx->nAvgBytesPerSec == kbit * 125) {
+        if (wanted(*WaveFormatOf(*type))) {
           EXPECT_EQ(config->SetFormat(type), S_OK);
+          chosen = true;
         }
         DeleteMediaType(type);
       }
+      EXPECT_TRUE(chosen) << "no such format";
     }
 
     ComPtr<IMediaControl> control;
@@ -212,6 +224,46 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         SourceCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false}),
     [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+struct KindCase {
+  const char16_t* compressor;
+  const char* codec;  // as ffprobe names it
+  DWORD rate;
+  WORD channels;
+  double minCorrelation;
+};
+
+// Every compressor of the category converts through the graph into a WAVE
+// file that ffprobe reads as its codec, with a fact chunk for the
+// compressed ones.
+TEST_F(GraphConversion, EveryCompressorConverts) {
+  const std::string source = folder.Path("tone.ogg");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, kSeconds), "-c:a", "libvorbis"}, source));
+  const KindCase cases[] = {
+      {u"IMA ADPCM", "adpcm_ima_wav", 22050, 2, 0.9}, {u"ADPCM", "adpcm_ms", 44100, 1, 0.9},
+      {u"GSM 6.10", "gsm_ms", 8000, 1, 0.5},          {u"CCITT A-Law", "pcm_alaw", 8000, 1, 0.95},
+      {u"CCITT u-Law", "pcm_mulaw", 11025, 2, 0.95},  {u"PCM", "pcm_s16le", 16000, 2, 0.95},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.compressor));
+    const std::string target = folder.Path("out.wav");
+    const Outcome outcome = Convert(source, target, c.compressor, [&](const WAVEFORMATEX& wfx) {
+      return wfx.nSamplesPerSec == c.rate && wfx.nChannels == c.channels && (wfx.wFormatTag != 1 || wfx.wBitsPerSample == 16);
+    });
+    ASSERT_TRUE(SUCCEEDED(outcome.render)) << std::hex << outcome.render;
+    ASSERT_EQ(outcome.event, EC_COMPLETE);
+    EXPECT_EQ(Probe(target, "stream", "codec_name"), c.codec);
+    EXPECT_EQ(Probe(target, "stream", "sample_rate"), std::to_string(c.rate));
+    EXPECT_EQ(Probe(target, "stream", "channels"), std::to_string(c.channels));
+    const double expected = static_cast<double>(DecodeWithFfmpeg(source).size() / 2) * c.rate / 44100;
+    if (std::string(c.codec) != "pcm_s16le") {
+      EXPECT_NEAR(static_cast<double>(FactSamples(target)), expected, 1.0);
+    }
+    const std::vector<int16_t> reference = DecodeWithFfmpeg(source, static_cast<int>(c.rate), c.channels);
+    const std::vector<int16_t> decoded = DecodeWithFfmpeg(target);
+    EXPECT_GE(BestCorrelation(reference, decoded, c.channels, 0, 3000), c.minCorrelation);
+  }
+}
 
 // Bad input ends cleanly: RenderFile fails, or the run ends with
 // EC_ERRORABORT; never a hang.
