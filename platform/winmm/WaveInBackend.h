@@ -6,10 +6,9 @@
 // backend behaves the same towards the caller.
 //
 // Threads: a backend's DeviceCount and Open may be called from any thread,
-// concurrently. A stream calls its sink from its own thread (never while the
-// layer is inside one of the stream's methods, except that Stop may deliver
-// what it still holds before it returns). The layer never holds a lock of
-// its own while it calls a stream.
+// concurrently. A stream calls its sink from its own thread, and may also
+// deliver what it holds from inside Start, Stop and BufferQueued. The layer
+// never holds the lock its sink takes while it calls a stream.
 #pragma once
 
 #include <cstddef>

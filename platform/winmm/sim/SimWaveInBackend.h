@@ -20,6 +20,8 @@
 // make a chosen call fail, return buffers with 0 bytes, or return a buffer
 // after a byte count that need not be a whole number of frames.
 //
+// Ownership: create it with std::make_shared; its devices hold it too.
+//
 // Threads: every member may be called from any thread. AdvanceFrames and
 // AdvanceMilliseconds return after the callbacks of the buffers they
 // returned have run, so they must not be called from such a callback.
