@@ -36,6 +36,17 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
+// A fresh empty folder, removed with everything in it at the end.
+struct TemporaryFolder {
+  TemporaryFolder() : path(Trimmed(CommandOutput("mktemp -d /tmp/mixer-test.XXXXXX"))) {}
+  ~TemporaryFolder() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  std::string path;
+};
+
 // A module loaded into the shared server for one test, unloaded however the
 // test ends.
 class LoadedModule {
@@ -158,11 +169,11 @@ TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
 }
 
 TEST(PulseMixerWithoutServer, GivesHandleZeroAndEveryRoutineFails) {
-  const std::filesystem::path empty = std::filesystem::path(testing::TempDir()) / "mixer-no-server";
-  std::filesystem::create_directories(empty);
-  ScopedEnvironment runtime("XDG_RUNTIME_DIR", empty.string());
-  ScopedEnvironment home("HOME", empty.string());
-  ScopedEnvironment server("PULSE_SERVER", "unix:" + (empty / "none").string());
+  const TemporaryFolder empty;
+  ASSERT_FALSE(empty.path.empty());
+  ScopedEnvironment runtime("XDG_RUNTIME_DIR", empty.path);
+  ScopedEnvironment home("HOME", empty.path);
+  ScopedEnvironment server("PULSE_SERVER", "unix:" + empty.path + "/none");
   ScopedMixerBackend pulse(nullptr);
 
   EXPECT_EQ(mixerGetNumDevs(), 0u);
@@ -182,26 +193,23 @@ TEST(PulseMixerWithoutServer, GivesHandleZeroAndEveryRoutineFails) {
 // ends, so that stopping it disturbs no other test.
 class OwnSoundServer {
  public:
-  OwnSoundServer()
-      : dir_(Trimmed(CommandOutput("mktemp -d /tmp/mixer-own-server.XXXXXX"))),
-        script_(std::string(TEST_SOURCE_DIR) + "/scripts/sound-server") {}
-  ~OwnSoundServer() {
-    Stop();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  OwnSoundServer() : script_(std::string(TEST_SOURCE_DIR) + "/scripts/sound-server") {}
+  ~OwnSoundServer() { Stop(); }
   OwnSoundServer(const OwnSoundServer&) = delete;
   OwnSoundServer& operator=(const OwnSoundServer&) = delete;
 
-  const std::string& Dir() const { return dir_; }
-  bool Start() { return running_ = std::system((script_ + " start " + dir_ + " 2>/dev/null").c_str()) == 0; }
+  const std::string& Dir() const { return dir_.path; }
+  bool Start() {
+    return running_ = std::system((script_ + " start " + dir_.path + " 2>/dev/null").c_str()) == 0;
+  }
   bool Stop() {
     if (!running_) return true;
     running_ = false;
-    return std::system((script_ + " stop " + dir_).c_str()) == 0;
+    return std::system((script_ + " stop " + dir_.path).c_str()) == 0;
   }
 
  private:
-  std::string dir_;
+  TemporaryFolder dir_;  // outlives the server in it
   std::string script_;
   bool running_ = false;
 };
