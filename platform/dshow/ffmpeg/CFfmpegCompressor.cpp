@@ -68,16 +68,21 @@ HRESULT CFfmpegCompressor::GetMediaType(int iPosition, CMediaType* pMediaType) {
 }
 
 HRESULT CFfmpegCompressor::ChooseFormat(const AM_MEDIA_TYPE& type) {
-  std::lock_guard guard(m_stateLock);
-  if (!IsStopped()) return VFW_E_NOT_STOPPED;
-  const int index = FindFormat(type);
-  if (index < 0) return VFW_E_INVALIDMEDIATYPE;
-  m_chosen = static_cast<size_t>(index);
   CTransformOutputPin* output = Output();
-  if (!output->IsConnected() || output->CurrentMediaType() == type) return S_OK;
+  {
+    std::lock_guard guard(m_stateLock);
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
+    const int index = FindFormat(type);
+    if (index < 0) return VFW_E_INVALIDMEDIATYPE;
+    m_chosen = static_cast<size_t>(index);
+    if (!output->IsConnected() || output->CurrentMediaType() == type) return S_OK;
+  }
   // The connection carries another format: it is made again with this one.
+  // Not under the state lock: the graph takes its own lock first and then
+  // the filters'.
   if (IFilterGraph* graph = Graph()) return graph->Reconnect(output);
   ComPtr<IPin> peer(output->GetConnected());
+  if (!peer) return S_OK;
   peer->Disconnect();
   output->Disconnect();
   return output->Connect(peer.Get(), nullptr);
