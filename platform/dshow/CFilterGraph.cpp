@@ -150,8 +150,9 @@ HRESULT CFilterGraph::Connect(IPin* ppinOut, IPin* ppinIn) { return ConnectDirec
 
 HRESULT CFilterGraph::Reconnect(IPin* ppin) {
   if (!ppin) return E_POINTER;
-  std::lock_guard guard(m_graphLock);
-  if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+  // Filters call this from inside their own methods, holding their own
+  // lock: it takes no lock of the graph's, so that order never inverts.
+  if (m_state.load() != State_Stopped) return VFW_E_NOT_STOPPED;
   ComPtr<IPin> peer = PeerOf(ppin);
   if (!peer) return VFW_E_NOT_CONNECTED;
   PIN_DIRECTION direction;
@@ -452,7 +453,7 @@ HRESULT CFilterGraph::Stop() {
 HRESULT CFilterGraph::GetState(LONG, OAFilterState* pfs) {
   if (!pfs) return E_POINTER;
   std::lock_guard guard(m_graphLock);
-  *pfs = m_state;
+  *pfs = m_state.load();
   return S_OK;
 }
 

@@ -16,7 +16,8 @@
 // (CLSID_FfmpegSource) for anything else.
 //
 // Threads: building, Run, Pause and Stop from the application's thread
-// (one at a time); Notify from any thread; WaitForCompletion and GetEvent
+// (one at a time); Reconnect from a filter called on that thread, holding
+// its own lock (the graph takes none for it); Notify from any thread; WaitForCompletion and GetEvent
 // from any thread, blocking only the caller.
 #pragma once
 
@@ -25,6 +26,7 @@
 #include "platform/dshow/dshow_interfaces.h"
 #include "platform/dshow/media_type.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -106,7 +108,8 @@ class CFilterGraph final : public CUnknown,
   // Graph building and state changes.
   std::recursive_mutex m_graphLock;
   std::vector<Member> m_filters;  // in the order added
-  FILTER_STATE m_state = State_Stopped;
+  // Written under m_graphLock; Reconnect reads it without.
+  std::atomic<FILTER_STATE> m_state = State_Stopped;
   // While a render runs: the output pins that were connected before it,
   // whose chains it neither explores nor breaks.
   std::vector<IPin*> m_existing;

@@ -32,7 +32,7 @@
 //    ends and connects them again, the output proposing its types in order.
 //    Lock order: the graph's lock, then filters' locks (the graph holds its
 //    own while it connects pins), so a filter calls into the graph holding
-//    no lock of its own.
+//    no lock of its own -- except Reconnect, which takes no graph lock.
 #pragma once
 
 #include "platform/dshow/dshow_types.h"
