@@ -225,6 +225,36 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false}),
     [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
+// The category lists the compressors in their order, each with its
+// friendly name, and binds a new filter with output formats for each.
+TEST_F(GraphConversion, CategoryListsTheCompressorsInOrder) {
+  ComPtr<ICreateDevEnum> devices;
+  ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                             devices.ReleaseAndGetVoidAddress()),
+            S_OK);
+  ComPtr<IEnumMoniker> monikers;
+  ASSERT_EQ(devices->CreateClassEnumerator(CLSID_AudioCompressorCategory, monikers.ReleaseAndGetAddressOf(), 0), S_OK);
+  std::vector<std::u16string> names;
+  IMoniker* moniker = nullptr;
+  while (monikers->Next(1, &moniker, nullptr) == S_OK) {
+    ComPtr<IMoniker> held = ComPtr<IMoniker>::Attach(moniker);
+    ComPtr<IPropertyBag> bag;
+    ASSERT_EQ(held->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()), S_OK);
+    VARIANT name;
+    VariantInit(&name);
+    ASSERT_EQ(bag->Read(u"FriendlyName", &name, nullptr), S_OK);
+    ASSERT_EQ(name.vt, VT_BSTR);
+    names.emplace_back(name.bstrVal);
+    VariantClear(&name);
+    ComPtr<IBaseFilter> first, second;
+    ASSERT_EQ(held->BindToObject(nullptr, nullptr, IID_IBaseFilter, first.ReleaseAndGetVoidAddress()), S_OK);
+    ASSERT_EQ(held->BindToObject(nullptr, nullptr, IID_IBaseFilter, second.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_NE(first.Get(), second.Get()) << "a new instance for each binding";
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"MPEG Layer-3", u"IMA ADPCM", u"ADPCM", u"GSM 6.10", u"CCITT A-Law",
+                                                u"CCITT u-Law", u"PCM"}));
+}
+
 struct KindCase {
   const char16_t* compressor;
   const char* codec;  // as ffprobe names it
