@@ -5,8 +5,6 @@
 
 LPVOID CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb == 0 ? 1 : cb); }
 
-LPVOID CoTaskMemRealloc(LPVOID pv, std::size_t cb) { return std::realloc(pv, cb == 0 ? 1 : cb); }
-
 void CoTaskMemFree(LPVOID pv) { std::free(pv); }
 
 namespace {

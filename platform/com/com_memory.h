@@ -11,7 +11,6 @@
 #include <cstddef>
 
 LPVOID CoTaskMemAlloc(std::size_t cb);
-LPVOID CoTaskMemRealloc(LPVOID pv, std::size_t cb);
 // A null pointer is allowed and does nothing.
 void CoTaskMemFree(LPVOID pv);
 

@@ -8,20 +8,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <vector>
+#include <cstdio>
+#include <random>
 
 namespace {
 
-// What a file created by the program's own fopen would get under the usual
-// umask; mkstemp alone would give 0600.
-constexpr mode_t kFileMode = 0644;
-
-std::string TempPathFor(const std::string& target) {
+// ".<name>" in the target's folder: hidden while it is being written.
+std::string TempPrefixFor(const std::string& target) {
   std::size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name + ".XXXXXX";
+  return folder + "." + name;
 }
 
 }  // namespace
@@ -124,15 +121,22 @@ HRESULT CFileWriter::Stop() {
 
 HRESULT CFileWriter::OpenLocked() {
   if (m_fd) return S_OK;
-  std::string pattern = TempPathFor(m_target);
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return HResultFromErrno(errno);
-  m_fd = UniqueFd(fd);
-  m_tempPath = path.data();
-  if (::fchmod(fd, kFileMode) != 0) return HResultFromErrno(errno);
-  return S_OK;
+  // Created like fopen creates files (0666 less the umask), under a name of
+  // its own beside the target so that the rename at the end stays within
+  // one file system.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    std::string path = TempPrefixFor(m_target) + suffix;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return HResultFromErrno(errno);
+    m_fd = UniqueFd(fd);
+    m_tempPath = std::move(path);
+    return S_OK;
+  }
+  return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 }
 
 HRESULT CFileWriter::WriteLocked(const BYTE* data, LONG length, const REFERENCE_TIME* offset) {

@@ -90,6 +90,15 @@ TEST_F(DeviceEnum, ListsAddedMonikersInOrderAndBindsThem) {
   EXPECT_EQ(bag->Read(u"CLSID", &value, nullptr), S_OK);
   EXPECT_EQ(std::u16string(value.bstrVal), u"{A3C5E7F9-1B2D-4E6F-8091-A2B3C4D5E6F7}");
   VariantClear(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(u"Renamed");
+  EXPECT_EQ(bag->Write(u"FriendlyName", &value), S_OK);
+  VariantClear(&value);
+  EXPECT_EQ(FriendlyNameOf(got[1]), u"CCITT A-Law") << "a written bag does not change the moniker";
+  LPOLESTR display = nullptr;
+  ASSERT_EQ(got[1]->GetDisplayName(nullptr, nullptr, &display), S_OK);
+  EXPECT_EQ(std::u16string(display), u"@device:sw:{A3C5E7F9-1B2D-4E6F-8091-A2B3C4D5E6F7}");
+  CoTaskMemFree(display);
 
   got[0]->Release();
   got[1]->Release();

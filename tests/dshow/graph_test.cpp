@@ -1,10 +1,12 @@
 #include "GraphFixture.h"
 #include "TestFilters.h"
 
+#include "platform/com/com_memory.h"
 #include "platform/com/com_registry.h"
 #include "platform/dshow/CWaveLayout.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -324,9 +326,15 @@ TEST_F(Graph, WriterPutsPositionedBytesWhereTheySay) {
   graph->AddFilter(source.Get(), u"Muxer");
   AddWriter(graph.Get(), target);
   ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
-  EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+  mode_t savedMask = ::umask(027);
+  LONG code = RunToEnd(graph.Get());
+  ::umask(savedMask);
+  EXPECT_EQ(code, EC_COMPLETE);
   std::vector<unsigned char> bytes = ReadBytes(target);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "RIFFdata1data2");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u) << "created as fopen would, under the umask";
 }
 
 TEST_F(Graph, ReconnectUsesTheOutputsCurrentPreference) {
@@ -346,6 +354,65 @@ TEST_F(Graph, ReconnectUsesTheOutputsCurrentPreference) {
   EXPECT_EQ(graph->Reconnect(PinsOf(writer.Get(), PINDIR_INPUT)[0].Get()), S_OK) << "from the input end too";
   ComPtr<IPin> unconnected = PinsOf(CreateFilter(CLSID_FileWriter).Get(), PINDIR_INPUT)[0];
   EXPECT_EQ(graph->Reconnect(unconnected.Get()), VFW_E_NOT_CONNECTED);
+}
+
+TEST_F(Graph, SourcesAndSinksTellTheirFiles) {
+  auto source = m_folder / "source.wav";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=d=0.1:r=8000 -c:a pcm_s16le " + source.string()));
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  ComPtr<IBaseFilter> added;
+  ASSERT_EQ(graph->AddSourceFilter(Wide(source).c_str(), u"Source", added.ReleaseAndGetAddressOf()), S_OK);
+  CLSID clsid{};
+  ComPtr<IPersist> persist;
+  ASSERT_EQ(added.As(persist), S_OK);
+  persist->GetClassID(&clsid);
+  EXPECT_EQ(clsid, CLSID_AsyncReader) << "RIFF/WAVE PCM is read by the file source";
+  ComPtr<IFileSourceFilter> loaded;
+  ASSERT_EQ(added.As(loaded), S_OK);
+  LPOLESTR name = nullptr;
+  CMediaType type;
+  ASSERT_EQ(loaded->GetCurFile(&name, &type), S_OK);
+  EXPECT_EQ(std::u16string(name), Wide(source));
+  EXPECT_EQ(type.subtype, MEDIASUBTYPE_WAVE);
+  CoTaskMemFree(name);
+  EXPECT_EQ(loaded->Load(Wide(source).c_str(), nullptr), E_UNEXPECTED) << "one file per source";
+
+  ComPtr<IBaseFilter> writer = CreateFilter(CLSID_FileWriter);
+  ComPtr<IFileSinkFilter> sink;
+  ASSERT_EQ(writer.As(sink), S_OK);
+  EXPECT_EQ(sink->GetCurFile(&name, nullptr), S_FALSE);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(sink->SetFileName(u"", nullptr), E_INVALIDARG);
+  ASSERT_EQ(sink->SetFileName(u"/tmp/目标.wav", nullptr), S_OK);
+  ASSERT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
+  EXPECT_EQ(std::u16string(name), u"/tmp/目标.wav");
+  CoTaskMemFree(name);
+}
+
+TEST_F(Graph, PauseThenRunRunsToTheEnd) {
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
+      {PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        if (index == 2) return S_FALSE;
+        HRESULT hr = pin.GetDeliveryBuffer(16, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(16);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), m_folder / "out.raw");
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  ComPtr<IMediaControl> control;
+  graph.As(control);
+  ASSERT_EQ(control->Pause(), S_OK);
+  OAFilterState state = -1;
+  EXPECT_EQ(control->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Paused);
+  ComPtr<IBaseFilter> other = CreateFilter(CLSID_FileWriter);
+  EXPECT_EQ(graph->AddFilter(other.Get(), u"Late"), VFW_E_NOT_STOPPED);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+  EXPECT_EQ(control->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Stopped);
+  EXPECT_EQ(ReadBytes(m_folder / "out.raw").size(), 32u);
 }
 
 TEST_F(Graph, FiltersGetUniqueNamesAndLeaveWhenRemoved) {
