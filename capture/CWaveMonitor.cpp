@@ -2,6 +2,8 @@
 
 #include "platform/win32/win32_sync.h"
 
+#include <pthread.h>
+
 namespace {
 
 DWORD LoadFlags(WAVEHDR& header) { return std::atomic_ref<DWORD>(header.dwFlags).load(std::memory_order_acquire); }
@@ -42,6 +44,8 @@ void CWaveMonitor::OpenMonitorDevice() {
 }
 
 void CWaveMonitor::RunMonitorThread(HANDLE event) {
+  // Named so that a debugger's thread list, and the tests, can find it.
+  ::pthread_setname_np(::pthread_self(), kThreadName);
   // Every wake-up, the open notification included, looks whether the block
   // came back: signals of an auto-reset event can merge, so counting them
   // could leave the block with no one to re-queue it.

@@ -20,6 +20,8 @@ class CWaveMonitor {
  public:
   static constexpr std::uint32_t kSampleCount = 2048;
   static constexpr std::uint32_t kSamplesPerSec = 11025;
+  // The monitor thread's name (at most 15 characters).
+  static constexpr const char* kThreadName = "wave-monitor";
 
   CWaveMonitor() = default;
   ~CWaveMonitor();

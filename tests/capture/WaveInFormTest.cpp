@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
 
-std::size_t ThreadCount() {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+// Monitor threads of this process, found by their name.
+std::size_t MonitorThreads() {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == CWaveMonitor::kThreadName) ++count;
+  }
+  return count;
 }
 
 // Waits until `done` holds, for at most five seconds.
@@ -94,24 +101,23 @@ TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
 }
 
 TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {
-  std::size_t before = ThreadCount();
+  EXPECT_EQ(MonitorThreads(), 0u);
   ASSERT_TRUE(form.OpenMonitor());
-  std::size_t once = ThreadCount();
-  EXPECT_GT(once, before);
+  EXPECT_TRUE(Eventually([] { return MonitorThreads() == 1; }));
   ASSERT_TRUE(form.OpenMonitor());
   EXPECT_TRUE(form.IsMonitorOpen());
   EXPECT_EQ(device.sim->OpenDeviceCount(), 1u);
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == once; }));
+  // The first thread was joined before the second was made.
+  EXPECT_TRUE(Eventually([] { return MonitorThreads() == 1; }));
   EXPECT_TRUE(form.CloseMonitor());
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+  EXPECT_EQ(MonitorThreads(), 0u);
 }
 
 TEST_F(Probe, WithoutADeviceStaysClosed) {
   device.sim->SetDeviceCount(0);
-  std::size_t before = ThreadCount();
   EXPECT_FALSE(form.OpenMonitor());
   EXPECT_FALSE(form.IsMonitorOpen());
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_EQ(MonitorThreads(), 0u);
   EXPECT_TRUE(form.CloseMonitor());
   EXPECT_TRUE(form.CloseMonitor());
   EXPECT_EQ(form.GetSampleCount(), 2048);
@@ -119,21 +125,19 @@ TEST_F(Probe, WithoutADeviceStaysClosed) {
 
 TEST_F(Probe, AFailedOpenLeavesItClosedAndClosable) {
   device.sim->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
-  std::size_t before = ThreadCount();
   EXPECT_FALSE(form.OpenMonitor());
   EXPECT_FALSE(form.IsMonitorOpen());
   EXPECT_TRUE(form.CloseMonitor());
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+  EXPECT_EQ(MonitorThreads(), 0u);
   EXPECT_TRUE(form.OpenMonitor());
 }
 
 TEST_F(Probe, DestroyingAnOpenProbeEndsItsThreadAndDevice) {
-  std::size_t before = ThreadCount();
   {
     WaveInForm other;
     ASSERT_TRUE(other.OpenMonitor());
     device.sim->AdvanceFrames(4096);
   }
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+  EXPECT_EQ(MonitorThreads(), 0u);
 }

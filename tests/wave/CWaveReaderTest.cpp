@@ -24,10 +24,6 @@ std::vector<unsigned char> Bytes(std::size_t count, unsigned char first = 1) {
   return bytes;
 }
 
-void SetLE32(std::vector<unsigned char>& file, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 CWave ReadFile(const std::string& name) {
   CWave wave;
   CFile file(name, CFile::Mode::read);
@@ -40,47 +36,38 @@ struct Rejected {
   std::vector<unsigned char> file;
 };
 
+std::vector<unsigned char> Of(const std::string& text) { return {text.begin(), text.end()}; }
+
+void SetLE32(std::string& file, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+}
+
 std::vector<Rejected> RejectedFiles() {
-  std::vector<Rejected> cases;
-  std::vector<unsigned char> good = CanonicalFile(kStereo16, Bytes(16));
+  std::vector<unsigned char> canonical = CanonicalFile(kStereo16, Bytes(16));
+  const std::string good(canonical.begin(), canonical.end());
+  auto changed = [&good](std::size_t at, const std::string& with) { return Of(std::string(good).replace(at, with.size(), with)); };
 
-  auto riff = good;
-  std::copy_n("RIFX", 4, riff.begin());
-  cases.push_back({"wrong RIFF tag", riff});
-
-  auto wave = good;
-  std::copy_n("WAVEfmt_", 8, wave.begin() + 8);
-  cases.push_back({"wrong WAVEfmt tag", wave});
-
-  auto data = good;
-  std::copy_n("dat4", 4, data.begin() + 36);
-  cases.push_back({"wrong data tag", data});
-
-  // A format chunk of 18 bytes, cbSize included, as other writers make.
-  std::vector<unsigned char> extended(good.begin(), good.begin() + 36);
+  std::string extended = good;  // a format chunk of 18 bytes, cbSize included
   SetLE32(extended, 16, 18);
-  extended.insert(extended.end(), {0, 0});
-  extended.insert(extended.end(), good.begin() + 36, good.end());
-  cases.push_back({"format chunk of 18 bytes", extended});
-
-  std::vector<unsigned char> list(good.begin(), good.begin() + 36);
-  const char listChunk[] = "LIST\4\0\0\0INFO";
-  list.insert(list.end(), listChunk, listChunk + 12);
-  list.insert(list.end(), good.begin() + 36, good.end());
-  cases.push_back({"a chunk between format and data", list});
-
-  auto truncated = good;
-  truncated.resize(truncated.size() - 5);
-  cases.push_back({"data shorter than declared", truncated});
-
-  auto oversized = good;
+  extended.insert(36, 2, '\0');
+  std::string list = good;
+  list.insert(36, std::string("LIST\4\0\0\0INFO", 12));
+  std::string oversized = good;
   SetLE32(oversized, 40, 0xFFFFFFF0u);
-  cases.push_back({"declared size far beyond the file", oversized});
+  std::vector<unsigned char> noAlign = CanonicalFile(Format(1, 2, 44100, 176400, 0, 16), Bytes(16));
 
-  cases.push_back({"block align 0", CanonicalFile(Format(1, 2, 44100, 176400, 0, 16), Bytes(16))});
-  cases.push_back({"header cut short", std::vector<unsigned char>(good.begin(), good.begin() + 30)});
-  cases.push_back({"empty file", {}});
-  return cases;
+  return {
+      {"wrong RIFF tag", changed(0, "RIFX")},
+      {"wrong WAVEfmt tag", changed(8, "WAVEfmt_")},
+      {"wrong data tag", changed(36, "dat4")},
+      {"format chunk of 18 bytes", Of(extended)},
+      {"a chunk between format and data", Of(list)},
+      {"data shorter than declared", Of(good.substr(0, good.size() - 5))},
+      {"declared size far beyond the file", Of(oversized)},
+      {"block align 0", noAlign},
+      {"header cut short", Of(good.substr(0, 30))},
+      {"empty file", {}},
+  };
 }
 
 }  // namespace
