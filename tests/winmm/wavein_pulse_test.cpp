@@ -316,6 +316,27 @@ TEST_F(PulseWaveIn, TheStreamCarriesTheApplicationName) {
   SetPulseApplicationName("");
 }
 
+TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {
+  std::unique_ptr<PulseConnection> connection = PulseConnection::Connect();
+  ASSERT_NE(connection, nullptr);
+  std::string defaultSink;
+  auto onInfo = [](pa_context*, const pa_server_info* info, void* sink) {
+    if (info != nullptr && info->default_sink_name != nullptr)
+      *static_cast<std::string*>(sink) = info->default_sink_name;
+  };
+  EXPECT_TRUE(connection->Run(
+      [&](pa_context* context) { return pa_context_get_server_info(context, onInfo, &defaultSink); }));
+  EXPECT_EQ(defaultSink, "virt");
+
+  PulseConnection::Lock lock(*connection);
+  EXPECT_TRUE(connection->IsReadyLocked(lock));
+  EXPECT_FALSE(connection->RunLocked(lock, nullptr)) << "an operation that could not start";
+  EXPECT_FALSE(connection->WaitLocked(lock, [] { return false; },
+                                      PulseConnection::Clock::now() + milliseconds(100)))
+      << "ends at its deadline";
+  EXPECT_TRUE(connection->WaitLocked(lock, [] { return true; }, PulseConnection::Clock::now()));
+}
+
 // Points the process at a server directory for one test, and back.
 class ServerEnvironment {
  public:
@@ -363,6 +384,7 @@ TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
       EXPECT_EQ(device, nullptr);
     }
     EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NODRIVER);
+    EXPECT_EQ(PulseConnection::Connect(), nullptr);
   }
   std::filesystem::remove_all(dir);
 }

@@ -114,8 +114,6 @@ bool PulseConnection::IsReadyLocked(const Lock&) const {
   return pa_context_get_state(context_.get()) == PA_CONTEXT_READY;
 }
 
-bool PulseConnection::InLoopThread() const { return pa_threaded_mainloop_in_thread(mainloop_.get()) != 0; }
-
 void PulseConnection::Signal() { pa_threaded_mainloop_signal(mainloop_.get(), 0); }
 
 bool PulseConnection::WaitLocked(Lock& lock, const std::function<bool()>& done, Clock::time_point deadline) {

@@ -67,8 +67,6 @@ class PulseConnection {
   pa_context* ContextLocked(const Lock& lock) const;
   // False once the server has gone away or the context failed.
   bool IsReadyLocked(const Lock& lock) const;
-  // True on the loop thread (inside a callback of this connection).
-  bool InLoopThread() const;
 
   // Wakes every thread waiting in WaitLocked, from a loop callback.
   void Signal();
