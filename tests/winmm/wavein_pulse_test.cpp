@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +120,11 @@ class PulseWaveIn : public ::testing::Test {
     const char* server = std::getenv("TEST_SOUND_SERVER");
     if (server == nullptr) GTEST_SKIP() << "needs the private sound server (TEST_SOUND_SERVER)";
     serverDir_ = server;
-    // Other tests move the default source and its volume; start from known.
+    // Other tests move the default source and its volume; start from known
+    // ground and leave the default as it was found.
+    previousDefault_ = CommandOutput("pactl get-default-source");
+    while (!previousDefault_.empty() && std::isspace(static_cast<unsigned char>(previousDefault_.back())))
+      previousDefault_.pop_back();
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
     for (const char* source : {"virt.monitor", "pipe"}) {
       RunCommand(std::string("pactl set-source-volume ") + source + " 100%");
@@ -127,10 +132,11 @@ class PulseWaveIn : public ::testing::Test {
     }
   }
   void TearDown() override {
-    if (!serverDir_.empty()) RunCommand("pactl set-default-source virt.monitor");
+    if (!previousDefault_.empty()) RunCommand("pactl set-default-source '" + previousDefault_ + "'");
   }
 
   std::string serverDir_;
+  std::string previousDefault_;
   ScopedWaveInBackend pulse_{CreateWaveInBackend(WaveInBackendKind::Pulse)};
 };
 
