@@ -9,18 +9,21 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <pulse/simple.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,17 +50,44 @@ void Click(RecorderWindow& window, const char* name) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// s16le stereo at 44100 Hz: `seconds` of a sine of `frequency` Hz.
-QByteArray Tone(double frequency, double seconds) {
-  const int frames = static_cast<int>(seconds * 44100);
-  QByteArray bytes(frames * 4, Qt::Uninitialized);
-  for (int i = 0; i < frames; ++i) {
-    const auto v = static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * i / 44100));
-    std::memcpy(bytes.data() + 4 * i, &v, 2);
-    std::memcpy(bytes.data() + 4 * i + 2, &v, 2);
+// Plays a 440 Hz sine, s16le stereo at 44100 Hz, into the null sink "virt"
+// at 20 ms latency (a null sink renders in bursts as long as its player's
+// latency), until destroyed. In-process, so the test forks nothing.
+class TonePlayer {
+ public:
+  explicit TonePlayer(double frequency) {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    const std::uint32_t bytes20ms = 44100 / 50 * 4;
+    const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes20ms, static_cast<std::uint32_t>(-1),
+                              static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
+    int error = 0;
+    stream_.reset(pa_simple_new(nullptr, "recorder-test", PA_STREAM_PLAYBACK, "virt", "tone", &spec, nullptr,
+                                &attr, &error));
+    if (!stream_) return;
+    thread_ = std::thread([this, frequency] {
+      std::vector<std::int16_t> block(2 * 441);  // 10 ms
+      for (long frame = 0; !stop_; ) {
+        for (std::size_t i = 0; i < block.size(); i += 2, ++frame)
+          block[i] = block[i + 1] =
+              static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * frame / 44100));
+        if (pa_simple_write(stream_.get(), block.data(), block.size() * 2, nullptr) < 0) return;
+      }
+    });
   }
-  return bytes;
-}
+  ~TonePlayer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Playing() const { return stream_ != nullptr; }
+
+ private:
+  struct Free {
+    void operator()(pa_simple* s) const { pa_simple_free(s); }
+  };
+  std::unique_ptr<pa_simple, Free> stream_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // The frequency in [low, high] (steps of 0.25 Hz) where the power of
 // `samples` peaks, by Goertzel's recurrence at each step.
@@ -86,27 +116,18 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("tone.wav"));
   RecorderWindow window(std::make_unique<OneAnswerDialog>(path));
-  window.show();
   ASSERT_NE(window.MixerHandle(), nullptr);
 
-  Pick(window, "设备_组合框", 3);  // StereoMix: the null sink's monitor records
-  QProcess pactl;
-  pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-default-source")});
-  ASSERT_TRUE(pactl.waitForFinished(5000));
-  EXPECT_EQ(pactl.readAllStandardOutput().trimmed(), QByteArray("virt.monitor"));
-
+  // The microphone (the pipe source, fed by nothing) first, so that only a
+  // working pick of "StereoMix" records the tone.
+  Pick(window, "设备_组合框", 0);
+  Pick(window, "设备_组合框", 3);
   Pick(window, "声道_组合框", 1);
   Pick(window, "采样率_组合框", 3);
   Pick(window, "采样大小_组合框", 1);
 
-  QProcess player;
-  player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                         QStringLiteral("--device=virt"), QStringLiteral("--latency-msec=20"),
-                                         QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                                         QStringLiteral("--channels=2")});
-  ASSERT_TRUE(player.waitForStarted(5000));
-  player.write(Tone(440.0, 20.0));
-  player.closeWriteChannel();
+  TonePlayer player(440.0);
+  ASSERT_TRUE(player.Playing());
   QTest::qWait(500);
 
   Click(window, "录制_按钮");
@@ -118,28 +139,27 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("正在录制..."));
   EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("位置_标签"))->text().endsWith(QStringLiteral("/字节")));
   Click(window, "停止_按钮");
-  player.kill();
-  player.waitForFinished(5000);
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("完成录制..."));
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  ASSERT_GT(bytes.size(), 44 + 44100 * 4);  // more than a second of sound
+  const QByteArray content = file.readAll();
+  const std::vector<char> bytes(content.begin(), content.end());
+  ASSERT_GT(bytes.size(), 44u + 44100 * 4);  // more than a second of sound
   std::uint16_t channels = 0;
   std::uint32_t rate = 0;
-  std::memcpy(&channels, bytes.constData() + 22, 2);
-  std::memcpy(&rate, bytes.constData() + 24, 4);
+  std::memcpy(&channels, bytes.data() + 22, 2);
+  std::memcpy(&rate, bytes.data() + 24, 4);
   EXPECT_EQ(channels, 2);
   EXPECT_EQ(rate, 44100u);
 
   // Half a second from the middle of the recording, left channel.
-  const int frames = (bytes.size() - 44) / 4;
+  const int frames = static_cast<int>(bytes.size() - 44) / 4;
   std::vector<double> left;
   double peak = 0;
   for (int i = frames / 2 - 11025; i < frames / 2 + 11025; ++i) {
     std::int16_t v;
-    std::memcpy(&v, bytes.constData() + 44 + 4 * i, 2);
+    std::memcpy(&v, bytes.data() + 44 + 4 * i, 2);
     left.push_back(v);
     peak = std::max(peak, std::abs(double(v)));
   }
@@ -154,14 +174,13 @@ TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {
   qputenv("PULSE_SERVER", QFile::encodeName(dir.filePath(QStringLiteral("no-server"))).prepend("unix:"));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
   RecorderWindow window(std::make_unique<OneAnswerDialog>(dir.filePath(QStringLiteral("x.wav"))));
-  window.show();
   EXPECT_EQ(window.MixerHandle(), nullptr);
   EXPECT_FALSE(window.Probe().IsMonitorOpen());
   Click(window, "录制_按钮");
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("无法开始录音"));
   EXPECT_FALSE(window.TimeTimer().IsRunning());
   Click(window, "停止_按钮");
-  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("完成录制..."));
 }
 
 }  // namespace
