@@ -32,16 +32,6 @@ ComPtr<IPin> PeerOf(IPin* pin) {
   return peer;
 }
 
-// The filter a pin belongs to, by its IUnknown identity.
-ComPtr<IUnknown> IdentityOfOwner(IPin* pin) {
-  PIN_INFO info{};
-  if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter) return nullptr;
-  auto owner = ComPtr<IBaseFilter>::Attach(info.pFilter);
-  ComPtr<IUnknown> identity;
-  owner.As(identity);
-  return identity;
-}
-
 ComPtr<IBaseFilter> OwnerOf(IPin* pin) {
   PIN_INFO info{};
   if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
@@ -176,12 +166,32 @@ bool CFilterGraph::IsExistingLocked(IPin* out) const {
   return std::find(m_existing.begin(), m_existing.end(), out) != m_existing.end();
 }
 
-int CFilterGraph::CountChainLocked(IPin* out) {
+bool CFilterGraph::FeedsLocked(IBaseFilter* filter, IPin* out) {
+  ComPtr<IUnknown> target = IdentityOf(filter);
+  std::vector<ComPtr<IBaseFilter>> pending;
+  std::vector<ComPtr<IUnknown>> seen;
+  if (ComPtr<IBaseFilter> owner = OwnerOf(out)) pending.push_back(owner);
+  while (!pending.empty()) {
+    ComPtr<IBaseFilter> current = std::move(pending.back());
+    pending.pop_back();
+    ComPtr<IUnknown> identity = IdentityOf(current.Get());
+    if (identity == target) return true;
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
+    seen.push_back(identity);
+    for (const ComPtr<IPin>& in : PinsOf(current.Get(), PINDIR_INPUT))
+      if (ComPtr<IPin> peer = PeerOf(in.Get()))
+        if (ComPtr<IBaseFilter> upstream = OwnerOf(peer.Get())) pending.push_back(upstream);
+  }
+  return false;
+}
+
+int CFilterGraph::CountChainLocked(IPin* out, int depth) {
   ComPtr<IPin> peer = PeerOf(out);
-  if (!peer) return 0;
+  // The depth bound stops at a loop that was connected by hand.
+  if (!peer || depth > static_cast<int>(m_filters.size())) return 0;
   int count = 1;
   if (ComPtr<IBaseFilter> next = OwnerOf(peer.Get()))
-    for (const ComPtr<IPin>& pin : PinsOf(next.Get(), PINDIR_OUTPUT)) count += CountChainLocked(pin.Get());
+    for (const ComPtr<IPin>& pin : PinsOf(next.Get(), PINDIR_OUTPUT)) count += CountChainLocked(pin.Get(), depth + 1);
   return count;
 }
 
@@ -204,16 +214,15 @@ void CFilterGraph::DisconnectChainLocked(IPin* out) {
   peer->Disconnect();
 }
 
-CFilterGraph::RenderResult CFilterGraph::RenderFilterOutputsLocked(IBaseFilter* filter,
-                                                                  std::vector<IBaseFilter*>& path) {
+CFilterGraph::RenderResult CFilterGraph::RenderFilterOutputsLocked(IBaseFilter* filter) {
   std::vector<ComPtr<IPin>> outputs = PinsOf(filter, PINDIR_OUTPUT);
   if (outputs.empty()) return {1, false};
   RenderResult result;
   bool anyFailed = false;
   for (const ComPtr<IPin>& out : outputs) {
     // A connection made before this render is a finished chain of its own.
-    RenderResult down = IsExistingLocked(out.Get()) ? RenderResult{CountChainLocked(out.Get()), false}
-                                                    : RenderOutputLocked(out.Get(), path);
+    RenderResult down = IsExistingLocked(out.Get()) ? RenderResult{CountChainLocked(out.Get(), 0), false}
+                                                    : RenderOutputLocked(out.Get());
     if (down.filters == 0) {
       anyFailed = true;
       continue;
@@ -227,22 +236,19 @@ CFilterGraph::RenderResult CFilterGraph::RenderFilterOutputsLocked(IBaseFilter* 
   return result;
 }
 
-CFilterGraph::RenderResult CFilterGraph::RenderOutputLocked(IPin* out, std::vector<IBaseFilter*>& path) {
+CFilterGraph::RenderResult CFilterGraph::RenderOutputLocked(IPin* out) {
   if (PeerOf(out)) return {};
-  ComPtr<IUnknown> owner = IdentityOfOwner(out);
   RenderResult best;
   std::vector<Link> bestChain;
   std::vector<Member> candidates = m_filters;
   for (const Member& candidate : candidates) {
     IBaseFilter* filter = candidate.filter.Get();
-    if (IdentityOf(filter) == owner) continue;
-    if (std::find(path.begin(), path.end(), filter) != path.end()) continue;
+    // The pin's own filter, or one that feeds it, would close a loop.
+    if (FeedsLocked(filter, out)) continue;
     for (const ComPtr<IPin>& in : PinsOf(filter, PINDIR_INPUT)) {
       if (PeerOf(in.Get())) continue;
       if (FAILED(out->Connect(in.Get(), nullptr))) continue;
-      path.push_back(filter);
-      RenderResult down = RenderFilterOutputsLocked(filter, path);
-      path.pop_back();
+      RenderResult down = RenderFilterOutputsLocked(filter);
       if (down.filters > best.filters) {
         best = down;
         bestChain.clear();
@@ -265,9 +271,7 @@ std::vector<IPin*> CFilterGraph::ConnectedOutputsLocked() {
 
 CFilterGraph::RenderResult CFilterGraph::RenderPinLocked(IPin* out) {
   m_existing = ConnectedOutputsLocked();
-  std::vector<IBaseFilter*> path;
-  if (ComPtr<IBaseFilter> owner = OwnerOf(out)) path.push_back(owner.Get());
-  RenderResult result = RenderOutputLocked(out, path);
+  RenderResult result = RenderOutputLocked(out);
   m_existing.clear();
   return result;
 }

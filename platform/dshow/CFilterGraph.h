@@ -90,11 +90,12 @@ class CFilterGraph final : public CUnknown,
   };
 
   RenderResult RenderPinLocked(IPin* out);
-  RenderResult RenderOutputLocked(IPin* out, std::vector<IBaseFilter*>& path);
-  RenderResult RenderFilterOutputsLocked(IBaseFilter* filter, std::vector<IBaseFilter*>& path);
+  RenderResult RenderOutputLocked(IPin* out);
+  RenderResult RenderFilterOutputsLocked(IBaseFilter* filter);
+  bool FeedsLocked(IBaseFilter* filter, IPin* out);
   std::vector<IPin*> ConnectedOutputsLocked();
   bool IsExistingLocked(IPin* out) const;
-  int CountChainLocked(IPin* out);
+  int CountChainLocked(IPin* out, int depth);
   void CaptureChainLocked(IPin* out, std::vector<Link>& chain);
   void DisconnectChainLocked(IPin* out);
   HRESULT CreateSourceLocked(LPCWSTR file, ComPtr<IBaseFilter>& source);

@@ -148,6 +148,39 @@ TEST_F(Graph, RenderFileFailsCleanlyOnWhatItCannotRender) {
   EXPECT_FALSE(std::filesystem::exists(m_folder / "out.raw"));
 }
 
+TEST_F(Graph, RenderKeepsConnectionsMadeByHandAndMakesNoLoop) {
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin&, ComPtr<IMediaSample>&) { return S_FALSE; }));
+  auto first = ComPtr<IBaseFilter>::Attach(new CPcmPassThrough);
+  auto second = ComPtr<IBaseFilter>::Attach(new CPcmPassThrough);
+  graph->AddFilter(source.Get(), u"Source");
+  graph->AddFilter(first.Get(), u"First");
+  graph->AddFilter(second.Get(), u"Second");
+  ComPtr<IBaseFilter> writer = AddWriter(graph.Get(), m_folder / "out.raw");
+  // Second -> First by hand; Second's input stays free.
+  ComPtr<IPin> secondOut = PinsOf(second.Get(), PINDIR_OUTPUT)[0];
+  ASSERT_EQ(graph->Connect(secondOut.Get(), PinsOf(first.Get(), PINDIR_INPUT)[0].Get()), VFW_E_NO_ACCEPTABLE_TYPES)
+      << "a pass-through offers nothing before its input is connected";
+  ComPtr<IPin> sourceOut = PinsOf(source.Get(), PINDIR_OUTPUT)[0];
+  ASSERT_EQ(graph->ConnectDirect(sourceOut.Get(), PinsOf(second.Get(), PINDIR_INPUT)[0].Get(), nullptr), S_OK);
+  ASSERT_EQ(graph->Connect(secondOut.Get(), PinsOf(first.Get(), PINDIR_INPUT)[0].Get()), S_OK);
+  ASSERT_EQ(graph->Disconnect(sourceOut.Get()), S_OK);
+  ASSERT_EQ(graph->Disconnect(PinsOf(second.Get(), PINDIR_INPUT)[0].Get()), S_OK);
+
+  // First's output going back into Second would be a loop that the hand
+  // made chain even makes look longer: the writer takes it instead.
+  ASSERT_EQ(graph->Render(PinsOf(first.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  EXPECT_EQ(OwnerOf(PeerOf(writer.Get(), PINDIR_INPUT).Get()), first);
+  EXPECT_FALSE(PeerOf(second.Get(), PINDIR_INPUT));
+  // The source joins the chain made by hand, which stays as it was.
+  ASSERT_EQ(graph->Render(sourceOut.Get()), S_OK);
+  EXPECT_EQ(OwnerOf(PeerOf(second.Get(), PINDIR_INPUT).Get()), ComPtr<IBaseFilter>(source.Get()));
+  EXPECT_EQ(OwnerOf(PeerOf(first.Get(), PINDIR_INPUT).Get()), second);
+  EXPECT_EQ(graph->Render(sourceOut.Get()), VFW_E_ALREADY_CONNECTED);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+}
+
 TEST_F(Graph, OutputWithoutTakersCannotRenderAndTheSourceIsRemoved) {
   auto source = m_folder / "source.wav";
   ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=d=0.1:r=8000 -c:a pcm_s16le " + source.string()));
