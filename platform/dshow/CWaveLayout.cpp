@@ -70,6 +70,9 @@ HRESULT CWaveLayout::Read(IAsyncReader* reader, CWaveLayout& layout) {
   }
   if (!haveFormat || !haveData) return VFW_E_INVALID_FILE_FORMAT;
   result.dataSize -= result.dataSize % result.Format().nBlockAlign;
+  // Not one whole block: a file cut short after its header holds nothing to
+  // play, and a run over it would pass for a conversion.
+  if (result.dataSize == 0) return VFW_E_INVALID_FILE_FORMAT;
   layout = std::move(result);
   return S_OK;
 }

@@ -21,6 +21,7 @@ struct CWaveLayout {
 
   // VFW_E_INVALID_FILE_FORMAT for anything that is not a usable RIFF/WAVE
   // file (no RIFF header, no fmt or data chunk, a format without channels,
-  // rate or block size); a read error as the reader gave it.
+  // rate or block size, a data chunk without one whole block); a read error
+  // as the reader gave it.
   static HRESULT Read(IAsyncReader* reader, CWaveLayout& layout);
 };

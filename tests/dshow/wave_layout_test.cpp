@@ -138,6 +138,8 @@ TEST(WaveLayout, RefusesWhatIsNoUsableWaveFile) {
       {"fmt too short", Riff({{"fmt ", std::vector<BYTE>(10, 1)}, {"data", samples}})},
       {"cbSize past the chunk", Riff({{"fmt ", Fmt(1, 2, 44100, 16, 30)}, {"data", samples}})},
       {"no channels", Riff({{"fmt ", zeroChannels}, {"data", samples}})},
+      {"data without one whole block", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", std::vector<BYTE>(3, 0)}})},
+      {"data claimed but cut off", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", {}, 176400}})},
   };
   for (const Case& c : cases) {
     CWaveLayout layout;

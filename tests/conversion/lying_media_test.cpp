@@ -1,0 +1,205 @@
+// Sources whose name or header says something other than what they hold,
+// through the real graph: each either converts what it really holds
+// (ffprobe reads the target) or gives 0 and leaves an existing target and
+// its folder as they were.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "InstallFixture.h"
+#include "MediaTools.h"
+#include "conversion/AudioConvert.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/system_filters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBytesPerSecond = kRate * kChannels * 2;  // 16-bit PCM
+const char kFormat[] = "128 kBit/s, 44100 Hz, 立体声";
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where the data chunk's size field sits in a RIFF/WAVE file.
+std::size_t DataSizeField(const std::string& wave) {
+  const std::size_t data = wave.find("data", 12);
+  EXPECT_NE(data, std::string::npos);
+  return data + 4;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Makes `path` as ffmpeg writes a one-second signal with `codec` in
+// container `format`.
+bool Encode(const fs::path& path, const char* codec, const char* format) {
+  return MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", codec, "-f", format},
+                        path.string());
+}
+
+struct LyingSource {
+  const char* name;  // the test's name and the file's
+  // Makes the source at `path` from a one-second PCM WAV `wave`.
+  std::function<bool(const fs::path& path, const std::string& wave)> make;
+  double seconds;  // what a conversion holds; 0 when it must fail
+};
+
+std::ostream& operator<<(std::ostream& out, const LyingSource& source) { return out << source.name; }
+
+const LyingSource kLyingSources[] = {
+    {"wave_named.mp3",
+     [](const fs::path& path, const std::string& wave) {
+       WriteFile(path, wave);
+       return true;
+     },
+     1.0},
+    {"mulaw_wave_named.mp3",
+     [](const fs::path& path, const std::string&) { return Encode(path, "pcm_mulaw", "wav"); }, 1.0},
+    {"mp3_named.wav", [](const fs::path& path, const std::string&) { return Encode(path, "libmp3lame", "mp3"); },
+     1.0},
+    {"declares_ten_times_its_data.wav",
+     [](const fs::path& path, std::string wave) {
+       const std::size_t field = DataSizeField(wave);
+       PutLe32(wave, field, 10 * kBytesPerSecond);
+       PutLe32(wave, 4, static_cast<std::uint32_t>(field + 4 + 10 * kBytesPerSecond - 8));
+       WriteFile(path, wave);
+       return true;
+     },
+     1.0},
+    {"declares_the_most_data_a_header_can.wav",
+     [](const fs::path& path, std::string wave) {
+       PutLe32(wave, DataSizeField(wave), 0xFFFFFFFF);
+       PutLe32(wave, 4, 0xFFFFFFFF);
+       WriteFile(path, wave);
+       return true;
+     },
+     1.0},
+    {"cut_inside_a_frame.wav",
+     [](const fs::path& path, const std::string& wave) {
+       // Half its data and one byte of the next frame; the header still
+       // declares the whole second.
+       WriteFile(path, wave.substr(0, DataSizeField(wave) + 4 + kBytesPerSecond / 2 + 1));
+       return true;
+     },
+     0.5},
+    {"header_without_its_data.wav",
+     [](const fs::path& path, const std::string& wave) {
+       WriteFile(path, wave.substr(0, DataSizeField(wave) + 4));
+       return true;
+     },
+     0},
+    // The same for the sources that FFmpeg reads.
+    {"mulaw_header_without_its_data.wav",
+     [](const fs::path& path, const std::string&) {
+       if (!Encode(path, "pcm_mulaw", "wav")) return false;
+       fs::resize_file(path, DataSizeField(ReadBytes(path)) + 4);
+       return true;
+     },
+     0},
+    {"mp3_cut_inside_its_first_frame.mp3",
+     [](const fs::path& path, const std::string&) {
+       if (!Encode(path, "libmp3lame", "mp3")) return false;
+       fs::resize_file(path, 300);
+       return true;
+     },
+     0},
+    {"riff_wave_and_nothing_else.wav",
+     [](const fs::path& path, const std::string& wave) {
+       WriteFile(path, wave.substr(0, 12));
+       return true;
+     },
+     0},
+    {"empty.mp3",
+     [](const fs::path& path, const std::string&) {
+       WriteFile(path, "");
+       return true;
+     },
+     0},
+    {"empty.wav",
+     [](const fs::path& path, const std::string&) {
+       WriteFile(path, "");
+       return true;
+     },
+     0},
+};
+
+class LyingMediaTest : public InstallFixture, public ::testing::WithParamInterface<LyingSource> {
+ protected:
+  void SetUp() override {
+    InstallFixture::SetUp();
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RegisterSystemFilters();
+    fs::create_directories(root_ / "out");
+  }
+  void TearDown() override {
+    CoUninitialize();
+    InstallFixture::TearDown();
+  }
+
+  std::vector<fs::path> OutFolder() const {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(root_ / "out")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
+  const LyingSource& lying = GetParam();
+  const fs::path wave = root_ / "one_second.wav";
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"},
+                             wave.string()));
+  const fs::path source = root_ / lying.name;
+  ASSERT_TRUE(lying.make(source, ReadFile(wave)));
+  const std::string sourceBytes = ReadFile(source);
+
+  AudioConvert convert;
+  int index = -1;
+  for (int i = 0; i < convert.GetFormatCount() && index < 0; ++i)
+    if (convert.GetFormatName(i) == kFormat) index = i;
+  ASSERT_GE(index, 0);
+  const fs::path target = root_ / "out" / "target.mp3";
+  WriteFile(target, "old target");
+
+  const int result = convert.Convert(source.string(), target.string(), index);
+
+  EXPECT_EQ(ReadFile(source), sourceBytes);
+  EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.mp3"});
+  if (lying.seconds == 0) {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(target), "old target");
+    return;
+  }
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(Probe(target.string(), "format", "format_name"), "wav");
+  EXPECT_EQ(Probe(target.string(), "stream", "codec_name"), "mp3");
+  EXPECT_EQ(Probe(target.string(), "stream", "sample_rate"), std::to_string(kRate));
+  EXPECT_EQ(Probe(target.string(), "stream", "channels"), std::to_string(kChannels));
+  // Within two MP3 frames (and the encoder's padding) of what the source holds.
+  const double seconds = std::atof(Probe(target.string(), "format", "duration").c_str());
+  EXPECT_NEAR(seconds, lying.seconds, 2 * 1152.0 / kRate + 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LyingMediaTest, ::testing::ValuesIn(kLyingSources), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+}  // namespace
