@@ -140,6 +140,8 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
   EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("位置_标签"))->text().endsWith(QStringLiteral("/字节")));
   Click(window, "停止_按钮");
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("完成录制..."));
+  // The server's own default again (the pipe source) for the tests after.
+  Pick(window, "设备_组合框", 0);
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
