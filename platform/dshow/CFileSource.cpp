@@ -74,7 +74,9 @@ HRESULT CFileSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
   std::lock_guard guard(m_stateLock);
   if (m_fd) return E_UNEXPECTED;
   std::string path = Utf16ToUtf8(pszFileName);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK opening a fifo waits for a writer that may never come,
+  // before the check below can refuse it; regular files read as ever.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return HResultFromErrno(errno);
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return HResultFromErrno(errno);

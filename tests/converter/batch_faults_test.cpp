@@ -364,4 +364,18 @@ TEST_F(BatchFaultsTest, SourcesGoneOrCutShortAfterTheScanFailTheirRowsOnly) {
   EXPECT_EQ(ProbeKind(Output() / "f.mp3"), "mp3 in wav");
 }
 
+// A pipe never ends unless its writer says so: a source that became one
+// after the scan must fail its row, not hold the batch for ever.
+TEST_F(BatchFaultsTest, ASourceReplacedByAPipeFailsItsRow) {
+  MakeSources({"a.wav", "b.wav", "c.wav"});
+  Open();
+  ASSERT_EQ(m_window->JobList().rowCount(), 3);
+  fs::remove(Source() / "b.wav");
+  ASSERT_EQ(::mkfifo((Source() / "b.wav").c_str(), 0600), 0);
+  Start();
+
+  EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed, kOk}));
+  EXPECT_EQ(Entries(Output()), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+}
+
 }  // namespace

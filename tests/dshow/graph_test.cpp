@@ -119,6 +119,8 @@ TEST_F(Graph, RenderFileFailsCleanlyOnWhatItCannotRender) {
   WriteBytes(noise, bytes);
   auto brokenWave = m_folder / "broken.wav";
   WriteBytes(brokenWave, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  auto fifo = m_folder / "pipe.wav";  // no writer: opening it must not wait for one
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::filesystem::path path;
@@ -127,6 +129,7 @@ TEST_F(Graph, RenderFileFailsCleanlyOnWhatItCannotRender) {
       {"a missing file", m_folder / "missing.wav", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
       {"a missing folder", m_folder / "no" / "file.wav", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
       {"a folder", m_folder.Path(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {"a fifo", fifo, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
       {"an empty file", empty, S_OK},
       {"random bytes", noise, S_OK},
       {"a RIFF/WAVE header without chunks", brokenWave, S_OK},
