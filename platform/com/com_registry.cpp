@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,9 +25,19 @@ struct InprocServerEntry {
   std::string path;
 };
 
+// Shared, so that a caller still inside DllGetClassObject keeps the module
+// mapped while CoFreeUnusedLibraries drops the registry's reference.
+using ModuleHandle = std::shared_ptr<void>;
+
+ModuleHandle OpenModule(const std::string& path) {
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  return ModuleHandle(handle, [](void* h) { ::dlclose(h); });
+}
+
 struct LoadedModule {
   std::string path;
-  void* handle;
+  ModuleHandle handle;
   LPFNGETCLASSOBJECT getClassObject;
   LPFNCANUNLOADNOW canUnloadNow;
 };
@@ -70,19 +81,15 @@ HRESULT ModuleFor(const std::string& path, LoadedModule& out) {
       }
   }
   if (!FileExists(path)) return CO_E_DLLNOTFOUND;
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ModuleHandle handle = OpenModule(path);
   if (!handle) return CO_E_ERRORINDLL;
-  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle, "DllGetClassObject"));
-  auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle, "DllCanUnloadNow"));
-  if (!getClassObject) {
-    ::dlclose(handle);
-    return CO_E_ERRORINDLL;
-  }
+  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle.get(), "DllGetClassObject"));
+  auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle.get(), "DllCanUnloadNow"));
+  if (!getClassObject) return CO_E_ERRORINDLL;
   std::lock_guard guard(registry.lock);
   for (const LoadedModule& module : registry.modules)
     if (module.path == path) {
-      // Another thread loaded it meanwhile; dlclose only drops our count.
-      ::dlclose(handle);
+      // Another thread loaded it meanwhile; ours only drops the loader's count.
       out = module;
       return S_OK;
     }
@@ -209,6 +216,5 @@ void CoFreeUnusedLibraries() {
                            [&](const LoadedModule& m) { return m.handle == module.handle; });
     if (it == registry.modules.end()) continue;
     registry.modules.erase(it);
-    ::dlclose(module.handle);
   }
 }
