@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,33 @@ void CFile::Write(const void* data, std::size_t size) {
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
+  }
+}
+
+void CFile::Write(const void* first, std::size_t firstSize, const void* second, std::size_t secondSize) {
+  iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
+  iovec* next = pieces;
+  int count = 2;
+  while (count > 0) {
+    ssize_t written = ::writev(m_fd, next, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      CFileError::ThrowFromErrno(m_fileName);
+    }
+    if (written == 0 && next->iov_len > 0) {
+      errno = ENOSPC;
+      CFileError::ThrowFromErrno(m_fileName);
+    }
+    auto done = static_cast<std::size_t>(written);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
   }
 }
 

@@ -20,6 +20,8 @@ class CFile {
 
   // Writes all `size` bytes or raises.
   void Write(const void* data, std::size_t size);
+  // Writes both pieces, one after the other, in as few calls as it can.
+  void Write(const void* first, std::size_t firstSize, const void* second, std::size_t secondSize);
   // Reads up to `size` bytes; fewer only at the end of the file.
   std::size_t Read(void* data, std::size_t size);
   // Bytes from the position to the end, or -1 when the file has no length
