@@ -68,8 +68,7 @@ void CWaveMonitor::RequeueMonitorBuffer(HWAVEIN device) {
 }
 
 void CWaveMonitor::PublishSamples() {
-  std::lock_guard lock(m_publishedMutex);
-  m_published = m_samples;
+  for (std::uint32_t i = 0; i < kSampleCount; ++i) m_published[i].store(m_samples[i], std::memory_order_relaxed);
 }
 
 void CWaveMonitor::CloseMonitorDevice() {
@@ -91,6 +90,5 @@ void CWaveMonitor::CloseMonitorDevice() {
 }
 
 std::int16_t CWaveMonitor::GetSampleAt(std::uint32_t index) const {
-  std::lock_guard lock(m_publishedMutex);
-  return m_published[index];
+  return m_published[index].load(std::memory_order_relaxed);
 }

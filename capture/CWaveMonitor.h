@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 class CWaveMonitor {
@@ -51,8 +50,9 @@ class CWaveMonitor {
   HANDLE m_event = nullptr;
   std::thread m_thread;
   std::atomic<std::int32_t> m_stop{0};
-  // What GetSampleAt reads: the block is never read while the device may
-  // be writing it.
-  mutable std::mutex m_publishedMutex;
-  std::array<std::int16_t, kSampleCount> m_published{};
+  // What GetSampleAt reads, copied from the block once the device has
+  // handed it back, so that the block is never read while the device may be
+  // writing it. Sample by sample atomic: a read during a refill may mix old
+  // and new samples, but never sees a torn one, and takes no lock.
+  std::array<std::atomic<std::int16_t>, kSampleCount> m_published{};
 };

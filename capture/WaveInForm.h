@@ -3,7 +3,7 @@
 //
 // Threads: every operation is called from one thread, the window's.
 // Blocking: OpenMonitor and CloseMonitor wait for the device and the
-// monitor thread; GetSample and GetSampleCount never block for long.
+// monitor thread; GetSample and GetSampleCount never block.
 #pragma once
 
 #include "capture/CWaveMonitor.h"
