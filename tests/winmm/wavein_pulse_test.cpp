@@ -344,6 +344,34 @@ TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {
 }
 
 // Points the process at a server directory for one test, and back.
+// The recorder opens its waveform probe beside the recording, and the two
+// share one connection: closing one device must leave the other capturing.
+TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
+  TonePlayer tone;
+  Capture recording(0, PcmFormat(2, 44100, 16));
+  Capture probe(0, PcmFormat(1, 11025, 16), 1);
+  ASSERT_EQ(recording.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(probe.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(recording.Start(), MMSYSERR_NOERROR);
+  ASSERT_EQ(probe.Start(), MMSYSERR_NOERROR);
+  ASSERT_TRUE(probe.Log().WaitForData(2));
+  ASSERT_TRUE(recording.Log().WaitForData(4));
+
+  EXPECT_EQ(probe.Close(), MMSYSERR_NOERROR);
+  const std::size_t before = recording.Log().DataCount();
+  // A second of 44.1 kHz stereo is 43 buffers.
+  ASSERT_TRUE(recording.Log().WaitForData(before + 43));
+  for (const CallbackLog::Message& message : recording.Log().Messages()) {
+    if (message.message == WIM_DATA) {
+      EXPECT_EQ(message.bytesRecorded, kBufferSize);
+    }
+  }
+  ASSERT_EQ(recording.Reset(), MMSYSERR_NOERROR);
+  std::vector<double> samples = FirstChannel(recording.Log().Captured(), 2, 16);
+  samples.erase(samples.begin(), samples.end() - 44100);
+  EXPECT_NEAR(DominantFrequency(samples, 44100), 440.0, 2.0);
+}
+
 class ServerEnvironment {
  public:
   explicit ServerEnvironment(const std::string& dir) {
@@ -465,6 +493,55 @@ TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
     EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
   }
   RunCommand(script + " stop " + dir);
+  std::filesystem::remove_all(dir);
+}
+
+// A device still open on a server that died holds the connection the devices
+// shared; once a server answers again, a new device must get a connection of
+// its own and capture.
+TEST(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
+  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::string script = std::string(TEST_SOURCE_DIR) + "/scripts/sound-server";
+  ASSERT_EQ(RunCommand(script + " start " + dir), 0);
+  {
+    ServerEnvironment environment(dir);
+    ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
+    ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+    WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+    Capture stranded(WAVE_MAPPER, format);
+    ASSERT_EQ(stranded.OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(stranded.Start(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(stranded.Log().WaitForData(2));
+
+    pid_t server = 0;
+    std::ifstream(dir + "/pulse/pid") >> server;
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waveInStart(stranded.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_EQ(waveInStart(stranded.Device()), MMSYSERR_NODRIVER);
+
+    // The new server answers where the program's environment now points.
+    std::string newDir = MakeTempDir();
+    ASSERT_FALSE(newDir.empty());
+    ASSERT_EQ(RunCommand(script + " start " + newDir), 0);
+    {
+      ServerEnvironment moved(newDir);
+      ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+      TonePlayer tone;
+      Capture fresh(WAVE_MAPPER, format);
+      EXPECT_EQ(fresh.OpenResult(), MMSYSERR_NOERROR);
+      EXPECT_EQ(fresh.Start(), MMSYSERR_NOERROR);
+      EXPECT_TRUE(fresh.Log().WaitForData(4, 5));
+      EXPECT_EQ(fresh.Close(), MMSYSERR_NOERROR);
+    }
+    RunCommand(script + " stop " + newDir);
+    std::filesystem::remove_all(newDir);
+    EXPECT_EQ(stranded.Close(), MMSYSERR_NOERROR);
+  }
   std::filesystem::remove_all(dir);
 }
 

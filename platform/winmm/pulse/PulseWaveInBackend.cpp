@@ -43,12 +43,10 @@ bool PulseWaveInBackend::ListSources(PulseConnection& connection, PulseConnectio
   return true;
 }
 
-MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection::Clock::time_point deadline,
-                                     std::unique_ptr<PulseConnection>& connection, Target& target) {
-  connection = PulseConnection::Connect(deadline);
-  if (!connection) return MMSYSERR_NODRIVER;
+MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection& connection,
+                                     PulseConnection::Clock::time_point deadline, Target& target) {
   std::vector<std::string> sources;
-  if (!ListSources(*connection, deadline, sources)) return MMSYSERR_NODRIVER;
+  if (!ListSources(connection, deadline, sources)) return MMSYSERR_NODRIVER;
   if (sources.empty()) return MMSYSERR_BADDEVICEID;
   if (deviceId == WAVE_MAPPER) {
     target.source = sources.front();
@@ -62,6 +60,17 @@ MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection::Clock::time
   return MMSYSERR_NOERROR;
 }
 
+std::shared_ptr<PulseConnection> PulseWaveInBackend::SharedConnection(PulseConnection::Clock::time_point deadline) {
+  std::lock_guard lock(mutex_);
+  if (std::shared_ptr<PulseConnection> connection = shared_.lock()) {
+    PulseConnection::Lock loop(*connection);
+    if (connection->IsReadyLocked(loop)) return connection;
+  }
+  std::shared_ptr<PulseConnection> connection = PulseConnection::Connect(deadline);
+  shared_ = connection;
+  return connection;
+}
+
 UINT PulseWaveInBackend::DeviceCount() {
   auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
   std::unique_ptr<PulseConnection> connection = PulseConnection::Connect(deadline);
@@ -73,17 +82,20 @@ UINT PulseWaveInBackend::DeviceCount() {
 
 MMRESULT PulseWaveInBackend::Query(UINT deviceId, const WAVEFORMATEX&) {
   // The server converts any PCM format this layer accepts.
-  std::unique_ptr<PulseConnection> connection;
+  auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+  std::unique_ptr<PulseConnection> connection = PulseConnection::Connect(deadline);
+  if (!connection) return MMSYSERR_NODRIVER;
   Target target;
-  return Resolve(deviceId, PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout, connection, target);
+  return Resolve(deviceId, *connection, deadline, target);
 }
 
 MMRESULT PulseWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
                                   std::unique_ptr<WaveInStream>& stream) {
   auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-  std::unique_ptr<PulseConnection> connection;
+  std::shared_ptr<PulseConnection> connection = SharedConnection(deadline);
+  if (!connection) return MMSYSERR_NODRIVER;
   Target target;
-  MMRESULT result = Resolve(deviceId, deadline, connection, target);
+  MMRESULT result = Resolve(deviceId, *connection, deadline, target);
   if (result != MMSYSERR_NOERROR) return result;
   return PulseWaveInStream::Open(std::move(connection), target.source, format, sink, deadline, stream);
 }

@@ -3,12 +3,18 @@
 // Devices: 0 is the server's default source, then every other source in the
 // server's order. Device 0 stays with the default source when it changes
 // while open; WAVE_MAPPER opens the source that is the default at open time
-// and keeps it. Each open device has its own connection and record stream.
+// and keeps it. Each open device has its own record stream; the devices open
+// at the same time share one connection, so that the server's data for all
+// of them (the recording and the waveform probe read the same source) wakes
+// one loop thread, not one each. A connection that failed is never shared
+// again: the next Open connects anew.
 //
 // Threads: any thread. Every call waits for the server at most
 // PulseConnection::kDefaultTimeout; with no server it answers at once.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,13 @@ class PulseWaveInBackend final : public WaveInBackend {
   // The source names in device order. False when the server did not answer.
   static bool ListSources(PulseConnection& connection, PulseConnection::Clock::time_point deadline,
                           std::vector<std::string>& sources);
-  // Connects and finds the source of `deviceId`.
-  static MMRESULT Resolve(UINT deviceId, PulseConnection::Clock::time_point deadline,
-                          std::unique_ptr<PulseConnection>& connection, Target& target);
+  // Finds the source of `deviceId` through `connection`.
+  static MMRESULT Resolve(UINT deviceId, PulseConnection& connection, PulseConnection::Clock::time_point deadline,
+                          Target& target);
+  // The connection of the devices open now, or a new one; null when no
+  // server answered before `deadline`.
+  std::shared_ptr<PulseConnection> SharedConnection(PulseConnection::Clock::time_point deadline);
+
+  std::mutex mutex_;
+  std::weak_ptr<PulseConnection> shared_;  // under mutex_
 };

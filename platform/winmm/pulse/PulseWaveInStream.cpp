@@ -25,13 +25,13 @@ void PulseWaveInStream::StreamDeleter::operator()(pa_stream* stream) const {
   pa_stream_unref(stream);
 }
 
-PulseWaveInStream::PulseWaveInStream(std::unique_ptr<PulseConnection> connection, const WAVEFORMATEX& format,
+PulseWaveInStream::PulseWaveInStream(std::shared_ptr<PulseConnection> connection, const WAVEFORMATEX& format,
                                      WaveInSink& sink)
     : connection_(std::move(connection)),
       sink_(sink),
       silence_(format.wBitsPerSample == 8 ? kUnsignedSilence : 0) {}
 
-MMRESULT PulseWaveInStream::Open(std::unique_ptr<PulseConnection> connection, const std::string& source,
+MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
                                  const WAVEFORMATEX& format, WaveInSink& sink,
                                  PulseConnection::Clock::time_point deadline, std::unique_ptr<WaveInStream>& stream) {
   std::unique_ptr<PulseWaveInStream> opened(new PulseWaveInStream(std::move(connection), format, sink));

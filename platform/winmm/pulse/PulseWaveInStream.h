@@ -1,5 +1,6 @@
 // One open wave-input device on PulseAudio: a record stream on a connection
-// of its own. Starts corked; Start uncorks, Stop corks.
+// it shares with the other devices open at the time (see PulseWaveInBackend).
+// Starts corked; Start uncorks, Stop corks.
 //
 // The stream asks for fragments of about 20 ms (never more than one 4096-byte
 // buffer), so that a buffer returns about when it is full; the server's
@@ -26,7 +27,7 @@ class PulseWaveInStream final : public WaveInStream {
  public:
   // `source` empty: the default source, followed when it changes; a named
   // source is kept (the stream fails when it goes away).
-  static MMRESULT Open(std::unique_ptr<PulseConnection> connection, const std::string& source,
+  static MMRESULT Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
                        const WAVEFORMATEX& format, WaveInSink& sink, PulseConnection::Clock::time_point deadline,
                        std::unique_ptr<WaveInStream>& stream);
   ~PulseWaveInStream() override;
@@ -41,7 +42,7 @@ class PulseWaveInStream final : public WaveInStream {
     void operator()(pa_stream* stream) const;
   };
 
-  PulseWaveInStream(std::unique_ptr<PulseConnection> connection, const WAVEFORMATEX& format, WaveInSink& sink);
+  PulseWaveInStream(std::shared_ptr<PulseConnection> connection, const WAVEFORMATEX& format, WaveInSink& sink);
   static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
   static void OnState(pa_stream* stream, void* self);
   // Hands what waits and what is readable to the sink until it has no more
@@ -50,7 +51,7 @@ class PulseWaveInStream final : public WaveInStream {
   void DrainLocked(bool deliver);
   MMRESULT CorkLocked(PulseConnection::Lock& lock, bool cork);
 
-  std::unique_ptr<PulseConnection> connection_;
+  std::shared_ptr<PulseConnection> connection_;
   std::unique_ptr<pa_stream, StreamDeleter> stream_;  // freed before connection_
   WaveInSink& sink_;
   const BYTE silence_;
