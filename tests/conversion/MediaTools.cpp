@@ -1,40 +1,6 @@
 #include "MediaTools.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <sstream>
-
-extern char** environ;
-
-bool RunProgram(const std::vector<std::string>& argv, const std::string& output) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (!output.empty())
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path) {
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  argv.push_back(path);
-  return RunProgram(argv);
-}
 
 std::string TestSignal(int rate, int channels, double seconds) {
   std::ostringstream source;
@@ -42,18 +8,4 @@ std::string TestSignal(int rate, int channels, double seconds) {
   if (channels == 2) source << "|0.3*sin(2*PI*660*t)+0.05*(random(1)-0.5)";
   source << ":s=" << rate << ":d=" << seconds;
   return source.str();
-}
-
-std::string Probe(const std::string& path, const std::string& section, const std::string& entry) {
-  const std::string out = path + ".probe";
-  std::vector<std::string> argv{"ffprobe", "-v", "error"};
-  if (section == "stream") argv.insert(argv.end(), {"-select_streams", "a:0"});
-  argv.insert(argv.end(), {"-show_entries", section + "=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", path});
-  std::string value;
-  if (RunProgram(argv, out)) {
-    std::ifstream in(out);
-    std::getline(in, value);
-  }
-  std::remove(out.c_str());
-  return value;
 }

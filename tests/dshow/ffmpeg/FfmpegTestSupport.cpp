@@ -1,8 +1,5 @@
 #include "FfmpegTestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +11,6 @@
 #include <iterator>
 #include <sstream>
 
-extern char** environ;
-
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dshow-ffmpeg.XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
@@ -25,31 +20,6 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
-}
-
-bool RunProgram(const std::vector<std::string>& argv, const std::string& output) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (!output.empty())
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path) {
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  argv.push_back(path);
-  return RunProgram(argv);
 }
 
 std::string TestSignal(int rate, int channels, double seconds) {
@@ -73,21 +43,6 @@ std::vector<int16_t> DecodeWithFfmpeg(const std::string& path, int rate, int cha
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   std::remove(raw.c_str());
   return samples;
-}
-
-std::string Probe(const std::string& path, const std::string& section, const std::string& entry) {
-  const std::string out = path + ".probe";
-  std::vector<std::string> argv{"ffprobe", "-v", "error"};
-  if (section == "stream") argv.insert(argv.end(), {"-select_streams", "a:0"});
-  argv.insert(argv.end(), {"-show_entries", section + "=" + entry, "-of", "default=nw=1:nk=1", path});
-  std::string value;
-  if (RunProgram(argv, out)) {
-    const std::vector<uint8_t> bytes = ReadFile(out);
-    value.assign(bytes.begin(), bytes.end());
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-  }
-  std::remove(out.c_str());
-  return value;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
 #include "platform/dshow/ffmpeg/FfmpegCompressorKind.h"
+#include "tests/support/MediaCommands.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,13 +25,6 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Runs a program with its arguments (no shell); true when it exits with 0.
-// Its standard output goes to `output` when that is not empty.
-bool RunProgram(const std::vector<std::string>& argv, const std::string& output = "");
-
-// Makes `path` with `ffmpeg -y -loglevel error <args...> path`.
-bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path);
-
 // The lavfi source of the test signal: a rising tone in each channel (a
 // different one in the second), which lines up with itself at one lag only.
 std::string TestSignal(int rate, int channels, double seconds);
@@ -38,10 +32,6 @@ std::string TestSignal(int rate, int channels, double seconds);
 // Decodes `path` with the ffmpeg command to interleaved 16-bit PCM at its
 // own rate and channel count (or at the ones given).
 std::vector<int16_t> DecodeWithFfmpeg(const std::string& path, int rate = 0, int channels = 0);
-
-// A value that ffprobe reports for the first audio stream or the format,
-// e.g. ("stream", "sample_rate") or ("format", "format_name").
-std::string Probe(const std::string& path, const std::string& section, const std::string& entry);
 
 // The normalised correlation of channel `channel` of `a` and `b` (both
 // interleaved with `channels`), at the lag within ±maxLag samples that
