@@ -44,6 +44,7 @@ TonePlayer::TonePlayer(double frequency) {
       }
       // pacat takes it at the sink's pace, so this paces the thread.
       if (std::fwrite(chunk.data(), sizeof(std::int16_t), chunk.size(), pacat) != chunk.size()) break;
+      written_ += kChunk;
     }
     pclose(pacat);
   });

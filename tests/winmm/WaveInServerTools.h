@@ -25,8 +25,13 @@ class TonePlayer {
   TonePlayer(const TonePlayer&) = delete;
   TonePlayer& operator=(const TonePlayer&) = delete;
 
+  // Frames pacat has taken so far: it takes them at the sink's pace, so the
+  // count is a clock in audio frames that runs outside the layer.
+  std::uint64_t FramesWritten() const { return written_.load(); }
+
  private:
   std::atomic<bool> stop_ = false;
+  std::atomic<std::uint64_t> written_ = 0;
   std::thread thread_;
 };
 

@@ -344,6 +344,25 @@ TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {
 }
 
 // Points the process at a server directory for one test, and back.
+// Once the sink renders, a capture started on its monitor gets its first
+// buffer back within a few buffers' worth of audio, counted in the frames the
+// player has handed to the server meanwhile (not in time): a stream that
+// held its first data back, a fragment or a start-up delay of the server's
+// defaults (seconds), would let dozens of buffers' worth go by.
+TEST_F(PulseWaveIn, ACaptureStartedOnTheMonitorReturnsItsFirstBufferWithinAFewBuffers) {
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
+  WAVEFORMATEX format = PcmFormat(2, 44100, 16);
+  const std::uint64_t framesPerBuffer = kBufferSize / format.nBlockAlign;
+  for (int round = 0; round < 3; ++round) {
+    Capture capture(0, format);
+    ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+    const std::uint64_t before = tone->FramesWritten();
+    ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(capture.Log().WaitForData(1));
+    EXPECT_LE(tone->FramesWritten() - before, 4 * framesPerBuffer) << "round " << round;
+  }
+}
+
 // The recorder opens its waveform probe beside the recording, and the two
 // share one connection: closing one device must leave the other capturing.
 TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
