@@ -1,0 +1,343 @@
+// The recorder's window when the world fails under it: the sound server dies
+// in the middle of a recording, and the folder a recording is saved into
+// fills up.
+#include "recorder/RecorderWindow.h"
+
+#include "platform/winmm/MixerBackendFactory.h"
+#include "platform/winmm/WaveInBackendFactory.h"
+#include "platform/winmm/sim/MixerBackendScripted.h"
+#include "platform/winmm/sim/SimWaveInBackend.h"
+#include "recorder/DisplayText.h"
+#include "tests/winmm/WaveInServerTools.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Answers the save dialog from a queue; no answer left cancels it.
+class QueuedDialog : public SaveFileDialog {
+ public:
+  explicit QueuedDialog(std::deque<QString>& answers) : answers_(answers) {}
+  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override {
+    if (answers_.empty()) return std::nullopt;
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+
+ private:
+  std::deque<QString>& answers_;
+};
+
+template <typename T>
+T* Find(RecorderWindow& window, const char* name) {
+  T* widget = window.findChild<T*>(QString::fromUtf8(name));
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+void Pick(RecorderWindow& window, const char* name, int index) {
+  auto* box = Find<QComboBox>(window, name);
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
+void Click(RecorderWindow& window, const char* name) {
+  QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
+}
+
+QString Status(RecorderWindow& window) { return Find<QLabel>(window, "提示标签")->text(); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The data of a canonical 44-byte-header WAV file of the given format.
+QByteArray WavData(const QString& path, int channels, int rate, int bits) {
+  const QByteArray bytes = ReadAll(path);
+  if (bytes.size() < 44) {
+    ADD_FAILURE() << path.toStdString() << " holds no WAV header";
+    return {};
+  }
+  auto u16 = [&](int at) {
+    std::uint16_t v;
+    std::memcpy(&v, bytes.constData() + at, 2);
+    return v;
+  };
+  auto u32 = [&](int at) {
+    std::uint32_t v;
+    std::memcpy(&v, bytes.constData() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(bytes.left(4), QByteArray("RIFF"));
+  EXPECT_EQ(bytes.mid(36, 4), QByteArray("data"));
+  EXPECT_EQ(u16(22), channels);
+  EXPECT_EQ(u32(24), static_cast<std::uint32_t>(rate));
+  EXPECT_EQ(u16(34), bits);
+  EXPECT_EQ(u32(40), static_cast<std::uint32_t>(bytes.size() - 44));
+  return bytes.mid(44);
+}
+
+// Points the process's PulseAudio clients at the server of `dir` until
+// destroyed, then gives back what was there.
+class ServerEnvironment {
+ public:
+  explicit ServerEnvironment(const std::string& dir) {
+    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    unsetenv("PULSE_SERVER");
+  }
+  ~ServerEnvironment() {
+    for (auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  ServerEnvironment(const ServerEnvironment&) = delete;
+  ServerEnvironment& operator=(const ServerEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A private server of the test's own in a fresh folder, stopped and removed
+// with it; Kill ends it the hard way, as a crash would.
+class OwnSoundServer {
+ public:
+  OwnSoundServer() {
+    char pattern[] = "/tmp/recorder-fault.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    dir_ = pattern;
+    started_ = RunCommand(Script() + " start " + dir_) == 0;
+  }
+  ~OwnSoundServer() {
+    if (dir_.empty()) return;
+    if (started_) RunCommand(Script() + " stop " + dir_);
+    std::filesystem::remove_all(dir_);
+  }
+  OwnSoundServer(const OwnSoundServer&) = delete;
+  OwnSoundServer& operator=(const OwnSoundServer&) = delete;
+
+  bool Started() const { return started_; }
+  const std::string& Dir() const { return dir_; }
+  // SIGKILL, then waits for the process to be gone.
+  bool Kill() {
+    pid_t pid = 0;
+    std::ifstream(dir_ + "/pulse/pid") >> pid;
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
+    return QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000);
+  }
+
+ private:
+  static std::string Script() { return std::string(TEST_SOURCE_DIR) + "/scripts/sound-server"; }
+  std::string dir_;
+  bool started_ = false;
+};
+
+// The longest run of pipe-signal frames (s16le stereo: left the frame
+// counter, right the marker) whose counter goes up by one from frame to frame.
+std::size_t LongestPipeRun(const QByteArray& data) {
+  const std::size_t frames = static_cast<std::size_t>(data.size()) / 4;
+  auto sample = [&](std::size_t frame, int channel) {
+    std::int16_t v;
+    std::memcpy(&v, data.constData() + 4 * frame + 2 * channel, 2);
+    return v;
+  };
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (sample(i, 1) != PipeWriter::kPipeMarker) {
+      run = 0;
+    } else if (run > 0 && static_cast<std::uint16_t>(sample(i, 0)) ==
+                              static_cast<std::uint16_t>(sample(i - 1, 0) + 1)) {
+      ++run;
+    } else {
+      run = 1;
+    }
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
+  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+  OwnSoundServer server;
+  ASSERT_TRUE(server.Started());
+  ServerEnvironment environment(server.Dir());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("before-the-kill.wav"));
+  std::deque<QString> answers{path};
+  {
+    // The components connect as the window is made: after the environment.
+    RecorderWindow window(std::make_unique<QueuedDialog>(answers));
+    ASSERT_NE(window.MixerHandle(), nullptr);
+    window.show();
+    // The microphone is the pipe source; its own format, so the signal
+    // reaches the file sample for sample.
+    Pick(window, "设备_组合框", 0);
+    Pick(window, "声道_组合框", 1);
+    Pick(window, "采样率_组合框", 3);
+    Pick(window, "采样大小_组合框", 1);
+    constexpr std::int32_t kBytesPerSecond = 44100 * 4;
+
+    std::int32_t before = 0;
+    {
+      PipeWriter writer(server.Dir() + "/pipe", 20 * 44100);
+      Click(window, "录制_按钮");
+      ASSERT_TRUE(window.Recorder().IsRecording());
+      // A second of the signal, plus the two buffers still with the device.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= kBytesPerSecond + 8192; },
+                                  15000));
+      EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
+      before = window.Recorder().GetRecordedBytes();
+    }
+    ASSERT_TRUE(server.Kill());
+    // The window's loop runs on while the components hear of the loss; its
+    // own timers tick meanwhile. Nothing below depends on how long this is.
+    QTest::qWait(300);
+
+    // Still up, and the display holds at what was recorded.
+    EXPECT_TRUE(window.isVisible());
+    window.TimeTimer().Tick();
+    window.WaveformTimer().Tick();
+    const std::int32_t recorded = window.Recorder().GetRecordedBytes();
+    EXPECT_GE(recorded, before);
+    EXPECT_EQ(window.windowTitle(), DisplayText::RecordingCaption(recorded, kBytesPerSecond));
+    // The mixer's handlers on a server that is gone.
+    Pick(window, "设备_组合框", 3);
+    QTest::keyClick(Find<QSlider>(window, "滑块条1"), Qt::Key_Right);
+
+    Click(window, "停止_按钮");
+    EXPECT_TRUE(answers.empty()) << "Stop offered the dialog";
+    EXPECT_EQ(Status(window), QStringLiteral("完成录制..."));
+    EXPECT_TRUE(Find<QComboBox>(window, "声道_组合框")->isEnabled());
+
+    const QByteArray data = WavData(path, 2, 44100, 16);
+    EXPECT_GE(data.size(), before) << "every byte captured before the kill is in the file";
+    EXPECT_GE(LongestPipeRun(data), 44100u / 2) << "the pipe's signal, unbroken";
+
+    // A Record on the dead server fails and says so.
+    Click(window, "录制_按钮");
+    EXPECT_EQ(Status(window), QStringLiteral("无法开始录音"));
+  }
+}
+
+// A tmpfs of `bytes` mounted on a fresh folder for the test's life.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(int bytes) {
+    if (!dir_.isValid()) return;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       options.c_str()) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  bool Mounted() const { return mounted_; }
+  QString Path() const { return dir_.path(); }
+
+ private:
+  QTemporaryDir dir_;
+  bool mounted_ = false;
+};
+
+class RecorderFullFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(elsewhere.isValid());
+    window = std::make_unique<RecorderWindow>(std::make_unique<QueuedDialog>(answers));
+  }
+
+  // Records kFrames of the sim signal, saves into `full` (which cannot take
+  // it), then into a folder with room.
+  void SaveIntoFullThenElsewhere(const QString& full) {
+    answers.push_back(full);
+    Click(*window, "录制_按钮");
+    for (int frames = 0; frames < kFrames; frames += 500) wave->AdvanceFrames(500);
+    Click(*window, "停止_按钮");
+    EXPECT_EQ(Status(*window), QStringLiteral("保存失败: 磁盘已满 ") + full);
+    EXPECT_TRUE(Find<QComboBox>(*window, "声道_组合框")->isEnabled());
+
+    const QString good = elsewhere.filePath(QStringLiteral("take.wav"));
+    answers.push_back(good);
+    Click(*window, "停止_按钮");
+    EXPECT_EQ(Status(*window), QStringLiteral("完成录制..."));
+    const QByteArray data = WavData(good, 1, 8000, 16);
+    ASSERT_EQ(data.size(), 2 * kFrames) << "the whole recording";
+    for (int frame = 0; frame < kFrames; frame += 1009)
+      EXPECT_EQ(SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + 2 * frame, 2),
+                static_cast<std::uint32_t>(frame));
+  }
+
+  // 8 s at the default 8000 Hz mono 16 bits: 128000 bytes.
+  static constexpr int kFrames = 64000;
+  std::shared_ptr<SimWaveInBackend> wave = std::make_shared<SimWaveInBackend>(1, SimClock::Virtual);
+  ScopedWaveInBackend waveScope{wave};
+  std::shared_ptr<MixerBackendScripted> mixer = std::make_shared<MixerBackendScripted>(
+      ScriptedWaveInMixer({ScriptedSourceLine(1, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000)}));
+  ScopedMixerBackend mixerScope{mixer};
+  QTemporaryDir elsewhere;
+  std::deque<QString> answers;
+  std::unique_ptr<RecorderWindow> window;
+};
+
+TEST_F(RecorderFullFolder, SmallTmpfsKeepsTheOldFileAndLeavesNothingBehind) {
+  // Room for the old file and a part of the recording, not for all of it.
+  SmallTmpfs folder(64 * 1024);
+  if (!folder.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+  const QString path = QDir(folder.Path()).filePath(QStringLiteral("take.wav"));
+  const QByteArray old(20000, 'o');
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(old), old.size());
+  }
+  SaveIntoFullThenElsewhere(path);
+  EXPECT_EQ(ReadAll(path), old) << "the file of that name is unchanged";
+  const QStringList left =
+      QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  EXPECT_EQ(left, QStringList{QStringLiteral("take.wav")}) << "no partial or temporary file";
+}
+
+TEST_F(RecorderFullFolder, DevFullIsReportedAndTheRecordingStays) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  SaveIntoFullThenElsewhere(QStringLiteral("/dev/full"));
+  EXPECT_EQ(QDir(QStringLiteral("/dev")).entryList({QStringLiteral(".full*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList()) << "nothing left beside the device";
+}
+
+}  // namespace
