@@ -5,13 +5,13 @@
 #include "converter/CConverterWindow.h"
 #include "platform/com/com_registry.h"
 #include "platform/dshow/system_filters.h"
+#include "tests/support/MediaCommands.h"
 
 #include "ConverterTestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,12 +30,11 @@ const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声
 // Runs a program without a shell: true when it ended with 0, its standard
 // output in `output` when one is given.
 bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return false;
-  if (output)
-    *output = QString::fromUtf8(process.readAllStandardOutput());
+  std::vector<std::string> argv{program.toStdString()};
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  std::string text;
+  if (!RunProgramForOutput(argv, text)) return false;
+  if (output) *output = QString::fromStdString(text);
   return true;
 }
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -26,6 +28,21 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& output)
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunProgramForOutput(const std::vector<std::string>& argv, std::string& output) {
+  char name[] = "/tmp/program-output.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return false;
+  close(fd);
+  const bool ran = RunProgram(argv, name);
+  {
+    std::ifstream in(name, std::ios::binary);
+    output.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::remove(name);
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return ran;
 }
 
 bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path) {

@@ -10,6 +10,10 @@
 // input is /dev/null; its standard output goes to `output` when not empty.
 bool RunProgram(const std::vector<std::string>& argv, const std::string& output = "");
 
+// Runs a program as RunProgram does; its standard output, less a trailing
+// line break, in `output`.
+bool RunProgramForOutput(const std::vector<std::string>& argv, std::string& output);
+
 // Makes `path` with `ffmpeg -nostdin -y -loglevel error <args...> path`.
 bool MakeWithFfmpeg(const std::vector<std::string>& args, const std::string& path);
 
