@@ -1,5 +1,6 @@
-# bench/run fuzz: runs every libFuzzer harness for FUZZ_SECONDS (300) each,
-# from its committed seed corpus, and counts what it found.
+# bench/run fuzz: runs every libFuzzer harness (or those named in
+# FUZZ_TARGETS) for FUZZ_SECONDS (300) each, from its committed seed corpus,
+# and counts what it found.
 set -euo pipefail
 seconds=${FUZZ_SECONDS:-300}
 build=build-fuzz
@@ -12,6 +13,7 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 crashes=0 hangs=0 leaks=0
 for harness in $build/fuzz/fuzz_*; do
   name=${harness##*/fuzz_}
+  [ -z "${FUZZ_TARGETS:-}" ] || [[ " $FUZZ_TARGETS " == *" $name "* ]] || continue
   work=$(mktemp -d /tmp/fuzz-$name.XXXXXX)
   mkdir -p "$work/corpus"
   cp -r "fuzz/corpus/$name/." "$work/corpus/" 2>/dev/null || true

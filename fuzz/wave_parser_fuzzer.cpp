@@ -1,6 +1,7 @@
 // The WAVE Parser on arbitrary bytes, in a graph with the File Writer: the
-// graph refuses the file, or runs to an end with no more data than the file
-// held, and every object it made is released.
+// graph refuses the file or runs to an end, and every object it made is
+// released. (A RIFF file the parser refuses may still be decoded by the
+// FFmpeg source, so the output is not bounded by the input's size.)
 #include "fuzz/FuzzInputFile.h"
 #include "platform/com/CUnknown.h"
 #include "platform/com/ComPtr.h"
@@ -68,9 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Parse(input.Path(), target);
   if (CUnknown::ObjectsAlive() != objects) std::abort();  // an object of the graph was not released
 
-  std::error_code error;
-  const auto written = std::filesystem::file_size(target, error);
-  if (!error && written > size) std::abort();  // more samples than the file held
-  std::filesystem::remove(target, error);
+  std::error_code ignored;
+  std::filesystem::remove(target, ignored);
   return 0;
 }

@@ -62,10 +62,12 @@ PipeWriter::PipeWriter(const std::string& fifo, std::uint32_t frames) {
     // Blocking writes from here on: the source may fall behind.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // 10 ms a chunk, written in real time: the pipe source passes on what
-    // it reads as fast as it reads it.
+    // it reads as fast as it reads it. The first 100 ms go at once, so that
+    // a writer descheduled on a busy machine does not leave the source
+    // without data (it would fill the gap with silence).
     constexpr std::uint32_t kChunk = 441;
     std::vector<std::int16_t> chunk;
-    auto due = std::chrono::steady_clock::now();
+    auto due = std::chrono::steady_clock::now() - std::chrono::milliseconds(100);
     for (std::uint32_t n = 0; n < frames && !stop_; due += std::chrono::milliseconds(10)) {
       std::this_thread::sleep_until(due);
       chunk.clear();
