@@ -66,18 +66,23 @@ class CUnknown {
   ULONG AddRef() override { return AddRefImpl(); }                           \
   ULONG Release() override { return ReleaseImpl(); }
 
-// A class factory for `T`, which must be default-constructible and built on
-// CUnknown; new objects start with one reference.
-template <typename T>
-class CClassFactory final : public CUnknown, public IClassFactory {
+// A class factory whose objects come from a function of the module, given
+// an argument of the registration's own (a family of classes that differ
+// only in a parameter, such as the compressors, shares one maker).
+class CMakerClassFactory : public CUnknown, public IClassFactory {
  public:
-  COM_UNKNOWN_METHODS(CClassFactory, IClassFactory)
+  // Makes a new object with one reference, or null when out of memory.
+  using Maker = IUnknown* (*)(const void* argument);
+
+  CMakerClassFactory(Maker maker, const void* argument) : m_maker(maker), m_argument(argument) {}
+
+  COM_UNKNOWN_METHODS(CMakerClassFactory, IClassFactory)
 
   HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
-    T* object = new (std::nothrow) T();
+    IUnknown* object = m_maker(m_argument);
     if (!object) return E_OUTOFMEMORY;
     HRESULT hr = object->QueryInterface(riid, ppv);
     object->Release();
@@ -89,5 +94,27 @@ class CClassFactory final : public CUnknown, public IClassFactory {
     else
       ServerLocks().fetch_sub(1);
     return S_OK;
+  }
+
+ private:
+  Maker m_maker;
+  const void* m_argument;
+};
+
+// A class factory for `T`, which must be default-constructible and built on
+// CUnknown; new objects start with one reference.
+template <typename T>
+class CClassFactory final : public CMakerClassFactory {
+ public:
+  CClassFactory() : CMakerClassFactory(&Make, nullptr) {}
+
+ private:
+  static IUnknown* Make(const void*) {
+    T* object = new (std::nothrow) T();
+    if (!object) return nullptr;
+    void* unknown = nullptr;
+    object->QueryInterface(IID_IUnknown, &unknown);  // the identity, with a reference of its own
+    object->Release();
+    return static_cast<IUnknown*>(unknown);
   }
 };

@@ -2,7 +2,6 @@
 
 #include "platform/com/com_moniker.h"
 #include "platform/com/com_registry.h"
-#include "platform/dshow/ffmpeg/CFfmpegClassFactory.h"
 #include "platform/dshow/ffmpeg/CFfmpegCompressor.h"
 #include "platform/dshow/ffmpeg/CFfmpegSource.h"
 #include "platform/win32/win32_text.h"
@@ -25,8 +24,8 @@ IUnknown* MakeCompressor(const void* kind) {
 }
 
 // The registry keeps its own reference to the class object for the process.
-void RegisterClass(REFCLSID clsid, CFfmpegClassFactory::Maker maker, const void* argument) {
-  ComPtr<CFfmpegClassFactory> factory = ComPtr<CFfmpegClassFactory>::Attach(new CFfmpegClassFactory(maker, argument));
+void RegisterClass(REFCLSID clsid, CMakerClassFactory::Maker maker, const void* argument) {
+  ComPtr<CMakerClassFactory> factory = ComPtr<CMakerClassFactory>::Attach(new CMakerClassFactory(maker, argument));
   DWORD cookie = 0;
   if (FAILED(CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory.Get()), CLSCTX_INPROC_SERVER,
                                    REGCLS_MULTIPLEUSE, &cookie)))
