@@ -32,6 +32,12 @@ bool Eventually(Condition done) {
   return done();
 }
 
+// No monitor thread is listed. A joined thread can stay listed under /proc
+// for a moment while the kernel reaps it, so the count may catch up.
+bool NoMonitorThread() {
+  return Eventually([] { return MonitorThreads() == 0; });
+}
+
 class Probe : public testing::Test {
  protected:
   SimDevice device;
@@ -101,7 +107,7 @@ TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
 }
 
 TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {
-  EXPECT_EQ(MonitorThreads(), 0u);
+  EXPECT_TRUE(NoMonitorThread());
   ASSERT_TRUE(form.OpenMonitor());
   EXPECT_TRUE(Eventually([] { return MonitorThreads() == 1; }));
   ASSERT_TRUE(form.OpenMonitor());
@@ -110,14 +116,14 @@ TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {
   // The first thread was joined before the second was made.
   EXPECT_TRUE(Eventually([] { return MonitorThreads() == 1; }));
   EXPECT_TRUE(form.CloseMonitor());
-  EXPECT_EQ(MonitorThreads(), 0u);
+  EXPECT_TRUE(NoMonitorThread());
 }
 
 TEST_F(Probe, WithoutADeviceStaysClosed) {
   device.sim->SetDeviceCount(0);
   EXPECT_FALSE(form.OpenMonitor());
   EXPECT_FALSE(form.IsMonitorOpen());
-  EXPECT_EQ(MonitorThreads(), 0u);
+  EXPECT_TRUE(NoMonitorThread());
   EXPECT_TRUE(form.CloseMonitor());
   EXPECT_TRUE(form.CloseMonitor());
   EXPECT_EQ(form.GetSampleCount(), 2048);
@@ -128,7 +134,7 @@ TEST_F(Probe, AFailedOpenLeavesItClosedAndClosable) {
   EXPECT_FALSE(form.OpenMonitor());
   EXPECT_FALSE(form.IsMonitorOpen());
   EXPECT_TRUE(form.CloseMonitor());
-  EXPECT_EQ(MonitorThreads(), 0u);
+  EXPECT_TRUE(NoMonitorThread());
   EXPECT_TRUE(form.OpenMonitor());
 }
 
@@ -139,5 +145,5 @@ TEST_F(Probe, DestroyingAnOpenProbeEndsItsThreadAndDevice) {
     device.sim->AdvanceFrames(4096);
   }
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
-  EXPECT_EQ(MonitorThreads(), 0u);
+  EXPECT_TRUE(NoMonitorThread());
 }
