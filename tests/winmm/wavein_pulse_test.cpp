@@ -259,8 +259,10 @@ TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
   std::size_t frames = data.size() / 4;
   auto left = [&](std::size_t i) { return static_cast<std::uint16_t>(data[4 * i] | (data[4 * i + 1] << 8)); };
   auto right = [&](std::size_t i) { return static_cast<std::int16_t>(data[4 * i + 2] | (data[4 * i + 3] << 8)); };
+  // The FIFO may still hold the tail of an earlier test's writer, which the
+  // source passes on first; this writer's frames count up from 0.
   std::size_t first = 0;
-  while (first < frames && right(first) != PipeWriter::kPipeMarker) ++first;
+  while (first < frames && !(right(first) == PipeWriter::kPipeMarker && left(first) == 0)) ++first;
   ASSERT_LT(first, frames) << "the signal never arrived";
   std::size_t run = 0;
   for (std::size_t i = first; i < frames && right(i) == PipeWriter::kPipeMarker; ++i, ++run)
