@@ -65,6 +65,7 @@ void CWaveMonitor::RequeueMonitorBuffer(HWAVEIN device) {
   waveInPrepareHeader(device, &m_header, sizeof(WAVEHDR));
   waveInAddBuffer(device, &m_header, sizeof(WAVEHDR));
   waveInStart(device);
+  if (m_blockNotice) m_blockNotice();
 }
 
 void CWaveMonitor::PublishSamples() {

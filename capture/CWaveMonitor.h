@@ -13,7 +13,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
+#include <utility>
 
 class CWaveMonitor {
  public:
@@ -35,6 +37,10 @@ class CWaveMonitor {
   // Sample `index` (0-based) of the block as of the latest fill; the caller
   // checks the index.
   std::int16_t GetSampleAt(std::uint32_t index) const;
+  // Called on the monitor thread each time a new block is readable through
+  // GetSampleAt, so a display can follow the blocks instead of polling.
+  // Set while the monitor is closed; it must not block or call back in.
+  void SetBlockNotice(std::function<void()> notice) { m_blockNotice = std::move(notice); }
 
  private:
   void RunMonitorThread(HANDLE event);
@@ -50,6 +56,7 @@ class CWaveMonitor {
   HANDLE m_event = nullptr;
   std::thread m_thread;
   std::atomic<std::int32_t> m_stop{0};
+  std::function<void()> m_blockNotice;
   // What GetSampleAt reads, copied from the block once the device has
   // handed it back, so that the block is never read while the device may be
   // writing it. Sample by sample atomic: a read during a refill may mix old

@@ -1,5 +1,7 @@
 #include "capture/WaveInForm.h"
 
+#include <utility>
+
 bool WaveInForm::OpenMonitor() {
   m_monitor.OpenMonitorDevice();
   return m_monitor.IsOpen();
@@ -19,3 +21,5 @@ bool WaveInForm::GetSample(std::int16_t& sample, std::int32_t index) const {
   sample = m_monitor.GetSampleAt(static_cast<std::uint32_t>(index - 1));
   return true;
 }
+
+void WaveInForm::SetNewBlockNotice(std::function<void()> notice) { m_monitor.SetBlockNotice(std::move(notice)); }

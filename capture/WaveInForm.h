@@ -9,6 +9,7 @@
 #include "capture/CWaveMonitor.h"
 
 #include <cstdint>
+#include <functional>
 
 class WaveInForm {
  public:
@@ -27,6 +28,9 @@ class WaveInForm {
   // block (zeros before the first fill) and returns true; otherwise false
   // and `sample` is left alone.
   bool GetSample(std::int16_t& sample, std::int32_t index) const;
+  // `notice` runs on the probe's own thread whenever GetSample has a new
+  // block to read. Set while the probe is closed; it must not block.
+  void SetNewBlockNotice(std::function<void()> notice);
 
  private:
   CWaveMonitor m_monitor;

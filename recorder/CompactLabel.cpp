@@ -1,7 +1,12 @@
 #include "recorder/CompactLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRegularExpression>
+
+CompactLabel::CompactLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 int CompactLabel::LinePitch() const {
   // CJK glyphs fill about one em; a pixel more keeps the lines apart.
@@ -14,8 +19,46 @@ QStringList CompactLabel::Lines() const {
   return text().split(lineBreak);
 }
 
+const QPixmap& CompactLabel::Backdrop() {
+  if (!backdrop_.isNull()) return backdrop_;
+  const qreal ratio = devicePixelRatioF();
+  backdrop_ = QPixmap(size() * ratio);
+  backdrop_.setDevicePixelRatio(ratio);
+  backdrop_.fill(palette().color(backgroundRole()));
+  // The parent alone, its background included, without any of its children.
+  if (QWidget* parent = parentWidget())
+    parent->render(&backdrop_, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+  return backdrop_;
+}
+
+void CompactLabel::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ParentChange:
+      backdrop_ = QPixmap();
+      break;
+    default:
+      break;
+  }
+  QLabel::changeEvent(event);
+}
+
+void CompactLabel::moveEvent(QMoveEvent* event) {
+  backdrop_ = QPixmap();
+  QLabel::moveEvent(event);
+}
+
+void CompactLabel::resizeEvent(QResizeEvent* event) {
+  backdrop_ = QPixmap();
+  QLabel::resizeEvent(event);
+}
+
 void CompactLabel::paintEvent(QPaintEvent*) {
+  const QPixmap& backdrop = Backdrop();
   QPainter painter(this);
+  painter.drawPixmap(0, 0, backdrop);
   painter.setPen(palette().color(foregroundRole()));
   const QStringList lines = Lines();
   const int pitch = LinePitch();

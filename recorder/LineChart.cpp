@@ -5,8 +5,8 @@
 #include <algorithm>
 
 namespace {
-// A repaint at most once per frame of a 60 Hz screen: the waveform timer
-// changes the curve far more often than anyone can see.
+// A repaint at most once per frame of a 60 Hz screen: a curve that changes
+// more often than that changes faster than anyone can see.
 constexpr int kFrameMs = 16;
 // Values are signed 16-bit samples; the chart shows them from 0 upward.
 constexpr double kScaleTop = 32767.0;
@@ -16,7 +16,6 @@ constexpr int kMargin = 4;
 
 LineChart::LineChart(QWidget* parent) : QWidget(parent) {
   repaintTimer_.setSingleShot(true);
-  repaintTimer_.setInterval(kFrameMs);
   QObject::connect(&repaintTimer_, &QTimer::timeout, this, [this] { update(); });
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -34,8 +33,8 @@ void LineChart::SetCurrentPoint(int index) {
 }
 
 void LineChart::SetValue(double value) {
-  // The waveform timer rewrites all points many times per probe block; only
-  // a value that differs is worth a repaint.
+  // The waveform tick rewrites every point, also those the new block left
+  // as they were; only a value that differs is worth a repaint.
   double& point = values_[static_cast<std::size_t>(currentPoint_)];
   if (point == value) return;
   point = value;
@@ -53,7 +52,13 @@ void LineChart::SetCaptionColor(const QColor& color) {
 }
 
 void LineChart::ScheduleRepaint() {
-  if (!repaintTimer_.isActive()) repaintTimer_.start();
+  if (repaintPending_) return;
+  repaintPending_ = true;
+  const qint64 elapsed = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : kFrameMs;
+  if (elapsed >= kFrameMs)
+    update();
+  else
+    repaintTimer_.start(static_cast<int>(kFrameMs - elapsed));
 }
 
 QRect LineChart::PlotArea() const {
@@ -67,6 +72,10 @@ int LineChart::YForValue(double value) const {
 }
 
 void LineChart::paintEvent(QPaintEvent*) {
+  // Whatever asked for this paint, it shows every change so far.
+  repaintPending_ = false;
+  repaintTimer_.stop();
+  sinceRepaint_.start();
   QPainter painter(this);
   painter.fillRect(rect(), background_);
   const QRect area = PlotArea();

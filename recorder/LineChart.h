@@ -6,10 +6,13 @@
 //
 // Thread: the GUI thread only, like any widget. Setters never paint: a
 // change schedules one repaint, so a burst of changes within a frame costs a
-// single repaint, and setting what is already there costs none.
+// single repaint, and setting what is already there costs none. A change a
+// frame or more after the last repaint is shown at once; one sooner waits
+// for the end of that frame.
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,7 +44,7 @@ class LineChart : public QWidget {
   // The vertical position (in widget pixels) at which a value is drawn.
   int YForValue(double value) const;
   // True while a repaint is scheduled and has not yet happened.
-  bool RepaintPending() const { return repaintTimer_.isActive(); }
+  bool RepaintPending() const { return repaintPending_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,5 +60,7 @@ class LineChart : public QWidget {
   QColor caption_{Qt::white};
   QColor curve_{0, 255, 0};
   QColor grid_{0, 96, 0};
-  QTimer repaintTimer_;
+  QTimer repaintTimer_;  // the end of the frame a change came in
+  QElapsedTimer sinceRepaint_;
+  bool repaintPending_ = false;
 };

@@ -118,7 +118,7 @@ QSlider* Slider(QWidget* parent, const char16_t* name, int left, int top, int wi
 RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog, QWidget* parent)
     : QWidget(parent),
       时间时钟([this] { OnTimeTick(); }),
-      波形时钟([this] { OnWaveformTick(); }),
+      波形时钟([this] { OnWaveformTick(); }, WindowTimer::Pacing::OnWake),
       拖延时钟([this] { OnDelayTick(); }),
       通用对话框(std::move(dialog)) {
   setObjectName(QStringLiteral("窗口"));
@@ -228,6 +228,10 @@ void RecorderWindow::StartUp() {
   setWindowTitle(DisplayText::StartCaption());
   曲线图控件1->SetCaptionColor(曲线图控件1->BackgroundColor());
   mixer_ = OpenMixer();
+  // The chart changes only when the probe has a new block, a few times a
+  // second: the waveform timer ticks then instead of polling every 10 ms.
+  // The probe's thread has ended before the window's timers go.
+  录音音波控件.SetNewBlockNotice([this] { 波形时钟.Wake(); });
   录音音波控件.OpenMonitor();
   sampleCount_ = 录音音波控件.GetSampleCount();
   曲线图控件1->SetPointCount(sampleCount_);

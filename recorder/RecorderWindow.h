@@ -4,7 +4,8 @@
 //
 // Thread: the GUI thread only; every handler runs there, one at a time. The
 // components' own threads never call into the window: the timers read their
-// state. Start-up runs in the constructor, the window-end steps in the
+// state, and the probe's thread only wakes the waveform timer, whose tick
+// then runs on the GUI thread. Start-up runs in the constructor, the window-end steps in the
 // destructor. The save dialog is handed in, so a test can answer it.
 #pragma once
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-WindowTimer::WindowTimer(std::function<void()> onTick, QObject* parent)
+WindowTimer::WindowTimer(std::function<void()> onTick, Pacing pacing, QObject* parent)
     : QObject(parent), onTick_(std::move(onTick)) {
   // Precise: at the floor a coarse timer would be allowed to drift by 5 %.
   timer_.setTimerType(Qt::PreciseTimer);
+  timer_.setSingleShot(pacing == Pacing::OnWake);
   QObject::connect(&timer_, &QTimer::timeout, this, &WindowTimer::Tick);
 }
 
@@ -20,3 +21,14 @@ void WindowTimer::SetPeriod(int milliseconds) {
 }
 
 void WindowTimer::Tick() { onTick_(); }
+
+void WindowTimer::Wake() {
+  if (wakePending_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        wakePending_ = false;
+        if (IsRunning()) Tick();
+      },
+      Qt::QueuedConnection);
+}

@@ -5,20 +5,30 @@
 // can deliver". Ticks arrive as events of the owning thread's loop, so a
 // tick never interrupts a handler.
 //
-// Thread: the GUI thread only. Tick() runs the tick handler at once, exactly
-// as an elapsed period does; tests use it to drive the window without waiting.
+// A timer paced on wake-ups ticks once when its first period has elapsed and
+// then once per Wake(), never on a clock: for a tick whose work only changes
+// when new data arrive, a tick in between would redo the last one, and each
+// costs the thread a wake-up.
+//
+// Thread: the GUI thread, except for Wake(). Tick() runs the tick handler at
+// once, exactly as an elapsed period does; tests use it to drive the window
+// without waiting.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 class WindowTimer : public QObject {
  public:
   static constexpr int USER_TIMER_MINIMUM = 0x0000000A;  // SetTimer's floor, in ms
 
-  explicit WindowTimer(std::function<void()> onTick, QObject* parent = nullptr);
+  enum class Pacing { EveryPeriod, OnWake };
+
+  explicit WindowTimer(std::function<void()> onTick, Pacing pacing = Pacing::EveryPeriod,
+                       QObject* parent = nullptr);
 
   void SetPeriod(int milliseconds);
   // The period last set (not raised to the floor); 0 while stopped.
@@ -26,9 +36,14 @@ class WindowTimer : public QObject {
   bool IsRunning() const { return period_ != 0; }
 
   void Tick();
+  // Any thread, while the timer exists: one tick soon on the owning thread,
+  // if the timer is still running then. Wake-ups that come before that tick
+  // has started share it.
+  void Wake();
 
  private:
   std::function<void()> onTick_;
   QTimer timer_;
   int period_ = 0;
+  std::atomic<bool> wakePending_{false};
 };

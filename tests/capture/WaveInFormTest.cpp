@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -104,6 +105,34 @@ TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
   ASSERT_TRUE(form.GetSample(keptNext, 2));
   EXPECT_GE(kept, next);
   EXPECT_EQ(static_cast<std::int16_t>(keptNext - kept), 1);
+}
+
+TEST_F(Probe, TellsOfEachNewBlockOnceItCanBeRead) {
+  std::atomic<int> notices{0};
+  std::atomic<bool> readable{true};
+  form.SetNewBlockNotice([&] {
+    // The block the notice is about is already there to read.
+    std::int16_t last = 0;
+    if (!form.GetSample(last, 2048) || last == 0) readable = false;
+    ++notices;
+  });
+  ASSERT_TRUE(form.OpenMonitor());
+  EXPECT_EQ(notices.load(), 0);
+  // The block is queued again before the notice, so the next one can follow.
+  for (int block = 1; block <= 3; ++block) {
+    device.sim->AdvanceFrames(2048);
+    ASSERT_TRUE(Eventually([&] { return notices.load() == block; })) << block;
+  }
+  // Part of a block is no new block.
+  device.sim->AdvanceFrames(1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(notices.load(), 3);
+  EXPECT_TRUE(readable.load());
+
+  EXPECT_TRUE(form.CloseMonitor());
+  device.sim->AdvanceFrames(4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(notices.load(), 3);
 }
 
 TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {

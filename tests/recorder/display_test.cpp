@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -129,6 +132,38 @@ TEST(LineChart, ABurstOfChangesCostsOneRepaint) {
   EXPECT_TRUE(chart.RepaintPending());
 }
 
+TEST(LineChart, AChangeAfterAQuietFrameIsShownAtOnceAndOneSoonerWaitsForTheFrame) {
+  LineChart chart;
+  chart.resize(503, 104);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  PaintCounter counter;
+  chart.installEventFilter(&counter);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.RepaintPending(); }, 2000));
+  QTest::qWait(40);
+  counter.paints = 0;
+
+  // A frame after the last repaint: the next turn of the loop paints, with
+  // no timer to wait for.
+  chart.SetValue(1000.0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_FALSE(chart.RepaintPending());
+
+  // Right after that repaint: the change waits for the end of the frame
+  // (unless the machine stalled for a frame in between).
+  QElapsedTimer sincePaint;
+  sincePaint.start();
+  chart.SetValue(2000.0);
+  QCoreApplication::processEvents();
+  if (sincePaint.elapsed() < 10) {
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_TRUE(chart.RepaintPending());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints == 2; }, 2000));
+  EXPECT_FALSE(chart.RepaintPending());
+}
+
 TEST(WindowTimer, PeriodZeroStopsIt) {
   int ticks = 0;
   WindowTimer timer([&] { ++ticks; });
@@ -144,6 +179,37 @@ TEST(WindowTimer, PeriodZeroStopsIt) {
   EXPECT_EQ(ticks, stoppedAt);
   timer.Tick();
   EXPECT_EQ(ticks, stoppedAt + 1);
+}
+
+TEST(WindowTimer, PacedOnWakeTicksOnceAfterItsPeriodThenOncePerWake) {
+  int ticks = 0;
+  WindowTimer timer([&] { ++ticks; }, WindowTimer::Pacing::OnWake);
+  timer.Wake();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ticks, 0) << "a stopped timer ticked";
+
+  timer.SetPeriod(1);
+  EXPECT_EQ(timer.Period(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(ticks, 1) << "it went on ticking without a wake-up";
+
+  // Wake-ups from other threads before the tick share it.
+  std::thread waker([&] {
+    for (int i = 0; i < 5; ++i) timer.Wake();
+  });
+  waker.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 2; }, 5000));
+  QTest::qWait(20);
+  EXPECT_EQ(ticks, 2);
+  timer.Wake();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 3; }, 5000));
+
+  // A wake-up that comes in before the stop finds it stopped.
+  timer.Wake();
+  timer.SetPeriod(0);
+  QTest::qWait(20);
+  EXPECT_EQ(ticks, 3);
 }
 
 TEST(SaveFileDialog, CommonDialogFiltersBecomeQtNameFilters) {

@@ -237,6 +237,31 @@ TEST_F(RecorderWindowTest, EveryTextFitsItsControl) {
   }
 }
 
+TEST_F(RecorderWindowTest, ThePositionLabelShowsTheGroupBoxBehindIt) {
+  // The label paints its own background, so that a new count repaints the
+  // label alone; what it paints there must be what lies behind it.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* position = Find<CompactLabel>("位置_标签");
+  ASSERT_TRUE(position->testAttribute(Qt::WA_OpaquePaintEvent));
+  const QRect area = position->geometry().translated(position->parentWidget()->pos());
+  // The right-hand columns hold no text of the start-up caption "位置:".
+  const QRect blank(area.right() - 11, area.top(), 12, area.height());
+  const QImage shown = window->grab(blank).toImage();
+  position->hide();
+  const QImage behind = window->grab(blank).toImage();
+  position->show();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown, behind);
+  // The caption itself is still drawn.
+  EXPECT_NE(window->grab(area).toImage(), [&] {
+    position->hide();
+    QImage image = window->grab(area).toImage();
+    position->show();
+    return image;
+  }());
+}
+
 TEST_F(RecorderWindowTest, ComboBoxesCarryTheirItemValues) {
   struct Item {
     const char* text;
@@ -616,6 +641,25 @@ TEST_F(RecorderWindowTest, WaveformTickCopiesTheProbesFirstHundredSamples) {
     ASSERT_TRUE(window->Probe().GetSample(sample, j + 1));
     EXPECT_EQ(Chart()->ValueAt(j), static_cast<double>(sample)) << j;
   }
+}
+
+TEST_F(RecorderWindowTest, TheChartFollowsEachNewProbeBlockWithoutAPoll) {
+  Click("录制_按钮");
+  ASSERT_TRUE(window->WaveformTimer().IsRunning());
+  // Each block reaches the chart by itself: the device's frame numbers make
+  // the hundredth sample of every block new.
+  for (int block = 0; block < 3; ++block) {
+    const double expected = 2048.0 * block + 99;
+    wave->AdvanceFrames(2048);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart()->ValueAt(99) == expected; }, 5000))
+        << "block " << block << " shows " << Chart()->ValueAt(99);
+  }
+
+  // Paused, new blocks leave the chart as it was.
+  Click("暂停_按钮");
+  wave->AdvanceFrames(2048);
+  QTest::qWait(100);
+  EXPECT_EQ(Chart()->ValueAt(99), 2048.0 * 2 + 99);
 }
 
 TEST_F(RecorderWindowTest, WaveformTickDoesNothingWhileNotRecording) {

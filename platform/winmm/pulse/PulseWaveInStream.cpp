@@ -126,6 +126,7 @@ MMRESULT PulseWaveInStream::Flush() {
 }
 
 void PulseWaveInStream::BufferQueued() {
+  if (!mayHoldData_.load()) return;
   PulseConnection::Lock lock(*connection_);
   if (started_ && !failed_) DrainLocked(true);
 }
@@ -137,6 +138,7 @@ MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
 }
 
 void PulseWaveInStream::DrainLocked(bool deliver) {
+  mayHoldData_.store(true);
   if (!deliver) backlog_.clear();
   if (!backlog_.empty()) {
     std::size_t taken = sink_.Deliver(backlog_.data(), backlog_.size());
@@ -149,7 +151,11 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
   std::vector<BYTE> silence;
   for (;;) {
     std::size_t readable = pa_stream_readable_size(stream);
-    if (readable == 0 || readable == static_cast<std::size_t>(-1)) return;
+    if (readable == 0) {
+      mayHoldData_.store(false);
+      return;
+    }
+    if (readable == static_cast<std::size_t>(-1)) return;
     const void* data = nullptr;
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
