@@ -59,7 +59,11 @@ WaveInHandle::~WaveInHandle() {
 MMRESULT WaveInHandle::PrepareHeader(WAVEHDR& header) {
   std::lock_guard lock(mutex_);
   if (closed_) return MMSYSERR_INVALHANDLE;
-  if (prepared_.contains(&header)) return MMSYSERR_NOERROR;
+  if (prepared_.contains(&header)) {
+    // Prepared here already; flags the caller has cleared since say so again.
+    StoreFlags(header, LoadFlags(header) | WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+  }
   // Queued on another device.
   if (LoadFlags(header) & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
   prepared_.insert(&header);

@@ -169,6 +169,19 @@ TEST_F(SimWaveIn, HeaderFlagsFollowTheBufferThroughTheDevice) {
   EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
 }
 
+TEST_F(SimWaveIn, PreparingAgainAfterTheFlagsWereClearedMarksTheHeaderPrepared) {
+  HWAVEIN device = Open(stereo16);
+  CaptureBuffer buffer(4096);
+  ASSERT_EQ(waveInPrepareHeader(device, &buffer.header, kHdr), MMSYSERR_NOERROR);
+  buffer.header.dwFlags = 0;
+  ASSERT_EQ(waveInPrepareHeader(device, &buffer.header, kHdr), MMSYSERR_NOERROR);
+  EXPECT_EQ(buffer.header.dwFlags, WHDR_PREPARED);
+  EXPECT_EQ(waveInAddBuffer(device, &buffer.header, kHdr), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInUnprepareHeader(device, &buffer.header, kHdr), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+}
+
 TEST_F(SimWaveIn, AHeaderPreparedForAnotherDeviceIsUnpreparedHere) {
   HWAVEIN first = Open(stereo16);
   HWAVEIN second = Open(stereo16);
