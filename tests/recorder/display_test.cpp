@@ -100,17 +100,24 @@ class PaintCounter : public QObject {
   }
 };
 
-TEST(LineChart, ABurstOfChangesCostsOneRepaint) {
-  LineChart chart;
-  chart.resize(503, 104);
-  chart.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-  PaintCounter counter;
-  chart.installEventFilter(&counter);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.RepaintPending(); }, 2000));
-  QCoreApplication::processEvents();
-  counter.paints = 0;
+// A chart on screen, its first paint done, its paints counted from then on.
+class ShownLineChart : public testing::Test {
+ protected:
+  void SetUp() override {
+    chart.resize(503, 104);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.installEventFilter(&counter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.RepaintPending(); }, 2000));
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+  }
 
+  LineChart chart;
+  PaintCounter counter;
+};
+
+TEST_F(ShownLineChart, ABurstOfChangesCostsOneRepaint) {
   for (int round = 0; round < 10; ++round)
     for (int j = 0; j < 100; ++j) {
       chart.SetCurrentPoint(j);
@@ -132,16 +139,9 @@ TEST(LineChart, ABurstOfChangesCostsOneRepaint) {
   EXPECT_TRUE(chart.RepaintPending());
 }
 
-TEST(LineChart, AChangeAfterAQuietFrameIsShownAtOnceAndOneSoonerWaitsForTheFrame) {
-  LineChart chart;
-  chart.resize(503, 104);
-  chart.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-  PaintCounter counter;
-  chart.installEventFilter(&counter);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.RepaintPending(); }, 2000));
+TEST_F(ShownLineChart, AChangeAfterAQuietFrameIsShownAtOnceAndOneSoonerWaitsForTheFrame) {
   QTest::qWait(40);
-  counter.paints = 0;
+  ASSERT_EQ(counter.paints, 0);
 
   // A frame after the last repaint: the next turn of the loop paints, with
   // no timer to wait for.
