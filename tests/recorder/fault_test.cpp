@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -30,7 +29,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,68 +100,6 @@ QByteArray WavData(const QString& path, int channels, int rate, int bits) {
   EXPECT_EQ(u32(40), static_cast<std::uint32_t>(bytes.size() - 44));
   return bytes.mid(44);
 }
-
-// Points the process's PulseAudio clients at the server of `dir` until
-// destroyed, then gives back what was there.
-class ServerEnvironment {
- public:
-  explicit ServerEnvironment(const std::string& dir) {
-    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    setenv("HOME", (dir + "/home").c_str(), 1);
-    unsetenv("PULSE_SERVER");
-  }
-  ~ServerEnvironment() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  ServerEnvironment(const ServerEnvironment&) = delete;
-  ServerEnvironment& operator=(const ServerEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// A private server of the test's own in a fresh folder, stopped and removed
-// with it; Kill ends it the hard way, as a crash would.
-class OwnSoundServer {
- public:
-  OwnSoundServer() {
-    char pattern[] = "/tmp/recorder-fault.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
-    started_ = RunCommand(Script() + " start " + dir_) == 0;
-  }
-  ~OwnSoundServer() {
-    if (dir_.empty()) return;
-    if (started_) RunCommand(Script() + " stop " + dir_);
-    std::filesystem::remove_all(dir_);
-  }
-  OwnSoundServer(const OwnSoundServer&) = delete;
-  OwnSoundServer& operator=(const OwnSoundServer&) = delete;
-
-  bool Started() const { return started_; }
-  const std::string& Dir() const { return dir_; }
-  // SIGKILL, then waits for the process to be gone.
-  bool Kill() {
-    pid_t pid = 0;
-    std::ifstream(dir_ + "/pulse/pid") >> pid;
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
-    return QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000);
-  }
-
- private:
-  static std::string Script() { return std::string(TEST_SOURCE_DIR) + "/scripts/sound-server"; }
-  std::string dir_;
-  bool started_ = false;
-};
 
 // The longest run of pipe-signal frames (s16le stereo: left the frame
 // counter, right the marker) whose counter goes up by one from frame to frame.

@@ -1,6 +1,7 @@
 #include "WaveInServerTools.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,7 +9,13 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+
+namespace {
+std::string SoundServerScript() { return std::string(TEST_SOURCE_DIR) + "/scripts/sound-server"; }
+}  // namespace
 
 int RunCommand(const std::string& command) {
   int status = std::system((command + " >/dev/null 2>&1").c_str());
@@ -24,6 +31,53 @@ std::string CommandOutput(const std::string& command) {
   while ((count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, count);
   pclose(pipe);
   return output;
+}
+
+std::string MakeTempDir() {
+  char pattern[] = "/tmp/sound-test.XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir != nullptr ? dir : "";
+}
+
+ServerEnvironment::ServerEnvironment(const std::string& dir) {
+  for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  setenv("HOME", (dir + "/home").c_str(), 1);
+  unsetenv("PULSE_SERVER");
+}
+
+ServerEnvironment::~ServerEnvironment() {
+  for (auto& [name, value] : saved_) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}
+
+OwnSoundServer::OwnSoundServer() : dir_(MakeTempDir()) {
+  if (!dir_.empty()) started_ = RunCommand(SoundServerScript() + " start " + dir_) == 0;
+}
+
+OwnSoundServer::~OwnSoundServer() {
+  if (dir_.empty()) return;
+  if (started_) RunCommand(SoundServerScript() + " stop " + dir_);
+  std::filesystem::remove_all(dir_);
+}
+
+bool OwnSoundServer::Kill() {
+  pid_t pid = 0;
+  std::ifstream(dir_ + "/pulse/pid") >> pid;
+  if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::kill(pid, 0) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 TonePlayer::TonePlayer(double frequency) {

@@ -1,12 +1,15 @@
 // Tools for the wave-input tests against a real sound server: shell
-// commands on it, a tone played into the null sink, a known signal written
-// into the pipe source, and a frequency estimate.
+// commands on it, servers of a test's own, a tone played into the null
+// sink, a known signal written into the pipe source, and a frequency
+// estimate.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_types.h"
@@ -15,6 +18,42 @@
 int RunCommand(const std::string& command);
 // A command's standard output.
 std::string CommandOutput(const std::string& command);
+
+// A fresh empty folder under /tmp; empty when none could be made.
+std::string MakeTempDir();
+
+// Points this process at the server whose folder is `dir` (XDG_RUNTIME_DIR,
+// HOME, no PULSE_SERVER) for its lifetime, and back again after.
+class ServerEnvironment {
+ public:
+  explicit ServerEnvironment(const std::string& dir);
+  ~ServerEnvironment();
+  ServerEnvironment(const ServerEnvironment&) = delete;
+  ServerEnvironment& operator=(const ServerEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A private server of the test's own (scripts/sound-server) in a fresh
+// folder, stopped and removed with it; Kill ends it the hard way, as a crash
+// would.
+class OwnSoundServer {
+ public:
+  OwnSoundServer();
+  ~OwnSoundServer();
+  OwnSoundServer(const OwnSoundServer&) = delete;
+  OwnSoundServer& operator=(const OwnSoundServer&) = delete;
+
+  bool Started() const { return started_; }
+  const std::string& Dir() const { return dir_; }
+  // SIGKILL, then waits (at most 10 s) for the process to be gone.
+  bool Kill();
+
+ private:
+  std::string dir_;
+  bool started_ = false;
+};
 
 // Plays a 440 Hz tone (or `frequency`) into the null sink "virt" through
 // pacat at 20 ms latency until destroyed.

@@ -3,7 +3,6 @@
 // of the test's own that it kills in the middle of a capture.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -393,36 +391,6 @@ TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
   EXPECT_NEAR(DominantFrequency(samples, 44100), 440.0, 2.0);
 }
 
-class ServerEnvironment {
- public:
-  explicit ServerEnvironment(const std::string& dir) {
-    for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    setenv("HOME", (dir + "/home").c_str(), 1);
-    unsetenv("PULSE_SERVER");
-  }
-  ~ServerEnvironment() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/wavein-test.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir != nullptr ? dir : "";
-}
-
 TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
   std::string dir = MakeTempDir();
   ASSERT_FALSE(dir.empty());
@@ -474,12 +442,10 @@ TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHan
 
 TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
   if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
-  std::string dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
-  const std::string script = std::string(TEST_SOURCE_DIR) + "/scripts/sound-server";
-  ASSERT_EQ(RunCommand(script + " start " + dir), 0);
+  OwnSoundServer server;
+  ASSERT_TRUE(server.Started());
   {
-    ServerEnvironment environment(dir);
+    ServerEnvironment environment(server.Dir());
     ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
     WAVEFORMATEX format = PcmFormat(2, 44100, 16);
@@ -488,10 +454,7 @@ TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
     ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
     ASSERT_TRUE(capture.Log().WaitForData(4));
 
-    pid_t server = 0;
-    std::ifstream(dir + "/pulse/pid") >> server;
-    ASSERT_GT(server, 0);
-    ASSERT_EQ(kill(server, SIGKILL), 0);
+    ASSERT_TRUE(server.Kill());
 
     // Both buffers come back and stay back: re-queueing is refused now.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -513,8 +476,6 @@ TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
     HWAVEIN device = nullptr;
     EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
   }
-  RunCommand(script + " stop " + dir);
-  std::filesystem::remove_all(dir);
 }
 
 // A device still open on a server that died holds the connection the devices
@@ -522,12 +483,10 @@ TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
 // its own and capture.
 TEST(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
   if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
-  std::string dir = MakeTempDir();
-  ASSERT_FALSE(dir.empty());
-  const std::string script = std::string(TEST_SOURCE_DIR) + "/scripts/sound-server";
-  ASSERT_EQ(RunCommand(script + " start " + dir), 0);
+  OwnSoundServer first;
+  ASSERT_TRUE(first.Started());
   {
-    ServerEnvironment environment(dir);
+    ServerEnvironment environment(first.Dir());
     ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
     WAVEFORMATEX format = PcmFormat(2, 44100, 16);
@@ -536,21 +495,17 @@ TEST(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
     ASSERT_EQ(stranded.Start(), MMSYSERR_NOERROR);
     ASSERT_TRUE(stranded.Log().WaitForData(2));
 
-    pid_t server = 0;
-    std::ifstream(dir + "/pulse/pid") >> server;
-    ASSERT_GT(server, 0);
-    ASSERT_EQ(kill(server, SIGKILL), 0);
+    ASSERT_TRUE(first.Kill());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (waveInStart(stranded.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(milliseconds(10));
     ASSERT_EQ(waveInStart(stranded.Device()), MMSYSERR_NODRIVER);
 
     // The new server answers where the program's environment now points.
-    std::string newDir = MakeTempDir();
-    ASSERT_FALSE(newDir.empty());
-    ASSERT_EQ(RunCommand(script + " start " + newDir), 0);
+    OwnSoundServer second;
+    ASSERT_TRUE(second.Started());
     {
-      ServerEnvironment moved(newDir);
+      ServerEnvironment moved(second.Dir());
       ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
       TonePlayer tone;
       Capture fresh(WAVE_MAPPER, format);
@@ -559,11 +514,8 @@ TEST(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
       EXPECT_TRUE(fresh.Log().WaitForData(4, 5));
       EXPECT_EQ(fresh.Close(), MMSYSERR_NOERROR);
     }
-    RunCommand(script + " stop " + newDir);
-    std::filesystem::remove_all(newDir);
     EXPECT_EQ(stranded.Close(), MMSYSERR_NOERROR);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
