@@ -284,9 +284,7 @@ class CRemoveOnCreate {
       m_thread = std::thread([this] { Watch(); });
   }
   ~CRemoveOnCreate() {
-    m_stop = true;
-    if (m_thread.joinable())
-      m_thread.join();
+    StopWatching();
     if (m_fd >= 0)
       ::close(m_fd);
   }
@@ -294,7 +292,14 @@ class CRemoveOnCreate {
   CRemoveOnCreate& operator=(const CRemoveOnCreate&) = delete;
 
   bool Watching() const { return m_thread.joinable(); }
-  bool Removed() const { return m_removed; }
+  // Ends the watch, waiting for a removal under way to finish; true when
+  // the folder was removed.
+  bool StopWatching() {
+    m_stop = true;
+    if (m_thread.joinable())
+      m_thread.join();
+    return m_removed;
+  }
 
  private:
   void Watch() {
@@ -335,7 +340,7 @@ TEST_F(BatchFaultsTest, OutputFolderRemovedWhileARowConverts) {
   ASSERT_TRUE(remover.Watching());
   Start();
 
-  EXPECT_TRUE(remover.Removed());
+  EXPECT_TRUE(remover.StopWatching());
   EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed, kFailed}));
   EXPECT_EQ(Status(), kAllDone + QStringLiteral(" 失败: 2"));
   // Nothing brought the folder back to leave a file in it.
