@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QRegularExpression>
 
 CompactLabel::CompactLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -15,8 +14,11 @@ int CompactLabel::LinePitch() const {
 }
 
 QStringList CompactLabel::Lines() const {
-  static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
-  return text().split(lineBreak);
+  // Split at LF, each line less the CR of a CR LF.
+  QStringList lines = text().split(QLatin1Char('\n'));
+  for (QString& line : lines)
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  return lines;
 }
 
 const QPixmap& CompactLabel::Backdrop() {

@@ -150,15 +150,14 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
   if (pa_stream_get_state(stream) != PA_STREAM_READY) return;
   std::vector<BYTE> silence;
   for (;;) {
-    std::size_t readable = pa_stream_readable_size(stream);
-    if (readable == 0) {
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    if (pa_stream_peek(stream, &data, &bytes) < 0) return;
+    if (bytes == 0) {
+      // Nothing left to read (peek gives no data and no hole).
       mayHoldData_.store(false);
       return;
     }
-    if (readable == static_cast<std::size_t>(-1)) return;
-    const void* data = nullptr;
-    std::size_t bytes = 0;
-    if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
     std::size_t taken = bytes;
     if (deliver) {
       const BYTE* from = static_cast<const BYTE*>(data);
