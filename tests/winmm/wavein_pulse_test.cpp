@@ -440,82 +440,80 @@ TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHan
   std::filesystem::remove_all(dir);
 }
 
-TEST(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
-  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
-  OwnSoundServer server;
-  ASSERT_TRUE(server.Started());
-  {
-    ServerEnvironment environment(server.Dir());
-    ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
+// A capture of the monitor, started on a server of the test's own that the
+// test then kills.
+class PulseWaveInServerLoss : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+    ASSERT_TRUE(server_.Started());
+    environment_.emplace(server_.Dir());
+    pulse_.emplace(CreateWaveInBackend(WaveInBackendKind::Pulse));
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
-    WAVEFORMATEX format = PcmFormat(2, 44100, 16);
-    Capture capture(WAVE_MAPPER, format);
-    ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-    ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
-    ASSERT_TRUE(capture.Log().WaitForData(4));
-
-    ASSERT_TRUE(server.Kill());
-
-    // Both buffers come back and stay back: re-queueing is refused now.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto bothBack = [&] {
-      for (CaptureBuffer* buffer : capture.Buffers())
-        if (std::atomic_ref<DWORD>(buffer->header.dwFlags).load() & WHDR_INQUEUE) return false;
-      return true;
-    };
-    while (!bothBack() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_TRUE(bothBack());
-    CaptureBuffer* first = capture.Buffers().front();
-    EXPECT_EQ(waveInStart(capture.Device()), MMSYSERR_NODRIVER);
-    EXPECT_EQ(waveInAddBuffer(capture.Device(), &first->header, kHdr), MMSYSERR_NODRIVER);
-    EXPECT_EQ(waveInStop(capture.Device()), MMSYSERR_NOERROR);
-    EXPECT_EQ(capture.Reset(), MMSYSERR_NOERROR);
-    EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
-
-    EXPECT_EQ(waveInGetNumDevs(), 0u);
-    HWAVEIN device = nullptr;
-    EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+    capture_.emplace(WAVE_MAPPER, format_);
+    ASSERT_EQ(capture_->OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(capture_->Start(), MMSYSERR_NOERROR);
   }
+
+  const WAVEFORMATEX format_ = PcmFormat(2, 44100, 16);
+  OwnSoundServer server_;
+  std::optional<ServerEnvironment> environment_;
+  std::optional<ScopedWaveInBackend> pulse_;
+  std::optional<Capture> capture_;  // closed before the backend goes
+};
+
+TEST_F(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
+  Capture& capture = *capture_;
+  ASSERT_TRUE(capture.Log().WaitForData(4));
+  ASSERT_TRUE(server_.Kill());
+
+  // Both buffers come back and stay back: re-queueing is refused now.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto bothBack = [&] {
+    for (CaptureBuffer* buffer : capture.Buffers())
+      if (std::atomic_ref<DWORD>(buffer->header.dwFlags).load() & WHDR_INQUEUE) return false;
+    return true;
+  };
+  while (!bothBack() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(bothBack());
+  CaptureBuffer* first = capture.Buffers().front();
+  EXPECT_EQ(waveInStart(capture.Device()), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveInAddBuffer(capture.Device(), &first->header, kHdr), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveInStop(capture.Device()), MMSYSERR_NOERROR);
+  EXPECT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+  EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
+
+  EXPECT_EQ(waveInGetNumDevs(), 0u);
+  HWAVEIN device = nullptr;
+  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format_, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
 }
 
 // A device still open on a server that died holds the connection the devices
 // shared; once a server answers again, a new device must get a connection of
 // its own and capture.
-TEST(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
-  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
-  OwnSoundServer first;
-  ASSERT_TRUE(first.Started());
+TEST_F(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
+  Capture& stranded = *capture_;
+  ASSERT_TRUE(stranded.Log().WaitForData(2));
+  ASSERT_TRUE(server_.Kill());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waveInStart(stranded.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_EQ(waveInStart(stranded.Device()), MMSYSERR_NODRIVER);
+
+  // The new server answers where the program's environment now points.
+  OwnSoundServer second;
+  ASSERT_TRUE(second.Started());
   {
-    ServerEnvironment environment(first.Dir());
-    ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
+    ServerEnvironment moved(second.Dir());
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
-    WAVEFORMATEX format = PcmFormat(2, 44100, 16);
-    Capture stranded(WAVE_MAPPER, format);
-    ASSERT_EQ(stranded.OpenResult(), MMSYSERR_NOERROR);
-    ASSERT_EQ(stranded.Start(), MMSYSERR_NOERROR);
-    ASSERT_TRUE(stranded.Log().WaitForData(2));
-
-    ASSERT_TRUE(first.Kill());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waveInStart(stranded.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_EQ(waveInStart(stranded.Device()), MMSYSERR_NODRIVER);
-
-    // The new server answers where the program's environment now points.
-    OwnSoundServer second;
-    ASSERT_TRUE(second.Started());
-    {
-      ServerEnvironment moved(second.Dir());
-      ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
-      TonePlayer tone;
-      Capture fresh(WAVE_MAPPER, format);
-      EXPECT_EQ(fresh.OpenResult(), MMSYSERR_NOERROR);
-      EXPECT_EQ(fresh.Start(), MMSYSERR_NOERROR);
-      EXPECT_TRUE(fresh.Log().WaitForData(4, 5));
-      EXPECT_EQ(fresh.Close(), MMSYSERR_NOERROR);
-    }
-    EXPECT_EQ(stranded.Close(), MMSYSERR_NOERROR);
+    TonePlayer tone;
+    Capture fresh(WAVE_MAPPER, format_);
+    EXPECT_EQ(fresh.OpenResult(), MMSYSERR_NOERROR);
+    EXPECT_EQ(fresh.Start(), MMSYSERR_NOERROR);
+    EXPECT_TRUE(fresh.Log().WaitForData(4, 5));
+    EXPECT_EQ(fresh.Close(), MMSYSERR_NOERROR);
   }
+  EXPECT_EQ(stranded.Close(), MMSYSERR_NOERROR);
 }
 
 }  // namespace
