@@ -73,7 +73,9 @@ class WaveInStream {
   virtual MMRESULT Stop() = 0;
   // Drops whatever the stream holds but has not delivered (for a reset).
   virtual MMRESULT Flush() = 0;
-  // The caller queued a buffer: a stream that waits for room may go on.
+  // The caller queued a buffer after the stream had found none (a Deliver
+  // that took less than offered, a CurrentBuffer with none queued): a stream
+  // that waits for room may go on.
   virtual void BufferQueued() {}
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -82,6 +83,7 @@ MMRESULT WaveInHandle::AddBuffer(WAVEHDR& header) {
     StoreBytesRecorded(header, 0);
     StoreFlags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
     queue_.push_back(&header);
+    if (!std::exchange(starved_, false)) return MMSYSERR_NOERROR;
   }
   std::lock_guard control(control_);
   if (stream_) stream_->BufferQueued();
@@ -208,6 +210,7 @@ std::size_t WaveInHandle::Deliver(const BYTE* data, std::size_t bytes) {
     StoreBytesRecorded(head, headFill_);
     if (headFill_ == head.dwBufferLength) ReturnHeadLocked(lock);
   }
+  if (taken < bytes) starved_ = true;
   return taken;
 }
 
@@ -215,6 +218,7 @@ WaveInSink::BufferState WaveInHandle::CurrentBuffer() const {
   std::lock_guard lock(mutex_);
   BufferState state;
   state.serial = returned_;
+  if (queue_.empty()) starved_ = true;
   if (queue_.empty() || closed_ || failed_) return state;
   state.queued = true;
   state.filled = headFill_;

@@ -73,6 +73,11 @@ class WaveInHandle final : public WaveInSink {
   bool started_ = false;
   bool failed_ = false;
   bool closed_ = false;
+  // The stream found no queued buffer (a Deliver that took less than it was
+  // offered, a CurrentBuffer with none) since a buffer was last queued: only
+  // then does a new buffer concern the stream. The other times the stream
+  // still has room and would only wait for its own thread's lock.
+  mutable bool starved_ = false;
 
   WaveInCallbackThread callbacks_;
 };

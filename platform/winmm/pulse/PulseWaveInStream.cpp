@@ -126,7 +126,6 @@ MMRESULT PulseWaveInStream::Flush() {
 }
 
 void PulseWaveInStream::BufferQueued() {
-  if (!mayHoldData_.load()) return;
   PulseConnection::Lock lock(*connection_);
   if (started_ && !failed_) DrainLocked(true);
 }
@@ -138,7 +137,6 @@ MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
 }
 
 void PulseWaveInStream::DrainLocked(bool deliver) {
-  mayHoldData_.store(true);
   if (!deliver) backlog_.clear();
   if (!backlog_.empty()) {
     std::size_t taken = sink_.Deliver(backlog_.data(), backlog_.size());
@@ -152,12 +150,8 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
   for (;;) {
     const void* data = nullptr;
     std::size_t bytes = 0;
-    if (pa_stream_peek(stream, &data, &bytes) < 0) return;
-    if (bytes == 0) {
-      // Nothing left to read (peek gives no data and no hole).
-      mayHoldData_.store(false);
-      return;
-    }
+    // No data and no hole: nothing is left to read.
+    if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
     std::size_t taken = bytes;
     if (deliver) {
       const BYTE* from = static_cast<const BYTE*>(data);

@@ -16,7 +16,6 @@
 // is waiting.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,11 +59,4 @@ class PulseWaveInStream final : public WaveInStream {
   std::vector<BYTE> backlog_;  // read from the server, not yet taken
   bool started_ = false;
   bool failed_ = false;
-  // False only while a drain has handed over everything: then a buffer that
-  // is queued finds nothing to take, and BufferQueued need not wait for the
-  // loop lock, which the loop thread often holds just then (it returned the
-  // previous buffer). Set before each drain delivers, so a buffer queued
-  // while a drain runs is either seen by that drain or drained by its
-  // BufferQueued.
-  std::atomic<bool> mayHoldData_{true};
 };
