@@ -10,14 +10,37 @@ WaveInCallbackThread::WaveInCallbackThread(HWAVEIN device, DWORD callbackType, D
 WaveInCallbackThread::~WaveInCallbackThread() { Finish(); }
 
 void WaveInCallbackThread::Post(UINT message, DWORD_PTR param1) {
-  if (callbackType_ == CALLBACK_EVENT) {
-    SetEvent(reinterpret_cast<HANDLE>(callback_));
-    return;
+  if (callbackType_ != CALLBACK_EVENT && !thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (callbackType_ != CALLBACK_EVENT) pending_.push_back({message, param1});
+    if (deferrals_ > 0) {
+      wakeDeferred_ = true;
+      return;
+    }
   }
-  if (!thread_.joinable()) return;
-  std::lock_guard lock(mutex_);
-  pending_.push_back({message, param1});
-  changed_.notify_all();
+  Wake();
+}
+
+void WaveInCallbackThread::Wake() {
+  if (callbackType_ == CALLBACK_EVENT)
+    SetEvent(reinterpret_cast<HANDLE>(callback_));
+  else
+    changed_.notify_all();
+}
+
+WaveInCallbackThread::DeferredDelivery::DeferredDelivery(WaveInCallbackThread& thread) : thread_(thread) {
+  std::lock_guard lock(thread_.mutex_);
+  ++thread_.deferrals_;
+}
+
+WaveInCallbackThread::DeferredDelivery::~DeferredDelivery() {
+  {
+    std::lock_guard lock(thread_.mutex_);
+    if (--thread_.deferrals_ > 0 || !thread_.wakeDeferred_) return;
+    thread_.wakeDeferred_ = false;
+  }
+  thread_.Wake();
 }
 
 void WaveInCallbackThread::WaitUntilDelivered() {

@@ -25,6 +25,21 @@ class WaveInCallbackThread {
   WaveInCallbackThread& operator=(const WaveInCallbackThread&) = delete;
 
   void Post(UINT message, DWORD_PTR param1);
+
+  // While one exists, what is posted waits to be delivered until the last
+  // one ends. A caller that posts while it holds a lock the callback takes
+  // makes one before taking that lock: the callback then does not wake only
+  // to wait for the lock.
+  class DeferredDelivery {
+   public:
+    explicit DeferredDelivery(WaveInCallbackThread& thread);
+    ~DeferredDelivery();
+    DeferredDelivery(const DeferredDelivery&) = delete;
+    DeferredDelivery& operator=(const DeferredDelivery&) = delete;
+
+   private:
+    WaveInCallbackThread& thread_;
+  };
   // Returns once everything posted so far has been delivered and the
   // callback has returned. On the callback's own thread it returns at once.
   void WaitUntilDelivered();
@@ -38,6 +53,8 @@ class WaveInCallbackThread {
     DWORD_PTR param1;
   };
   void Run();
+  // Wakes whoever delivers: the thread, or the caller's event.
+  void Wake();
 
   const HWAVEIN device_;
   const DWORD callbackType_;
@@ -49,5 +66,7 @@ class WaveInCallbackThread {
   std::deque<Message> pending_;
   bool delivering_ = false;
   bool ending_ = false;
+  int deferrals_ = 0;         // DeferredDelivery objects alive
+  bool wakeDeferred_ = false;  // something was posted during them
   std::thread thread_;
 };

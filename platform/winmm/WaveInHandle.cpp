@@ -197,6 +197,9 @@ MMRESULT WaveInHandle::GetPosition(MMTIME& time) {
 }
 
 std::size_t WaveInHandle::Deliver(const BYTE* data, std::size_t bytes) {
+  // The callback of a buffer that fills here takes mutex_ at once; it is
+  // woken once mutex_ is free again.
+  WaveInCallbackThread::DeferredDelivery deferred(callbacks_);
   std::lock_guard lock(mutex_);
   if (closed_ || failed_ || !started_) return 0;
   std::size_t taken = 0;
