@@ -37,8 +37,11 @@ WaveInCallbackThread::DeferredDelivery::DeferredDelivery(WaveInCallbackThread& t
 WaveInCallbackThread::DeferredDelivery::~DeferredDelivery() {
   {
     std::lock_guard lock(thread_.mutex_);
-    if (--thread_.deferrals_ > 0 || !thread_.wakeDeferred_) return;
+    if (--thread_.deferrals_ > 0) return;
+    // Messages held back since before the deferral began want the thread too.
+    const bool wake = thread_.wakeDeferred_ || !thread_.pending_.empty();
     thread_.wakeDeferred_ = false;
+    if (!wake) return;
   }
   thread_.Wake();
 }
@@ -65,7 +68,7 @@ void WaveInCallbackThread::Run() {
   auto proc = reinterpret_cast<WAVEINPROC>(callback_);
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !pending_.empty() || ending_; });
+    changed_.wait(lock, [this] { return (!pending_.empty() && deferrals_ == 0) || ending_; });
     if (pending_.empty()) return;
     Message next = pending_.front();
     pending_.pop_front();

@@ -2,8 +2,8 @@
 // caller, in the order they were posted, holding no lock while it calls.
 //
 // CALLBACK_FUNCTION runs the function on a thread of its own; CALLBACK_EVENT
-// signals the event at once from the posting thread; CALLBACK_NULL delivers
-// nothing.
+// signals the event from the posting thread; CALLBACK_NULL delivers nothing.
+// Both happen at once, or when a DeferredDelivery ends.
 //
 // Threads: Post and WaitUntilDelivered from any thread. Finish from a thread
 // other than the callback's, once, after the last Post.

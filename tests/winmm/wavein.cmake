@@ -10,6 +10,10 @@ module_test(NAME wavein_stream_notice_tests MODULE winmm
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_stream_notice_test.cpp
   LIBS wavein_test_support)
 
+module_test(NAME wavein_callback_thread_tests MODULE winmm
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_callback_thread_test.cpp
+  LIBS winmm_wavein)
+
 module_test(NAME wavein_pulse_tests MODULE winmm USES_SOUND_SERVER
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_pulse_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WaveInServerTools.cpp
   LIBS wavein_test_support)
