@@ -10,11 +10,9 @@
 #include <functional>
 #include <iterator>
 
-#include "InstallFixture.h"
+#include "RealEngineFixture.h"
 #include "MediaTools.h"
 #include "conversion/AudioConvert.h"
-#include "platform/com/com_registry.h"
-#include "platform/dshow/system_filters.h"
 
 namespace fs = std::filesystem;
 
@@ -138,26 +136,7 @@ const LyingSource kLyingSources[] = {
      0},
 };
 
-class LyingMediaTest : public InstallFixture, public ::testing::WithParamInterface<LyingSource> {
- protected:
-  void SetUp() override {
-    InstallFixture::SetUp();
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    RegisterSystemFilters();
-    fs::create_directories(root_ / "out");
-  }
-  void TearDown() override {
-    CoUninitialize();
-    InstallFixture::TearDown();
-  }
-
-  std::vector<fs::path> OutFolder() const {
-    std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(root_ / "out")) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+class LyingMediaTest : public RealEngineFixture, public ::testing::WithParamInterface<LyingSource> {};
 
 TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   const LyingSource& lying = GetParam();

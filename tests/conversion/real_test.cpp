@@ -12,29 +12,16 @@
 #include <fstream>
 #include <random>
 
-#include "InstallFixture.h"
+#include "RealEngineFixture.h"
 #include "MediaTools.h"
 #include "conversion/AudioConvert.h"
-#include "platform/com/com_registry.h"
-#include "platform/dshow/system_filters.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class RealConversion : public InstallFixture {
+class RealConversion : public RealEngineFixture {
  protected:
-  void SetUp() override {
-    InstallFixture::SetUp();
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    RegisterSystemFilters();
-    fs::create_directories(root_ / "out");
-  }
-  void TearDown() override {
-    CoUninitialize();
-    InstallFixture::TearDown();
-  }
-
   // The position of the output format described as `name`, -1 when the
   // current codec has none.
   static int FormatIndex(AudioConvert& convert, const std::string& name) {
@@ -47,12 +34,6 @@ class RealConversion : public InstallFixture {
     std::string path = (root_ / name).string();
     EXPECT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(rate, channels, seconds), "-c:a", "pcm_s16le"}, path));
     return path;
-  }
-  std::vector<fs::path> OutFolder() const {
-    std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(root_ / "out")) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 
