@@ -1,6 +1,4 @@
 # bench/batch.sh: the converter window's batch over the real engine against
 # a sequential ffmpeg loop.
-if(TARGET conversion AND TARGET dshow_system AND TARGET wavdest_resource)
-  add_executable(converter_batch_window ${CMAKE_CURRENT_LIST_DIR}/batch_window.cpp)
-  target_link_libraries(converter_batch_window PRIVATE converter_window conversion dshow_system wavdest_resource)
-endif()
+add_executable(converter_batch_window ${CMAKE_CURRENT_LIST_DIR}/batch_window.cpp)
+target_link_libraries(converter_batch_window PRIVATE converter_window conversion dshow_system wavdest_resource)

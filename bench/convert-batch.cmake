@@ -1,5 +1,3 @@
 # bench/convert-batch.sh: a batch of files converted with AudioConvert::Convert.
-if(TARGET conversion AND TARGET wavdest_resource AND TARGET dshow_system)
-  add_executable(bench_convert_batch ${CMAKE_CURRENT_LIST_DIR}/convert_batch.cpp)
-  target_link_libraries(bench_convert_batch PRIVATE conversion wavdest_resource dshow_system)
-endif()
+add_executable(bench_convert_batch ${CMAKE_CURRENT_LIST_DIR}/convert_batch.cpp)
+target_link_libraries(bench_convert_batch PRIVATE conversion wavdest_resource dshow_system)

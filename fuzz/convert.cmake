@@ -1,4 +1,2 @@
-if(TARGET wavdest_resource AND TARGET dshow_system)
-  fuzz_target(convert conversion dshow_system wavdest_resource)
-  target_compile_definitions(fuzz_convert PRIVATE WAVDEST_MODULE_FILE="$<TARGET_FILE:wavdest>")
-endif()
+fuzz_target(convert conversion dshow_system wavdest_resource)
+target_compile_definitions(fuzz_convert PRIVATE WAVDEST_MODULE_FILE="$<TARGET_FILE:wavdest>")

@@ -1,3 +1,1 @@
-if(TARGET dshow_system)
-  fuzz_target(wave_parser dshow_system)
-endif()
+fuzz_target(wave_parser dshow_system)

@@ -1,4 +1,4 @@
-#include "CWavDestFilter.h"
+#include "wavdest/CWavDestFilter.h"
 
 #include "wavdest/wavdest_uuids.h"
 

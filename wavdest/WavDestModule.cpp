@@ -6,7 +6,7 @@
 // objects and locks are counted apart from the host's (the module is linked
 // with every other symbol local), so DllCanUnloadNow answers for this
 // module alone.
-#include "CWavDestFilter.h"
+#include "wavdest/CWavDestFilter.h"
 
 #include "platform/com/CUnknown.h"
 #include "platform/com/ComPtr.h"
