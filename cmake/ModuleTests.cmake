@@ -1,4 +1,4 @@
-# module_test(NAME <target> MODULE <label> SOURCES ... LIBS ...
+# module_test(NAME <target> MODULE <label or list of labels> SOURCES ... LIBS ...
 #             [USES_SOUND_SERVER] [TIMEOUT seconds])
 #
 # One GoogleTest executable whose tests are registered with CTest one by one
@@ -23,6 +23,6 @@ function(module_test)
     TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_MODULE} TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS "${T_MODULE}" TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()

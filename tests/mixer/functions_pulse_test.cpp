@@ -1,7 +1,7 @@
 // The mixer functions on the shared private sound server.
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/mixer.h"
-#include "tests/winmm/MixerTestServer.h"
+#include "tests/mixer/MixerTestServer.h"
 
 #include <gtest/gtest.h>
 

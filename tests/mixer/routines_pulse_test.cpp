@@ -3,7 +3,7 @@
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/mixer/RecordingSourceSelector.h"
-#include "tests/winmm/MixerTestServer.h"
+#include "tests/mixer/MixerTestServer.h"
 
 #include <gtest/gtest.h>
 
