@@ -19,14 +19,18 @@ class CDebugAreas {
       return;
     }
     if (text.empty() || text == "0") return;
-    m_list = "," + std::string(text) + ",";
+    // Appended piece by piece: GCC 12 at -O3 takes "," + std::string&& for
+    // an overlapping copy and warns (-Wrestrict, GCC bug 105329).
+    m_list.append(",").append(text).append(",");
   }
 
   bool Any() const { return m_all || !m_list.empty(); }
   bool Has(std::string_view area) const {
     if (m_all) return true;
     if (m_list.empty()) return false;
-    return m_list.find("," + std::string(area) + ",") != std::string::npos;
+    std::string needle;
+    needle.append(",").append(area).append(",");
+    return m_list.find(needle) != std::string::npos;
   }
 
  private:

@@ -29,9 +29,12 @@ std::optional<WORD> ParseNumericName(LPCSTR name) {
 // One spelling per resource name: "#<number>" for numbers, upper case for
 // texts, so that MAKEINTRESOURCEA(1016), "#1016", "bin" and "BIN" all find
 // what they name on Windows.
+// The number is appended to a "#" string, not written "#" + the number:
+// GCC 12 at -O3 takes that operator+ for an overlapping copy and warns
+// (-Wrestrict, GCC bug 105329).
 std::string ResourceKey(LPCSTR name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<UINT_PTR>(name));
-  if (auto id = ParseNumericName(name)) return "#" + std::to_string(*id);
+  if (IS_INTRESOURCE(name)) return std::string("#").append(std::to_string(reinterpret_cast<UINT_PTR>(name)));
+  if (auto id = ParseNumericName(name)) return std::string("#").append(std::to_string(*id));
   std::string key(name);
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

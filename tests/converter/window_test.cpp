@@ -253,8 +253,10 @@ TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
   // Enough files that the scan outlasts the pause it keeps between two
   // rounds of window events.
   constexpr int kFiles = 10000;
+  // Appended rather than "f" + ...: GCC 12 at -O3 takes that operator+ for
+  // an overlapping copy and warns (-Wrestrict, GCC bug 105329).
   for (int file = 0; file < kFiles; ++file)
-    MakeFile(Root() / ("f" + std::to_string(100000 + file) + ".wav"));
+    MakeFile(Root() / std::string("f").append(std::to_string(100000 + file)).append(".wav"));
   Open();
   std::vector<int> seen;
   bool buttonsDisabled = true;
