@@ -4,6 +4,7 @@
 #include "converter/CQtFolderBrowser.h"
 #include "platform/com/com_registry.h"
 #include "platform/dshow/system_filters.h"
+#include "program/VersionAndHelp.h"
 #include "wave/CWave.h"
 
 #include <QApplication>
@@ -30,6 +31,9 @@ class CComApartment {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (std::optional<int> status = AnswerVersionOrHelp(
+          argc, argv, "converter", "Converts the media files of a folder tree to MP3 inside RIFF/WAVE files."))
+    return *status;
   QApplication app(argc, argv);
   CComApartment apartment;
   RegisterSystemFilters();

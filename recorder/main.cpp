@@ -1,10 +1,14 @@
 // The recorder: one window, its message loop, and the end of the program
 // when the window ends.
+#include "program/VersionAndHelp.h"
 #include "recorder/RecorderWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+  if (std::optional<int> status =
+          AnswerVersionOrHelp(argc, argv, "recorder", "Records the computer's audio input into PCM WAV files."))
+    return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("recorder"));
   QApplication::setDesktopFileName(QStringLiteral("recorder"));
