@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that a desktop would
-# find both programs: the executables, valid menu entries, and their icons.
+# find both programs: the executables, valid menu entries, and their icons;
+# and that the converter runs from there.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -21,5 +22,8 @@ for program in recorder converter; do
     check "ls '$prefix/share/icons/hicolor/$dir/$icon'.* >/dev/null 2>&1" "icon $icon in hicolor/$dir"
   done
 done
+# The converter finds its private libcom.so beside itself in any prefix.
+check "ldd '$prefix/bin/converter' | grep -qF 'libcom.so => $prefix/'" "installed converter loads the installed libcom.so"
+check "env -u DISPLAY QT_QPA_PLATFORM=xcb '$prefix/bin/converter' --version >/dev/null" "installed converter runs"
 [ $fail -eq 0 ] && echo "install: all checks passed"
 exit $fail

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, with cpack, and checks it as
+# a user's machine would meet it: what it holds, what it depends on, what
+# lintian says, and the packaged programs unpacked into a throw-away root.
+set -euo pipefail
+build=$(realpath "$1")
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Under the strictest umask: the package's folders must come out 0755 all
+# the same.
+if ! (umask 077 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAILED: cpack -G DEB"
+  exit 1
+fi
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAILED: cpack made one .deb: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+
+fail=0
+check() { if ! eval "$1"; then echo "FAILED: $2"; fail=1; fi; }
+
+dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/contents"
+holds() { grep -qxE "\\./usr/$1" "$work/contents"; }
+for program in recorder converter; do
+  check "holds 'bin/$program'" "usr/bin/$program in the package"
+  check "holds 'share/applications/$program.desktop'" "$program.desktop in the package"
+  check "holds 'share/man/man1/$program.1.gz'" "manual page of $program in the package"
+  for icon in scalable/apps/audiotools-$program.svg {48x48,128x128}/apps/audiotools-$program.png; do
+    check "holds 'share/icons/hicolor/$icon'" "icon hicolor/$icon in the package"
+  done
+done
+check "holds 'lib/([a-z0-9_-]+/)?audiotools/libcom.so'" "libcom.so in a private folder"
+check "holds 'share/doc/audiotools/copyright'" "copyright file in the package"
+check "holds 'share/doc/audiotools/changelog.gz'" "changelog in the package"
+check "! grep -vxE '\\./|\\./usr/.*' '$work/contents'" "everything under /usr"
+
+depends=$(dpkg-deb --field "$deb" Depends)
+# Found by dpkg-shlibdeps, and what the programs load themselves.
+for package in 'libc6' 'libqt6widgets6' 'libpulse0' 'libavcodec[0-9]+' 'libavformat[0-9]+' 'qt6-qpa-plugins'; do
+  check "grep -qE '(^|, )$package( |,|\$)' <<<'$depends'" "Depends names $package: $depends"
+done
+
+# Neither errors nor warnings; lintian's own note about running as root is
+# about the machine, not the package.
+if ! lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2); then
+  echo "FAILED: lintian found errors or warnings"
+  fail=1
+fi
+
+dpkg -x "$deb" "$work/root"
+for program in recorder converter; do
+  packaged=$work/root/usr/bin/$program
+  # No display and the X11 platform: a program that started Qt would fail.
+  answer() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$packaged" "$@" 2>&1; }
+  check "[ \"\$(answer --version)\" = '$program $version' ]" "packaged $program --version prints '$program $version'"
+  check "answer --help | head -n 1 | grep -qx 'usage: $program .*'" "packaged $program --help prints its usage"
+  check "! readelf -d '$packaged' | grep -qF '$build'" "packaged $program does not look for libraries in the build tree"
+done
+check "ldd '$work/root/usr/bin/converter' | grep -qF 'libcom.so => $work/root/usr/'" "packaged converter loads the packaged libcom.so"
+
+[ $fail -eq 0 ] && echo "package: all checks passed"
+exit $fail
