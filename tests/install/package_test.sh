@@ -61,5 +61,22 @@ for program in recorder converter; do
 done
 check "ldd '$work/root/usr/bin/converter' | grep -qF 'libcom.so => $work/root/usr/'" "packaged converter loads the packaged libcom.so"
 
+# At start the packaged converter writes wavdest.ax from itself into the
+# user's data folder and loads it, against the packaged libcom.so.
+home=$work/home
+mkdir -p "$home"
+env HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
+  "$work/root/usr/bin/converter" >/dev/null 2>&1 &
+converter=$!
+module_loaded() { grep -qsF "calling init: $home/.local/share/audiotools/system/wavdest.ax" "$work"/ld.*; }
+for _ in $(seq 200); do
+  module_loaded || ! kill -0 $converter 2>/dev/null && break
+  sleep 0.05
+done
+kill $converter 2>/dev/null || true
+wait $converter 2>/dev/null || true
+check "module_loaded" "packaged converter loads the wavdest.ax it wrote"
+check "! grep -qsF 'calling init: $build/' '$work'/ld.*" "packaged converter loads nothing from the build tree"
+
 [ $fail -eq 0 ] && echo "package: all checks passed"
 exit $fail
