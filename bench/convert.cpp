@@ -86,10 +86,10 @@ int Convert(const std::string& source, const std::string& target, DWORD rate, WO
   graph->AddFilter(codec.Get(), u"ACM Codec");
   graph->AddFilter(parser.Get(), u"Parser");
   graph->AddFilter(writer.Get(), u"File Writer");
-  const std::u16string wide_target = Utf8ToUtf16(target);
-  sink->SetFileName(wide_target.c_str(), nullptr);
-  const std::u16string wide_source = Utf8ToUtf16(source);
-  HRESULT hr = graph->RenderFile(wide_source.c_str(), nullptr);
+  const std::u16string wideTarget = Utf8ToUtf16(target);
+  sink->SetFileName(wideTarget.c_str(), nullptr);
+  const std::u16string wideSource = Utf8ToUtf16(source);
+  HRESULT hr = graph->RenderFile(wideSource.c_str(), nullptr);
   if (FAILED(hr)) {
     std::fprintf(stderr, "RenderFile failed: 0x%08X\n", static_cast<unsigned>(hr));
     return 1;

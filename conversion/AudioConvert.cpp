@@ -13,49 +13,49 @@ constexpr const char* kDefaultCodecName = "MPEG Layer-3";
 
 }  // namespace
 
-AudioConvert::AudioConvert() : catalogue_(std::make_unique<CCodecCatalogue>()) { catalogue_->EnumerateCodecs(); }
+AudioConvert::AudioConvert() : m_catalogue(std::make_unique<CCodecCatalogue>()) { m_catalogue->EnumerateCodecs(); }
 
 AudioConvert::~AudioConvert() = default;
 
 int AudioConvert::PrepareConverter() {
   if (!InstallWavDestFilter()) return 0;
-  if (currentCodecName_.empty() && catalogue_->FindCodec(kDefaultCodecName) >= 0) currentCodecName_ = kDefaultCodecName;
+  if (m_currentCodecName.empty() && m_catalogue->FindCodec(kDefaultCodecName) >= 0) m_currentCodecName = kDefaultCodecName;
   return 1;
 }
 
 int AudioConvert::GetCodecCount() {
   if (!PrepareConverter()) return 0;
-  return catalogue_->Count();
+  return m_catalogue->Count();
 }
 
 std::string AudioConvert::GetCodecName(int index) {
   if (!PrepareConverter()) return {};
-  const CCodecEntry* entry = catalogue_->Entry(index);
+  const CCodecEntry* entry = m_catalogue->Entry(index);
   return entry != nullptr ? entry->FriendlyName() : std::string();
 }
 
 int AudioConvert::GetFormatCount() {
   if (!PrepareConverter()) return 0;
-  const CCodecEntry* codec = catalogue_->Entry(FindCodec(currentCodecName_));
+  const CCodecEntry* codec = m_catalogue->Entry(FindCodec(m_currentCodecName));
   return codec != nullptr ? codec->FormatCount() : 0;
 }
 
 std::string AudioConvert::GetFormatName(int index) {
   if (!PrepareConverter()) return {};
-  const CCodecEntry* codec = catalogue_->Entry(FindCodec(currentCodecName_));
+  const CCodecEntry* codec = m_catalogue->Entry(FindCodec(m_currentCodecName));
   const CCodecFormat* format = codec != nullptr ? codec->Format(index) : nullptr;
   return format != nullptr ? format->Describe() : std::string();
 }
 
 int AudioConvert::Convert(const std::string& source, const std::string& target, int formatIndex) {
   if (!PrepareConverter()) return 0;
-  const CCodecEntry* codec = catalogue_->Entry(FindCodec(currentCodecName_));
+  const CCodecEntry* codec = m_catalogue->Entry(FindCodec(m_currentCodecName));
   if (codec == nullptr) return 0;
   const CCodecFormat* format = codec->Format(formatIndex);
   if (format == nullptr) return 0;
   // Writing onto the source would destroy what is being read.
   if (IsSameFile(source, target)) return 0;
-  return RunConversionGraph(*catalogue_, source, target, *codec, *format);
+  return RunConversionGraph(*m_catalogue, source, target, *codec, *format);
 }
 
-int AudioConvert::FindCodec(const std::string& name) const { return catalogue_->FindCodec(name); }
+int AudioConvert::FindCodec(const std::string& name) const { return m_catalogue->FindCodec(name); }

@@ -57,9 +57,9 @@ class AudioConvert {
   // case of ASCII letters; -1 when none does. Runs no preparation step.
   int FindCodec(const std::string& name) const;
   // The current codec name; empty until a preparation step found one.
-  const std::string& CurrentCodecName() const { return currentCodecName_; }
+  const std::string& CurrentCodecName() const { return m_currentCodecName; }
 
  private:
-  std::string currentCodecName_;
-  std::unique_ptr<CCodecCatalogue> catalogue_;
+  std::string m_currentCodecName;
+  std::unique_ptr<CCodecCatalogue> m_catalogue;
 };

@@ -35,7 +35,7 @@ std::string ReadFriendlyName(IPropertyBag& bag) {
 }  // namespace
 
 CCodecCatalogue::~CCodecCatalogue() {
-  for (auto& entry : entries_) entry.reset();
+  for (auto& entry : m_entries) entry.reset();
 }
 
 void CCodecCatalogue::EnumerateCodecs() {
@@ -60,18 +60,18 @@ void CCodecCatalogue::EnumerateCodecs() {
       continue;
     entry->SetFriendlyName(ReadFriendlyName(*bag.Get()));
     bag.Reset();
-    entries_.push_back(std::move(entry));
-    entries_.back()->CollectOutputFormats();
+    m_entries.push_back(std::move(entry));
+    m_entries.back()->CollectOutputFormats();
   }
 }
 
 const CCodecEntry* CCodecCatalogue::Entry(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return entries_[static_cast<std::size_t>(index)].get();
+  return m_entries[static_cast<std::size_t>(index)].get();
 }
 
 int CCodecCatalogue::FindCodec(const std::string& name) const {
   for (int index = 0; index < Count(); ++index)
-    if (EqualIgnoringAsciiCase(entries_[static_cast<std::size_t>(index)]->FriendlyName(), name)) return index;
+    if (EqualIgnoringAsciiCase(m_entries[static_cast<std::size_t>(index)]->FriendlyName(), name)) return index;
   return -1;
 }

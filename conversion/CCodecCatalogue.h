@@ -28,7 +28,7 @@ class CCodecCatalogue {
   // Without the device enumerator or the category the catalogue stays empty.
   void EnumerateCodecs();
 
-  int Count() const { return static_cast<int>(entries_.size()); }
+  int Count() const { return static_cast<int>(m_entries.size()); }
   // The entry at `index`, null outside 0 to Count() - 1.
   const CCodecEntry* Entry(int index) const;
   // Position of the first entry whose name equals `name`, ignoring the case
@@ -36,11 +36,11 @@ class CCodecCatalogue {
   int FindCodec(const std::string& name) const;
 
   // The graph of the running conversion; set only while one runs.
-  IGraphBuilder* GraphInUse() const { return graphInUse_.Get(); }
-  void SetGraphInUse(ComPtr<IGraphBuilder> graph) { graphInUse_ = std::move(graph); }
-  void ClearGraphInUse() { graphInUse_.Reset(); }
+  IGraphBuilder* GraphInUse() const { return m_graphInUse.Get(); }
+  void SetGraphInUse(ComPtr<IGraphBuilder> graph) { m_graphInUse = std::move(graph); }
+  void ClearGraphInUse() { m_graphInUse.Reset(); }
 
  private:
-  std::vector<std::unique_ptr<CCodecEntry>> entries_;
-  ComPtr<IGraphBuilder> graphInUse_;
+  std::vector<std::unique_ptr<CCodecEntry>> m_entries;
+  ComPtr<IGraphBuilder> m_graphInUse;
 };

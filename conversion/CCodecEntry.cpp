@@ -5,21 +5,21 @@
 
 #include "platform/dshow/dshow_interfaces.h"
 
-CCodecEntry::CCodecEntry(ComPtr<IMoniker> moniker) : moniker_(std::move(moniker)) {}
+CCodecEntry::CCodecEntry(ComPtr<IMoniker> moniker) : m_moniker(std::move(moniker)) {}
 
 CCodecEntry::~CCodecEntry() {
-  for (auto& format : formats_) format.reset();
-  moniker_.Reset();
+  for (auto& format : m_formats) format.reset();
+  m_moniker.Reset();
 }
 
 const CCodecFormat* CCodecEntry::Format(int index) const {
   if (index < 0 || index >= FormatCount()) return nullptr;
-  return formats_[static_cast<std::size_t>(index)].get();
+  return m_formats[static_cast<std::size_t>(index)].get();
 }
 
 void CCodecEntry::CollectOutputFormats() {
   ComPtr<IBaseFilter> filter;
-  if (FAILED(moniker_->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return;
+  if (FAILED(m_moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return;
   ComPtr<IEnumPins> pins;
   if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return;
 
@@ -45,6 +45,6 @@ void CCodecEntry::CollectPinFormats(IAMStreamConfig& config) {
   for (int index = 0; index < count; ++index) {
     AM_MEDIA_TYPE* mediaType = nullptr;
     if (FAILED(config.GetStreamCaps(index, &mediaType, capabilities.data())) || mediaType == nullptr) continue;
-    formats_.push_back(std::make_unique<CCodecFormat>(mediaType));
+    m_formats.push_back(std::make_unique<CCodecFormat>(mediaType));
   }
 }

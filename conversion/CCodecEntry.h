@@ -24,11 +24,11 @@ class CCodecEntry {
   CCodecEntry(const CCodecEntry&) = delete;
   CCodecEntry& operator=(const CCodecEntry&) = delete;
 
-  const std::string& FriendlyName() const { return friendlyName_; }
-  void SetFriendlyName(std::string name) { friendlyName_ = std::move(name); }
-  IMoniker* Moniker() const { return moniker_.Get(); }
+  const std::string& FriendlyName() const { return m_friendlyName; }
+  void SetFriendlyName(std::string name) { m_friendlyName = std::move(name); }
+  IMoniker* Moniker() const { return m_moniker.Get(); }
 
-  int FormatCount() const { return static_cast<int>(formats_.size()); }
+  int FormatCount() const { return static_cast<int>(m_formats.size()); }
   // The format at `index`, null outside 0 to FormatCount() - 1.
   const CCodecFormat* Format(int index) const;
 
@@ -40,7 +40,7 @@ class CCodecEntry {
  private:
   void CollectPinFormats(IAMStreamConfig& config);
 
-  std::string friendlyName_;
-  ComPtr<IMoniker> moniker_;
-  std::vector<std::unique_ptr<CCodecFormat>> formats_;
+  std::string m_friendlyName;
+  ComPtr<IMoniker> m_moniker;
+  std::vector<std::unique_ptr<CCodecFormat>> m_formats;
 };

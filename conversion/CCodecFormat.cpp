@@ -11,10 +11,10 @@ void CCodecFormat::MediaTypeDeleter::operator()(AM_MEDIA_TYPE* mediaType) const 
   CoTaskMemFree(mediaType);
 }
 
-CCodecFormat::CCodecFormat(AM_MEDIA_TYPE* mediaType) : mediaType_(mediaType) {}
+CCodecFormat::CCodecFormat(AM_MEDIA_TYPE* mediaType) : m_mediaType(mediaType) {}
 
 std::string CCodecFormat::Describe() const {
-  const AM_MEDIA_TYPE& type = *mediaType_;
+  const AM_MEDIA_TYPE& type = *m_mediaType;
   if (!(type.formattype == FORMAT_WaveFormatEx) || type.pbFormat == nullptr ||
       type.cbFormat < sizeof(WAVEFORMATEX))
     return {};

@@ -18,7 +18,7 @@ class CCodecFormat {
 
   // Not const: IAMStreamConfig::SetFormat takes a mutable pointer, but
   // reads only.
-  AM_MEDIA_TYPE* MediaType() const { return mediaType_.get(); }
+  AM_MEDIA_TYPE* MediaType() const { return m_mediaType.get(); }
 
   // "128 kBit/s, 44100 Hz, 立体声"; empty when the format block is not a
   // WAVEFORMATEX.
@@ -28,5 +28,5 @@ class CCodecFormat {
   struct MediaTypeDeleter {
     void operator()(AM_MEDIA_TYPE* mediaType) const;
   };
-  std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter> mediaType_;
+  std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter> m_mediaType;
 };

@@ -45,12 +45,12 @@ int CTemporaryFile::Create(const std::string& target) {
   buffer.push_back('\0');
   int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return 0;
-  fd_ = fd;
-  path_ = buffer.data();
-  target_ = target;
-  pending_ = true;
-  mode_ = ModeForTarget(target);
-  if (fchmod(fd_, mode_) != 0) {
+  m_fd = fd;
+  m_path = buffer.data();
+  m_target = target;
+  m_pending = true;
+  m_mode = ModeForTarget(target);
+  if (fchmod(m_fd, m_mode) != 0) {
     Discard();
     return 0;
   }
@@ -58,26 +58,26 @@ int CTemporaryFile::Create(const std::string& target) {
 }
 
 int CTemporaryFile::Close() {
-  if (fd_ < 0) return 1;
-  int result = close(fd_);
-  fd_ = -1;
+  if (m_fd < 0) return 1;
+  int result = close(m_fd);
+  m_fd = -1;
   return result == 0 ? 1 : 0;
 }
 
 int CTemporaryFile::Commit() {
-  if (!pending_) return 0;
+  if (!m_pending) return 0;
   // Again by name: a writer that opened the file by name may have put a
   // file of its own in its place.
-  if (Close() == 0 || chmod(path_.c_str(), mode_) != 0 || std::rename(path_.c_str(), target_.c_str()) != 0) {
+  if (Close() == 0 || chmod(m_path.c_str(), m_mode) != 0 || std::rename(m_path.c_str(), m_target.c_str()) != 0) {
     Discard();
     return 0;
   }
-  pending_ = false;
+  m_pending = false;
   return 1;
 }
 
 void CTemporaryFile::Discard() {
   Close();
-  if (pending_) unlink(path_.c_str());
-  pending_ = false;
+  if (m_pending) unlink(m_path.c_str());
+  m_pending = false;
 }

@@ -22,8 +22,8 @@ class CTemporaryFile {
   // umask). 0 when the folder cannot take a file.
   int Create(const std::string& target);
   // The open descriptor of the new file, for writing; -1 once closed.
-  int Descriptor() const { return fd_; }
-  const std::string& Path() const { return path_; }
+  int Descriptor() const { return m_fd; }
+  const std::string& Path() const { return m_path; }
   // Closes the descriptor, for when another writer opens the file by name.
   // 0 when closing reported a write error.
   int Close();
@@ -35,9 +35,9 @@ class CTemporaryFile {
  private:
   void Discard();
 
-  std::string path_;
-  std::string target_;
-  int fd_ = -1;
-  unsigned mode_ = 0;
-  bool pending_ = false;
+  std::string m_path;
+  std::string m_target;
+  int m_fd = -1;
+  unsigned m_mode = 0;
+  bool m_pending = false;
 };

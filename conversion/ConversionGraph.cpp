@@ -24,15 +24,15 @@ bool ParseClass(const char* text, CLSID& clsid) {
 // Clears the catalogue's graph-in-use slot on every way out.
 class GraphInUse {
  public:
-  GraphInUse(CCodecCatalogue& catalogue, ComPtr<IGraphBuilder> graph) : catalogue_(catalogue) {
-    catalogue_.SetGraphInUse(std::move(graph));
+  GraphInUse(CCodecCatalogue& catalogue, ComPtr<IGraphBuilder> graph) : m_catalogue(catalogue) {
+    m_catalogue.SetGraphInUse(std::move(graph));
   }
-  ~GraphInUse() { catalogue_.ClearGraphInUse(); }
+  ~GraphInUse() { m_catalogue.ClearGraphInUse(); }
   GraphInUse(const GraphInUse&) = delete;
   GraphInUse& operator=(const GraphInUse&) = delete;
 
  private:
-  CCodecCatalogue& catalogue_;
+  CCodecCatalogue& m_catalogue;
 };
 
 ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid) {

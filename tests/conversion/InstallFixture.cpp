@@ -12,26 +12,26 @@ namespace fs = std::filesystem;
 
 void InstallFixture::SetUp() {
   if (const char* old = std::getenv("XDG_DATA_HOME")) {
-    hadDataHome_ = true;
-    savedDataHome_ = old;
+    m_hadDataHome = true;
+    m_savedDataHome = old;
   }
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  root_ = fs::temp_directory_path() /
+  m_root = fs::temp_directory_path() /
           ("conversion_" + std::string(test->name()) + "_" + std::to_string(getpid()));
-  fs::remove_all(root_);
-  fs::create_directories(root_);
-  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  setenv("CONVERSION_REGISTER_LOG", (root_ / "register.log").c_str(), 1);
+  fs::remove_all(m_root);
+  fs::create_directories(m_root);
+  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+  setenv("CONVERSION_REGISTER_LOG", (m_root / "register.log").c_str(), 1);
 }
 
 void InstallFixture::TearDown() {
-  if (hadDataHome_)
-    setenv("XDG_DATA_HOME", savedDataHome_.c_str(), 1);
+  if (m_hadDataHome)
+    setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
   else
     unsetenv("XDG_DATA_HOME");
   unsetenv("CONVERSION_REGISTER_LOG");
   std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  fs::remove_all(m_root, ignored);
 }
 
 fs::path InstallFixture::SystemFolder() const {
@@ -48,7 +48,7 @@ void InstallFixture::PlaceModule(const fs::path& module) const {
 
 std::vector<std::string> InstallFixture::Registrations() const {
   std::vector<std::string> tags;
-  std::ifstream log(root_ / "register.log");
+  std::ifstream log(m_root / "register.log");
   for (std::string line; std::getline(log, line);) tags.push_back(line);
   return tags;
 }

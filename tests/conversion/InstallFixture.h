@@ -24,9 +24,9 @@ class InstallFixture : public ::testing::Test {
 
   static std::string ReadFile(const std::filesystem::path& path);
 
-  std::filesystem::path root_;
+  std::filesystem::path m_root;
 
  private:
-  std::string savedDataHome_;
-  bool hadDataHome_ = false;
+  std::string m_savedDataHome;
+  bool m_hadDataHome = false;
 };

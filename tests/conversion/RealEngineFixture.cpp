@@ -11,7 +11,7 @@ void RealEngineFixture::SetUp() {
   InstallFixture::SetUp();
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   RegisterSystemFilters();
-  fs::create_directories(root_ / "out");
+  fs::create_directories(m_root / "out");
 }
 
 void RealEngineFixture::TearDown() {
@@ -21,7 +21,7 @@ void RealEngineFixture::TearDown() {
 
 std::vector<fs::path> RealEngineFixture::OutFolder() const {
   std::vector<fs::path> names;
-  for (const auto& entry : fs::directory_iterator(root_ / "out")) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(m_root / "out")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

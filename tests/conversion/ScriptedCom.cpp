@@ -35,18 +35,18 @@ namespace {
 
 class CScriptedFactory final : public CUnknown, public IClassFactory {
  public:
-  explicit CScriptedFactory(ScopedClass::Creator creator) : creator_(std::move(creator)) {}
+  explicit CScriptedFactory(ScopedClass::Creator creator) : m_creator(std::move(creator)) {}
   COM_UNKNOWN_METHODS(CScriptedFactory, IClassFactory)
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return creator_(riid, ppv);
+    return m_creator(riid, ppv);
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
-  ScopedClass::Creator creator_;
+  ScopedClass::Creator m_creator;
 };
 
 // Stands in the pUnk of the media types that the pins hand out, so that a
@@ -60,52 +60,52 @@ class CToken final : public CUnknown, public IUnknown {
 
 class CScriptedBag final : public CUnknown, public IPropertyBag {
  public:
-  explicit CScriptedBag(std::optional<std::u16string> name) : name_(std::move(name)) {}
+  explicit CScriptedBag(std::optional<std::u16string> name) : m_name(std::move(name)) {}
   COM_UNKNOWN_METHODS(CScriptedBag, IPropertyBag)
   HRESULT Read(LPCOLESTR property, VARIANT* value, IErrorLog*) override {
-    if (!name_ || std::u16string_view(property) != u"FriendlyName") return E_INVALIDARG;
+    if (!m_name || std::u16string_view(property) != u"FriendlyName") return E_INVALIDARG;
     value->vt = VT_BSTR;
-    value->bstrVal = SysAllocStringLen(name_->data(), static_cast<UINT>(name_->size()));
+    value->bstrVal = SysAllocStringLen(m_name->data(), static_cast<UINT>(m_name->size()));
     return S_OK;
   }
   HRESULT Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
 
  private:
-  std::optional<std::u16string> name_;
+  std::optional<std::u16string> m_name;
 };
 
 class CScriptedEnumPins final : public CUnknown, public IEnumPins {
  public:
-  explicit CScriptedEnumPins(std::vector<ComPtr<IPin>> pins) : pins_(std::move(pins)) {}
+  explicit CScriptedEnumPins(std::vector<ComPtr<IPin>> pins) : m_pins(std::move(pins)) {}
   COM_UNKNOWN_METHODS(CScriptedEnumPins, IEnumPins)
   HRESULT Next(ULONG count, IPin** out, ULONG* fetched) override {
     ULONG given = 0;
-    while (given < count && next_ < pins_.size()) pins_[next_++].CopyTo(&out[given++]);
+    while (given < count && m_next < m_pins.size()) m_pins[m_next++].CopyTo(&out[given++]);
     if (fetched != nullptr) *fetched = given;
     return given == count ? S_OK : S_FALSE;
   }
   HRESULT Skip(ULONG count) override {
-    next_ += count;
-    return next_ <= pins_.size() ? S_OK : S_FALSE;
+    m_next += count;
+    return m_next <= m_pins.size() ? S_OK : S_FALSE;
   }
   HRESULT Reset() override {
-    next_ = 0;
+    m_next = 0;
     return S_OK;
   }
 
  private:
-  std::vector<ComPtr<IPin>> pins_;
-  std::size_t next_ = 0;
+  std::vector<ComPtr<IPin>> m_pins;
+  std::size_t m_next = 0;
 };
 
 // Pins answer IAMStreamConfig only when scripted to.
 class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig {
  public:
   CScriptedPin(std::shared_ptr<CallLog> log, std::string name, PinScript script)
-      : log_(std::move(log)), name_(std::move(name)), script_(std::move(script)) {}
+      : m_log(std::move(log)), m_name(std::move(name)), m_script(std::move(script)) {}
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IAMStreamConfig && !script_.streamConfig) {
+    if (riid == IID_IAMStreamConfig && !m_script.streamConfig) {
       *ppv = nullptr;
       return E_NOINTERFACE;
     }
@@ -124,7 +124,7 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
   HRESULT ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
   HRESULT QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
   HRESULT QueryDirection(PIN_DIRECTION* direction) override {
-    *direction = script_.direction;
+    *direction = m_script.direction;
     return S_OK;
   }
   HRESULT QueryId(LPWSTR*) override { return E_NOTIMPL; }
@@ -136,25 +136,25 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
     WAVEFORMATEX format{};
     if (type != nullptr && type->pbFormat != nullptr && type->cbFormat >= sizeof format)
       std::memcpy(&format, type->pbFormat, sizeof format);
-    log_->Add("setformat:" + name_ + ":" + std::to_string(format.nSamplesPerSec) + "/" +
+    m_log->Add("setformat:" + m_name + ":" + std::to_string(format.nSamplesPerSec) + "/" +
               std::to_string(format.nChannels) + "/" + std::to_string(format.nAvgBytesPerSec * 8 / 1000));
-    return script_.setFormatResult;
+    return m_script.setFormatResult;
   }
   HRESULT GetFormat(AM_MEDIA_TYPE**) override { return E_NOTIMPL; }
   HRESULT GetNumberOfCapabilities(int* count, int* size) override {
-    if (FAILED(script_.countResult)) return script_.countResult;
-    *count = static_cast<int>(script_.capabilities.size());
-    *size = script_.capabilitySize;
+    if (FAILED(m_script.countResult)) return m_script.countResult;
+    *count = static_cast<int>(m_script.capabilities.size());
+    *size = m_script.capabilitySize;
     return S_OK;
   }
   HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override {
     *type = nullptr;
-    if (index < 0 || index >= static_cast<int>(script_.capabilities.size())) return S_FALSE;
-    const CapabilityScript& capability = script_.capabilities[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(m_script.capabilities.size())) return S_FALSE;
+    const CapabilityScript& capability = m_script.capabilities[static_cast<std::size_t>(index)];
     if (FAILED(capability.result)) return capability.result;
     // The whole record the pin said it has: a caller with a smaller buffer
     // is caught by AddressSanitizer.
-    std::memset(caps, 0xAB, static_cast<std::size_t>(script_.capabilitySize));
+    std::memset(caps, 0xAB, static_cast<std::size_t>(m_script.capabilitySize));
 
     auto* format = static_cast<WAVEFORMATEX*>(CoTaskMemAlloc(sizeof(WAVEFORMATEX)));
     *format = WAVEFORMATEX{WAVE_FORMAT_MPEGLAYER3, capability.channels, capability.samplesPerSec,
@@ -167,17 +167,17 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
   }
 
  private:
-  std::shared_ptr<CallLog> log_;
-  std::string name_;
-  PinScript script_;
+  std::shared_ptr<CallLog> m_log;
+  std::string m_name;
+  PinScript m_script;
 };
 
 class CScriptedCompressor final : public CUnknown, public IBaseFilter {
  public:
   CScriptedCompressor(const std::shared_ptr<CallLog>& log, const std::string& name, const CompressorScript& script)
-      : script_(script) {
+      : m_script(script) {
     for (std::size_t i = 0; i < script.pins.size(); ++i)
-      pins_.push_back(ComPtr<IPin>::Attach(new CScriptedPin(log, name + ".pin" + std::to_string(i), script.pins[i])));
+      m_pins.push_back(ComPtr<IPin>::Attach(new CScriptedPin(log, name + ".pin" + std::to_string(i), script.pins[i])));
   }
   COM_UNKNOWN_METHODS(CScriptedCompressor, IBaseFilter, IMediaFilter, IPersist)
 
@@ -191,8 +191,8 @@ class CScriptedCompressor final : public CUnknown, public IBaseFilter {
   }
   HRESULT EnumPins(IEnumPins** pins) override {
     *pins = nullptr;
-    if (FAILED(script_.enumPinsResult)) return script_.enumPinsResult;
-    *pins = new CScriptedEnumPins(pins_);
+    if (FAILED(m_script.enumPinsResult)) return m_script.enumPinsResult;
+    *pins = new CScriptedEnumPins(m_pins);
     return S_OK;
   }
   HRESULT FindPin(LPCWSTR, IPin** pin) override {
@@ -203,83 +203,83 @@ class CScriptedCompressor final : public CUnknown, public IBaseFilter {
   HRESULT JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return S_OK; }
 
  private:
-  CompressorScript script_;
-  std::vector<ComPtr<IPin>> pins_;
+  CompressorScript m_script;
+  std::vector<ComPtr<IPin>> m_pins;
 };
 
 class CScriptedMoniker final : public CUnknown, public IMoniker {
  public:
   CScriptedMoniker(std::shared_ptr<CallLog> log, MonikerScript script)
-      : log_(std::move(log)), script_(std::move(script)) {}
+      : m_log(std::move(log)), m_script(std::move(script)) {}
   COM_UNKNOWN_METHODS(CScriptedMoniker, IMoniker)
 
   HRESULT BindToObject(IBindCtx* context, IMoniker* left, REFIID riid, void** ppv) override {
     *ppv = nullptr;
-    std::string name = script_.tag + "#" + std::to_string(++instances_);
-    log_->Add("bind:" + name + (context != nullptr || left != nullptr ? ":with context" : ""));
+    std::string name = m_script.tag + "#" + std::to_string(++m_instances);
+    m_log->Add("bind:" + name + (context != nullptr || left != nullptr ? ":with context" : ""));
     if (!(riid == IID_IBaseFilter)) return E_NOINTERFACE;
-    const CompressorScript& compressor = script_.compressor;
-    if (FAILED(compressor.bindResult) && (compressor.bindsAllowed < 0 || instances_ > compressor.bindsAllowed))
+    const CompressorScript& compressor = m_script.compressor;
+    if (FAILED(compressor.bindResult) && (compressor.bindsAllowed < 0 || m_instances > compressor.bindsAllowed))
       return compressor.bindResult;
-    return HandOut(static_cast<IBaseFilter*>(new CScriptedCompressor(log_, name, script_.compressor)), riid, ppv);
+    return HandOut(static_cast<IBaseFilter*>(new CScriptedCompressor(m_log, name, m_script.compressor)), riid, ppv);
   }
   HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppv) override {
     *ppv = nullptr;
-    log_->Add("storage:" + script_.tag);
-    if (!script_.storage) return E_FAIL;
-    return HandOut(static_cast<IPropertyBag*>(new CScriptedBag(script_.friendlyName)), riid, ppv);
+    m_log->Add("storage:" + m_script.tag);
+    if (!m_script.storage) return E_FAIL;
+    return HandOut(static_cast<IPropertyBag*>(new CScriptedBag(m_script.friendlyName)), riid, ppv);
   }
   HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR*) override { return E_NOTIMPL; }
 
  private:
-  std::shared_ptr<CallLog> log_;
-  MonikerScript script_;
-  int instances_ = 0;
+  std::shared_ptr<CallLog> m_log;
+  MonikerScript m_script;
+  int m_instances = 0;
 };
 
 class CScriptedEnumMoniker final : public CUnknown, public IEnumMoniker {
  public:
-  explicit CScriptedEnumMoniker(std::vector<ComPtr<IMoniker>> monikers) : monikers_(std::move(monikers)) {}
+  explicit CScriptedEnumMoniker(std::vector<ComPtr<IMoniker>> monikers) : m_monikers(std::move(monikers)) {}
   COM_UNKNOWN_METHODS(CScriptedEnumMoniker, IEnumMoniker)
   HRESULT Next(ULONG count, IMoniker** out, ULONG* fetched) override {
     ULONG given = 0;
-    while (given < count && next_ < monikers_.size()) monikers_[next_++].CopyTo(&out[given++]);
+    while (given < count && m_next < m_monikers.size()) m_monikers[m_next++].CopyTo(&out[given++]);
     if (fetched != nullptr) *fetched = given;
     return given == count ? S_OK : S_FALSE;
   }
   HRESULT Skip(ULONG count) override {
-    next_ += count;
+    m_next += count;
     return S_OK;
   }
   HRESULT Reset() override {
-    next_ = 0;
+    m_next = 0;
     return S_OK;
   }
 
  private:
-  std::vector<ComPtr<IMoniker>> monikers_;
-  std::size_t next_ = 0;
+  std::vector<ComPtr<IMoniker>> m_monikers;
+  std::size_t m_next = 0;
 };
 
 class CScriptedDeviceEnum final : public CUnknown, public ICreateDevEnum {
  public:
   CScriptedDeviceEnum(std::shared_ptr<CallLog> log, const std::vector<MonikerScript>& scripts, DeviceEnumMode mode)
-      : mode_(mode) {
+      : m_mode(mode) {
     for (const MonikerScript& script : scripts)
-      monikers_.push_back(ComPtr<IMoniker>::Attach(new CScriptedMoniker(log, script)));
+      m_monikers.push_back(ComPtr<IMoniker>::Attach(new CScriptedMoniker(log, script)));
   }
   COM_UNKNOWN_METHODS(CScriptedDeviceEnum, ICreateDevEnum)
   HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD) override {
     *out = nullptr;
-    if (mode_ == DeviceEnumMode::kFailEnumerate) return E_OUTOFMEMORY;
-    if (mode_ == DeviceEnumMode::kEmptyCategory || !(category == CLSID_AudioCompressorCategory)) return S_FALSE;
-    *out = new CScriptedEnumMoniker(monikers_);
+    if (m_mode == DeviceEnumMode::kFailEnumerate) return E_OUTOFMEMORY;
+    if (m_mode == DeviceEnumMode::kEmptyCategory || !(category == CLSID_AudioCompressorCategory)) return S_FALSE;
+    *out = new CScriptedEnumMoniker(m_monikers);
     return S_OK;
   }
 
  private:
-  DeviceEnumMode mode_;
-  std::vector<ComPtr<IMoniker>> monikers_;
+  DeviceEnumMode m_mode;
+  std::vector<ComPtr<IMoniker>> m_monikers;
 };
 
 }  // namespace
@@ -300,10 +300,10 @@ namespace {
 class CScriptedFilter final : public CUnknown, public IBaseFilter, public IFileSinkFilter {
  public:
   CScriptedFilter(std::shared_ptr<GraphState> state, std::string name, bool fileSink)
-      : state_(std::move(state)), name_(std::move(name)), fileSink_(fileSink) {}
+      : m_state(std::move(state)), m_name(std::move(name)), m_fileSink(fileSink) {}
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IFileSinkFilter && !fileSink_) {
+    if (riid == IID_IFileSinkFilter && !m_fileSink) {
       *ppv = nullptr;
       return E_NOINTERFACE;
     }
@@ -333,27 +333,27 @@ class CScriptedFilter final : public CUnknown, public IBaseFilter, public IFileS
   HRESULT JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return S_OK; }
 
   HRESULT SetFileName(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) override {
-    state_->fileName = Utf16ToUtf8(fileName);
-    state_->log->Add("setfilename:" + name_ + (type != nullptr ? ":with type" : ""));
+    m_state->fileName = Utf16ToUtf8(fileName);
+    m_state->log->Add("setfilename:" + m_name + (type != nullptr ? ":with type" : ""));
     return S_OK;
   }
   HRESULT GetCurFile(LPOLESTR*, AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
 
  private:
-  std::shared_ptr<GraphState> state_;
-  std::string name_;
-  bool fileSink_;
+  std::shared_ptr<GraphState> m_state;
+  std::string m_name;
+  bool m_fileSink;
 };
 
 class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMediaControl, public IMediaEvent {
  public:
-  CScriptedGraph(std::shared_ptr<GraphState> state, std::string name) : state_(std::move(state)), name_(std::move(name)) {}
+  CScriptedGraph(std::shared_ptr<GraphState> state, std::string name) : m_state(std::move(state)), m_name(std::move(name)) {}
   ~CScriptedGraph() override {
-    for (auto& filter : filters_) filter->JoinFilterGraph(nullptr, nullptr);
+    for (auto& filter : m_filters) filter->JoinFilterGraph(nullptr, nullptr);
   }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    const GraphScript& script = *state_->script;
+    const GraphScript& script = *m_state->script;
     if ((riid == IID_IMediaControl && !script.mediaControl) || (riid == IID_IMediaEvent && !script.mediaEvent)) {
       *ppv = nullptr;
       return E_NOINTERFACE;
@@ -365,8 +365,8 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
   ULONG Release() override { return ReleaseImpl(); }
 
   HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override {
-    state_->log->Add("addfilter:" + name_ + ":" + Utf16ToUtf8(name));
-    filters_.emplace_back(filter);
+    m_state->log->Add("addfilter:" + m_name + ":" + Utf16ToUtf8(name));
+    m_filters.emplace_back(filter);
     filter->JoinFilterGraph(this, name);
     return S_OK;
   }
@@ -378,46 +378,46 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
   HRESULT Connect(IPin*, IPin*) override { return E_NOTIMPL; }
   HRESULT Render(IPin*) override { return E_NOTIMPL; }
   HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) override {
-    state_->log->Add("renderfile:" + Utf16ToUtf8(file) + (playList != nullptr ? ":with play list" : ""));
-    return state_->script->renderResult;
+    m_state->log->Add("renderfile:" + Utf16ToUtf8(file) + (playList != nullptr ? ":with play list" : ""));
+    return m_state->script->renderResult;
   }
   HRESULT AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
 
   HRESULT Run() override {
-    state_->log->Add("run");
-    const GraphScript& script = *state_->script;
+    m_state->log->Add("run");
+    const GraphScript& script = *m_state->script;
     // As the layer's File Writer does: a file of its own, private, that
     // takes the given name once written.
     if (SUCCEEDED(script.runResult) && script.written) {
-      std::string own = state_->fileName + ".writing";
+      std::string own = m_state->fileName + ".writing";
       std::ofstream(own, std::ios::binary | std::ios::trunc) << *script.written;
       chmod(own.c_str(), 0600);
-      std::rename(own.c_str(), state_->fileName.c_str());
+      std::rename(own.c_str(), m_state->fileName.c_str());
     }
     return script.runResult;
   }
   HRESULT Pause() override { return E_NOTIMPL; }
   HRESULT Stop() override {
-    state_->log->Add("stop");
+    m_state->log->Add("stop");
     return S_OK;
   }
   HRESULT GetState(LONG, OAFilterState*) override { return E_NOTIMPL; }
 
   HRESULT GetEvent(LONG*, LONG_PTR*, LONG_PTR*, LONG) override { return E_NOTIMPL; }
   HRESULT WaitForCompletion(LONG timeout, LONG* code) override {
-    const auto& waits = state_->script->waits;
-    const auto& [result, eventCode] = waits[std::min(waitsDone_++, waits.size() - 1)];
-    state_->log->Add("wait:" + std::to_string(timeout));
+    const auto& waits = m_state->script->waits;
+    const auto& [result, eventCode] = waits[std::min(m_waitsDone++, waits.size() - 1)];
+    m_state->log->Add("wait:" + std::to_string(timeout));
     *code = eventCode;
     return result;
   }
   HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
 
  private:
-  std::shared_ptr<GraphState> state_;
-  std::string name_;
-  std::vector<ComPtr<IBaseFilter>> filters_;
-  std::size_t waitsDone_ = 0;
+  std::shared_ptr<GraphState> m_state;
+  std::string m_name;
+  std::vector<ComPtr<IBaseFilter>> m_filters;
+  std::size_t m_waitsDone = 0;
 };
 
 const CLSID& WavDestClass() {
@@ -445,11 +445,11 @@ ScopedClass::Creator FilterCreator(std::shared_ptr<GraphState> state, std::strin
 ScopedClass::ScopedClass(REFCLSID clsid, Creator creator) {
   auto* factory = new CScriptedFactory(std::move(creator));
   CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                        &cookie_);
+                        &m_cookie);
   factory->Release();
 }
 
-ScopedClass::~ScopedClass() { CoRevokeClassObject(cookie_); }
+ScopedClass::~ScopedClass() { CoRevokeClassObject(m_cookie); }
 
 CapabilityScript Mp3Capability(DWORD samplesPerSec, WORD channels, DWORD kilobits) {
   return CapabilityScript{S_OK, samplesPerSec, channels, kilobits * 1000 / 8};
@@ -465,25 +465,25 @@ CompressorScript OneOutputCompressor(std::vector<CapabilityScript> capabilities)
 
 ScriptedCompressors::ScriptedCompressors(std::shared_ptr<CallLog> log, std::vector<MonikerScript> scripts,
                                          DeviceEnumMode mode)
-    : deviceEnum_(CLSID_SystemDeviceEnum, [log, scripts = std::move(scripts), mode](REFIID riid, void** ppv) {
+    : m_deviceEnum(CLSID_SystemDeviceEnum, [log, scripts = std::move(scripts), mode](REFIID riid, void** ppv) {
         if (mode == DeviceEnumMode::kFailCreate) return E_OUTOFMEMORY;
         return HandOut(static_cast<ICreateDevEnum*>(new CScriptedDeviceEnum(log, scripts, mode)), riid, ppv);
       }) {}
 
 ScriptedGraph::ScriptedGraph(std::shared_ptr<CallLog> log, std::shared_ptr<GraphScript> script)
-    : state_(std::make_shared<GraphState>(GraphState{std::move(log), std::move(script), {}, 0, 0, 0, 0})),
-      graph_(CLSID_FilterGraph,
-             [state = state_](REFIID riid, void** ppv) -> HRESULT {
+    : m_state(std::make_shared<GraphState>(GraphState{std::move(log), std::move(script), {}, 0, 0, 0, 0})),
+      m_graph(CLSID_FilterGraph,
+             [state = m_state](REFIID riid, void** ppv) -> HRESULT {
                std::string name = "graph#" + std::to_string(++state->graphs);
                state->log->Add("create:" + name);
                if (state->script->failGraph) return E_FAIL;
                return HandOut(static_cast<IGraphBuilder*>(new CScriptedGraph(state, name)), riid, ppv);
              }),
-      wavDest_(WavDestClass(), FilterCreator(state_, "WavDest", &GraphState::wavDests, &GraphScript::failWavDest)),
-      parser_(CLSID_WAVEParser, FilterCreator(state_, "Parser", &GraphState::parsers, &GraphScript::failParser)),
-      fileWriter_(CLSID_FileWriter,
-                  FilterCreator(state_, "File Writer", &GraphState::fileWriters, &GraphScript::failFileWriter)) {}
+      m_wavDest(WavDestClass(), FilterCreator(m_state, "WavDest", &GraphState::wavDests, &GraphScript::failWavDest)),
+      m_parser(CLSID_WAVEParser, FilterCreator(m_state, "Parser", &GraphState::parsers, &GraphScript::failParser)),
+      m_fileWriter(CLSID_FileWriter,
+                  FilterCreator(m_state, "File Writer", &GraphState::fileWriters, &GraphScript::failFileWriter)) {}
 
 ScriptedGraph::~ScriptedGraph() = default;
 
-const std::string& ScriptedGraph::FileName() const { return state_->fileName; }
+const std::string& ScriptedGraph::FileName() const { return m_state->fileName; }

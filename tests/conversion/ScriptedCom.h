@@ -42,7 +42,7 @@ class ScopedClass {
   ScopedClass& operator=(const ScopedClass&) = delete;
 
  private:
-  DWORD cookie_ = 0;
+  DWORD m_cookie = 0;
 };
 
 // Creates `object` (which holds one reference) and hands out `riid`.
@@ -96,7 +96,7 @@ class ScriptedCompressors {
                       DeviceEnumMode mode = DeviceEnumMode::kList);
 
  private:
-  ScopedClass deviceEnum_;
+  ScopedClass m_deviceEnum;
 };
 
 // ---- Graph ----------------------------------------------------------------
@@ -128,6 +128,6 @@ class ScriptedGraph {
   const std::string& FileName() const;
 
  private:
-  std::shared_ptr<GraphState> state_;
-  ScopedClass graph_, wavDest_, parser_, fileWriter_;
+  std::shared_ptr<GraphState> m_state;
+  ScopedClass m_graph, m_wavDest, m_parser, m_fileWriter;
 };

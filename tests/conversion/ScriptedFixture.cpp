@@ -5,11 +5,11 @@
 void ScriptedFixture::SetUp() {
   InstallFixture::SetUp();
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  objectsBefore_ = CUnknown::ObjectsAlive();
+  m_objectsBefore = CUnknown::ObjectsAlive();
 }
 
 void ScriptedFixture::TearDown() {
-  EXPECT_EQ(CUnknown::ObjectsAlive(), objectsBefore_) << "scripted objects left unreleased";
+  EXPECT_EQ(CUnknown::ObjectsAlive(), m_objectsBefore) << "scripted objects left unreleased";
   CoUninitialize();
   InstallFixture::TearDown();
 }

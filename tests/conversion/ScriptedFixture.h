@@ -16,6 +16,6 @@ class ScriptedFixture : public InstallFixture {
   // A compressor listed under `name` (nullopt: its name cannot be read).
   static MonikerScript Compressor(std::string tag, std::optional<std::u16string> name, CompressorScript compressor);
 
-  std::shared_ptr<CallLog> log_ = std::make_shared<CallLog>();
-  LONG objectsBefore_ = 0;
+  std::shared_ptr<CallLog> m_log = std::make_shared<CallLog>();
+  LONG m_objectsBefore = 0;
 };

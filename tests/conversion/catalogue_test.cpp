@@ -14,7 +14,7 @@ CompressorScript Mp3Compressor() {
 }
 
 TEST_F(Catalogue, NamesByPositionAndNothingOutsideTheRange) {
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor()),
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor()),
                                          Compressor("ima", u"IMA ADPCM", OneOutputCompressor({}))});
   AudioConvert convert;
   EXPECT_EQ(convert.GetCodecCount(), 2);
@@ -39,7 +39,7 @@ TEST_F(Catalogue, NoCompressorLeavesItEmptyButPrepared) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedCompressors compressors(log_, {}, c.mode);
+    ScriptedCompressors compressors(m_log, {}, c.mode);
     AudioConvert convert;
     EXPECT_EQ(convert.PrepareConverter(), 1);
     EXPECT_EQ(convert.GetCodecCount(), 0);
@@ -51,7 +51,7 @@ TEST_F(Catalogue, NoCompressorLeavesItEmptyButPrepared) {
 }
 
 TEST_F(Catalogue, DefaultCodecIsFoundWhateverItsCaseAndSpeltAsTheEngineSpellsIt) {
-  ScriptedCompressors compressors(log_, {Compressor("ima", u"IMA ADPCM", OneOutputCompressor({})),
+  ScriptedCompressors compressors(m_log, {Compressor("ima", u"IMA ADPCM", OneOutputCompressor({})),
                                          Compressor("mp3", u"mpeg layer-3", Mp3Compressor())});
   AudioConvert convert;
   EXPECT_EQ(convert.CurrentCodecName(), "");
@@ -63,7 +63,7 @@ TEST_F(Catalogue, DefaultCodecIsFoundWhateverItsCaseAndSpeltAsTheEngineSpellsIt)
 
 TEST_F(Catalogue, FindCodecIgnoresTheCaseOfAsciiLettersOnly) {
   ScriptedCompressors compressors(
-      log_, {Compressor("a", u"GSM 6.10", OneOutputCompressor({})), Compressor("b", u"Ämp3", OneOutputCompressor({})),
+      m_log, {Compressor("a", u"GSM 6.10", OneOutputCompressor({})), Compressor("b", u"Ämp3", OneOutputCompressor({})),
              Compressor("c", u"", OneOutputCompressor({}))});
   AudioConvert convert;
   struct Case {
@@ -82,7 +82,7 @@ TEST_F(Catalogue, FindCodecIgnoresTheCaseOfAsciiLettersOnly) {
 
 TEST_F(Catalogue, TwoCompressorsWithOneNameFindTheFirst) {
   ScriptedCompressors compressors(
-      log_, {Compressor("first", u"MPEG Layer-3", OneOutputCompressor({Mp3Capability(8000, 1, 8)})),
+      m_log, {Compressor("first", u"MPEG Layer-3", OneOutputCompressor({Mp3Capability(8000, 1, 8)})),
              Compressor("second", u"MPEG Layer-3", Mp3Compressor())});
   AudioConvert convert;
   EXPECT_EQ(convert.GetCodecCount(), 2);
@@ -105,7 +105,7 @@ TEST_F(Catalogue, FormatsComeInPinThenCapabilityOrder) {
       PinScript{PINDIR_OUTPUT, true, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS),
                 {Mp3Capability(44100, 2, 128), Mp3Capability(48000, 2, 320)}, S_OK},
   };
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", compressor)});
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
   AudioConvert convert;
   const std::vector<std::string> expected = {
       "8 kBit/s, 8000 Hz, 单声道",     "16 kBit/s, 8000 Hz, 立体声",     "32 kBit/s, 22050 Hz, 单声道",
@@ -121,15 +121,15 @@ TEST_F(Catalogue, UnopenablePropertyBagIsLeftOutAndUnreadableNameKeptEmpty) {
   MonikerScript noBag = Compressor("nobag", u"PCM", OneOutputCompressor({Mp3Capability(8000, 1, 8)}));
   noBag.storage = false;
   ScriptedCompressors compressors(
-      log_, {noBag, Compressor("noname", std::nullopt, OneOutputCompressor({})),
+      m_log, {noBag, Compressor("noname", std::nullopt, OneOutputCompressor({})),
              Compressor("gsm", u"GSM 6.10", OneOutputCompressor({}))});
   AudioConvert convert;
   EXPECT_EQ(convert.GetCodecCount(), 2);
   EXPECT_EQ(convert.GetCodecName(0), "");
   EXPECT_EQ(convert.GetCodecName(1), "GSM 6.10");
   // The one left out was never bound for its formats.
-  EXPECT_TRUE(log_->Starting("bind:nobag").empty());
-  EXPECT_EQ(log_->Starting("bind:noname").size(), 1u);
+  EXPECT_TRUE(m_log->Starting("bind:nobag").empty());
+  EXPECT_EQ(m_log->Starting("bind:noname").size(), 1u);
 }
 
 TEST_F(Catalogue, CompressorsWithoutUsableFormatsStayWithNone) {
@@ -159,7 +159,7 @@ TEST_F(Catalogue, CompressorsWithoutUsableFormatsStayWithNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", c.compressor)});
+    ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", c.compressor)});
     AudioConvert convert;
     EXPECT_EQ(convert.GetCodecCount(), 1);
     ASSERT_EQ(convert.GetFormatCount(), static_cast<int>(c.formats.size()));
@@ -169,7 +169,7 @@ TEST_F(Catalogue, CompressorsWithoutUsableFormatsStayWithNone) {
 }
 
 TEST_F(Catalogue, FailedInstallationHidesTheCatalogue) {
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor())});
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor())});
   AudioConvert convert;
   PlaceModule(PLAIN_MODULE_FILE);  // no DllRegisterServer
   EXPECT_EQ(convert.PrepareConverter(), 0);
@@ -187,7 +187,7 @@ TEST_F(Catalogue, FailedInstallationHidesTheCatalogue) {
 }
 
 TEST_F(Catalogue, EveryOperationRunsThePreparationStep) {
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor())});
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor())});
   AudioConvert convert;
   EXPECT_TRUE(Registrations().empty());
   convert.PrepareConverter();
@@ -195,14 +195,14 @@ TEST_F(Catalogue, EveryOperationRunsThePreparationStep) {
   convert.GetCodecName(0);
   convert.GetFormatCount();
   convert.GetFormatName(0);
-  convert.Convert(root_ / "missing.wav", root_ / "out.wav", -1);
+  convert.Convert(m_root / "missing.wav", m_root / "out.wav", -1);
   EXPECT_EQ(Registrations(), std::vector<std::string>(6, "ok"));
 }
 
 // The catalogue is built once: later operations neither list nor bind the
 // compressors again, and the instance bound for the formats is let go.
 TEST_F(Catalogue, IsBuiltOnceAndHoldsOnlyMonikersAndFormats) {
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor()),
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor()),
                                          Compressor("gsm", u"GSM 6.10", OneOutputCompressor({}))});
   LONG before = CUnknown::ObjectsAlive();
   {
@@ -212,9 +212,9 @@ TEST_F(Catalogue, IsBuiltOnceAndHoldsOnlyMonikersAndFormats) {
     convert.GetCodecCount();
     convert.GetFormatCount();
     convert.GetFormatName(1);
-    EXPECT_EQ(log_->Starting("storage:").size(), 2u);
-    EXPECT_EQ(log_->Starting("bind:").size(), 2u);
-    EXPECT_EQ(log_->Count("bind:mp3#1"), 1);
+    EXPECT_EQ(m_log->Starting("storage:").size(), 2u);
+    EXPECT_EQ(m_log->Starting("bind:").size(), 2u);
+    EXPECT_EQ(m_log->Count("bind:mp3#1"), 1);
   }
   EXPECT_EQ(CUnknown::ObjectsAlive(), before);
 }

@@ -19,10 +19,10 @@ class Convert : public ScriptedFixture {
  protected:
   void SetUp() override {
     ScriptedFixture::SetUp();
-    source_ = (root_ / "source.wav").string();
-    target_ = (root_ / "out" / "target.wav").string();
-    fs::create_directories(root_ / "out");
-    std::ofstream(source_, std::ios::binary) << "the source";
+    m_source = (m_root / "source.wav").string();
+    m_target = (m_root / "out" / "target.wav").string();
+    fs::create_directories(m_root / "out");
+    std::ofstream(m_source, std::ios::binary) << "the source";
   }
 
   static CompressorScript Mp3Compressor() {
@@ -32,28 +32,28 @@ class Convert : public ScriptedFixture {
 
   std::vector<fs::path> OutFolder() const {
     std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(root_ / "out")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(m_root / "out")) names.push_back(entry.path().filename());
     return names;
   }
-  void WriteOldTarget() const { std::ofstream(target_, std::ios::binary) << "old target"; }
+  void WriteOldTarget() const { std::ofstream(m_target, std::ios::binary) << "old target"; }
   // The target holds `content` and nothing else is in its folder.
   void ExpectOnlyTarget(const std::string& content) const {
-    EXPECT_EQ(ReadFile(target_), content);
+    EXPECT_EQ(ReadFile(m_target), content);
     EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
   }
 
-  std::shared_ptr<GraphScript> script_ = std::make_shared<GraphScript>();
-  std::string source_;
-  std::string target_;
+  std::shared_ptr<GraphScript> m_script = std::make_shared<GraphScript>();
+  std::string m_source;
+  std::string m_target;
 };
 
 TEST_F(Convert, BuildsRunsAndWaitsInOrder) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  log_->calls.clear();
+  m_log->calls.clear();
 
-  EXPECT_EQ(convert.Convert(source_, target_, 1), 1);
+  EXPECT_EQ(convert.Convert(m_source, m_target, 1), 1);
   const std::vector<std::string> expected = {
       "create:graph#1",
       "create:WavDest#1",
@@ -65,53 +65,53 @@ TEST_F(Convert, BuildsRunsAndWaitsInOrder) {
       "create:File Writer#1",
       "addfilter:graph#1:File Writer",
       "setfilename:File Writer#1",
-      "renderfile:" + source_,
+      "renderfile:" + m_source,
       "setformat:mp3#2.pin1:44100/2/128",
       "run",
       "wait:1000",
       "stop",
   };
-  EXPECT_EQ(log_->calls, expected);
+  EXPECT_EQ(m_log->calls, expected);
   // The writer was given a file of its own beside the target, which took
   // the target's place at the end.
-  EXPECT_EQ(fs::path(graph.FileName()).parent_path(), root_ / "out");
-  EXPECT_NE(graph.FileName(), target_);
+  EXPECT_EQ(fs::path(graph.FileName()).parent_path(), m_root / "out");
+  EXPECT_NE(graph.FileName(), m_target);
   ExpectOnlyTarget("RIFF scripted WAVE");
 }
 
 TEST_F(Convert, ReplacesAnExistingTargetKeepingItsPermissions) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   WriteOldTarget();
-  chmod(target_.c_str(), 0640);
-  EXPECT_EQ(convert.Convert(source_, target_, 0), 1);
+  chmod(m_target.c_str(), 0640);
+  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 1);
   ExpectOnlyTarget("RIFF scripted WAVE");
   struct stat info {};
-  ASSERT_EQ(stat(target_.c_str(), &info), 0);
+  ASSERT_EQ(stat(m_target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(Convert, NewTargetGetsTheUsualPermissions) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   mode_t old = umask(027);
-  int result = convert.Convert(source_, target_, 0);
+  int result = convert.Convert(m_source, m_target, 0);
   umask(old);
   EXPECT_EQ(result, 1);
   struct stat info {};
-  ASSERT_EQ(stat(target_.c_str(), &info), 0);
+  ASSERT_EQ(stat(m_target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(Convert, WaitsThroughTimeOutsUntilComplete) {
-  script_->waits = {{E_ABORT, 0}, {E_ABORT, 0}, {E_ABORT, 0}, {S_OK, EC_COMPLETE}};
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  m_script->waits = {{E_ABORT, 0}, {E_ABORT, 0}, {E_ABORT, 0}, {S_OK, EC_COMPLETE}};
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  EXPECT_EQ(convert.Convert(source_, target_, 2), 1);
-  EXPECT_EQ(log_->Count("wait:1000"), 4);
+  EXPECT_EQ(convert.Convert(m_source, m_target, 2), 1);
+  EXPECT_EQ(m_log->Count("wait:1000"), 4);
   ExpectOnlyTarget("RIFF scripted WAVE");
 }
 
@@ -129,88 +129,88 @@ TEST_F(Convert, RunEndingOtherwiseGivesZeroAndKeepsTheTarget) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    script_->waits = c.waits;
-    ScriptedCompressors compressors(log_, Mp3());
-    ScriptedGraph graph(log_, script_);
+    m_script->waits = c.waits;
+    ScriptedCompressors compressors(m_log, Mp3());
+    ScriptedGraph graph(m_log, m_script);
     AudioConvert convert;
     WriteOldTarget();
-    log_->calls.clear();
-    EXPECT_EQ(convert.Convert(source_, target_, 0), 0);
-    EXPECT_EQ(log_->Count("wait:1000"), static_cast<int>(c.waits.size()));
-    EXPECT_EQ(log_->calls.back(), "stop");
+    m_log->calls.clear();
+    EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
+    EXPECT_EQ(m_log->Count("wait:1000"), static_cast<int>(c.waits.size()));
+    EXPECT_EQ(m_log->calls.back(), "stop");
     ExpectOnlyTarget("old target");
   }
 }
 
 TEST_F(Convert, FormatIndexOutsideTheListBuildsNoGraph) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   WriteOldTarget();
   for (int index : {-1, 3, INT_MAX, INT_MIN}) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(convert.Convert(source_, target_, index), 0);
+    EXPECT_EQ(convert.Convert(m_source, m_target, index), 0);
   }
-  EXPECT_TRUE(log_->Starting("create:").empty());
+  EXPECT_TRUE(m_log->Starting("create:").empty());
   ExpectOnlyTarget("old target");
 }
 
 TEST_F(Convert, WithoutMpegLayer3NothingIsConverted) {
-  ScriptedCompressors compressors(log_, {Compressor("ima", u"IMA ADPCM", Mp3Compressor())});
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, {Compressor("ima", u"IMA ADPCM", Mp3Compressor())});
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   WriteOldTarget();
-  EXPECT_EQ(convert.Convert(source_, target_, 0), 0);
-  EXPECT_TRUE(log_->Starting("create:").empty());
+  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
+  EXPECT_TRUE(m_log->Starting("create:").empty());
   ExpectOnlyTarget("old target");
 }
 
 // The current name stays empty without "MPEG Layer-3", and an empty name
 // matches a compressor whose name could not be read.
 TEST_F(Convert, EmptyCurrentNameMatchesAnUnnamedCompressor) {
-  ScriptedCompressors compressors(log_, {Compressor("ima", u"IMA ADPCM", OneOutputCompressor({})),
+  ScriptedCompressors compressors(m_log, {Compressor("ima", u"IMA ADPCM", OneOutputCompressor({})),
                                          Compressor("unnamed", std::nullopt, Mp3Compressor())});
-  ScriptedGraph graph(log_, script_);
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  EXPECT_EQ(convert.Convert(source_, target_, 0), 1);
+  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 1);
   EXPECT_EQ(convert.CurrentCodecName(), "");
-  EXPECT_EQ(log_->Count("bind:unnamed#2"), 1);
+  EXPECT_EQ(m_log->Count("bind:unnamed#2"), 1);
 }
 
 TEST_F(Convert, FailedInstallationBuildsNoGraph) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   PlaceModule(PLAIN_MODULE_FILE);
   WriteOldTarget();
-  EXPECT_EQ(convert.Convert(source_, target_, 0), 0);
-  EXPECT_TRUE(log_->Starting("create:").empty());
+  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
+  EXPECT_TRUE(m_log->Starting("create:").empty());
   ExpectOnlyTarget("old target");
 }
 
 TEST_F(Convert, TargetThatIsTheSourceIsRefused) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  fs::create_directories(root_ / "sub");
-  fs::create_symlink(source_, root_ / "link.wav");
-  fs::create_hard_link(source_, root_ / "hard.wav");
+  fs::create_directories(m_root / "sub");
+  fs::create_symlink(m_source, m_root / "link.wav");
+  fs::create_hard_link(m_source, m_root / "hard.wav");
   const std::string targets[] = {
-      source_,
-      (root_ / "." / "source.wav").string(),
-      (root_ / "sub" / ".." / "source.wav").string(),
-      (root_ / "link.wav").string(),
-      (root_ / "hard.wav").string(),
+      m_source,
+      (m_root / "." / "source.wav").string(),
+      (m_root / "sub" / ".." / "source.wav").string(),
+      (m_root / "link.wav").string(),
+      (m_root / "hard.wav").string(),
   };
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    EXPECT_EQ(convert.Convert(source_, target, 0), 0);
-    EXPECT_EQ(ReadFile(source_), "the source");
+    EXPECT_EQ(convert.Convert(m_source, target, 0), 0);
+    EXPECT_EQ(ReadFile(m_source), "the source");
   }
   // And the other way round: the source named through a link.
-  EXPECT_EQ(convert.Convert((root_ / "link.wav").string(), source_, 0), 0);
-  EXPECT_EQ(ReadFile(source_), "the source");
-  EXPECT_TRUE(log_->Starting("create:").empty());
+  EXPECT_EQ(convert.Convert((m_root / "link.wav").string(), m_source, 0), 0);
+  EXPECT_EQ(ReadFile(m_source), "the source");
+  EXPECT_TRUE(m_log->Starting("create:").empty());
 }
 
 TEST_F(Convert, FailuresBeforeTheRunEndItAndKeepTheTarget) {
@@ -232,15 +232,15 @@ TEST_F(Convert, FailuresBeforeTheRunEndItAndKeepTheTarget) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    *script_ = GraphScript{};
-    c.script(*script_);
-    ScriptedCompressors compressors(log_, Mp3());
-    ScriptedGraph graph(log_, script_);
+    *m_script = GraphScript{};
+    c.script(*m_script);
+    ScriptedCompressors compressors(m_log, Mp3());
+    ScriptedGraph graph(m_log, m_script);
     AudioConvert convert;
     WriteOldTarget();
-    log_->calls.clear();
-    EXPECT_EQ(convert.Convert(source_, target_, 0), 0);
-    EXPECT_EQ(log_->calls.back(), c.lastCall != nullptr ? c.lastCall : "renderfile:" + source_);
+    m_log->calls.clear();
+    EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
+    EXPECT_EQ(m_log->calls.back(), c.lastCall != nullptr ? c.lastCall : "renderfile:" + m_source);
     ExpectOnlyTarget("old target");
   }
 }
@@ -249,23 +249,23 @@ TEST_F(Convert, CodecThatCannotBeBoundAgainEndsIt) {
   CompressorScript compressor = Mp3Compressor();
   compressor.bindResult = E_OUTOFMEMORY;
   compressor.bindsAllowed = 1;  // the catalogue's bind only
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", compressor)});
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   WriteOldTarget();
-  log_->calls.clear();
-  EXPECT_EQ(convert.Convert(source_, target_, 0), 0);
-  EXPECT_EQ(log_->calls.back(), "bind:mp3#2");
+  m_log->calls.clear();
+  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
+  EXPECT_EQ(m_log->calls.back(), "bind:mp3#2");
   ExpectOnlyTarget("old target");
 }
 
 TEST_F(Convert, TargetFolderThatCannotTakeAFileEndsIt) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  EXPECT_EQ(convert.Convert(source_, (root_ / "missing" / "target.wav").string(), 0), 0);
-  EXPECT_EQ(log_->Count("setfilename:File Writer#1"), 0);
-  EXPECT_FALSE(fs::exists(root_ / "missing"));
+  EXPECT_EQ(convert.Convert(m_source, (m_root / "missing" / "target.wav").string(), 0), 0);
+  EXPECT_EQ(m_log->Count("setfilename:File Writer#1"), 0);
+  EXPECT_FALSE(fs::exists(m_root / "missing"));
 }
 
 // The format goes to every output pin with IAMStreamConfig, not the input;
@@ -275,31 +275,31 @@ TEST_F(Convert, OutputFormatGoesToEveryOutputPin) {
   compressor.pins[0].streamConfig = true;
   compressor.pins.push_back(compressor.pins[1]);
   compressor.pins[1].setFormatResult = E_FAIL;
-  ScriptedCompressors compressors(log_, {Compressor("mp3", u"MPEG Layer-3", compressor)});
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  log_->calls.clear();
-  EXPECT_EQ(convert.Convert(source_, target_, 5), 1);
-  EXPECT_EQ(log_->Starting("setformat:"),
+  m_log->calls.clear();
+  EXPECT_EQ(convert.Convert(m_source, m_target, 5), 1);
+  EXPECT_EQ(m_log->Starting("setformat:"),
             (std::vector<std::string>{"setformat:mp3#2.pin1:48000/2/320", "setformat:mp3#2.pin2:48000/2/320"}));
 }
 
 TEST_F(Convert, TwoCallsBuildTwoIndependentGraphs) {
-  ScriptedCompressors compressors(log_, Mp3());
-  ScriptedGraph graph(log_, script_);
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   LONG between = CUnknown::ObjectsAlive();
-  EXPECT_EQ(convert.Convert(source_, target_, 0), 1);
+  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 1);
   // Nothing of the first call is left.
   EXPECT_EQ(CUnknown::ObjectsAlive(), between);
-  EXPECT_EQ(convert.Convert(source_, (root_ / "out" / "second.wav").string(), 1), 1);
+  EXPECT_EQ(convert.Convert(m_source, (m_root / "out" / "second.wav").string(), 1), 1);
   EXPECT_EQ(CUnknown::ObjectsAlive(), between);
-  EXPECT_EQ(log_->Starting("create:"),
+  EXPECT_EQ(m_log->Starting("create:"),
             (std::vector<std::string>{"create:graph#1", "create:WavDest#1", "create:Parser#1", "create:File Writer#1",
                                       "create:graph#2", "create:WavDest#2", "create:Parser#2",
                                       "create:File Writer#2"}));
-  EXPECT_EQ(log_->Starting("bind:"), (std::vector<std::string>{"bind:mp3#1", "bind:mp3#2", "bind:mp3#3"}));
-  EXPECT_EQ(log_->Starting("addfilter:graph#2:").size(), 4u);
+  EXPECT_EQ(m_log->Starting("bind:"), (std::vector<std::string>{"bind:mp3#1", "bind:mp3#2", "bind:mp3#3"}));
+  EXPECT_EQ(m_log->Starting("addfilter:graph#2:").size(), 4u);
 }
 
 }  // namespace

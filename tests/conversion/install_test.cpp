@@ -78,37 +78,37 @@ TEST_F(WavDestInstall, UnusableModuleGivesZeroOnEveryCallAndStays) {
 }
 
 TEST_F(WavDestInstall, NoSystemFolderGivesZero) {
-  std::ofstream(root_ / "file") << "in the way";
-  setenv("XDG_DATA_HOME", (root_ / "file/data").c_str(), 1);
+  std::ofstream(m_root / "file") << "in the way";
+  setenv("XDG_DATA_HOME", (m_root / "file/data").c_str(), 1);
   EXPECT_EQ(InstallWavDestFilter(), 0);
   EXPECT_TRUE(Registrations().empty());
 }
 
 TEST_F(WavDestInstall, ExtractWritesTheWholeResourceOverAnExistingFile) {
-  fs::path target = root_ / "copy.ax";
+  fs::path target = m_root / "copy.ax";
   std::ofstream(target) << "older and longer content than nothing";
   EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, target.c_str()), 1);
   EXPECT_EQ(ReadFile(target), ReadFile(REGISTER_MODULE_FILE));
 }
 
 TEST_F(WavDestInstall, ExtractFailuresWriteNothing) {
-  fs::path existing = root_ / "existing.ax";
+  fs::path existing = m_root / "existing.ax";
   std::ofstream(existing) << "keep me";
-  EXPECT_EQ(ExtractResourceToFile(1017, (root_ / "other.ax").c_str()), 0);
+  EXPECT_EQ(ExtractResourceToFile(1017, (m_root / "other.ax").c_str()), 0);
   EXPECT_EQ(ExtractResourceToFile(1017, existing.c_str()), 0);
   EXPECT_EQ(ExtractResourceToFile(-1, existing.c_str()), 0);
-  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, (root_ / "missing/x.ax").c_str()), 0);
-  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, root_.c_str()), 0);
+  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, (m_root / "missing/x.ax").c_str()), 0);
+  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, m_root.c_str()), 0);
   EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, nullptr), 0);
   EXPECT_EQ(ReadFile(existing), "keep me");
-  EXPECT_FALSE(fs::exists(root_ / "other.ax"));
-  EXPECT_EQ(FolderEntries(root_), std::vector<fs::path>{"existing.ax"});
+  EXPECT_FALSE(fs::exists(m_root / "other.ax"));
+  EXPECT_EQ(FolderEntries(m_root), std::vector<fs::path>{"existing.ax"});
 }
 
 // A write that stops part-way (here at a file size limit) leaves the old
 // file and no partial one.
 TEST_F(WavDestInstall, WriteFailingPartWayLeavesNoPartialFile) {
-  fs::path existing = root_ / "existing.ax";
+  fs::path existing = m_root / "existing.ax";
   std::ofstream(existing) << "keep me";
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -120,7 +120,7 @@ TEST_F(WavDestInstall, WriteFailingPartWayLeavesNoPartialFile) {
   limit.rlim_cur = 512;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   int result = ExtractResourceToFile(kWavDestResourceId, existing.c_str());
-  int missingResult = ExtractResourceToFile(kWavDestResourceId, (root_ / "new.ax").c_str());
+  int missingResult = ExtractResourceToFile(kWavDestResourceId, (m_root / "new.ax").c_str());
   setrlimit(RLIMIT_FSIZE, &oldLimit);
   sigaction(SIGXFSZ, &oldAction, nullptr);
 
@@ -128,7 +128,7 @@ TEST_F(WavDestInstall, WriteFailingPartWayLeavesNoPartialFile) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(missingResult, 0);
   EXPECT_EQ(ReadFile(existing), "keep me");
-  EXPECT_EQ(FolderEntries(root_), std::vector<fs::path>{"existing.ax"});
+  EXPECT_EQ(FolderEntries(m_root), std::vector<fs::path>{"existing.ax"});
 }
 
 }  // namespace

@@ -140,10 +140,10 @@ class LyingMediaTest : public RealEngineFixture, public ::testing::WithParamInte
 
 TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   const LyingSource& lying = GetParam();
-  const fs::path wave = root_ / "one_second.wav";
+  const fs::path wave = m_root / "one_second.wav";
   ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"},
                              wave.string()));
-  const fs::path source = root_ / lying.name;
+  const fs::path source = m_root / lying.name;
   ASSERT_TRUE(lying.make(source, ReadFile(wave)));
   const std::string sourceBytes = ReadFile(source);
 
@@ -152,7 +152,7 @@ TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   for (int i = 0; i < convert.GetFormatCount() && index < 0; ++i)
     if (convert.GetFormatName(i) == kFormat) index = i;
   ASSERT_GE(index, 0);
-  const fs::path target = root_ / "out" / "target.mp3";
+  const fs::path target = m_root / "out" / "target.mp3";
   WriteFile(target, "old target");
 
   const int result = convert.Convert(source.string(), target.string(), index);

@@ -15,8 +15,8 @@ TEST_F(WavDestWithoutResource, MissingModuleGivesZeroOnEveryCall) {
   EXPECT_EQ(InstallWavDestFilter(), 0);
   EXPECT_FALSE(fs::exists(ModulePath()));
   EXPECT_TRUE(fs::is_empty(SystemFolder()));
-  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, (root_ / "x.ax").c_str()), 0);
-  EXPECT_FALSE(fs::exists(root_ / "x.ax"));
+  EXPECT_EQ(ExtractResourceToFile(kWavDestResourceId, (m_root / "x.ax").c_str()), 0);
+  EXPECT_FALSE(fs::exists(m_root / "x.ax"));
 }
 
 TEST_F(WavDestWithoutResource, ModuleAlreadyThereIsRegistered) {

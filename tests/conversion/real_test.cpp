@@ -29,9 +29,9 @@ class RealConversion : public RealEngineFixture {
       if (convert.GetFormatName(i) == name) return i;
     return -1;
   }
-  std::string Out(const std::string& name) const { return (root_ / "out" / name).string(); }
+  std::string Out(const std::string& name) const { return (m_root / "out" / name).string(); }
   std::string MakeWave(const std::string& name, int rate, int channels, double seconds) const {
-    std::string path = (root_ / name).string();
+    std::string path = (m_root / name).string();
     EXPECT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(rate, channels, seconds), "-c:a", "pcm_s16le"}, path));
     return path;
   }
@@ -78,7 +78,7 @@ class RealFixture : public RealConversion, public ::testing::WithParamInterface<
 
 TEST_P(RealFixture, ConvertsToMp3InWaveAtEachFormat) {
   const Fixture& fixture = GetParam();
-  const std::string source = (root_ / fixture.name).string();
+  const std::string source = (m_root / fixture.name).string();
   std::vector<std::string> args;
   if (fixture.video) args = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1.5"};
   args.insert(args.end(), {"-f", "lavfi", "-i", TestSignal(fixture.rate, fixture.channels, 1.5)});
@@ -146,32 +146,32 @@ TEST_F(RealConversion, Mp3NamedTargetHoldsRiffWave) {
 // Sources that cannot be converted give 0, leave an existing target as it
 // was, and leave nothing else behind.
 TEST_F(RealConversion, BadSourcesGiveZeroAndKeepTheTarget) {
-  std::ofstream(root_ / "empty.wav");
+  std::ofstream(m_root / "empty.wav");
   {
     std::mt19937 random(7);
-    std::ofstream noise(root_ / "noise.mp3", std::ios::binary);
+    std::ofstream noise(m_root / "noise.mp3", std::ios::binary);
     for (int i = 0; i < 20000; ++i) noise.put(static_cast<char>(random()));
   }
   const std::string good = MakeWave("good.wav", 44100, 2, 1.0);
   {
     // An MP3 cut off in its header.
-    ASSERT_TRUE(MakeWithFfmpeg({"-i", good, "-c:a", "libmp3lame"}, (root_ / "whole.mp3").string()));
-    std::string whole = ReadFile(root_ / "whole.mp3");
-    std::ofstream(root_ / "cut.mp3", std::ios::binary) << whole.substr(0, 40);
+    ASSERT_TRUE(MakeWithFfmpeg({"-i", good, "-c:a", "libmp3lame"}, (m_root / "whole.mp3").string()));
+    std::string whole = ReadFile(m_root / "whole.mp3");
+    std::ofstream(m_root / "cut.mp3", std::ios::binary) << whole.substr(0, 40);
   }
   ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:d=1", "-c:v", "mpeg4"},
-                             (root_ / "silent.avi").string()));
+                             (m_root / "silent.avi").string()));
   AudioConvert convert;
   const int index = FormatIndex(convert, "128 kBit/s, 44100 Hz, 立体声");
   ASSERT_GE(index, 0);
   const std::string sources[] = {
       "",
-      (root_ / "missing.wav").string(),
-      (root_ / "empty.wav").string(),
-      (root_ / "noise.mp3").string(),
-      (root_ / "cut.mp3").string(),
-      (root_ / "silent.avi").string(),
-      root_.string(),
+      (m_root / "missing.wav").string(),
+      (m_root / "empty.wav").string(),
+      (m_root / "noise.mp3").string(),
+      (m_root / "cut.mp3").string(),
+      (m_root / "silent.avi").string(),
+      m_root.string(),
   };
   const std::string target = Out("target.wav");
   for (const std::string& source : sources) {
@@ -216,7 +216,7 @@ TEST_F(RealConversion, TargetThatIsTheSourceIsRefused) {
   const std::string before = ReadFile(source);
   AudioConvert convert;
   EXPECT_EQ(convert.Convert(source, source, 0), 0);
-  EXPECT_EQ(convert.Convert(source, (root_ / "out" / ".." / "tone.wav").string(), 0), 0);
+  EXPECT_EQ(convert.Convert(source, (m_root / "out" / ".." / "tone.wav").string(), 0), 0);
   EXPECT_EQ(ReadFile(source), before);
 }
 

@@ -38,13 +38,18 @@ bool Run(const QString& program, const QStringList& arguments, QString* output =
   return true;
 }
 
-bool MakeMedia(const fs::path& path, const QStringList& encoding, bool withVideo = false) {
+// A 440 Hz tone of kSeconds, encoded as `encoding` asks.
+bool MakeMedia(const fs::path& path, const QStringList& encoding, const QStringList& videoInput = {}) {
   fs::create_directories(path.parent_path());
   QStringList arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=" + QString::number(kSeconds)};
-  if (withVideo)
-    arguments << "-f" << "lavfi" << "-i" << "testsrc=size=64x48:rate=5:duration=" + QString::number(kSeconds);
-  arguments << encoding << QString::fromStdString(path.string());
+  arguments << videoInput << encoding << QString::fromStdString(path.string());
   return Run("ffmpeg", arguments);
+}
+
+// The tone with a small moving picture beside it.
+bool MakeMediaWithVideo(const fs::path& path, const QStringList& encoding) {
+  return MakeMedia(path, encoding,
+                   {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=" + QString::number(kSeconds)});
 }
 
 // "key=value" lines of ffprobe for the first audio stream and the container.
@@ -88,7 +93,7 @@ TEST_F(ConverterEndToEndTest, ConvertsAFolderTreeOfMediaToMp3InRiffWave) {
   const fs::path source = Root() / "media";
   ASSERT_TRUE(MakeMedia(source / "tone.wav", {"-c:a", "pcm_s16le", "-ar", "44100", "-ac", "2"}));
   ASSERT_TRUE(MakeMedia(source / "song.mp3", {"-c:a", "libmp3lame", "-b:a", "96k", "-ar", "32000"}));
-  ASSERT_TRUE(MakeMedia(source / "sub/clip.avi", {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}, true));
+  ASSERT_TRUE(MakeMediaWithVideo(source / "sub/clip.avi", {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}));
   ASSERT_TRUE(MakeMedia(source / "sub/deep/low.wav", {"-c:a", "pcm_u8", "-ar", "8000", "-ac", "1"}));
   ASSERT_TRUE(MakeMedia(source / "sub/deep/stream.mpg", {"-c:a", "mp2", "-f", "mpeg"}));
   // Ogg and FLAC are not among the media extensions, whatever they hold.

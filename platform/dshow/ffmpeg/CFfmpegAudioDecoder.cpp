@@ -26,8 +26,8 @@ void UsableLayout(const AVChannelLayout& in, AVChannelLayout& out) {
 }  // namespace
 
 CFfmpegAudioDecoder::~CFfmpegAudioDecoder() {
-  av_channel_layout_uninit(&converter_layout_);
-  av_channel_layout_uninit(&output_layout_);
+  av_channel_layout_uninit(&m_converterLayout);
+  av_channel_layout_uninit(&m_outputLayout);
 }
 
 HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
@@ -44,26 +44,26 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   int error = avformat->open_input(&opened, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (error < 0) return FfmpegResult(error, "avformat_open_input");
-  format_context_.reset(opened);
+  m_formatContext.reset(opened);
 
-  error = avformat->find_stream_info(format_context_.get(), nullptr);
+  error = avformat->find_stream_info(m_formatContext.get(), nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_find_stream_info");
 
   const AVCodec* decoder = nullptr;
-  stream_ = avformat->find_best_stream(format_context_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-  if (stream_ < 0) return FfmpegResult(stream_, "av_find_best_stream");
-  for (unsigned i = 0; i < format_context_->nb_streams; ++i)
-    if (static_cast<int>(i) != stream_) format_context_->streams[i]->discard = AVDISCARD_ALL;
-  const AVStream& stream = *format_context_->streams[stream_];
+  m_stream = avformat->find_best_stream(m_formatContext.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  if (m_stream < 0) return FfmpegResult(m_stream, "av_find_best_stream");
+  for (unsigned i = 0; i < m_formatContext->nb_streams; ++i)
+    if (static_cast<int>(i) != m_stream) m_formatContext->streams[i]->discard = AVDISCARD_ALL;
+  const AVStream& stream = *m_formatContext->streams[m_stream];
 
-  codec_.reset(avcodec_alloc_context3(decoder));
-  frame_.reset(av_frame_alloc());
-  packet_.reset(av_packet_alloc());
-  if (!codec_ || !frame_ || !packet_) return E_OUTOFMEMORY;
-  error = avcodec_parameters_to_context(codec_.get(), stream.codecpar);
+  m_codec.reset(avcodec_alloc_context3(decoder));
+  m_frame.reset(av_frame_alloc());
+  m_packet.reset(av_packet_alloc());
+  if (!m_codec || !m_frame || !m_packet) return E_OUTOFMEMORY;
+  error = avcodec_parameters_to_context(m_codec.get(), stream.codecpar);
   if (error < 0) return FfmpegResult(error, "avcodec_parameters_to_context");
-  codec_->pkt_timebase = stream.time_base;
-  error = avcodec_open2(codec_.get(), decoder, nullptr);
+  m_codec->pkt_timebase = stream.time_base;
+  error = avcodec_open2(m_codec.get(), decoder, nullptr);
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
 
   // The first decoded frame, not the container's header, says what the
@@ -71,32 +71,32 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   HRESULT hr = NextFrame();
   if (hr == S_FALSE) return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "no audio frame decodes");
   if (FAILED(hr)) return hr;
-  frame_pending_ = true;
-  if (frame_->sample_rate <= 0 || frame_->ch_layout.nb_channels <= 0 || frame_->ch_layout.nb_channels > 0xFFFF / kBytesPerSample)
+  m_framePending = true;
+  if (m_frame->sample_rate <= 0 || m_frame->ch_layout.nb_channels <= 0 || m_frame->ch_layout.nb_channels > 0xFFFF / kBytesPerSample)
     return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "decoded frame has no usable format");
-  UsableLayout(frame_->ch_layout, output_layout_);
+  UsableLayout(m_frame->ch_layout, m_outputLayout);
 
-  format_.wFormatTag = WAVE_FORMAT_PCM;
-  format_.nChannels = static_cast<WORD>(output_layout_.nb_channels);
-  format_.nSamplesPerSec = static_cast<DWORD>(frame_->sample_rate);
-  format_.wBitsPerSample = 8 * kBytesPerSample;
-  format_.nBlockAlign = static_cast<WORD>(format_.nChannels * kBytesPerSample);
-  format_.nAvgBytesPerSec = format_.nSamplesPerSec * format_.nBlockAlign;
-  format_.cbSize = 0;
+  m_format.wFormatTag = WAVE_FORMAT_PCM;
+  m_format.nChannels = static_cast<WORD>(m_outputLayout.nb_channels);
+  m_format.nSamplesPerSec = static_cast<DWORD>(m_frame->sample_rate);
+  m_format.wBitsPerSample = 8 * kBytesPerSample;
+  m_format.nBlockAlign = static_cast<WORD>(m_format.nChannels * kBytesPerSample);
+  m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
+  m_format.cbSize = 0;
   return S_OK;
 }
 
 HRESULT CFfmpegAudioDecoder::NextFrame() {
   for (;;) {
-    int error = avcodec_receive_frame(codec_.get(), frame_.get());
+    int error = avcodec_receive_frame(m_codec.get(), m_frame.get());
     if (error == 0) return S_OK;
     if (error == AVERROR_EOF) return S_FALSE;
     if (error != AVERROR(EAGAIN)) return FfmpegResult(error, "avcodec_receive_frame");
 
-    error = AvFormatLibrary::Get()->read_frame(format_context_.get(), packet_.get());
+    error = AvFormatLibrary::Get()->read_frame(m_formatContext.get(), m_packet.get());
     if (error == AVERROR_EOF) {
       // Drain the decoder's delayed frames.
-      error = avcodec_send_packet(codec_.get(), nullptr);
+      error = avcodec_send_packet(m_codec.get(), nullptr);
       if (error < 0 && error != AVERROR_EOF) return FfmpegResult(error, "avcodec_send_packet");
       continue;
     }
@@ -104,53 +104,53 @@ HRESULT CFfmpegAudioDecoder::NextFrame() {
       // A container damaged past this point ends here, with what came
       // before it kept.
       av_log(nullptr, AV_LOG_DEBUG, "dshow: av_read_frame: damaged container, stream ends\n");
-      error = avcodec_send_packet(codec_.get(), nullptr);
+      error = avcodec_send_packet(m_codec.get(), nullptr);
       if (error < 0 && error != AVERROR_EOF) return FfmpegResult(error, "avcodec_send_packet");
       continue;
     }
     if (error < 0) return FfmpegResult(error, "av_read_frame");
-    if (packet_->stream_index == stream_) {
-      error = avcodec_send_packet(codec_.get(), packet_.get());
+    if (m_packet->stream_index == m_stream) {
+      error = avcodec_send_packet(m_codec.get(), m_packet.get());
       if (error == AVERROR(ENOMEM)) {
-        av_packet_unref(packet_.get());
+        av_packet_unref(m_packet.get());
         return FfmpegResult(error, "avcodec_send_packet");
       }
       // Any other failure is a damaged packet: it is dropped and decoding
       // goes on with the next one.
     }
-    av_packet_unref(packet_.get());
+    av_packet_unref(m_packet.get());
   }
 }
 
 HRESULT CFfmpegAudioDecoder::ConfigureConverter(const AVFrame& frame) {
-  AVChannelLayout in_layout{};
-  UsableLayout(frame.ch_layout, in_layout);
-  const bool same = converter_ && frame.sample_rate == converter_rate_ && frame.format == converter_sample_format_ &&
-                    av_channel_layout_compare(&in_layout, &converter_layout_) == 0;
+  AVChannelLayout inLayout{};
+  UsableLayout(frame.ch_layout, inLayout);
+  const bool same = m_converter && frame.sample_rate == m_converterRate && frame.format == m_converterSampleFormat &&
+                    av_channel_layout_compare(&inLayout, &m_converterLayout) == 0;
   if (same) {
-    av_channel_layout_uninit(&in_layout);
+    av_channel_layout_uninit(&inLayout);
     return S_OK;
   }
-  if (converter_) {
+  if (m_converter) {
     // The stream changed format: what the old converter still holds belongs
     // before the new frame.
     HRESULT hr = Drain();
     if (FAILED(hr)) {
-      av_channel_layout_uninit(&in_layout);
+      av_channel_layout_uninit(&inLayout);
       return hr;
     }
   }
   SwrContext* converter = nullptr;
-  int error = swr_alloc_set_opts2(&converter, &output_layout_, AV_SAMPLE_FMT_S16, static_cast<int>(format_.nSamplesPerSec),
-                                  &in_layout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
-  converter_.reset(converter);
-  if (error >= 0) error = swr_init(converter_.get());
-  converter_rate_ = frame.sample_rate;
-  converter_sample_format_ = frame.format;
-  av_channel_layout_uninit(&converter_layout_);
-  converter_layout_ = in_layout;
+  int error = swr_alloc_set_opts2(&converter, &m_outputLayout, AV_SAMPLE_FMT_S16, static_cast<int>(m_format.nSamplesPerSec),
+                                  &inLayout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+  m_converter.reset(converter);
+  if (error >= 0) error = swr_init(m_converter.get());
+  m_converterRate = frame.sample_rate;
+  m_converterSampleFormat = frame.format;
+  av_channel_layout_uninit(&m_converterLayout);
+  m_converterLayout = inLayout;
   if (error < 0) {
-    converter_.reset();
+    m_converter.reset();
     return FfmpegResult(error, "swr_init");
   }
   return S_OK;
@@ -159,59 +159,59 @@ HRESULT CFfmpegAudioDecoder::ConfigureConverter(const AVFrame& frame) {
 HRESULT CFfmpegAudioDecoder::Convert(const AVFrame& frame) {
   HRESULT hr = ConfigureConverter(frame);
   if (FAILED(hr)) return hr;
-  const int capacity = swr_get_out_samples(converter_.get(), frame.nb_samples);
+  const int capacity = swr_get_out_samples(m_converter.get(), frame.nb_samples);
   if (capacity < 0) return FfmpegResult(capacity, "swr_get_out_samples");
-  const size_t start = pcm_.size();
-  pcm_.resize(start + static_cast<size_t>(capacity) * format_.nBlockAlign);
-  uint8_t* out = pcm_.data() + start;
-  const int converted = swr_convert(converter_.get(), &out, capacity,
+  const size_t start = m_pcm.size();
+  m_pcm.resize(start + static_cast<size_t>(capacity) * m_format.nBlockAlign);
+  uint8_t* out = m_pcm.data() + start;
+  const int converted = swr_convert(m_converter.get(), &out, capacity,
                                     const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
   if (converted < 0) {
-    pcm_.resize(start);
+    m_pcm.resize(start);
     return FfmpegResult(converted, "swr_convert");
   }
-  pcm_.resize(start + static_cast<size_t>(converted) * format_.nBlockAlign);
+  m_pcm.resize(start + static_cast<size_t>(converted) * m_format.nBlockAlign);
   return S_OK;
 }
 
 HRESULT CFfmpegAudioDecoder::Drain() {
   for (;;) {
-    const int capacity = swr_get_out_samples(converter_.get(), 0);
+    const int capacity = swr_get_out_samples(m_converter.get(), 0);
     if (capacity <= 0) return S_OK;
-    const size_t start = pcm_.size();
-    pcm_.resize(start + static_cast<size_t>(capacity) * format_.nBlockAlign);
-    uint8_t* out = pcm_.data() + start;
-    const int converted = swr_convert(converter_.get(), &out, capacity, nullptr, 0);
+    const size_t start = m_pcm.size();
+    m_pcm.resize(start + static_cast<size_t>(capacity) * m_format.nBlockAlign);
+    uint8_t* out = m_pcm.data() + start;
+    const int converted = swr_convert(m_converter.get(), &out, capacity, nullptr, 0);
     if (converted < 0) {
-      pcm_.resize(start);
+      m_pcm.resize(start);
       return FfmpegResult(converted, "swr_convert");
     }
-    pcm_.resize(start + static_cast<size_t>(converted) * format_.nBlockAlign);
+    m_pcm.resize(start + static_cast<size_t>(converted) * m_format.nBlockAlign);
     if (converted == 0) return S_OK;
   }
 }
 
 HRESULT CFfmpegAudioDecoder::Read(std::span<const BYTE>& pcm) {
   pcm = {};
-  pcm_.clear();
-  if (!codec_) return E_UNEXPECTED;
-  while (pcm_.empty() && !finished_) {
-    HRESULT hr = frame_pending_ ? S_OK : NextFrame();
-    frame_pending_ = false;
+  m_pcm.clear();
+  if (!m_codec) return E_UNEXPECTED;
+  while (m_pcm.empty() && !m_finished) {
+    HRESULT hr = m_framePending ? S_OK : NextFrame();
+    m_framePending = false;
     if (FAILED(hr)) return hr;
     if (hr == S_FALSE) {
-      finished_ = true;
-      if (converter_) {
+      m_finished = true;
+      if (m_converter) {
         hr = Drain();
         if (FAILED(hr)) return hr;
       }
       break;
     }
-    hr = Convert(*frame_);
-    av_frame_unref(frame_.get());
+    hr = Convert(*m_frame);
+    av_frame_unref(m_frame.get());
     if (FAILED(hr)) return hr;
   }
-  if (pcm_.empty()) return S_FALSE;
-  pcm = pcm_;
+  if (m_pcm.empty()) return S_FALSE;
+  pcm = m_pcm;
   return S_OK;
 }

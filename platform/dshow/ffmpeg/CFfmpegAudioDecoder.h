@@ -32,7 +32,7 @@ class CFfmpegAudioDecoder {
 
   // The PCM format of what Read gives: tag 1, 16 bits, the stream's rate and
   // channels. Valid after a successful Open.
-  const WAVEFORMATEX& Format() const { return format_; }
+  const WAVEFORMATEX& Format() const { return m_format; }
 
   // The next block of whole PCM frames: S_OK with a block that is not empty,
   // S_FALSE with an empty block at the end of the stream, or a failure for a
@@ -45,21 +45,21 @@ class CFfmpegAudioDecoder {
   HRESULT ConfigureConverter(const AVFrame& frame);
   HRESULT Drain();
 
-  AVFormatContextPtr format_context_;
-  AVCodecContextPtr codec_;
-  AVFramePtr frame_;
-  AVPacketPtr packet_;
-  SwrContextPtr converter_;
-  int stream_ = -1;
-  bool draining_ = false;
-  bool finished_ = false;
-  bool frame_pending_ = false;
+  AVFormatContextPtr m_formatContext;
+  AVCodecContextPtr m_codec;
+  AVFramePtr m_frame;
+  AVPacketPtr m_packet;
+  SwrContextPtr m_converter;
+  int m_stream = -1;
+  bool m_draining = false;
+  bool m_finished = false;
+  bool m_framePending = false;
   // What the converter was set up for; a stream that changes rate or
   // layout midway is resampled to the format it started with.
-  int converter_rate_ = 0;
-  int converter_sample_format_ = -1;
-  AVChannelLayout converter_layout_{};
-  AVChannelLayout output_layout_{};
-  WAVEFORMATEX format_{};
-  std::vector<BYTE> pcm_;
+  int m_converterRate = 0;
+  int m_converterSampleFormat = -1;
+  AVChannelLayout m_converterLayout{};
+  AVChannelLayout m_outputLayout{};
+  WAVEFORMATEX m_format{};
+  std::vector<BYTE> m_pcm;
 };

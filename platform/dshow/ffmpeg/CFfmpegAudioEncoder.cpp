@@ -20,11 +20,11 @@ constexpr int kVariableFrameSamples = 4096;
 
 struct PcmInput {
   AVSampleFormat format = AV_SAMPLE_FMT_NONE;
-  bool widen_24 = false;
+  bool widen24 = false;
   int channels = 0;
   int rate = 0;
   int block = 0;
-  DWORD channel_mask = 0;
+  DWORD channelMask = 0;
 };
 
 DWORD ReadDword(std::span<const BYTE> bytes, size_t at) {
@@ -53,17 +53,17 @@ bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
     const std::span<const BYTE> extra = block.Extra();
     if (extra.size() < 22 || std::memcmp(extra.data() + 10, kSubFormatTail, sizeof kSubFormatTail) != 0)
       return false;
-    input.channel_mask = ReadDword(extra, 2);
-    const DWORD sub_format = ReadDword(extra, 6);
-    if (sub_format > 0xFFFF) return false;
-    tag = static_cast<WORD>(sub_format);
+    input.channelMask = ReadDword(extra, 2);
+    const DWORD subFormat = ReadDword(extra, 6);
+    if (subFormat > 0xFFFF) return false;
+    tag = static_cast<WORD>(subFormat);
   }
   if (header.nChannels == 0 || header.nSamplesPerSec == 0 || header.nSamplesPerSec > INT32_MAX) return false;
   if (tag == WAVE_FORMAT_PCM) {
     switch (header.wBitsPerSample) {
       case 8: input.format = AV_SAMPLE_FMT_U8; break;
       case 16: input.format = AV_SAMPLE_FMT_S16; break;
-      case 24: input.format = AV_SAMPLE_FMT_S32; input.widen_24 = true; break;
+      case 24: input.format = AV_SAMPLE_FMT_S32; input.widen24 = true; break;
       case 32: input.format = AV_SAMPLE_FMT_S32; break;
       default: return false;
     }
@@ -156,49 +156,49 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
       wanted.nSamplesPerSec > INT32_MAX)
     return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "output format has no usable rate or channels");
 
-  codec_.reset(avcodec_alloc_context3(encoder));
-  frame_.reset(av_frame_alloc());
-  packet_.reset(av_packet_alloc());
-  pending_.reset(av_packet_alloc());
-  if (!codec_ || !frame_ || !packet_ || !pending_) return E_OUTOFMEMORY;
-  codec_->sample_rate = static_cast<int>(wanted.nSamplesPerSec);
-  codec_->time_base = AVRational{1, codec_->sample_rate};
-  av_channel_layout_default(&codec_->ch_layout, wanted.nChannels);
-  codec_->sample_fmt = PickSampleFormat(*encoder);
+  m_codec.reset(avcodec_alloc_context3(encoder));
+  m_frame.reset(av_frame_alloc());
+  m_packet.reset(av_packet_alloc());
+  m_pending.reset(av_packet_alloc());
+  if (!m_codec || !m_frame || !m_packet || !m_pending) return E_OUTOFMEMORY;
+  m_codec->sample_rate = static_cast<int>(wanted.nSamplesPerSec);
+  m_codec->time_base = AVRational{1, m_codec->sample_rate};
+  av_channel_layout_default(&m_codec->ch_layout, wanted.nChannels);
+  m_codec->sample_fmt = PickSampleFormat(*encoder);
   AVDictionary* options = nullptr;
   if (wanted.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
-    codec_->bit_rate = static_cast<int64_t>(wanted.nAvgBytesPerSec) * 8;
+    m_codec->bit_rate = static_cast<int64_t>(wanted.nAvgBytesPerSec) * 8;
   } else if (wanted.wFormatTag == WAVE_FORMAT_ADPCM || wanted.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
     av_dict_set_int(&options, "block_size", wanted.nBlockAlign, 0);
   }
-  int error = avcodec_open2(codec_.get(), encoder, &options);
+  int error = avcodec_open2(m_codec.get(), encoder, &options);
   av_dict_free(&options);
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
-  output_ = DescribeOutput(*codec_, wanted.wFormatTag);
+  m_output = DescribeOutput(*m_codec, wanted.wFormatTag);
 
-  AVChannelLayout in_layout{};
-  if (pcm.channel_mask == 0 || av_channel_layout_from_mask(&in_layout, pcm.channel_mask) < 0 ||
-      in_layout.nb_channels != pcm.channels)
-    av_channel_layout_default(&in_layout, pcm.channels);
+  AVChannelLayout inLayout{};
+  if (pcm.channelMask == 0 || av_channel_layout_from_mask(&inLayout, pcm.channelMask) < 0 ||
+      inLayout.nb_channels != pcm.channels)
+    av_channel_layout_default(&inLayout, pcm.channels);
   SwrContext* converter = nullptr;
-  error = swr_alloc_set_opts2(&converter, &codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate, &in_layout,
+  error = swr_alloc_set_opts2(&converter, &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate, &inLayout,
                               pcm.format, pcm.rate, 0, nullptr);
-  av_channel_layout_uninit(&in_layout);
-  converter_.reset(converter);
-  if (error >= 0) error = swr_init(converter_.get());
+  av_channel_layout_uninit(&inLayout);
+  m_converter.reset(converter);
+  if (error >= 0) error = swr_init(m_converter.get());
   if (error < 0) return FfmpegResult(error, "swr_init");
 
-  frame_size_ = codec_->frame_size > 0 ? codec_->frame_size : kVariableFrameSamples;
-  frame_->format = codec_->sample_fmt;
-  frame_->sample_rate = codec_->sample_rate;
-  frame_->nb_samples = frame_size_;
-  error = av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout);
-  if (error >= 0) error = av_frame_get_buffer(frame_.get(), 0);
+  m_frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : kVariableFrameSamples;
+  m_frame->format = m_codec->sample_fmt;
+  m_frame->sample_rate = m_codec->sample_rate;
+  m_frame->nb_samples = m_frameSize;
+  error = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
+  if (error >= 0) error = av_frame_get_buffer(m_frame.get(), 0);
   if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
 
-  input_block_ = pcm.block;
-  input_channels_ = pcm.channels;
-  widen_24_ = pcm.widen_24;
+  m_inputBlock = pcm.block;
+  m_inputChannels = pcm.channels;
+  m_widen24 = pcm.widen24;
   return S_OK;
 }
 
@@ -228,127 +228,127 @@ bool CFfmpegAudioEncoder::AcceptsInput(const CWaveFormatBlock& input) {
 }
 
 HRESULT CFfmpegAudioEncoder::Write(std::span<const BYTE> pcm, const PacketSink& sink) {
-  if (!converter_ || finished_) return E_UNEXPECTED;
-  const size_t block = static_cast<size_t>(input_block_);
-  if (!partial_.empty()) {
-    const size_t take = std::min(block - partial_.size(), pcm.size());
-    partial_.insert(partial_.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(take));
+  if (!m_converter || m_finished) return E_UNEXPECTED;
+  const size_t block = static_cast<size_t>(m_inputBlock);
+  if (!m_partial.empty()) {
+    const size_t take = std::min(block - m_partial.size(), pcm.size());
+    m_partial.insert(m_partial.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(take));
     pcm = pcm.subspan(take);
-    if (partial_.size() < block) return S_OK;
+    if (m_partial.size() < block) return S_OK;
     std::vector<BYTE> frame;
-    frame.swap(partial_);
+    frame.swap(m_partial);
     HRESULT hr = WriteFrames(frame, sink);
     if (FAILED(hr)) return hr;
   }
   const size_t whole = pcm.size() / block * block;
-  partial_.assign(pcm.begin() + static_cast<std::ptrdiff_t>(whole), pcm.end());
+  m_partial.assign(pcm.begin() + static_cast<std::ptrdiff_t>(whole), pcm.end());
   return WriteFrames(pcm.first(whole), sink);
 }
 
 HRESULT CFfmpegAudioEncoder::WriteFrames(std::span<const BYTE> pcm, const PacketSink& sink) {
-  const int samples = static_cast<int>(pcm.size() / static_cast<size_t>(input_block_));
+  const int samples = static_cast<int>(pcm.size() / static_cast<size_t>(m_inputBlock));
   if (samples == 0) return S_OK;
   const uint8_t* in = pcm.data();
-  if (widen_24_) {
+  if (m_widen24) {
     // swresample has no packed 24-bit type; the samples go to the top of
     // 32-bit ones.
-    widened_.resize(static_cast<size_t>(samples) * input_channels_ * 4);
-    const size_t count = static_cast<size_t>(samples) * input_channels_;
+    m_widened.resize(static_cast<size_t>(samples) * m_inputChannels * 4);
+    const size_t count = static_cast<size_t>(samples) * m_inputChannels;
     for (size_t i = 0; i < count; ++i) {
-      widened_[4 * i] = 0;
-      std::memcpy(&widened_[4 * i + 1], &pcm[3 * i], 3);
+      m_widened[4 * i] = 0;
+      std::memcpy(&m_widened[4 * i + 1], &pcm[3 * i], 3);
     }
-    in = widened_.data();
+    in = m_widened.data();
   }
   return Convert(&in, samples, sink);
 }
 
-HRESULT CFfmpegAudioEncoder::Convert(const uint8_t* const* in, int in_count, const PacketSink& sink) {
-  const bool planar = av_sample_fmt_is_planar(codec_->sample_fmt);
-  const int planes = planar ? codec_->ch_layout.nb_channels : 1;
-  const int sample_bytes = av_get_bytes_per_sample(codec_->sample_fmt) * (planar ? 1 : codec_->ch_layout.nb_channels);
+HRESULT CFfmpegAudioEncoder::Convert(const uint8_t* const* in, int inCount, const PacketSink& sink) {
+  const bool planar = av_sample_fmt_is_planar(m_codec->sample_fmt);
+  const int planes = planar ? m_codec->ch_layout.nb_channels : 1;
+  const int sampleBytes = av_get_bytes_per_sample(m_codec->sample_fmt) * (planar ? 1 : m_codec->ch_layout.nb_channels);
   // A null input flushes the resampler; an empty one only takes out what
   // the converter holds.
   static const uint8_t* const kNoInput[1] = {nullptr};
   const uint8_t* const* source = in;
   for (;;) {
-    if (filled_ == 0) {
-      const int error = av_frame_make_writable(frame_.get());
+    if (m_filled == 0) {
+      const int error = av_frame_make_writable(m_frame.get());
       if (error < 0) return FfmpegResult(error, "av_frame_make_writable");
     }
     uint8_t* out[2] = {};
-    for (int plane = 0; plane < planes; ++plane) out[plane] = frame_->extended_data[plane] + filled_ * sample_bytes;
-    const int space = frame_size_ - filled_;
-    const int converted = swr_convert(converter_.get(), out, space, const_cast<const uint8_t**>(source), in_count);
+    for (int plane = 0; plane < planes; ++plane) out[plane] = m_frame->extended_data[plane] + m_filled * sampleBytes;
+    const int space = m_frameSize - m_filled;
+    const int converted = swr_convert(m_converter.get(), out, space, const_cast<const uint8_t**>(source), inCount);
     if (converted < 0) return FfmpegResult(converted, "swr_convert");
     if (source != nullptr) source = kNoInput;
-    in_count = 0;
-    filled_ += converted;
-    samples_in_ += converted;
-    if (filled_ < frame_size_) return S_OK;
+    inCount = 0;
+    m_filled += converted;
+    m_samplesIn += converted;
+    if (m_filled < m_frameSize) return S_OK;
     HRESULT hr = SendFrame(sink);
     if (FAILED(hr)) return hr;
   }
 }
 
 HRESULT CFfmpegAudioEncoder::SendFrame(const PacketSink& sink) {
-  frame_->nb_samples = filled_;
-  frame_->pts = samples_sent_;
-  samples_sent_ += filled_;
-  filled_ = 0;
-  int error = avcodec_send_frame(codec_.get(), frame_.get());
-  frame_->nb_samples = frame_size_;
+  m_frame->nb_samples = m_filled;
+  m_frame->pts = m_samplesSent;
+  m_samplesSent += m_filled;
+  m_filled = 0;
+  int error = avcodec_send_frame(m_codec.get(), m_frame.get());
+  m_frame->nb_samples = m_frameSize;
   if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
   return ReceivePackets(sink);
 }
 
 HRESULT CFfmpegAudioEncoder::ReceivePackets(const PacketSink& sink) {
   for (;;) {
-    const int error = avcodec_receive_packet(codec_.get(), packet_.get());
+    const int error = avcodec_receive_packet(m_codec.get(), m_packet.get());
     if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return S_OK;
     if (error < 0) return FfmpegResult(error, "avcodec_receive_packet");
     // One packet is held back so that the last one can carry whatever
     // samples the encoder's own account leaves over.
-    if (pending_->data) {
-      const LONGLONG end = pending_->pts == AV_NOPTS_VALUE ? samples_out_ : pending_->pts + pending_->duration;
-      const LONGLONG upto = end < samples_in_ ? end : samples_in_;
-      HRESULT hr = Deliver(upto > samples_out_ ? upto - samples_out_ : 0, sink);
+    if (m_pending->data) {
+      const LONGLONG end = m_pending->pts == AV_NOPTS_VALUE ? m_samplesOut : m_pending->pts + m_pending->duration;
+      const LONGLONG upto = end < m_samplesIn ? end : m_samplesIn;
+      HRESULT hr = Deliver(upto > m_samplesOut ? upto - m_samplesOut : 0, sink);
       if (FAILED(hr)) return hr;
     }
-    av_packet_move_ref(pending_.get(), packet_.get());
+    av_packet_move_ref(m_pending.get(), m_packet.get());
   }
 }
 
 HRESULT CFfmpegAudioEncoder::Deliver(LONGLONG samples, const PacketSink& sink) {
-  samples_out_ += samples;
-  const Packet packet{std::span<const BYTE>(pending_->data, static_cast<size_t>(pending_->size)), samples};
+  m_samplesOut += samples;
+  const Packet packet{std::span<const BYTE>(m_pending->data, static_cast<size_t>(m_pending->size)), samples};
   HRESULT hr = sink(packet);
-  av_packet_unref(pending_.get());
+  av_packet_unref(m_pending.get());
   return hr;
 }
 
 HRESULT CFfmpegAudioEncoder::Finish(const PacketSink& sink) {
-  if (!converter_ || finished_) return E_UNEXPECTED;
-  finished_ = true;
+  if (!m_converter || m_finished) return E_UNEXPECTED;
+  m_finished = true;
   HRESULT hr = Convert(nullptr, 0, sink);
   if (FAILED(hr)) return hr;
-  if (filled_ > 0) {
-    const bool any_size = codec_->frame_size == 0 || (codec_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    if (!any_size) {
+  if (m_filled > 0) {
+    const bool anySize = m_codec->frame_size == 0 || (m_codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    if (!anySize) {
       // Block codecs take whole blocks only: the last one is filled with
       // silence, which the fact chunk's count leaves out.
-      const int error = av_samples_set_silence(frame_->extended_data, filled_, frame_size_ - filled_,
-                                               codec_->ch_layout.nb_channels, codec_->sample_fmt);
+      const int error = av_samples_set_silence(m_frame->extended_data, m_filled, m_frameSize - m_filled,
+                                               m_codec->ch_layout.nb_channels, m_codec->sample_fmt);
       if (error < 0) return FfmpegResult(error, "av_samples_set_silence");
-      filled_ = frame_size_;
+      m_filled = m_frameSize;
     }
     hr = SendFrame(sink);
     if (FAILED(hr)) return hr;
   }
-  const int error = avcodec_send_frame(codec_.get(), nullptr);
+  const int error = avcodec_send_frame(m_codec.get(), nullptr);
   if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
   hr = ReceivePackets(sink);
   if (FAILED(hr)) return hr;
-  if (pending_->data) return Deliver(samples_in_ - samples_out_, sink);
+  if (m_pending->data) return Deliver(m_samplesIn - m_samplesOut, sink);
   return S_OK;
 }

@@ -46,7 +46,7 @@ class CFfmpegAudioEncoder {
 
   // The format of what the encoder emits, with the extra bytes the decoder
   // of that format needs; valid after Open.
-  const CWaveFormatBlock& OutputFormat() const { return output_; }
+  const CWaveFormatBlock& OutputFormat() const { return m_output; }
 
   // `pcm` continues the input; a frame split between two writes is joined.
   HRESULT Write(std::span<const BYTE> pcm, const PacketSink& sink);
@@ -57,30 +57,30 @@ class CFfmpegAudioEncoder {
 
   // The input's length in sample frames at the output rate, without the
   // encoder's padding: what a WAVE file's fact chunk holds.
-  LONGLONG SampleCount() const { return samples_in_; }
+  LONGLONG SampleCount() const { return m_samplesIn; }
 
  private:
   HRESULT WriteFrames(std::span<const BYTE> pcm, const PacketSink& sink);
-  HRESULT Convert(const uint8_t* const* in, int in_count, const PacketSink& sink);
+  HRESULT Convert(const uint8_t* const* in, int inCount, const PacketSink& sink);
   HRESULT SendFrame(const PacketSink& sink);
   HRESULT ReceivePackets(const PacketSink& sink);
   HRESULT Deliver(LONGLONG samples, const PacketSink& sink);
 
-  AVCodecContextPtr codec_;
-  SwrContextPtr converter_;
-  AVFramePtr frame_;
-  AVPacketPtr packet_;
-  AVPacketPtr pending_;
-  CWaveFormatBlock output_;
-  int frame_size_ = 0;
-  int filled_ = 0;
-  int input_block_ = 0;
-  int input_channels_ = 0;
-  bool widen_24_ = false;  // 24-bit input widened to 32 before converting
-  std::vector<BYTE> widened_;
-  std::vector<BYTE> partial_;  // the start of a frame that the next write ends
-  LONGLONG samples_in_ = 0;  // converted, without padding
-  LONGLONG samples_sent_ = 0;  // including the last block's padding
-  LONGLONG samples_out_ = 0;  // accounted to delivered packets
-  bool finished_ = false;
+  AVCodecContextPtr m_codec;
+  SwrContextPtr m_converter;
+  AVFramePtr m_frame;
+  AVPacketPtr m_packet;
+  AVPacketPtr m_pending;
+  CWaveFormatBlock m_output;
+  int m_frameSize = 0;
+  int m_filled = 0;
+  int m_inputBlock = 0;
+  int m_inputChannels = 0;
+  bool m_widen24 = false;  // 24-bit input widened to 32 before converting
+  std::vector<BYTE> m_widened;
+  std::vector<BYTE> m_partial;  // the start of a frame that the next write ends
+  LONGLONG m_samplesIn = 0;  // converted, without padding
+  LONGLONG m_samplesSent = 0;  // including the last block's padding
+  LONGLONG m_samplesOut = 0;  // accounted to delivered packets
+  bool m_finished = false;
 };

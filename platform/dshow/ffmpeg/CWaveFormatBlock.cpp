@@ -4,9 +4,9 @@
 
 CWaveFormatBlock::CWaveFormatBlock(WAVEFORMATEX header, std::span<const BYTE> extra) {
   header.cbSize = static_cast<WORD>(extra.size());
-  bytes_.resize(sizeof header + extra.size());
-  std::memcpy(bytes_.data(), &header, sizeof header);
-  if (!extra.empty()) std::memcpy(bytes_.data() + sizeof header, extra.data(), extra.size());
+  m_bytes.resize(sizeof header + extra.size());
+  std::memcpy(m_bytes.data(), &header, sizeof header);
+  if (!extra.empty()) std::memcpy(m_bytes.data() + sizeof header, extra.data(), extra.size());
 }
 
 bool CWaveFormatBlock::FromBytes(std::span<const BYTE> bytes, CWaveFormatBlock& block) {
@@ -22,11 +22,11 @@ bool CWaveFormatBlock::FromBytes(std::span<const BYTE> bytes, CWaveFormatBlock& 
 
 WAVEFORMATEX CWaveFormatBlock::Header() const {
   WAVEFORMATEX header{};
-  if (bytes_.size() >= sizeof header) std::memcpy(&header, bytes_.data(), sizeof header);
+  if (m_bytes.size() >= sizeof header) std::memcpy(&header, m_bytes.data(), sizeof header);
   return header;
 }
 
 std::span<const BYTE> CWaveFormatBlock::Extra() const {
-  if (bytes_.size() <= sizeof(WAVEFORMATEX)) return {};
-  return std::span<const BYTE>(bytes_).subspan(sizeof(WAVEFORMATEX));
+  if (m_bytes.size() <= sizeof(WAVEFORMATEX)) return {};
+  return std::span<const BYTE>(m_bytes).subspan(sizeof(WAVEFORMATEX));
 }

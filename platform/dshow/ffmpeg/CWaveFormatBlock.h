@@ -21,10 +21,10 @@ class CWaveFormatBlock {
 
   WAVEFORMATEX Header() const;
   std::span<const BYTE> Extra() const;
-  std::span<const BYTE> Bytes() const { return bytes_; }
+  std::span<const BYTE> Bytes() const { return m_bytes; }
 
   bool operator==(const CWaveFormatBlock&) const = default;
 
  private:
-  std::vector<BYTE> bytes_;
+  std::vector<BYTE> m_bytes;
 };

@@ -120,21 +120,21 @@ std::vector<WAVEFORMATEX> Candidates(const FfmpegCompressorKind& kind) {
 std::vector<CWaveFormatBlock> WorkOutMp3Formats(const std::vector<WAVEFORMATEX>& candidates) {
   std::vector<CWaveFormatBlock> formats;
   const CWaveFormatBlock input = ProbeInput();
-  DWORD probed_rate = 0;
-  bool rate_works = false;
+  DWORD probedRate = 0;
+  bool rateWorks = false;
   int delay = 0;
   for (const WAVEFORMATEX& candidate : candidates) {
-    if (candidate.nSamplesPerSec != probed_rate) {
-      probed_rate = candidate.nSamplesPerSec;
+    if (candidate.nSamplesPerSec != probedRate) {
+      probedRate = candidate.nSamplesPerSec;
       CFfmpegAudioEncoder encoder;
-      rate_works = SUCCEEDED(encoder.Open(CWaveFormatBlock(candidate, {}), input));
-      if (rate_works) {
+      rateWorks = SUCCEEDED(encoder.Open(CWaveFormatBlock(candidate, {}), input));
+      if (rateWorks) {
         MPEGLAYER3WAVEFORMAT probed;
         std::memcpy(&probed, encoder.OutputFormat().Bytes().data(), sizeof probed);
         delay = probed.nCodecDelay;
       }
     }
-    if (rate_works)
+    if (rateWorks)
       formats.push_back(CFfmpegAudioEncoder::Mp3Format(candidate.nSamplesPerSec, candidate.nChannels,
                                                        candidate.nAvgBytesPerSec * 8,
                                                        candidate.nSamplesPerSec >= 32000 ? kMpeg1FrameSamples

@@ -14,12 +14,12 @@
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dshow-ffmpeg.XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
+  m_path = pattern;
 }
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(m_path, ignored);
 }
 
 std::string TestSignal(int rate, int channels, double seconds) {
@@ -50,9 +50,9 @@ namespace {
 // Correlation of b[i + lag] with a[i] over frames [first, last) of a.
 double CorrelationAt(std::span<const int16_t> a, std::span<const int16_t> b, int channels, int channel, long lag,
                      long first, long last) {
-  const long frames_b = static_cast<long>(b.size()) / channels;
+  const long framesB = static_cast<long>(b.size()) / channels;
   first = std::max(first, -lag);
-  last = std::min(last, frames_b - lag);
+  last = std::min(last, framesB - lag);
   double ab = 0, aa = 0, bb = 0;
   for (long i = first; i < last; ++i) {
     const double x = a[static_cast<size_t>(i * channels + channel)];
@@ -69,19 +69,19 @@ double CorrelationAt(std::span<const int16_t> a, std::span<const int16_t> b, int
 double BestCorrelation(std::span<const int16_t> a, std::span<const int16_t> b, int channels, int channel, int maxLag) {
   // The lag is found on a window a quarter of the way in, then the whole
   // overlap is compared at that lag.
-  const long frames_a = static_cast<long>(a.size()) / channels;
-  const long window_first = frames_a / 4;
-  const long window_last = std::min(frames_a, window_first + 4096);
-  long best_lag = 0;
+  const long framesA = static_cast<long>(a.size()) / channels;
+  const long windowFirst = framesA / 4;
+  const long windowLast = std::min(framesA, windowFirst + 4096);
+  long bestLag = 0;
   double best = -2;
   for (long lag = -maxLag; lag <= maxLag; ++lag) {
-    const double value = CorrelationAt(a, b, channels, channel, lag, window_first, window_last);
+    const double value = CorrelationAt(a, b, channels, channel, lag, windowFirst, windowLast);
     if (value > best) {
       best = value;
-      best_lag = lag;
+      bestLag = lag;
     }
   }
-  return CorrelationAt(a, b, channels, channel, best_lag, 0, frames_a);
+  return CorrelationAt(a, b, channels, channel, bestLag, 0, framesA);
 }
 
 namespace {

@@ -68,9 +68,9 @@ TEST_P(DecoderFixtures, DecodesTheAudioStreamToPcm) {
   const long frames = static_cast<long>(ours.size()) / c.channels;
   // The same decoders as the ffmpeg command's, so the same samples.
   EXPECT_EQ(ours, DecodeWithFfmpeg(path));
-  const std::string reference_path = folder.Path("reference.wav");
-  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(c.rate, c.channels, kSeconds)}, reference_path));
-  const std::vector<int16_t> reference = DecodeWithFfmpeg(reference_path);
+  const std::string referencePath = folder.Path("reference.wav");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(c.rate, c.channels, kSeconds)}, referencePath));
+  const std::vector<int16_t> reference = DecodeWithFfmpeg(referencePath);
   if (c.lossless) {
     EXPECT_EQ(ours.size(), reference.size());
   } else {
@@ -190,9 +190,9 @@ TEST(FfmpegAudioDecoder, FormatChangeMidwayIsResampled) {
   // them once the files are joined.
   EXPECT_NEAR(static_cast<double>(samples.size()) / 2 / 44100, 9.0, 0.2);
   // The last part carries the mono tone in both channels.
-  const std::vector<int16_t> second_half(samples.begin() + 2 * 44100 * 8, samples.end());
+  const std::vector<int16_t> secondHalf(samples.begin() + 2 * 44100 * 8, samples.end());
   const std::vector<int16_t> reference = DecodeWithFfmpeg(second, 44100, 2);
-  EXPECT_GE(BestCorrelation(reference, second_half, 2, 1, 8000), 0.8);
+  EXPECT_GE(BestCorrelation(reference, secondHalf, 2, 1, 8000), 0.8);
 }
 
 // A name is a file name: one that looks like a protocol ("subfile:",

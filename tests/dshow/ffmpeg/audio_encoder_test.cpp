@@ -206,19 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FfmpegAudioEncoder, RefusesInputThatIsNotPcm) {
   const CWaveFormatBlock output = FindFormat("MPEG Layer-3", 44100, 2, 128 * 125);
-  WAVEFORMATEX odd_block = Pcm(WAVE_FORMAT_PCM, 2, 44100, 16).Header();
-  odd_block.nBlockAlign = 3;
-  WAVEFORMATEX no_rate = Pcm(WAVE_FORMAT_PCM, 2, 44100, 16).Header();
-  no_rate.nSamplesPerSec = 0;
-  std::vector<BYTE> short_extra(10);
+  WAVEFORMATEX oddBlock = Pcm(WAVE_FORMAT_PCM, 2, 44100, 16).Header();
+  oddBlock.nBlockAlign = 3;
+  WAVEFORMATEX noRate = Pcm(WAVE_FORMAT_PCM, 2, 44100, 16).Header();
+  noRate.nSamplesPerSec = 0;
+  std::vector<BYTE> shortExtra(10);
   const CWaveFormatBlock inputs[] = {
       output,                                             // MP3 is no input
       Pcm(WAVE_FORMAT_PCM, 2, 44100, 12),                 // no such sample size
       Pcm(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 16),          // nor float size
-      CWaveFormatBlock(odd_block, {}),                    // block not channels x bytes
-      CWaveFormatBlock(no_rate, {}),                      // no rate
+      CWaveFormatBlock(oddBlock, {}),                    // block not channels x bytes
+      CWaveFormatBlock(noRate, {}),                      // no rate
       Pcm(WAVE_FORMAT_PCM, 0, 44100, 16),                 // no channels
-      CWaveFormatBlock(Pcm(WAVE_FORMAT_EXTENSIBLE, 2, 44100, 16).Header(), short_extra),  // cut extension
+      CWaveFormatBlock(Pcm(WAVE_FORMAT_EXTENSIBLE, 2, 44100, 16).Header(), shortExtra),  // cut extension
   };
   for (const CWaveFormatBlock& input : inputs) {
     CFfmpegAudioEncoder encoder;

@@ -42,8 +42,8 @@ TEST(FfmpegCompressorKind, Mp3OffersEveryRateChannelAndBitRate) {
     EXPECT_EQ(h.wBitsPerSample, 0);
     EXPECT_EQ(mp3.wID, MPEGLAYER3_ID_MPEG);
     EXPECT_EQ(mp3.nFramesPerBlock, 1);
-    const DWORD samples_per_frame = h.nSamplesPerSec >= 32000 ? 1152 : 576;
-    EXPECT_EQ(mp3.nBlockSize, samples_per_frame * h.nAvgBytesPerSec / h.nSamplesPerSec);
+    const DWORD samplesPerFrame = h.nSamplesPerSec >= 32000 ? 1152 : 576;
+    EXPECT_EQ(mp3.nBlockSize, samplesPerFrame * h.nAvgBytesPerSec / h.nSamplesPerSec);
     EXPECT_GT(mp3.nCodecDelay, 0);
     const std::tuple<DWORD, WORD, DWORD> key{h.nSamplesPerSec, h.nChannels, h.nAvgBytesPerSec};
     EXPECT_LT(previous, key) << "ordered by rate, channels, then bit rate";
@@ -97,9 +97,9 @@ TEST(FfmpegCompressorKind, AdpcmFormatsCarryTheirBlockLayout) {
   for (const CWaveFormatBlock& format : FfmpegOutputFormats(*FindFfmpegCompressorKind("IMA ADPCM"))) {
     const WAVEFORMATEX h = format.Header();
     ASSERT_EQ(h.cbSize, 2);
-    WORD samples_per_block;
-    std::memcpy(&samples_per_block, format.Extra().data(), 2);
-    EXPECT_EQ(samples_per_block, (h.nBlockAlign - 4 * h.nChannels) * 8 / (4 * h.nChannels) + 1);
+    WORD samplesPerBlock;
+    std::memcpy(&samplesPerBlock, format.Extra().data(), 2);
+    EXPECT_EQ(samplesPerBlock, (h.nBlockAlign - 4 * h.nChannels) * 8 / (4 * h.nChannels) + 1);
     EXPECT_EQ(h.nBlockAlign, 256 * h.nChannels * (h.nSamplesPerSec >= 44100 ? 4 : h.nSamplesPerSec >= 22050 ? 2 : 1));
     EXPECT_EQ(h.wBitsPerSample, 4);
   }

@@ -20,10 +20,10 @@ class FfmpegFilters : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     RegisterFfmpegFilters();
-    alive_ = CUnknown::ObjectsAlive();
+    m_alive = CUnknown::ObjectsAlive();
   }
   void TearDown() override {
-    EXPECT_EQ(CUnknown::ObjectsAlive(), alive_) << "every object made was released";
+    EXPECT_EQ(CUnknown::ObjectsAlive(), m_alive) << "every object made was released";
     CoUninitialize();
   }
 
@@ -44,15 +44,15 @@ class FfmpegFilters : public testing::Test {
   }
 
   TempFolder folder;
-  LONG alive_ = 0;
+  LONG m_alive = 0;
 };
 
 std::vector<ComPtr<IPin>> Pins(IBaseFilter* filter) {
   std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> pin_enum;
-  EXPECT_EQ(filter->EnumPins(pin_enum.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<IEnumPins> pinEnum;
+  EXPECT_EQ(filter->EnumPins(pinEnum.ReleaseAndGetAddressOf()), S_OK);
   IPin* pin = nullptr;
-  while (pin_enum->Next(1, &pin, nullptr) == S_OK) pins.push_back(ComPtr<IPin>::Attach(pin));
+  while (pinEnum->Next(1, &pin, nullptr) == S_OK) pins.push_back(ComPtr<IPin>::Attach(pin));
   return pins;
 }
 
@@ -118,8 +118,8 @@ TEST_F(FfmpegFilters, EveryAvailableCompressorIsACreatableClass) {
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
     EXPECT_EQ(static_cast<size_t>(count), FfmpegOutputFormats(*kind).size());
     EXPECT_EQ(size, static_cast<int>(sizeof(AUDIO_STREAM_CONFIG_CAPS)));
-    ComPtr<IAMStreamConfig> on_input;
-    EXPECT_EQ(PinOf(compressor.Get(), PINDIR_INPUT).As(on_input), E_NOINTERFACE);
+    ComPtr<IAMStreamConfig> onInput;
+    EXPECT_EQ(PinOf(compressor.Get(), PINDIR_INPUT).As(onInput), E_NOINTERFACE);
   }
 }
 
@@ -166,9 +166,9 @@ TEST_F(FfmpegFilters, SetFormatTakesOnlyListedFormats) {
   CMediaType odd(*chosen);
   reinterpret_cast<WAVEFORMATEX*>(odd.pbFormat)->nAvgBytesPerSec = 12345;
   EXPECT_EQ(config->SetFormat(&odd), VFW_E_INVALIDMEDIATYPE);
-  CMediaType not_audio(*chosen);
-  not_audio.majortype = MEDIATYPE_Stream;
-  EXPECT_EQ(config->SetFormat(&not_audio), VFW_E_INVALIDMEDIATYPE);
+  CMediaType notAudio(*chosen);
+  notAudio.majortype = MEDIATYPE_Stream;
+  EXPECT_EQ(config->SetFormat(&notAudio), VFW_E_INVALIDMEDIATYPE);
   EXPECT_EQ(config->SetFormat(nullptr), E_POINTER);
   DeleteMediaType(chosen);
 }
@@ -274,8 +274,8 @@ TEST_F(FfmpegFilters, SourceThroughCompressorDeliversTheChosenFormat) {
   EXPECT_EQ(Probe(mp3, "stream", "sample_rate"), "22050");
   EXPECT_EQ(Probe(mp3, "stream", "channels"), "1");
   // What the source decoded, resampled: AAC's 2 s at 44.1 kHz.
-  const std::vector<int16_t> source_pcm = DecodeWithFfmpeg(path);
-  EXPECT_NEAR(frames, static_cast<double>(source_pcm.size() / 2) / 2, 1);
+  const std::vector<int16_t> sourcePcm = DecodeWithFfmpeg(path);
+  EXPECT_NEAR(frames, static_cast<double>(sourcePcm.size() / 2) / 2, 1);
   const std::vector<int16_t> decoded = DecodeWithFfmpeg(mp3);
   const std::vector<int16_t> reference = DecodeWithFfmpeg(path, 22050, 1);
   EXPECT_GE(BestCorrelation(reference, decoded, 1, 0, 3000), 0.9);

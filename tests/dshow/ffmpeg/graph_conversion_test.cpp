@@ -101,11 +101,11 @@ class GraphConversion : public testing::Test {
     ComPtr<IBaseFilter> writer = Add(graph.Get(), Create(CLSID_FileWriter), u"File Writer");
     ComPtr<IFileSinkFilter> sink;
     EXPECT_EQ(writer.As(sink), S_OK);
-    const std::u16string wide_target = Utf8ToUtf16(target);
-    sink->SetFileName(wide_target.c_str(), nullptr);
+    const std::u16string wideTarget = Utf8ToUtf16(target);
+    sink->SetFileName(wideTarget.c_str(), nullptr);
 
-    const std::u16string wide_source = Utf8ToUtf16(source);
-    outcome.render = graph->RenderFile(wide_source.c_str(), nullptr);
+    const std::u16string wideSource = Utf8ToUtf16(source);
+    outcome.render = graph->RenderFile(wideSource.c_str(), nullptr);
     if (FAILED(outcome.render)) return outcome;
 
     ComPtr<IEnumPins> pins;
@@ -189,8 +189,8 @@ TEST_P(GraphSources, ConvertsToMp3InWave) {
     // The fact chunk holds the source's length at the output rate, exactly
     // (within the one sample that resampling rounds): far inside a frame.
     const std::vector<int16_t> reference = DecodeWithFfmpeg(source, static_cast<int>(out.rate), out.channels);
-    const double source_frames = static_cast<double>(DecodeWithFfmpeg(source).size() / c.channels);
-    const double expected = source_frames * out.rate / c.rate;
+    const double sourceFrames = static_cast<double>(DecodeWithFfmpeg(source).size() / c.channels);
+    const double expected = sourceFrames * out.rate / c.rate;
     EXPECT_NEAR(static_cast<double>(FactSamples(target)), expected, 1.0);
     // ffprobe takes the fact chunk, or where it does not trust it, reckons
     // by the bytes, which also hold the encoder's delay and the padding of
