@@ -50,13 +50,13 @@ class CConverterWindow::CBusyGuard {
  public:
   explicit CBusyGuard(CConverterWindow& window) : m_window(window) {
     m_window.m_busy = true;
-    m_window.m_sourceButton->setEnabled(false);
-    m_window.m_startButton->setEnabled(false);
+    m_window.源文件按钮->setEnabled(false);
+    m_window.确定按钮->setEnabled(false);
   }
   ~CBusyGuard() {
     m_window.m_busy = false;
-    m_window.m_sourceButton->setEnabled(true);
-    m_window.m_startButton->setEnabled(true);
+    m_window.源文件按钮->setEnabled(true);
+    m_window.确定按钮->setEnabled(true);
   }
   CBusyGuard(const CBusyGuard&) = delete;
   CBusyGuard& operator=(const CBusyGuard&) = delete;
@@ -75,86 +75,86 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
 }
 
 void CConverterWindow::CreateControls() {
-  m_settings = Place(new QGroupBox(this), "程序配置_分组框", 2, 0, 585, 144);
-  QWidget* box = m_settings;
+  程序配置_分组框 = Place(new QGroupBox(this), "程序配置_分组框", 2, 0, 585, 144);
+  QWidget* box = 程序配置_分组框;
 
   Place(new QLabel(QStringLiteral("选择源文件目录:"), box), "源文件标签", 6, 16, 104, 24);
-  m_sourceEdit = Place(new QLineEdit(box), "源文件编辑框", 118, 16, 408, 24);
-  m_sourceButton = Place(new QPushButton(QStringLiteral("::"), box), "源文件按钮", 534, 16, 40, 24);
+  源文件编辑框 = Place(new QLineEdit(box), "源文件编辑框", 118, 16, 408, 24);
+  源文件按钮 = Place(new QPushButton(QStringLiteral("::"), box), "源文件按钮", 534, 16, 40, 24);
 
   Place(new QLabel(QStringLiteral("选择输出目录:"), box), "目标文件标签", 8, 40, 104, 24);
-  m_outputEdit = Place(new QLineEdit(box), "输出目录编辑框", 118, 40, 408, 24);
-  m_outputButton = Place(new QPushButton(QStringLiteral("::"), box), "输出目录按钮", 534, 40, 40, 24);
+  输出目录编辑框 = Place(new QLineEdit(box), "输出目录编辑框", 118, 40, 408, 24);
+  输出目录按钮 = Place(new QPushButton(QStringLiteral("::"), box), "输出目录按钮", 534, 40, 40, 24);
 
   Place(new QLabel(QStringLiteral("选择解码器参数:"), box), "解码参数标签", 8, 64, 104, 24);
-  m_compressorBox = Place(new QComboBox(box), "解码器组合框", 118, 64, 408, 24);
-  m_compressorBox->setEditable(true);
+  解码器组合框 = Place(new QComboBox(box), "解码器组合框", 118, 64, 408, 24);
+  解码器组合框->setEditable(true);
   // Only the chosen position counts; typed text must never become an item.
-  m_compressorBox->setInsertPolicy(QComboBox::NoInsert);
+  解码器组合框->setInsertPolicy(QComboBox::NoInsert);
 
   Place(new QLabel(QStringLiteral("转换为:"), box), "当前解码器标签", 8, 88, 104, 24);
-  m_extensionBox = Place(new QComboBox(box), "声道组合框", 118, 88, 408, 24);
-  m_extensionBox->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"),
+  声道组合框 = Place(new QComboBox(box), "声道组合框", 118, 88, 408, 24);
+  声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"),
                             QStringLiteral(".wav"), QStringLiteral(".mid"), QStringLiteral(".asf"),
                             QStringLiteral(".avi"), QStringLiteral(".mpeg")});
-  m_extensionBox->setCurrentIndex(-1);
+  声道组合框->setCurrentIndex(-1);
 
-  m_status = Place(new QLabel(box), "提示标签", 8, 112, 566, 24);
+  提示标签 = Place(new QLabel(box), "提示标签", 8, 112, 566, 24);
 
-  m_jobList = Place(new QTableView(this), "超级列表框", 2, 150, 580, 248);
-  m_jobList->setModel(&m_jobs);
-  m_jobList->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  m_jobList->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_jobList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_jobList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_jobList->setShowGrid(true);
-  m_jobList->setSortingEnabled(false);
-  m_jobList->setWordWrap(false);
-  m_jobList->setIconSize(QSize(16, 16));
-  m_jobList->verticalHeader()->hide();
-  m_jobList->verticalHeader()->setDefaultSectionSize(18);
-  m_jobList->horizontalHeader()->setSectionsClickable(false);
-  m_jobList->horizontalHeader()->setHighlightSections(false);
-  m_jobList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  m_jobList->horizontalHeader()->setStretchLastSection(false);
+  超级列表框 = Place(new QTableView(this), "超级列表框", 2, 150, 580, 248);
+  超级列表框->setModel(&m_jobs);
+  超级列表框->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  超级列表框->setSelectionMode(QAbstractItemView::SingleSelection);
+  超级列表框->setSelectionBehavior(QAbstractItemView::SelectRows);
+  超级列表框->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  超级列表框->setShowGrid(true);
+  超级列表框->setSortingEnabled(false);
+  超级列表框->setWordWrap(false);
+  超级列表框->setIconSize(QSize(16, 16));
+  超级列表框->verticalHeader()->hide();
+  超级列表框->verticalHeader()->setDefaultSectionSize(18);
+  超级列表框->horizontalHeader()->setSectionsClickable(false);
+  超级列表框->horizontalHeader()->setHighlightSections(false);
+  超级列表框->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  超级列表框->horizontalHeader()->setStretchLastSection(false);
   for (int column = 0; column < CJobListModel::kColumnCount; ++column)
-    m_jobList->setColumnWidth(column, kColumnWidths[column]);
-  QPalette palette = m_jobList->palette();
+    超级列表框->setColumnWidth(column, kColumnWidths[column]);
+  QPalette palette = 超级列表框->palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);
   // The selection shows only while the list has the focus.
   palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  m_jobList->setPalette(palette);
+  超级列表框->setPalette(palette);
 
-  m_startButton = Place(new QPushButton(QStringLiteral("开始转换"), this), "确定按钮", 520, 408, 56, 24);
+  确定按钮 = Place(new QPushButton(QStringLiteral("开始转换"), this), "确定按钮", 520, 408, 56, 24);
 
-  connect(m_outputButton, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
-  connect(m_sourceButton, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
-  connect(m_startButton, &QPushButton::clicked, this, &CConverterWindow::RunBatch);
+  connect(输出目录按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
+  connect(源文件按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
+  connect(确定按钮, &QPushButton::clicked, this, &CConverterWindow::RunBatch);
 }
 
 void CConverterWindow::FillCompressorBox() {
   m_engine.PrepareConverter();  // its result is seen in the format count
   const int count = m_engine.GetFormatCount();
-  m_compressorBox->clear();
+  解码器组合框->clear();
   int preferred = -1;
   // Every format gets its item, also one without a name, so that an item's
   // position stays the format index handed to Convert.
   for (int index = 0; index < count; ++index) {
     const QString name = QString::fromStdString(m_engine.GetFormatName(index));
-    m_compressorBox->addItem(name, index);
+    解码器组合框->addItem(name, index);
     if (preferred < 0 && name == kPreferredFormat)
       preferred = index;
   }
-  m_compressorBox->setCurrentIndex(preferred);
+  解码器组合框->setCurrentIndex(preferred);
 }
 
 void CConverterWindow::ChooseOutputFolder() {
   m_lastOutputFolder =
       m_browser.Browse(this, QStringLiteral("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
   if (!m_lastOutputFolder.isEmpty())
-    m_outputEdit->setText(m_lastOutputFolder);
+    输出目录编辑框->setText(m_lastOutputFolder);
 }
 
 void CConverterWindow::ChooseSource() {
@@ -167,7 +167,7 @@ void CConverterWindow::ChooseSource() {
   CBusyGuard busy(*this);
   m_scanEvents.invalidate();
   m_jobs.Clear();
-  m_sourceEdit->setText(m_lastSourcePath);
+  源文件编辑框->setText(m_lastSourcePath);
   ScanSource(m_lastSourcePath, *this);
 }
 
@@ -176,14 +176,14 @@ void CConverterWindow::RunBatch() {
     return;
   // The folder checked here serves the whole batch: a text edited between
   // two files must not send the rest somewhere unchecked.
-  const QString outputFolder = m_outputEdit->text();
+  const QString outputFolder = 输出目录编辑框->text();
   if (outputFolder.isEmpty() || !QFileInfo(outputFolder).isDir()) {
-    m_status->setText(QStringLiteral("请选择文件输出目录"));
+    提示标签->setText(QStringLiteral("请选择文件输出目录"));
     return;
   }
-  const int formatIndex = m_compressorBox->currentIndex();
+  const int formatIndex = 解码器组合框->currentIndex();
   if (formatIndex < 0) {
-    m_status->setText(QStringLiteral("请选择解码器参数"));
+    提示标签->setText(QStringLiteral("请选择解码器参数"));
     return;
   }
   CBusyGuard busy(*this);
@@ -201,15 +201,15 @@ void CConverterWindow::RunBatch() {
   QString done = QStringLiteral("所有操作已完成!");
   if (failed > 0)
     done += QStringLiteral(" 失败: %1").arg(failed);
-  m_status->setText(done);
+  提示标签->setText(done);
 }
 
 bool CConverterWindow::ConvertRow(int row, const QString& outputFolder, int formatIndex, CBatchTargets& targets) {
   SetBatchCursor(row);
   const QString source = m_jobs.Row(row).path;
   m_jobs.SetState(row, kConvertingState);
-  m_status->setText(QStringLiteral("正在转换: ") + source);
-  const QString extension = m_extensionBox->currentIndex() >= 0 ? m_extensionBox->currentText() : QString();
+  提示标签->setText(QStringLiteral("正在转换: ") + source);
+  const QString extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText() : QString();
   const QString target = targets.Claim(TargetPath(outputFolder, source, extension), extension);
   const std::string sourceText = source.toStdString();
   const std::string targetText = target.toStdString();
@@ -227,11 +227,11 @@ void CConverterWindow::SetBatchCursor(int row) {
   if (row < 0 || row >= m_jobs.rowCount())
     return;
   // The list stays where the user scrolled it; only keyboard moves scroll.
-  const bool autoScroll = m_jobList->hasAutoScroll();
-  m_jobList->setAutoScroll(false);
-  m_jobList->selectionModel()->setCurrentIndex(
+  const bool autoScroll = 超级列表框->hasAutoScroll();
+  超级列表框->setAutoScroll(false);
+  超级列表框->selectionModel()->setCurrentIndex(
       m_jobs.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  m_jobList->setAutoScroll(autoScroll);
+  超级列表框->setAutoScroll(autoScroll);
 }
 
 bool CConverterWindow::KeepScanning() {

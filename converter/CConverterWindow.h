@@ -70,14 +70,16 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   bool m_busy = false;
   bool m_closing = false;
 
-  QGroupBox* m_settings = nullptr;    // 程序配置_分组框
-  QLineEdit* m_sourceEdit = nullptr;  // 源文件编辑框
-  QPushButton* m_sourceButton = nullptr;
-  QLineEdit* m_outputEdit = nullptr;  // 输出目录编辑框
-  QPushButton* m_outputButton = nullptr;
-  QComboBox* m_compressorBox = nullptr;  // 解码器组合框
-  QComboBox* m_extensionBox = nullptr;   // 声道组合框
-  QLabel* m_status = nullptr;            // 提示标签
-  QTableView* m_jobList = nullptr;       // 超级列表框
-  QPushButton* m_startButton = nullptr;  // 确定按钮
+  // The controls under their form names, which are also their object names
+  // (findChild<QPushButton*>("确定按钮")).
+  QGroupBox* 程序配置_分组框 = nullptr;  // the settings group
+  QLineEdit* 源文件编辑框 = nullptr;      // source folder or file
+  QPushButton* 源文件按钮 = nullptr;
+  QLineEdit* 输出目录编辑框 = nullptr;    // output folder
+  QPushButton* 输出目录按钮 = nullptr;
+  QComboBox* 解码器组合框 = nullptr;      // the current codec's formats
+  QComboBox* 声道组合框 = nullptr;        // the target extension
+  QLabel* 提示标签 = nullptr;             // the status line
+  QTableView* 超级列表框 = nullptr;       // the job list
+  QPushButton* 确定按钮 = nullptr;        // start
 };
