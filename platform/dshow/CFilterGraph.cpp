@@ -1,48 +1,16 @@
 #include "platform/dshow/CFilterGraph.h"
 
 #include "platform/com/com_registry.h"
+#include "platform/dshow/CIntelligentConnect.h"
 #include "platform/dshow/CWaveLayout.h"
-#include "platform/win32/win32_sync.h"
+#include "platform/dshow/FilterPins.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 
 namespace {
-
-std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter, PIN_DIRECTION direction) {
-  std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> pinEnum;
-  if (FAILED(filter->EnumPins(pinEnum.ReleaseAndGetAddressOf())) || !pinEnum) return pins;
-  for (;;) {
-    ComPtr<IPin> pin;
-    ULONG fetched = 0;
-    if (pinEnum->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) != S_OK || fetched != 1) break;
-    PIN_DIRECTION pinDirection;
-    if (SUCCEEDED(pin->QueryDirection(&pinDirection)) && pinDirection == direction) pins.push_back(pin);
-  }
-  return pins;
-}
-
-ComPtr<IPin> PeerOf(IPin* pin) {
-  ComPtr<IPin> peer;
-  if (FAILED(pin->ConnectedTo(peer.ReleaseAndGetAddressOf()))) return nullptr;
-  return peer;
-}
-
-ComPtr<IBaseFilter> OwnerOf(IPin* pin) {
-  PIN_INFO info{};
-  if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
-  return ComPtr<IBaseFilter>::Attach(info.pFilter);
-}
-
-ComPtr<IUnknown> IdentityOf(IUnknown* object) {
-  ComPtr<IUnknown> identity;
-  object->QueryInterface(IID_IUnknown, identity.ReleaseAndGetVoidAddress());
-  return identity;
-}
 
 bool IsRenderer(IBaseFilter* filter) {
   if (!PinsOf(filter, PINDIR_OUTPUT).empty()) return false;
@@ -162,118 +130,10 @@ HRESULT CFilterGraph::Disconnect(IPin* ppin) {
   return ppin->Disconnect();
 }
 
-bool CFilterGraph::IsExistingLocked(IPin* out) const {
-  return std::find(m_existing.begin(), m_existing.end(), out) != m_existing.end();
-}
-
-bool CFilterGraph::FeedsLocked(IBaseFilter* filter, IPin* out) {
-  ComPtr<IUnknown> target = IdentityOf(filter);
-  std::vector<ComPtr<IBaseFilter>> pending;
-  std::vector<ComPtr<IUnknown>> seen;
-  if (ComPtr<IBaseFilter> owner = OwnerOf(out)) pending.push_back(owner);
-  while (!pending.empty()) {
-    ComPtr<IBaseFilter> current = std::move(pending.back());
-    pending.pop_back();
-    ComPtr<IUnknown> identity = IdentityOf(current.Get());
-    if (identity == target) return true;
-    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
-    seen.push_back(identity);
-    for (const ComPtr<IPin>& in : PinsOf(current.Get(), PINDIR_INPUT))
-      if (ComPtr<IPin> peer = PeerOf(in.Get()))
-        if (ComPtr<IBaseFilter> upstream = OwnerOf(peer.Get())) pending.push_back(upstream);
-  }
-  return false;
-}
-
-int CFilterGraph::CountChainLocked(IPin* out, int depth) {
-  ComPtr<IPin> peer = PeerOf(out);
-  // The depth bound stops at a loop that was connected by hand.
-  if (!peer || depth > static_cast<int>(m_filters.size())) return 0;
-  int count = 1;
-  if (ComPtr<IBaseFilter> next = OwnerOf(peer.Get()))
-    for (const ComPtr<IPin>& pin : PinsOf(next.Get(), PINDIR_OUTPUT)) count += CountChainLocked(pin.Get(), depth + 1);
-  return count;
-}
-
-void CFilterGraph::CaptureChainLocked(IPin* out, std::vector<Link>& chain) {
-  ComPtr<IPin> peer = PeerOf(out);
-  if (!peer || IsExistingLocked(out)) return;
-  Link link{ComPtr<IPin>(out), peer, CMediaType()};
-  out->ConnectionMediaType(&link.type);
-  chain.push_back(std::move(link));
-  if (ComPtr<IBaseFilter> next = OwnerOf(peer.Get()))
-    for (const ComPtr<IPin>& pin : PinsOf(next.Get(), PINDIR_OUTPUT)) CaptureChainLocked(pin.Get(), chain);
-}
-
-void CFilterGraph::DisconnectChainLocked(IPin* out) {
-  ComPtr<IPin> peer = PeerOf(out);
-  if (!peer || IsExistingLocked(out)) return;
-  if (ComPtr<IBaseFilter> next = OwnerOf(peer.Get()))
-    for (const ComPtr<IPin>& pin : PinsOf(next.Get(), PINDIR_OUTPUT)) DisconnectChainLocked(pin.Get());
-  out->Disconnect();
-  peer->Disconnect();
-}
-
-CFilterGraph::RenderResult CFilterGraph::RenderFilterOutputsLocked(IBaseFilter* filter) {
-  std::vector<ComPtr<IPin>> outputs = PinsOf(filter, PINDIR_OUTPUT);
-  if (outputs.empty()) return {1, false};
-  RenderResult result;
-  bool anyFailed = false;
-  for (const ComPtr<IPin>& out : outputs) {
-    // A connection made before this render is a finished chain of its own.
-    RenderResult down = IsExistingLocked(out.Get()) ? RenderResult{CountChainLocked(out.Get(), 0), false}
-                                                    : RenderOutputLocked(out.Get());
-    if (down.filters == 0) {
-      anyFailed = true;
-      continue;
-    }
-    result.filters += down.filters;
-    result.partial = result.partial || down.partial;
-  }
-  if (result.filters == 0) return {};
-  result.filters += 1;
-  result.partial = result.partial || anyFailed;
-  return result;
-}
-
-CFilterGraph::RenderResult CFilterGraph::RenderOutputLocked(IPin* out) {
-  if (PeerOf(out)) return {};
-  RenderResult best;
-  std::vector<Link> bestChain;
-  std::vector<Member> candidates = m_filters;
-  for (const Member& candidate : candidates) {
-    IBaseFilter* filter = candidate.filter.Get();
-    // The pin's own filter, or one that feeds it, would close a loop.
-    if (FeedsLocked(filter, out)) continue;
-    for (const ComPtr<IPin>& in : PinsOf(filter, PINDIR_INPUT)) {
-      if (PeerOf(in.Get())) continue;
-      if (FAILED(out->Connect(in.Get(), nullptr))) continue;
-      RenderResult down = RenderFilterOutputsLocked(filter);
-      if (down.filters > best.filters) {
-        best = down;
-        bestChain.clear();
-        CaptureChainLocked(out, bestChain);
-      }
-      DisconnectChainLocked(out);
-    }
-  }
-  for (Link& link : bestChain) link.out->Connect(link.in.Get(), &link.type);
-  return best;
-}
-
-std::vector<IPin*> CFilterGraph::ConnectedOutputsLocked() {
-  std::vector<IPin*> connected;
-  for (const Member& member : m_filters)
-    for (const ComPtr<IPin>& pin : PinsOf(member.filter.Get(), PINDIR_OUTPUT))
-      if (PeerOf(pin.Get())) connected.push_back(pin.Get());  // the filter holds the pin
-  return connected;
-}
-
-CFilterGraph::RenderResult CFilterGraph::RenderPinLocked(IPin* out) {
-  m_existing = ConnectedOutputsLocked();
-  RenderResult result = RenderOutputLocked(out);
-  m_existing.clear();
-  return result;
+std::vector<ComPtr<IBaseFilter>> CFilterGraph::FiltersLocked() const {
+  std::vector<ComPtr<IBaseFilter>> filters;
+  for (const Member& member : m_filters) filters.push_back(member.filter);
+  return filters;
 }
 
 HRESULT CFilterGraph::Render(IPin* ppinOut) {
@@ -283,30 +143,7 @@ HRESULT CFilterGraph::Render(IPin* ppinOut) {
   PIN_DIRECTION direction;
   if (FAILED(ppinOut->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) return VFW_E_INVALID_DIRECTION;
   if (PeerOf(ppinOut)) return VFW_E_ALREADY_CONNECTED;
-  RenderResult result = RenderPinLocked(ppinOut);
-  if (result.filters == 0) return VFW_E_CANNOT_RENDER;
-  return result.partial ? VFW_S_PARTIAL_RENDER : S_OK;
-}
-
-HRESULT CFilterGraph::RenderSourceLocked(IBaseFilter* source) {
-  std::vector<ComPtr<IPin>> outputs = PinsOf(source, PINDIR_OUTPUT);
-  int rendered = 0;
-  bool partial = false;
-  for (const ComPtr<IPin>& out : outputs) {
-    if (PeerOf(out.Get())) {
-      ++rendered;
-      continue;
-    }
-    RenderResult result = RenderPinLocked(out.Get());
-    if (result.filters == 0) {
-      partial = true;
-      continue;
-    }
-    ++rendered;
-    partial = partial || result.partial;
-  }
-  if (rendered == 0) return VFW_E_CANNOT_RENDER;
-  return partial ? VFW_S_PARTIAL_RENDER : S_OK;
+  return CIntelligentConnect(FiltersLocked()).RenderPin(ppinOut);
 }
 
 HRESULT CFilterGraph::CreateSourceLocked(LPCWSTR file, ComPtr<IBaseFilter>& source) {
@@ -364,7 +201,7 @@ HRESULT CFilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
   if (FAILED(hr)) return hr;
   hr = AddFilterLocked(source.Get(), lpcwstrFile);
   if (FAILED(hr)) return hr;
-  hr = RenderSourceLocked(source.Get());
+  hr = CIntelligentConnect(FiltersLocked()).RenderSource(source.Get());
 
   if (hr == VFW_E_CANNOT_RENDER) RemoveFilterLocked(source.Get());
   return hr;
@@ -403,9 +240,7 @@ HRESULT CFilterGraph::ChangeStateLocked(FILTER_STATE target) {
       if (FAILED(hr) && SUCCEEDED(result)) result = hr;
     }
     m_state = State_Stopped;
-    std::lock_guard events(m_eventLock);
-    m_running = false;
-    m_eventSignal.notify_all();
+    m_events.End();
     return result;
   }
 
@@ -413,12 +248,7 @@ HRESULT CFilterGraph::ChangeStateLocked(FILTER_STATE target) {
     LONG renderers = 0;
     for (IBaseFilter* filter : order)
       if (IsRenderer(filter)) ++renderers;
-    std::lock_guard events(m_eventLock);
-    m_events.clear();
-    m_renderers = renderers;
-    m_completed = 0;
-    m_endCode = 0;
-    m_running = true;
+    m_events.Begin(renderers);
   }
   for (IBaseFilter* filter : order) {
     HRESULT hr = target == State_Running ? filter->Run(0) : filter->Pause();
@@ -428,13 +258,7 @@ HRESULT CFilterGraph::ChangeStateLocked(FILTER_STATE target) {
     }
   }
   m_state = target;
-  if (target == State_Running) {
-    std::lock_guard events(m_eventLock);
-    if (m_renderers == 0 && m_endCode == 0) {
-      m_endCode = EC_COMPLETE;
-      PostLocked(EC_COMPLETE, S_OK, 0);
-    }
-  }
+  if (target == State_Running) m_events.Running();
   return S_OK;
 }
 
@@ -461,65 +285,16 @@ HRESULT CFilterGraph::GetState(LONG, OAFilterState* pfs) {
   return S_OK;
 }
 
-void CFilterGraph::PostLocked(LONG code, LONG_PTR param1, LONG_PTR param2) {
-  m_events.push_back({code, param1, param2});
-  m_eventSignal.notify_all();
-}
-
 HRESULT CFilterGraph::Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
-  std::lock_guard events(m_eventLock);
-  if (EventCode == EC_COMPLETE) {
-    if (!m_running) return S_FALSE;
-    if (++m_completed < m_renderers || m_endCode != 0) return S_OK;
-    m_endCode = EC_COMPLETE;
-    PostLocked(EC_COMPLETE, S_OK, 0);
-    return S_OK;
-  }
-  if ((EventCode == EC_ERRORABORT || EventCode == EC_USERABORT) && m_endCode == 0) m_endCode = EventCode;
-  PostLocked(EventCode, EventParam1, EventParam2);
-  return S_OK;
+  return m_events.Notify(EventCode, EventParam1, EventParam2);
 }
-
-namespace {
-
-// Waits on `signal` until `done` or the time-out; INFINITE waits for ever.
-template <typename Predicate>
-bool WaitFor(std::condition_variable& signal, std::unique_lock<std::mutex>& lock, LONG msTimeout, Predicate done) {
-  if (static_cast<DWORD>(msTimeout) == INFINITE) {
-    signal.wait(lock, done);
-    return true;
-  }
-  return signal.wait_for(lock, std::chrono::milliseconds(std::max<LONG>(msTimeout, 0)), done);
-}
-
-}  // namespace
 
 HRESULT CFilterGraph::WaitForCompletion(LONG msTimeout, LONG* pEvCode) {
-  if (!pEvCode) return E_POINTER;
-  *pEvCode = 0;
-  std::unique_lock events(m_eventLock);
-  WaitFor(m_eventSignal, events, msTimeout, [&] { return m_endCode != 0 || !m_running; });
-  if (m_endCode != 0) {
-    *pEvCode = m_endCode;
-    return S_OK;
-  }
-  return m_running ? E_ABORT : VFW_E_WRONG_STATE;
+  return m_events.WaitForCompletion(msTimeout, pEvCode);
 }
 
 HRESULT CFilterGraph::GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2, LONG msTimeout) {
-  if (!lEventCode || !lParam1 || !lParam2) return E_POINTER;
-  std::unique_lock events(m_eventLock);
-  if (!WaitFor(m_eventSignal, events, msTimeout, [&] { return !m_events.empty(); })) {
-    *lEventCode = 0;
-    *lParam1 = *lParam2 = 0;
-    return E_ABORT;
-  }
-  Event event = m_events.front();
-  m_events.pop_front();
-  *lEventCode = event.code;
-  *lParam1 = event.param1;
-  *lParam2 = event.param2;
-  return S_OK;
+  return m_events.GetEvent(lEventCode, lParam1, lParam2, msTimeout);
 }
 
 HRESULT CFilterGraph::FreeEventParams(LONG, LONG_PTR, LONG_PTR) { return S_OK; }

@@ -1,19 +1,11 @@
 // The Filter Graph Manager (CLSID_FilterGraph).
 //
-// Intelligent connect. Render(out) connects an output pin through the
-// filters already in the graph: it tries each unconnected input pin, filters
-// taken in the order they were added, follows every connection it makes by
-// rendering that filter's outputs the same way, and a filter without output
-// pins ends a chain. Of the complete chains it finds it keeps the one that
-// passes through the most filters (the first such on a tie), so a graph
-// holding a compressor, WavDest and the File Writer routes decoded audio
-// through all three rather than straight into WavDest, which would take the
-// PCM as well. A filter whose outputs all end nowhere is a dead end and is
-// not used.
-//
-// RenderFile picks the source: the file source for RIFF/WAVE PCM (whose
-// byte stream the WAVE Parser takes), the FFmpeg source
-// (CLSID_FfmpegSource) for anything else.
+// Render and RenderFile connect through the filters already in the graph
+// by intelligent connect (CIntelligentConnect.h). RenderFile picks the
+// source: the file source for RIFF/WAVE PCM (whose byte stream the WAVE
+// Parser takes), the FFmpeg source (CLSID_FfmpegSource) for anything else.
+// The events of a run go through the graph's event queue
+// (CGraphEventQueue.h).
 //
 // Threads: building, Run, Pause and Stop from the application's thread
 // (one at a time); Reconnect from a filter called on that thread, holding
@@ -23,12 +15,10 @@
 
 #include "platform/com/CUnknown.h"
 #include "platform/com/ComPtr.h"
+#include "platform/dshow/CGraphEventQueue.h"
 #include "platform/dshow/dshow_interfaces.h"
-#include "platform/dshow/media_type.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,54 +63,18 @@ class CFilterGraph final : public CUnknown,
     ComPtr<IBaseFilter> filter;
     std::u16string name;
   };
-  struct Link {
-    ComPtr<IPin> out;
-    ComPtr<IPin> in;
-    CMediaType type;
-  };
-  struct Event {
-    LONG code;
-    LONG_PTR param1;
-    LONG_PTR param2;
-  };
-  // What rendering an output pin achieved.
-  struct RenderResult {
-    int filters = 0;       // filters the kept chain passes through; 0: none
-    bool partial = false;  // some output downstream found no taker
-  };
-
-  RenderResult RenderPinLocked(IPin* out);
-  RenderResult RenderOutputLocked(IPin* out);
-  RenderResult RenderFilterOutputsLocked(IBaseFilter* filter);
-  bool FeedsLocked(IBaseFilter* filter, IPin* out);
-  std::vector<IPin*> ConnectedOutputsLocked();
-  bool IsExistingLocked(IPin* out) const;
-  int CountChainLocked(IPin* out, int depth);
-  void CaptureChainLocked(IPin* out, std::vector<Link>& chain);
-  void DisconnectChainLocked(IPin* out);
+  std::vector<ComPtr<IBaseFilter>> FiltersLocked() const;
   HRESULT CreateSourceLocked(LPCWSTR file, ComPtr<IBaseFilter>& source);
   HRESULT AddFilterLocked(IBaseFilter* pFilter, LPCWSTR pName);
   HRESULT RemoveFilterLocked(IBaseFilter* pFilter);
-  HRESULT RenderSourceLocked(IBaseFilter* source);
   std::vector<IBaseFilter*> FiltersDownstreamFirstLocked();
   HRESULT ChangeStateLocked(FILTER_STATE target);
-  void PostLocked(LONG code, LONG_PTR param1, LONG_PTR param2);
 
   // Graph building and state changes.
   std::recursive_mutex m_graphLock;
   std::vector<Member> m_filters;  // in the order added
   // Written under m_graphLock; Reconnect reads it without.
   std::atomic<FILTER_STATE> m_state = State_Stopped;
-  // While a render runs: the output pins that were connected before it,
-  // whose chains it neither explores nor breaks.
-  std::vector<IPin*> m_existing;
 
-  // The event queue, reached from streaming threads.
-  std::mutex m_eventLock;
-  std::condition_variable m_eventSignal;
-  std::deque<Event> m_events;
-  LONG m_renderers = 0;      // renderers that must report EC_COMPLETE
-  LONG m_completed = 0;      // EC_COMPLETE reports of this run
-  LONG m_endCode = 0;        // EC_COMPLETE, EC_ERRORABORT, EC_USERABORT or 0
-  bool m_running = false;
+  CGraphEventQueue m_events;
 };

@@ -17,6 +17,9 @@ target_link_libraries(dshow_base PUBLIC com Threads::Threads)
 add_library(dshow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ErrnoResult.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CFilterGraph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CGraphEventQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CIntelligentConnect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilterPins.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CFileSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CWaveLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CWaveParser.cpp

@@ -81,15 +81,3 @@ CMediaType StreamType() {
   mt.formattype = FORMAT_None;
   return mt;
 }
-
-std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter, PIN_DIRECTION direction) {
-  std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> pinEnum;
-  if (FAILED(filter->EnumPins(pinEnum.ReleaseAndGetAddressOf()))) return pins;
-  ComPtr<IPin> pin;
-  while (pinEnum->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    PIN_DIRECTION d;
-    if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) pins.push_back(pin);
-  }
-  return pins;
-}

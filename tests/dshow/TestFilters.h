@@ -4,6 +4,7 @@
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/CSourceStream.h"
 #include "platform/dshow/CTransformFilter.h"
+#include "platform/dshow/FilterPins.h"
 
 #include <atomic>
 #include <functional>
@@ -66,5 +67,3 @@ class CPcmPassThrough final : public CTransformFilter {
 CMediaType PcmType(WORD channels, DWORD rate, WORD bits);
 // A byte-stream type.
 CMediaType StreamType();
-// The pins of a filter in one direction.
-std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter, PIN_DIRECTION direction);
