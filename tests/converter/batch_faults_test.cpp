@@ -4,17 +4,13 @@
 // the window stays usable and nothing half-written is left behind.
 #include "converter/CAudioConvertEngine.h"
 #include "converter/CConverterWindow.h"
-#include "platform/com/com_registry.h"
-#include "platform/dshow/system_filters.h"
-#include "tests/support/MediaCommands.h"
 
-#include "ConverterTestSupport.h"
+#include "RealEngineWindowTest.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -60,32 +56,15 @@ class CHookedEngine final : public CConvertEngine {
   int m_calls = 0;
 };
 
-bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
-  std::vector<std::string> argv{program.toStdString()};
-  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
-  std::string text;
-  if (!RunProgramForOutput(argv, text)) return false;
-  if (output) *output = QString::fromStdString(text);
-  return true;
-}
-
-bool MakeTone(const fs::path& path, double seconds, const QStringList& encoding = {"-c:a", "pcm_s16le"}) {
-  fs::create_directories(path.parent_path());
-  QStringList arguments = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           "sine=frequency=440:sample_rate=44100:duration=" + QString::number(seconds)};
-  arguments << encoding << QString::fromStdString(path.string());
-  return Run("ffmpeg", arguments);
-}
-
 // "codec in container" as ffprobe reads a target, e.g. "mp3 in wav".
 std::string ProbeKind(const fs::path& path) {
   QString codec, container;
-  Run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name", "-of",
-                  "default=nw=1:nk=1", QString::fromStdString(path.string())},
-      &codec);
-  Run("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1",
-                  QString::fromStdString(path.string())},
-      &container);
+  RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name", "-of",
+                      "default=nw=1:nk=1", QString::fromStdString(path.string())},
+          &codec);
+  RunTool("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1",
+                      QString::fromStdString(path.string())},
+          &container);
   return codec.toStdString() + " in " + container.toStdString();
 }
 
@@ -104,24 +83,18 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
-class BatchFaultsTest : public ::testing::Test {
+class BatchFaultsTest : public RealEngineWindowTest {
  protected:
   void SetUp() override {
-    // A system folder of this test's own, so that wavdest.ax is installed
-    // from this program's resource.
-    ASSERT_EQ(::setenv("XDG_DATA_HOME", (Root() / "data").c_str(), 1), 0);
-    EnsureApplication();
-    RegisterSystemFilters();
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RealEngineWindowTest::SetUp();
     fs::create_directories(Output());
   }
   void TearDown() override {
     m_window.reset();
     m_engine.reset();
-    CoUninitialize();
+    RealEngineWindowTest::TearDown();
   }
 
-  fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
   fs::path Source() const { return Root() / "src"; }
   fs::path Output() const { return Root() / "out"; }
 
@@ -138,7 +111,7 @@ class BatchFaultsTest : public ::testing::Test {
   }
   template <typename T>
   T* Control(const char* name) const {
-    return m_window->findChild<T*>(QString::fromUtf8(name));
+    return RealEngineWindowTest::Control<T>(*m_window, name);
   }
   void Start() { Control<QPushButton>("确定按钮")->click(); }
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
@@ -158,7 +131,6 @@ class BatchFaultsTest : public ::testing::Test {
     }
   }
 
-  QTemporaryDir m_dir;
   CScriptedBrowser m_browser;
   std::unique_ptr<CHookedEngine> m_engine;
   std::unique_ptr<CConverterWindow> m_window;

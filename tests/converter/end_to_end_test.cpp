@@ -3,22 +3,17 @@
 // ffprobe.
 #include "converter/CAudioConvertEngine.h"
 #include "converter/CConverterWindow.h"
-#include "platform/com/com_registry.h"
-#include "platform/dshow/system_filters.h"
-#include "tests/support/MediaCommands.h"
 
-#include "ConverterTestSupport.h"
+#include "RealEngineWindowTest.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -27,38 +22,13 @@ namespace {
 constexpr double kSeconds = 1.5;  // every fixture's length
 const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声");
 
-// Runs a program without a shell: true when it ended with 0, its standard
-// output in `output` when one is given.
-bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
-  std::vector<std::string> argv{program.toStdString()};
-  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
-  std::string text;
-  if (!RunProgramForOutput(argv, text)) return false;
-  if (output) *output = QString::fromStdString(text);
-  return true;
-}
-
-// A 440 Hz tone of kSeconds, encoded as `encoding` asks.
-bool MakeMedia(const fs::path& path, const QStringList& encoding, const QStringList& videoInput = {}) {
-  fs::create_directories(path.parent_path());
-  QStringList arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=" + QString::number(kSeconds)};
-  arguments << videoInput << encoding << QString::fromStdString(path.string());
-  return Run("ffmpeg", arguments);
-}
-
-// The tone with a small moving picture beside it.
-bool MakeMediaWithVideo(const fs::path& path, const QStringList& encoding) {
-  return MakeMedia(path, encoding,
-                   {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=" + QString::number(kSeconds)});
-}
-
 // "key=value" lines of ffprobe for the first audio stream and the container.
 std::map<std::string, std::string> Probe(const fs::path& path) {
   QString out;
-  Run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                      "stream=codec_name,sample_rate,channels:format=format_name,duration", "-of",
-                                      "default=nw=1", QString::fromStdString(path.string())},
-      &out);
+  RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=codec_name,sample_rate,channels:format=format_name,duration", "-of", "default=nw=1",
+                      QString::fromStdString(path.string())},
+          &out);
   std::map<std::string, std::string> entries;
   for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
     const qsizetype equals = line.indexOf(u'=');
@@ -68,40 +38,21 @@ std::map<std::string, std::string> Probe(const fs::path& path) {
   return entries;
 }
 
-class ConverterEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // A system folder of this test's own, so that wavdest.ax is installed
-    // from this program's resource.
-    ASSERT_EQ(::setenv("XDG_DATA_HOME", (Root() / "data").c_str(), 1), 0);
-    EnsureApplication();
-    RegisterSystemFilters();
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  }
-  void TearDown() override { CoUninitialize(); }
-
-  fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
-  template <typename T>
-  T* Control(CConverterWindow& window, const char* name) const {
-    return window.findChild<T*>(QString::fromUtf8(name));
-  }
-
-  QTemporaryDir m_dir;
-};
+using ConverterEndToEndTest = RealEngineWindowTest;
 
 TEST_F(ConverterEndToEndTest, ConvertsAFolderTreeOfMediaToMp3InRiffWave) {
   const fs::path source = Root() / "media";
-  ASSERT_TRUE(MakeMedia(source / "tone.wav", {"-c:a", "pcm_s16le", "-ar", "44100", "-ac", "2"}));
-  ASSERT_TRUE(MakeMedia(source / "song.mp3", {"-c:a", "libmp3lame", "-b:a", "96k", "-ar", "32000"}));
-  ASSERT_TRUE(MakeMediaWithVideo(source / "sub/clip.avi", {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}));
-  ASSERT_TRUE(MakeMedia(source / "sub/deep/low.wav", {"-c:a", "pcm_u8", "-ar", "8000", "-ac", "1"}));
-  ASSERT_TRUE(MakeMedia(source / "sub/deep/stream.mpg", {"-c:a", "mp2", "-f", "mpeg"}));
+  ASSERT_TRUE(MakeTone(source / "tone.wav", kSeconds, {"-c:a", "pcm_s16le", "-ar", "44100", "-ac", "2"}));
+  ASSERT_TRUE(MakeTone(source / "song.mp3", kSeconds, {"-c:a", "libmp3lame", "-b:a", "96k", "-ar", "32000"}));
+  ASSERT_TRUE(MakeToneWithVideo(source / "sub/clip.avi", kSeconds, {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}));
+  ASSERT_TRUE(MakeTone(source / "sub/deep/low.wav", kSeconds, {"-c:a", "pcm_u8", "-ar", "8000", "-ac", "1"}));
+  ASSERT_TRUE(MakeTone(source / "sub/deep/stream.mpg", kSeconds, {"-c:a", "mp2", "-f", "mpeg"}));
   // Ogg and FLAC are not among the media extensions, whatever they hold.
-  ASSERT_TRUE(MakeMedia(source / "tune.ogg", {"-c:a", "libvorbis"}));
-  ASSERT_TRUE(MakeMedia(source / "tune.flac", {"-c:a", "flac"}));
+  ASSERT_TRUE(MakeTone(source / "tune.ogg", kSeconds, {"-c:a", "libvorbis"}));
+  ASSERT_TRUE(MakeTone(source / "tune.flac", kSeconds, {"-c:a", "flac"}));
   // Renamed into the list, their streams are converted like any other.
-  ASSERT_TRUE(MakeMedia(source / "vorbis.wmv", {"-c:a", "libvorbis", "-f", "ogg"}));
-  ASSERT_TRUE(MakeMedia(source / "lossless.asf", {"-c:a", "flac", "-f", "flac"}));
+  ASSERT_TRUE(MakeTone(source / "vorbis.wmv", kSeconds, {"-c:a", "libvorbis", "-f", "ogg"}));
+  ASSERT_TRUE(MakeTone(source / "lossless.asf", kSeconds, {"-c:a", "flac", "-f", "flac"}));
   const fs::path output = Root() / "out";
   fs::create_directories(output);
 
