@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "conversion/OutputStreamConfigs.h"
 #include "platform/dshow/dshow_interfaces.h"
 
 CCodecEntry::CCodecEntry(ComPtr<IMoniker> moniker) : m_moniker(std::move(moniker)) {}
@@ -19,19 +20,9 @@ const CCodecFormat* CCodecEntry::Format(int index) const {
 
 void CCodecEntry::CollectOutputFormats() {
   ComPtr<IBaseFilter> filter;
-  if (FAILED(m_moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return;
-  ComPtr<IEnumPins> pins;
-  if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return;
-
-  ComPtr<IPin> pin;
-  ULONG fetched = 0;
-  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
-    PIN_DIRECTION direction = PINDIR_INPUT;
-    if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
-    ComPtr<IAMStreamConfig> config;
-    if (FAILED(pin.As(config)) || !config) continue;
-    CollectPinFormats(*config.Get());
-  }
+  if (FAILED(m_moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress())) || !filter)
+    return;
+  ForEachOutputStreamConfig(*filter.Get(), [this](IAMStreamConfig& config) { CollectPinFormats(config); });
 }
 
 void CCodecEntry::CollectPinFormats(IAMStreamConfig& config) {

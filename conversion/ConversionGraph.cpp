@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conversion/CTemporaryFile.h"
+#include "conversion/OutputStreamConfigs.h"
 #include "platform/com/com_registry.h"
 #include "platform/win32/win32_guid.h"
 #include "platform/win32/win32_text.h"
@@ -62,18 +63,10 @@ LONG WaitForEnd(IMediaEvent& events) {
 }  // namespace
 
 int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter) {
-  ComPtr<IEnumPins> pins;
-  if (FAILED(codecFilter->EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return 0;
   bool accepted = false;
-  ComPtr<IPin> pin;
-  ULONG fetched = 0;
-  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
-    PIN_DIRECTION direction = PINDIR_INPUT;
-    if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
-    ComPtr<IAMStreamConfig> config;
-    if (FAILED(pin.As(config)) || !config) continue;
-    if (SUCCEEDED(config->SetFormat(mediaType))) accepted = true;
-  }
+  ForEachOutputStreamConfig(*codecFilter, [&](IAMStreamConfig& config) {
+    if (SUCCEEDED(config.SetFormat(mediaType))) accepted = true;
+  });
   return accepted ? 1 : 0;
 }
 

@@ -1,0 +1,18 @@
+#include "conversion/OutputStreamConfigs.h"
+
+#include "platform/com/ComPtr.h"
+
+bool ForEachOutputStreamConfig(IBaseFilter& filter, const std::function<void(IAMStreamConfig&)>& use) {
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter.EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return false;
+  ComPtr<IPin> pin;
+  ULONG fetched = 0;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
+    ComPtr<IAMStreamConfig> config;
+    if (FAILED(pin.As(config)) || !config) continue;
+    use(*config.Get());
+  }
+  return true;
+}
