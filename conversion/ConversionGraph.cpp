@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "conversion/CTemporaryFile.h"
 #include "conversion/OutputStreamConfigs.h"
 #include "platform/com/com_registry.h"
 #include "platform/win32/win32_guid.h"
@@ -103,14 +102,10 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
   if (!fileWriter) return 0;
   graph->AddFilter(fileWriter.Get(), u"File Writer");
 
-  // The writer fills a new file beside the target; the target itself is
-  // replaced only by a completed conversion.
-  CTemporaryFile output;
   {
     ComPtr<IFileSinkFilter> sink;
     if (FAILED(fileWriter.As(sink)) || !sink) return 0;
-    if (!output.Create(target) || !output.Close()) return 0;
-    sink->SetFileName(Utf8ToUtf16(output.Path()).c_str(), nullptr);
+    sink->SetFileName(Utf8ToUtf16(target).c_str(), nullptr);
   }
 
   if (FAILED(graph->RenderFile(Utf8ToUtf16(source).c_str(), nullptr))) return 0;
@@ -131,17 +126,5 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
   }
   LONG eventCode = WaitForEnd(*events.Get());
   control->Stop();
-
-  // Everything is let go before the rename, so the writer has closed the file.
-  events.Reset();
-  control.Reset();
-  fileWriter.Reset();
-  parser.Reset();
-  codecFilter.Reset();
-  wavDest.Reset();
-  graph.Reset();
-  catalogue.ClearGraphInUse();
-
-  if (eventCode != EC_COMPLETE) return 0;
-  return output.Commit();
+  return eventCode == EC_COMPLETE ? 1 : 0;
 }

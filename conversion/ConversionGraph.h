@@ -15,9 +15,10 @@
 
 // Converts `source` into `target` with `codec` set to `format`. The graph is
 // held in the catalogue's graph-in-use slot while it exists. The File Writer
-// writes a new file beside the target, which replaces the target only when
-// the graph reported EC_COMPLETE; otherwise it is removed and an existing
-// target stays as it was. 1 on completion, else 0.
+// writes a new file beside the target, which replaces the target only at the
+// end of the stream, when the graph reports EC_COMPLETE; otherwise nothing
+// is left of it and an existing target stays as it was. 1 on completion,
+// else 0.
 int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
                        const CCodecEntry& codec, const CCodecFormat& format);
 

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
-#include "conversion/CTemporaryFile.h"
+#include "platform/win32/CReplacementFile.h"
+#include "platform/win32/WriteAll.h"
 #include "platform/win32/win32_module.h"
 #include "platform/win32/win32_resource.h"
 #include "platform/win32/win32_sysdir.h"
@@ -14,18 +14,6 @@ namespace {
 
 // The module's export "DllRegisterServer".
 using RegisterServerEntry = HRESULT (*)();
-
-// write() may take less than asked, and a signal may interrupt it.
-bool WriteAll(int fd, const BYTE* data, DWORD size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<DWORD>(written);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -40,10 +28,9 @@ int ExtractResourceToFile(int resourceId, const char* path) {
   const auto* bytes = static_cast<const BYTE*>(LockResource(loaded));
   if (bytes == nullptr) return 0;
 
-  CTemporaryFile file;
-  if (!file.Create(path)) return 0;
-  if (!WriteAll(file.Descriptor(), bytes, size)) return 0;
-  return file.Commit();
+  CReplacementFile file;
+  if (file.Open(path) != 0 || WriteAll(file.Descriptor(), bytes, size) != 0) return 0;
+  return file.Commit() == 0 ? 1 : 0;
 }
 
 int InstallWavDestFilter() {

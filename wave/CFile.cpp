@@ -2,6 +2,8 @@
 
 #include "wave/CFileError.h"
 
+#include "platform/win32/WriteAll.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@ int OpenFlags(CFile::Mode mode) {
     case CFile::Mode::read: return O_RDONLY | O_CLOEXEC;
     case CFile::Mode::write: return O_WRONLY | O_TRUNC | O_CLOEXEC;
     case CFile::Mode::createWrite: return O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    case CFile::Mode::replace: break;
   }
   return O_RDONLY | O_CLOEXEC;
 }
@@ -22,65 +25,36 @@ int OpenFlags(CFile::Mode mode) {
 }  // namespace
 
 CFile::CFile(const std::string& fileName, Mode mode) : m_fileName(fileName) {
+  if (mode == Mode::replace) {
+    if (int error = m_replacement.Open(fileName)) Throw(error);
+    return;
+  }
+  int fd;
   do {
-    m_fd = ::open(fileName.c_str(), OpenFlags(mode), 0666);
-  } while (m_fd < 0 && errno == EINTR);
-  if (m_fd < 0) CFileError::ThrowFromErrno(m_fileName);
+    fd = ::open(fileName.c_str(), OpenFlags(mode), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) CFileError::ThrowFromErrno(m_fileName);
+  m_fd = UniqueFd(fd);
 }
 
-CFile::~CFile() {
-  if (m_fd >= 0) ::close(m_fd);
-}
+CFile::~CFile() = default;
+
+void CFile::Throw(int error) const { throw CFileError(CFileError::CauseFromErrno(error), error, m_fileName); }
 
 void CFile::Write(const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t written = ::write(m_fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      CFileError::ThrowFromErrno(m_fileName);
-    }
-    if (written == 0) {
-      errno = ENOSPC;
-      CFileError::ThrowFromErrno(m_fileName);
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  if (int error = WriteAll(GetDescriptor(), data, size)) Throw(error);
 }
 
 void CFile::Write(const void* first, std::size_t firstSize, const void* second, std::size_t secondSize) {
   iovec pieces[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
-  iovec* next = pieces;
-  int count = 2;
-  while (count > 0) {
-    ssize_t written = ::writev(m_fd, next, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      CFileError::ThrowFromErrno(m_fileName);
-    }
-    if (written == 0 && next->iov_len > 0) {
-      errno = ENOSPC;
-      CFileError::ThrowFromErrno(m_fileName);
-    }
-    auto done = static_cast<std::size_t>(written);
-    while (count > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + done;
-      next->iov_len -= done;
-    }
-  }
+  if (int error = WriteAll(GetDescriptor(), pieces)) Throw(error);
 }
 
 std::size_t CFile::Read(void* data, std::size_t size) {
   char* bytes = static_cast<char*>(data);
   std::size_t total = 0;
   while (total < size) {
-    ssize_t got = ::read(m_fd, bytes + total, size - total);
+    ssize_t got = ::read(m_fd.Get(), bytes + total, size - total);
     if (got < 0) {
       if (errno == EINTR) continue;
       CFileError::ThrowFromErrno(m_fileName);
@@ -93,8 +67,8 @@ std::size_t CFile::Read(void* data, std::size_t size) {
 
 long long CFile::GetRemainingLength() const {
   struct stat status {};
-  if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-  off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+  if (::fstat(m_fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  off_t position = ::lseek(m_fd.Get(), 0, SEEK_CUR);
   if (position < 0) return -1;
   return position >= status.st_size ? 0 : static_cast<long long>(status.st_size - position);
 }
@@ -104,7 +78,7 @@ long long CFile::Skip(long long count) {
   long long remaining = GetRemainingLength();
   if (remaining >= 0) {
     if (count > remaining) count = remaining;
-    if (::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) < 0) CFileError::ThrowFromErrno(m_fileName);
+    if (::lseek(m_fd.Get(), static_cast<off_t>(count), SEEK_CUR) < 0) CFileError::ThrowFromErrno(m_fileName);
     return count;
   }
   char scratch[4096];
@@ -120,9 +94,11 @@ long long CFile::Skip(long long count) {
 }
 
 void CFile::Close() {
-  if (m_fd < 0) return;
-  int fd = m_fd;
-  m_fd = -1;
+  if (m_replacement.IsOpen()) {
+    if (int error = m_replacement.Commit()) Throw(error);
+    return;
+  }
+  if (!m_fd) return;
   // The descriptor is gone even when close reports an error, so no retry.
-  if (::close(fd) != 0 && errno != EINTR) CFileError::ThrowFromErrno(m_fileName);
+  if (m_fd.Reset() != 0 && errno != EINTR) CFileError::ThrowFromErrno(m_fileName);
 }

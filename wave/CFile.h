@@ -2,6 +2,9 @@
 // failure raises CFileError with the cause from errno and the file's name.
 #pragma once
 
+#include "platform/win32/CReplacementFile.h"
+#include "platform/win32/UniqueFd.h"
+
 #include <cstddef>
 #include <string>
 
@@ -11,6 +14,8 @@ class CFile {
     read,         // an existing file
     write,        // an existing file, truncated; never created
     createWrite,  // a new file (fails when the name exists)
+    replace,      // a new file beside the name, which takes its place at Close
+                  // and is dropped, leaving no trace, when Close is not reached
   };
 
   CFile(const std::string& fileName, Mode mode);
@@ -30,13 +35,18 @@ class CFile {
   // Moves the position forward by `count` bytes; returns how many there
   // were (fewer only at the end of a stream).
   long long Skip(long long count);
-  // Flushes and closes; raises when the data may not have reached the file.
+  // Flushes and closes, and a replacing file takes the name's place; raises
+  // when the data may not have reached the file (a replaced file is then
+  // left as it was).
   void Close();
 
   const std::string& GetFileName() const { return m_fileName; }
-  int GetDescriptor() const { return m_fd; }
+  int GetDescriptor() const { return m_replacement.IsOpen() ? m_replacement.Descriptor() : m_fd.Get(); }
 
  private:
+  [[noreturn]] void Throw(int error) const;
+
   std::string m_fileName;
-  int m_fd = -1;
+  UniqueFd m_fd;
+  CReplacementFile m_replacement;  // the file of Mode::replace
 };

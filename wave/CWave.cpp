@@ -5,14 +5,12 @@
 #include "wave/CFileError.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -47,35 +45,6 @@ WAVEFORMATEX NewFormat() {
   format.wFormatTag = WAVE_FORMAT_PCM;
   return format;
 }
-
-// A name for the temporary file beside `target`: hidden, and unlikely to be
-// taken by anything else.
-std::string TemporaryNameFor(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  static thread_local std::mt19937 random{std::random_device{}()};
-  std::string::size_type slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x%04x.tmp", static_cast<unsigned>(random()), counter++ & 0xffffu);
-  return folder + "." + base + suffix;
-}
-
-// Removes the temporary file unless the save got as far as renaming it.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string name) : m_name(std::move(name)) {}
-  ~TemporaryFile() {
-    if (!m_name.empty()) ::unlink(m_name.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& Name() const { return m_name; }
-  void Keep() { m_name.clear(); }
-
- private:
-  std::string m_name;
-};
 
 }  // namespace
 
@@ -183,9 +152,9 @@ void CWave::WriteWaveFile(CFile& file) const {
 }
 
 void CWave::SaveAs(const std::string& fileName) const {
-  std::string target = fileName;
   struct stat status {};
-  if (::stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+  const bool exists = ::stat(fileName.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
     // A device or a pipe is written in place: there is nothing to replace,
     // and renaming over it would put a plain file in its stead.
     CFile file(fileName, CFile::Mode::write);
@@ -193,7 +162,7 @@ void CWave::SaveAs(const std::string& fileName) const {
     file.Close();
     return;
   }
-  bool exists = ::stat(fileName.c_str(), &status) == 0;
+  std::string target = fileName;
   if (exists) {
     // Through a link, the file it names is the one replaced.
     char* real = ::realpath(fileName.c_str(), nullptr);
@@ -202,28 +171,14 @@ void CWave::SaveAs(const std::string& fileName) const {
       std::free(real);
     }
   }
-
-  std::unique_ptr<CFile> file;
-  std::unique_ptr<TemporaryFile> temporary;
-  for (int attempt = 0; !file; ++attempt) {
-    std::string name = TemporaryNameFor(target);
-    try {
-      file = std::make_unique<CFile>(name, CFile::Mode::createWrite);
-      temporary = std::make_unique<TemporaryFile>(name);
-    } catch (const CFileError& error) {
-      if (error.GetOsError() != EEXIST || attempt >= 16) throw CFileError(error.GetCause(), error.GetOsError(), fileName);
-    }
-  }
-  // A replaced file keeps its permissions, as it would if truncated.
-  if (exists) (void)::fchmod(file->GetDescriptor(), status.st_mode & 07777);
+  // The errors name the file as the caller did.
   try {
-    WriteWaveFile(*file);
-    file->Close();
+    CFile file(target, CFile::Mode::replace);
+    WriteWaveFile(file);
+    file.Close();
   } catch (const CFileError& error) {
     throw CFileError(error.GetCause(), error.GetOsError(), fileName);
   }
-  if (::rename(temporary->Name().c_str(), target.c_str()) != 0) CFileError::ThrowFromErrno(fileName);
-  temporary->Keep();
 }
 
 void CWave::ReadWaveFile(CFile& file) {

@@ -53,7 +53,8 @@ class CWave : public CSerializable {
   // Writes the 44-byte header and the data at the file's position.
   void WriteWaveFile(CFile& file) const;
   // Writes the file `fileName` completely or not at all: the data goes to a
-  // temporary file beside it that replaces the target only once complete.
+  // new file beside it (CFile::Mode::replace) that replaces the target only
+  // once complete. A device or a pipe is written in place.
   void SaveAs(const std::string& fileName) const;
   // Replaces format and data from a canonical WAV file at the file's
   // position; on failure both stay as they were.

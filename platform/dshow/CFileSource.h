@@ -8,7 +8,7 @@
 
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/CBaseOutputPin.h"
-#include "platform/dshow/UniqueFd.h"
+#include "platform/win32/UniqueFd.h"
 
 #include <memory>
 #include <string>

@@ -2,26 +2,8 @@
 
 #include "platform/com/com_memory.h"
 #include "platform/dshow/ErrnoResult.h"
+#include "platform/win32/WriteAll.h"
 #include "platform/win32/win32_text.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <random>
-
-namespace {
-
-// ".<name>" in the target's folder: hidden while it is being written.
-std::string TempPrefixFor(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name;
-}
-
-}  // namespace
 
 CFileWriterInputPin::CFileWriterInputPin(CFileWriter* filter) : CBaseInputPin(filter, u"in"), m_writer(filter) {}
 
@@ -120,38 +102,19 @@ HRESULT CFileWriter::Stop() {
 }
 
 HRESULT CFileWriter::OpenLocked() {
-  if (m_fd) return S_OK;
-  // Created like fopen creates files (0666 less the umask), under a name of
-  // its own beside the target so that the rename at the end stays within
-  // one file system.
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    std::string path = TempPrefixFor(m_target) + suffix;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return HResultFromErrno(errno);
-    m_fd = UniqueFd(fd);
-    m_tempPath = std::move(path);
-    return S_OK;
-  }
-  return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  if (m_file.IsOpen()) return S_OK;
+  int error = m_file.Open(m_target);
+  return error == 0 ? S_OK : HResultFromErrno(error);
 }
 
 HRESULT CFileWriter::WriteLocked(const BYTE* data, LONG length, const REFERENCE_TIME* offset) {
   HRESULT hr = OpenLocked();
   if (FAILED(hr)) return hr;
   LONGLONG at = offset ? *offset : m_position;
-  if (at < 0) return E_INVALIDARG;
-  LONG done = 0;
-  while (done < length) {
-    ssize_t wrote = ::pwrite(m_fd.Get(), data + done, static_cast<std::size_t>(length - done), at + done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return HResultFromErrno(errno) == E_FAIL ? HRESULT_FROM_WIN32(ERROR_WRITE_FAULT) : HResultFromErrno(errno);
-    }
-    done += static_cast<LONG>(wrote);
+  if (at < 0 || length < 0) return E_INVALIDARG;
+  if (int error = WriteAll(m_file.Descriptor(), data, static_cast<std::size_t>(length), static_cast<off_t>(at))) {
+    hr = HResultFromErrno(error);
+    return hr == E_FAIL ? HRESULT_FROM_WIN32(ERROR_WRITE_FAULT) : hr;
   }
   m_position = at + length;
   return S_OK;
@@ -160,10 +123,8 @@ HRESULT CFileWriter::WriteLocked(const BYTE* data, LONG length, const REFERENCE_
 HRESULT CFileWriter::FinishLocked() {
   HRESULT hr = OpenLocked();
   if (FAILED(hr)) return hr;
-  if (m_fd.Reset() != 0) return HResultFromErrno(errno);
-  if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) return HResultFromErrno(errno);
-  m_tempPath.clear();
-  return S_OK;
+  int error = m_file.Commit();
+  return error == 0 ? S_OK : HResultFromErrno(error);
 }
 
 void CFileWriter::FailLocked(HRESULT hr) {
@@ -172,10 +133,4 @@ void CFileWriter::FailLocked(HRESULT hr) {
   NotifyEvent(EC_ERRORABORT, hr, 0);
 }
 
-void CFileWriter::DiscardLocked() {
-  m_fd.Reset();
-  if (!m_tempPath.empty()) {
-    ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
-  }
-}
+void CFileWriter::DiscardLocked() { m_file.Discard(); }

@@ -1,12 +1,13 @@
 // The File Writer (CLSID_FileWriter): writes what its one input pin
 // receives to the file named by IFileSinkFilter::SetFileName.
 //
-// Writers finish explicitly: the bytes go to a temporary file beside the
-// target, created when the first bytes (or the end of stream) arrive, and
-// become the target only at end of stream, by rename; so a run that fails or
-// is stopped early leaves no half-written file and does not touch an
-// existing one. A sample with a start time is written at that byte offset,
-// one without right after the previous write (see dshow_interfaces.h).
+// Writers finish explicitly: the bytes go to a new file beside the target
+// (CReplacementFile), made when the first bytes (or the end of stream)
+// arrive, which takes the target's place only at end of stream, keeping an
+// existing target's permissions; so a run that fails, is stopped early or
+// is killed leaves no half-written file and does not touch an existing one.
+// A sample with a start time is written at that byte offset, one without
+// right after the previous write (see dshow_interfaces.h).
 //
 // Receive and EndOfStream run on the upstream streaming thread. A failed
 // create, write or rename reports EC_ERRORABORT with its HRESULT and refuses
@@ -15,7 +16,7 @@
 
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/CBaseInputPin.h"
-#include "platform/dshow/UniqueFd.h"
+#include "platform/win32/CReplacementFile.h"
 
 #include <mutex>
 #include <string>
@@ -66,8 +67,7 @@ class CFileWriter final : public CBaseFilter, public IFileSinkFilter {
   std::mutex m_writeLock;  // the file and its state, against Stop
   std::string m_target;
   std::u16string m_targetName;
-  std::string m_tempPath;
-  UniqueFd m_fd;
+  CReplacementFile m_file;
   LONGLONG m_position = 0;
   HRESULT m_failure = S_OK;
   CFileWriterInputPin m_input;

@@ -1,6 +1,5 @@
 #include "ScriptedCom.h"
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -385,16 +384,8 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
 
   HRESULT Run() override {
     m_state->log->Add("run");
-    const GraphScript& script = *m_state->script;
-    // As the layer's File Writer does: a file of its own, private, that
-    // takes the given name once written.
-    if (SUCCEEDED(script.runResult) && script.written) {
-      std::string own = m_state->fileName + ".writing";
-      std::ofstream(own, std::ios::binary | std::ios::trunc) << *script.written;
-      chmod(own.c_str(), 0600);
-      std::rename(own.c_str(), m_state->fileName.c_str());
-    }
-    return script.runResult;
+    m_running = SUCCEEDED(m_state->script->runResult);
+    return m_state->script->runResult;
   }
   HRESULT Pause() override { return E_NOTIMPL; }
   HRESULT Stop() override {
@@ -409,6 +400,7 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
     const auto& [result, eventCode] = waits[std::min(m_waitsDone++, waits.size() - 1)];
     m_state->log->Add("wait:" + std::to_string(timeout));
     *code = eventCode;
+    if (eventCode == EC_COMPLETE && !FinishWriting()) *code = EC_ERRORABORT;
     return result;
   }
   HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
@@ -416,8 +408,21 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
  private:
   std::shared_ptr<GraphState> m_state;
   std::string m_name;
+  // As the layer's File Writer does at the end of the stream: what it wrote
+  // takes the given name, through a file of its own; a folder that cannot
+  // take it aborts the run.
+  bool FinishWriting() {
+    const std::optional<std::string>& written = m_state->script->written;
+    if (!m_running || !written) return true;
+    m_running = false;
+    std::string own = m_state->fileName + ".writing";
+    if (!(std::ofstream(own, std::ios::binary | std::ios::trunc) << *written)) return false;
+    return std::rename(own.c_str(), m_state->fileName.c_str()) == 0;
+  }
+
   std::vector<ComPtr<IBaseFilter>> m_filters;
   std::size_t m_waitsDone = 0;
+  bool m_running = false;
 };
 
 const CLSID& WavDestClass() {

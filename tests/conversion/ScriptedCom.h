@@ -108,7 +108,8 @@ struct GraphScript {
   bool mediaEvent = true;
   // Results of WaitForCompletion in order; the last repeats.
   std::vector<std::pair<HRESULT, LONG>> waits = {{S_OK, EC_COMPLETE}};
-  // Written by the "File Writer" to its file when the graph runs.
+  // Written by the "File Writer" to its file when a run that started
+  // completes (a wait gives EC_COMPLETE).
   std::optional<std::string> written = std::string("RIFF scripted WAVE");
   // Creation failures of the four filters and the graph.
   bool failGraph = false, failWavDest = false, failParser = false, failFileWriter = false;
@@ -119,7 +120,7 @@ struct GraphState;
 
 // Registers a scripted Filter Graph Manager, WavDest, WAVE Parser and File
 // Writer under their real CLSIDs. A graph writes GraphScript::written to the
-// file that the File Writer was given, when it runs.
+// file that the File Writer was given when its run completes.
 class ScriptedGraph {
  public:
   ScriptedGraph(std::shared_ptr<CallLog> log, std::shared_ptr<GraphScript> script);

@@ -1,9 +1,6 @@
 // Convert over scripted compressors and a scripted graph: the order of the
 // steps, the checks before any graph exists, the wait, and what is left of
 // the target on every way out.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -72,37 +69,10 @@ TEST_F(Convert, BuildsRunsAndWaitsInOrder) {
       "stop",
   };
   EXPECT_EQ(m_log->calls, expected);
-  // The writer was given a file of its own beside the target, which took
-  // the target's place at the end.
-  EXPECT_EQ(fs::path(graph.FileName()).parent_path(), m_root / "out");
-  EXPECT_NE(graph.FileName(), m_target);
+  // The writer is given the target itself: it writes beside it and leaves
+  // nothing else there.
+  EXPECT_EQ(graph.FileName(), m_target);
   ExpectOnlyTarget("RIFF scripted WAVE");
-}
-
-TEST_F(Convert, ReplacesAnExistingTargetKeepingItsPermissions) {
-  ScriptedCompressors compressors(m_log, Mp3());
-  ScriptedGraph graph(m_log, m_script);
-  AudioConvert convert;
-  WriteOldTarget();
-  chmod(m_target.c_str(), 0640);
-  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 1);
-  ExpectOnlyTarget("RIFF scripted WAVE");
-  struct stat info {};
-  ASSERT_EQ(stat(m_target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-}
-
-TEST_F(Convert, NewTargetGetsTheUsualPermissions) {
-  ScriptedCompressors compressors(m_log, Mp3());
-  ScriptedGraph graph(m_log, m_script);
-  AudioConvert convert;
-  mode_t old = umask(027);
-  int result = convert.Convert(m_source, m_target, 0);
-  umask(old);
-  EXPECT_EQ(result, 1);
-  struct stat info {};
-  ASSERT_EQ(stat(m_target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(Convert, WaitsThroughTimeOutsUntilComplete) {
@@ -257,15 +227,6 @@ TEST_F(Convert, CodecThatCannotBeBoundAgainEndsIt) {
   EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
   EXPECT_EQ(m_log->calls.back(), "bind:mp3#2");
   ExpectOnlyTarget("old target");
-}
-
-TEST_F(Convert, TargetFolderThatCannotTakeAFileEndsIt) {
-  ScriptedCompressors compressors(m_log, Mp3());
-  ScriptedGraph graph(m_log, m_script);
-  AudioConvert convert;
-  EXPECT_EQ(convert.Convert(m_source, (m_root / "missing" / "target.wav").string(), 0), 0);
-  EXPECT_EQ(m_log->Count("setfilename:File Writer#1"), 0);
-  EXPECT_FALSE(fs::exists(m_root / "missing"));
 }
 
 // The format goes to every output pin with IAMStreamConfig, not the input;

@@ -3,14 +3,21 @@
 // File Writer. Fixtures are made with the ffmpeg command; ffprobe reads the
 // results.
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "RealEngineFixture.h"
 #include "MediaTools.h"
@@ -18,7 +25,25 @@
 
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Whether process `pid` has a file open in `folder`.
+bool WritesIn(pid_t pid, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path file = fs::read_symlink(entry.path(), error);
+    if (!error && file.parent_path() == folder) return true;
+  }
+  return false;
+}
 
 class RealConversion : public RealEngineFixture {
  protected:
@@ -207,6 +232,91 @@ TEST_F(RealConversion, WriteFailingWhileRunningGivesZeroAndKeepsTheTarget) {
   sigaction(SIGXFSZ, &oldAction, nullptr);
 
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(target), "old target");
+  EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
+}
+
+// The target's permissions are those of the file it replaces, or of a new
+// file (0666 less the umask).
+TEST_F(RealConversion, TargetsKeepOrGetTheirPermissions) {
+  const std::string source = MakeWave("tone.wav", 44100, 2, 0.5);
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "128 kBit/s, 44100 Hz, 立体声");
+  ASSERT_GE(index, 0);
+  const std::string target = Out("target.wav");
+  std::ofstream(target) << "old target";
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(convert.Convert(source, target, index), 1);
+  EXPECT_EQ(ModeOf(target), 0640u);
+  EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
+
+  fs::remove(target);
+  const mode_t old = umask(027);
+  const int result = convert.Convert(source, target, index);
+  umask(old);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(ModeOf(target), 0640u);
+}
+
+TEST_F(RealConversion, TargetFolderThatCannotTakeAFileGivesZero) {
+  const std::string source = MakeWave("tone.wav", 44100, 2, 0.5);
+  std::ofstream(m_root / "file") << "a file";
+  AudioConvert convert;
+  for (const fs::path& target : {m_root / "missing" / "target.wav", m_root / "file" / "target.wav"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(convert.Convert(source, target.string(), 0), 0);
+  }
+  EXPECT_FALSE(fs::exists(m_root / "missing"));
+  EXPECT_EQ(ReadFile(m_root / "file"), "a file");
+}
+
+// What is written beside the target adds nothing to the length of its
+// name: a source whose name fills NAME_MAX converts, to a new target and
+// over an existing one.
+TEST_F(RealConversion, ConvertsASourceWhoseNameFillsNameMax) {
+  const std::string stem(NAME_MAX - 4, 'n');
+  const std::string source = MakeWave(stem + ".wav", 44100, 2, 1.0);
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "128 kBit/s, 44100 Hz, 立体声");
+  ASSERT_GE(index, 0);
+  const std::string target = Out(stem + ".mp3");
+  for (const char* pass : {"new target", "existing target"}) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(convert.Convert(source, target, index), 1);
+    EXPECT_EQ(OutFolder(), std::vector<fs::path>{stem + ".mp3"});
+    const std::string bytes = ReadFile(target);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(static_cast<unsigned char>(bytes[20]) | static_cast<unsigned char>(bytes[21]) << 8, 0x55);
+  }
+}
+
+// A conversion killed while it writes leaves the old target as it was and
+// nothing beside it.
+TEST_F(RealConversion, KilledConversionLeavesNothingBesideTheTarget) {
+  const std::string source = MakeWave("long.wav", 48000, 2, 120.0);
+  const std::string target = Out("target.wav");
+  std::ofstream(target) << "old target";
+  std::vector<std::string> argv = {CONVERT_CHILD_FILE, source, target, "320 kBit/s, 48000 Hz, 立体声"};
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, args[0], nullptr, nullptr, args.data(), environ), 0);
+
+  bool writing = false;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!writing && std::chrono::steady_clock::now() < deadline && waitpid(child, &status, WNOHANG) == 0) {
+    writing = WritesIn(child, m_root / "out");
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (writing) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(writing) << "the conversion ended before it was seen writing";
+  EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ReadFile(target), "old target");
   EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
 }

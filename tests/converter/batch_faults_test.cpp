@@ -245,23 +245,24 @@ TEST_P(OutputFolderLossTest, RemainingRowsFailAndTheWindowGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Losses, OutputFolderLossTest, ::testing::ValuesIn(kFolderLosses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Removes `folder` as soon as something whose name begins with `prefix` is
-// created in it: the engine makes the file it converts into before it
-// renders the source, so the removal falls inside that row's conversion.
-class CRemoveOnCreate {
+// Removes `folder` as soon as the file `name` of `watched` is opened: the
+// engine opens the source when it renders it, so the removal falls inside
+// that row's conversion.
+class CRemoveOnOpen {
  public:
-  CRemoveOnCreate(const fs::path& folder, std::string prefix) : m_folder(folder), m_prefix(std::move(prefix)) {
+  CRemoveOnOpen(const fs::path& watched, std::string name, const fs::path& folder)
+      : m_folder(folder), m_name(std::move(name)) {
     m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (m_fd >= 0 && ::inotify_add_watch(m_fd, folder.c_str(), IN_CREATE) >= 0)
+    if (m_fd >= 0 && ::inotify_add_watch(m_fd, watched.c_str(), IN_OPEN) >= 0)
       m_thread = std::thread([this] { Watch(); });
   }
-  ~CRemoveOnCreate() {
+  ~CRemoveOnOpen() {
     StopWatching();
     if (m_fd >= 0)
       ::close(m_fd);
   }
-  CRemoveOnCreate(const CRemoveOnCreate&) = delete;
-  CRemoveOnCreate& operator=(const CRemoveOnCreate&) = delete;
+  CRemoveOnOpen(const CRemoveOnOpen&) = delete;
+  CRemoveOnOpen& operator=(const CRemoveOnOpen&) = delete;
 
   bool Watching() const { return m_thread.joinable(); }
   // Ends the watch, waiting for a removal under way to finish; true when
@@ -283,7 +284,7 @@ class CRemoveOnCreate {
       const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string(event->name).rfind(m_prefix, 0) == 0) {
+        if (event->len > 0 && std::string(event->name) == m_name) {
           std::error_code ec;
           fs::remove_all(m_folder, ec);
           m_removed = true;
@@ -295,7 +296,7 @@ class CRemoveOnCreate {
   }
 
   fs::path m_folder;
-  std::string m_prefix;
+  std::string m_name;
   int m_fd = -1;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_removed{false};
@@ -308,7 +309,7 @@ TEST_F(BatchFaultsTest, OutputFolderRemovedWhileARowConverts) {
   ASSERT_TRUE(MakeTone(Source() / "b.wav", 30));
   Open();
   ASSERT_EQ(m_window->JobList().rowCount(), 3);
-  CRemoveOnCreate remover(Output(), ".b.mp3");
+  CRemoveOnOpen remover(Source(), "b.wav", Output());
   ASSERT_TRUE(remover.Watching());
   Start();
 

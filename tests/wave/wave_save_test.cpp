@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -112,4 +113,17 @@ TEST(CWaveSave, OntoAFolderRaisesTheErrorAndKeepsIt) {
   EXPECT_EQ(SaveExpectingError(PatternWave(1, 8000, 8, 3), folder.Path("take.wav"), CFileError::accessDenied, EISDIR),
             0);
   EXPECT_EQ(ReadBytes(folder.Path("take.wav/inside")), kOldContent);
+}
+
+// What is written beside the target adds nothing to the length of its name:
+// a name that fills NAME_MAX is saved, and saved over.
+TEST(CWaveSave, ANameThatFillsNameMaxIsSavedAndReplaced) {
+  TestFolder folder;
+  const std::string target = folder.Path(std::string(NAME_MAX - 4, 'w') + ".wav");
+  for (DWORD frames : {100u, 50u}) {
+    SCOPED_TRACE(frames);
+    PatternWave(1, 8000, 16, frames).SaveAs(target);
+    EXPECT_EQ(ReadBytes(target).size(), 44u + 2 * frames);
+    EXPECT_EQ(EntriesIn(folder.Root()), 1u);
+  }
 }

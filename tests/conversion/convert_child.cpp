@@ -1,0 +1,27 @@
+// conversion_convert_child SOURCE TARGET FORMAT: one Convert over the real
+// engine in a process of its own, for the tests that kill it part of the
+// way. FORMAT is a format name of the current codec. Exits 0 when Convert
+// gave 1, 1 when it gave 0, 2 when it could not start.
+#include <cstdio>
+#include <string>
+
+#include "conversion/AudioConvert.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/system_filters.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s SOURCE TARGET FORMAT\n", argv[0]);
+    return 2;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+  RegisterSystemFilters();
+  int result = 2;
+  {
+    AudioConvert convert;
+    for (int index = 0; index < convert.GetFormatCount(); ++index)
+      if (convert.GetFormatName(index) == argv[3]) result = convert.Convert(argv[1], argv[2], index) == 1 ? 0 : 1;
+  }
+  CoUninitialize();
+  return result;
+}

@@ -1,0 +1,247 @@
+// CReplacementFile and WriteAll: a file written beside its target takes the
+// target's place only by Commit, keeps an existing target's permissions,
+// works for a name of NAME_MAX bytes, and leaves no trace otherwise, also
+// when the writing process is killed.
+#include "platform/win32/CReplacementFile.h"
+#include "platform/win32/WriteAll.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using Staging = CReplacementFile::Staging;
+
+static const char* NameOf(Staging staging) { return staging == Staging::hiddenName ? "HiddenName" : "Unnamed"; }
+void PrintTo(Staging staging, std::ostream* out) { *out << NameOf(staging); }
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Each test writes in a folder of its own, removed afterwards; the table
+// runs once with the unnamed file and once with the hidden name.
+class ReplacementFile : public ::testing::TestWithParam<Staging> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "replacement_file_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+  }
+
+  // The names in the folder, hidden ones too, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Opens, writes `content` and commits: 0 or the errno of the step that failed.
+  int Replace(const fs::path& target, const std::string& content) const {
+    CReplacementFile file;
+    if (int error = file.Open(target.string(), GetParam())) return error;
+    if (int error = WriteAll(file.Descriptor(), content.data(), content.size())) return error;
+    return file.Commit();
+  }
+
+  fs::path m_folder;
+};
+
+TEST_P(ReplacementFile, CommitPutsTheContentInTheTargetsPlace) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool existing;
+  };
+  const Case cases[] = {
+      {"new target", "take.wav", false},
+      {"existing target", "take.wav", true},
+      {"new target of NAME_MAX bytes", std::string(NAME_MAX - 4, 'n') + ".wav", false},
+      {"existing target of NAME_MAX bytes", std::string(NAME_MAX - 4, 'e') + ".wav", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = m_folder / c.name;
+    if (c.existing) std::ofstream(target) << "old content, longer than the new";
+    ASSERT_EQ(Replace(target, "new"), 0);
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{c.name});
+    fs::remove(target);
+  }
+}
+
+TEST_P(ReplacementFile, ExistingTargetKeepsItsPermissionsAndNewOnesGetTheUsual) {
+  const fs::path target = m_folder / "take.wav";
+  for (mode_t mode : {0640, 0604, 0600, 0755}) {
+    SCOPED_TRACE(mode);
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    ASSERT_EQ(Replace(target, "new"), 0);
+    EXPECT_EQ(ModeOf(target), mode);
+    fs::remove(target);
+  }
+  const mode_t old = ::umask(027);
+  const int result = Replace(target, "new");
+  ::umask(old);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(ModeOf(target), 0640u);
+}
+
+TEST_P(ReplacementFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
+  const fs::path target = m_folder / (std::string(NAME_MAX - 4, 'd') + ".wav");
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing target" : "no target");
+    if (existing) std::ofstream(target) << "old";
+    const std::vector<std::string> before = Names();
+    {
+      CReplacementFile file;
+      ASSERT_EQ(file.Open(target.string(), GetParam()), 0);
+      ASSERT_EQ(WriteAll(file.Descriptor(), "new", 3), 0);
+      file.Discard();
+      EXPECT_FALSE(file.IsOpen());
+      EXPECT_EQ(file.Commit(), EBADF);
+    }
+    EXPECT_EQ(Names(), before);
+    {
+      CReplacementFile file;
+      ASSERT_EQ(file.Open(target.string(), GetParam()), 0);
+      ASSERT_EQ(WriteAll(file.Descriptor(), "new", 3), 0);
+    }
+    EXPECT_EQ(Names(), before);
+    if (existing) {
+      EXPECT_EQ(ReadFile(target), "old");
+    }
+  }
+}
+
+// While it is written the file has no name where the file system allows
+// it, else a short hidden one.
+TEST_P(ReplacementFile, WhileWrittenTheFileIsUnnamedOrShortAndHidden) {
+  CReplacementFile file;
+  ASSERT_EQ(file.Open((m_folder / (std::string(NAME_MAX, 'w'))).string(), GetParam()), 0);
+  const std::vector<std::string> names = Names();
+  if (GetParam() == Staging::unnamedWherePossible) {
+    EXPECT_EQ(names, std::vector<std::string>{});
+  } else {
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0][0], '.');
+    EXPECT_LE(names[0].size(), 16u);
+  }
+}
+
+TEST_P(ReplacementFile, FailuresLeaveTheTargetAsItWasAndNothingBeside) {
+  std::ofstream(m_folder / "file") << "a file";
+  // Open fails.
+  const struct {
+    std::string target;
+    int error;
+  } opens[] = {
+      {"", ENOENT},
+      {(m_folder / "missing" / "take.wav").string(), ENOENT},
+      {(m_folder / "file" / "take.wav").string(), ENOTDIR},
+      {(m_folder / "folder" / "").string(), EISDIR},
+  };
+  for (const auto& open : opens) {
+    SCOPED_TRACE(open.target);
+    CReplacementFile file;
+    EXPECT_EQ(file.Open(open.target, GetParam()), open.error);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  // Commit fails: a folder cannot be replaced by a file.
+  fs::create_directory(m_folder / "folder");
+  std::ofstream(m_folder / "folder" / "inside") << "kept";
+  EXPECT_EQ(Replace(m_folder / "folder", "new"), EISDIR);
+  EXPECT_EQ(ReadFile(m_folder / "folder" / "inside"), "kept");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"file", "folder"}));
+}
+
+// A writer killed part of the way leaves nothing in the folder: the file
+// had no name yet.
+TEST(ReplacementFileKill, AKilledWriterLeavesNothing) {
+  std::string pattern = (fs::temp_directory_path() / "replacement_kill_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  std::ofstream(folder / "take.wav") << "old";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CReplacementFile file;
+    if (file.Open((folder / "take.wav").string()) != 0) ::_exit(1);
+    if (WriteAll(file.Descriptor(), "half of it", 10) != 0) ::_exit(2);
+    char done = 1;
+    (void)::write(ready[1], &done, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char done = 0;
+  EXPECT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"take.wav"});
+  EXPECT_EQ(ReadFile(folder / "take.wav"), "old");
+  fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Staging, ReplacementFile,
+                         ::testing::Values(Staging::unnamedWherePossible, Staging::hiddenName),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
+
+TEST(WriteAll, WritesEveryPieceInOrderAtThePositionOrAnOffset) {
+  FILE* scratch = std::tmpfile();
+  ASSERT_NE(scratch, nullptr);
+  const int fd = ::fileno(scratch);
+  std::string big(3 << 20, 'b');
+  char head[] = "head";
+  iovec pieces[] = {{head, 4}, {nullptr, 0}, {big.data(), big.size()}};
+  EXPECT_EQ(WriteAll(fd, pieces), 0);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(4 + big.size()));
+  EXPECT_EQ(WriteAll(fd, "HE", 2, 0), 0);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(4 + big.size())) << "an offset leaves the position";
+  char start[5] = {};
+  EXPECT_EQ(::pread(fd, start, 4, 0), 4);
+  EXPECT_STREQ(start, "HEad");
+  std::fclose(scratch);
+}
+
+TEST(WriteAll, GivesTheErrnoOfTheFailedWrite) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(WriteAll(full, "x", 1), ENOSPC);
+  ::close(full);
+  EXPECT_EQ(WriteAll(-1, "x", 1), EBADF);
+}
+
+}  // namespace
