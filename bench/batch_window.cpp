@@ -1,7 +1,7 @@
-// Times one batch of the converter window over the real engine: the source
-// and output buttons answered with the two folders given on the command line,
-// ".mp3" chosen and the start button clicked. Prints
-// "rows <n> ok <n> seconds <s>"; bench/batch.sh compares it with ffmpeg.
+// One batch of the converter window over the real engine: the source and
+// output buttons answered with the two folders given on the command line,
+// ".mp3" chosen and the start button clicked. Prints "rows <n> ok <n>";
+// bench/batch.sh times the whole process against ffmpeg.
 #include "converter/CAudioConvertEngine.h"
 #include "converter/CConverterWindow.h"
 #include "converter/CFolderBrowser.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <chrono>
 #include <cstdio>
 #include <deque>
 
@@ -45,7 +44,6 @@ int main(int argc, char* argv[]) {
     return 1;
   int converted = 0;
   int rows = 0;
-  double seconds = 0;
   {
     CAudioConvertEngine engine;
     CAnsweringBrowser browser({QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])});
@@ -56,14 +54,12 @@ int main(int argc, char* argv[]) {
     window.findChild<QComboBox*>(QStringLiteral("声道组合框"))->setCurrentIndex(0);  // ".mp3"
     QApplication::processEvents();
 
-    const auto start = std::chrono::steady_clock::now();
     window.findChild<QPushButton*>(QStringLiteral("确定按钮"))->click();
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rows = window.JobList().rowCount();
     for (int row = 0; row < rows; ++row)
       converted += window.JobList().Row(row).state == QStringLiteral("OK");
   }
   CoUninitialize();
-  std::printf("rows %d ok %d seconds %.3f\n", rows, converted, seconds);
+  std::printf("rows %d ok %d\n", rows, converted);
   return 0;
 }

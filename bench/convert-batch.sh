@@ -1,8 +1,12 @@
+#!/usr/bin/env bash
 # bench/run convert-batch: 32 WAV files of 10 s converted one after another
 # with AudioConvert::Convert (preparation step included each time), against a
 # shell loop of the ffmpeg command over the same files, in the same run.
-# Wall-time ratio, median of three alternating rounds; target <= 1.1.
+# Each side runs three times, alternating, timed from outside; the figure is
+# the ratio of the median wall times; target <= 1.1.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib/side-by-side.sh
 
 program=$BENCH_BUILD_DIR/bench/bench_convert_batch
 [ -x "$program" ] || { echo "convert-batch: $program was not built" >&2; exit 1; }
@@ -18,30 +22,27 @@ for i in $(seq 1 32); do
     -c:a pcm_s16le "$work/in/track$(printf %02d "$i").wav"
 done
 
-run_engine() {
+engine() {
   rm -rf "$work/engine" && mkdir "$work/engine"
-  "$program" "$work/in" "$work/engine" "128 kBit/s, 44100 Hz, 立体声"
+  "$program" "$work/in" "$work/engine" "128 kBit/s, 44100 Hz, 立体声" ||
+    { echo "convert-batch: the engine failed" >&2; return 1; }
 }
-run_ffmpeg() {
+peer() {
   rm -rf "$work/ffmpeg" && mkdir "$work/ffmpeg"
   for file in "$work"/in/*.wav; do
-    ffmpeg -y -loglevel error -i "$file" -c:a libmp3lame -b:a 128k "$work/ffmpeg/$(basename "$file")"
+    ffmpeg -nostdin -y -loglevel error -i "$file" -c:a libmp3lame -b:a 128k "$work/ffmpeg/$(basename "$file")"
   done
 }
+side_by_side engine peer
 
-: >"$work/times"
-for round in 1 2 3; do
-  t0=$EPOCHREALTIME; run_engine; t1=$EPOCHREALTIME; run_ffmpeg; t2=$EPOCHREALTIME
-  echo "$t0 $t1 $t2" >>"$work/times"
+probe() { ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$1"; }
+for side in engine ffmpeg; do
+  written=$(find "$work/$side" -name '*.wav' | wc -l)
+  [ "$written" -eq 32 ] || { echo "convert-batch: $side wrote $written of 32 files" >&2; exit 1; }
+  [ "$(probe "$work/$side/track32.wav")" = mp3 ] || { echo "convert-batch: $side wrote no MP3" >&2; exit 1; }
 done
-[ "$(ls "$work/engine" | wc -l)" -eq 32 ] || { echo "convert-batch: the engine wrote $(ls "$work/engine" | wc -l) of 32 files" >&2; exit 1; }
 
-python3 - "$work/times" <<'PY'
-import statistics, sys
-rounds = [tuple(map(float, line.split())) for line in open(sys.argv[1])]
-rounds = [(t1 - t0, t2 - t1) for t0, t1, t2 in rounds]
-engine = statistics.median(r[0] for r in rounds)
-peer = statistics.median(r[1] for r in rounds)
-print(f"engine: {engine:.2f} s, ffmpeg loop: {peer:.2f} s for 32 files of 10 s")
-print(f"convert-batch: {engine / peer:.2f} (target <= 1.1)")
-PY
+engine_s=$(median "${OUR_SECONDS[@]}")
+peer_s=$(median "${PEER_SECONDS[@]}")
+echo "engine: ${engine_s} s, ffmpeg loop: ${peer_s} s for 32 files of 10 s"
+awk -v e="$engine_s" -v p="$peer_s" 'BEGIN { printf "convert-batch: %.2f (target <= 1.1)\n", e / p }'

@@ -1,13 +1,12 @@
-// Times one source scan of the converter window: the source button, answered
-// with the folder given on the command line, until the job list is full.
-// Prints "rows <n> seconds <s>"; bench/scan.sh compares it with find(1).
+// One source scan of the converter window: the source button, answered with
+// the folder given on the command line, until the job list is full. Prints
+// "rows <n>"; bench/scan.sh times the whole process against find(1).
 #include "converter/CConvertEngine.h"
 #include "converter/CConverterWindow.h"
 #include "converter/CFolderBrowser.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -44,9 +43,7 @@ int main(int argc, char* argv[]) {
   window.show();
   QApplication::processEvents();
 
-  const auto start = std::chrono::steady_clock::now();
   window.findChild<QPushButton*>(QStringLiteral("源文件按钮"))->click();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("rows %d seconds %.4f\n", window.JobList().rowCount(), took.count());
+  std::printf("rows %d\n", window.JobList().rowCount());
   return 0;
 }

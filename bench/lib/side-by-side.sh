@@ -1,0 +1,37 @@
+# Sourced by the benchmarks that time the product against a peer, side by
+# side in one run. Every run is a whole process (or a shell loop of them),
+# timed from outside by the wall clock around it, the same way on both sides.
+# Under `set -e` a run that fails ends the benchmark before any figure is
+# printed.
+
+# side_by_side OURS PEER: calls the shell functions OURS and PEER three times,
+# alternating; their seconds go to OUR_SECONDS and PEER_SECONDS.
+side_by_side() {
+  OUR_SECONDS=() PEER_SECONDS=()
+  local round t0 t1 t2
+  for round in 1 2 3; do
+    t0=$EPOCHREALTIME
+    "$1"
+    t1=$EPOCHREALTIME
+    "$2"
+    t2=$EPOCHREALTIME
+    OUR_SECONDS+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+    PEER_SECONDS+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.6f", b - a }')")
+  done
+}
+
+# measure FILE COMMAND...: runs COMMAND under /usr/bin/time and appends its
+# peak resident set in KiB to FILE; fails, saying so, when COMMAND fails.
+measure() {
+  local file=$1 status=0
+  shift
+  /usr/bin/time -f "%M" -o "$file.run" "$@" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$(basename "$1") failed with status $status" >&2
+    return 1
+  fi
+  tail -n 1 "$file.run" >>"$file"
+}
+
+# median NUMBER...: the middle value.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
