@@ -1,6 +1,8 @@
 // The process's class registry behind CoCreateInstance.
 #include "platform/com/ComPtr.h"
 #include "platform/com/com_registry.h"
+#include "platform/win32/win32_debug.h"
+#include "platform/win32/win32_guid.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -31,7 +33,10 @@ using ModuleHandle = std::shared_ptr<void>;
 
 ModuleHandle OpenModule(const std::string& path) {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+  if (!handle) {
+    DebugTrace("com", "dlopen %s failed: %s", path.c_str(), ::dlerror());
+    return nullptr;
+  }
   return ModuleHandle(handle, [](void* h) { ::dlclose(h); });
 }
 
@@ -80,12 +85,18 @@ HRESULT ModuleFor(const std::string& path, LoadedModule& out) {
         return S_OK;
       }
   }
-  if (!FileExists(path)) return CO_E_DLLNOTFOUND;
+  if (!FileExists(path)) {
+    DebugTrace("com", "the server module %s is not there", path.c_str());
+    return CO_E_DLLNOTFOUND;
+  }
   ModuleHandle handle = OpenModule(path);
   if (!handle) return CO_E_ERRORINDLL;
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle.get(), "DllGetClassObject"));
   auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle.get(), "DllCanUnloadNow"));
-  if (!getClassObject) return CO_E_ERRORINDLL;
+  if (!getClassObject) {
+    DebugTrace("com", "the server module %s has no DllGetClassObject", path.c_str());
+    return CO_E_ERRORINDLL;
+  }
   std::lock_guard guard(registry.lock);
   for (const LoadedModule& module : registry.modules)
     if (module.path == path) {
@@ -181,13 +192,20 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
         if (entry.clsid == rclsid) path = entry.path;
   }
   if (classObject) return classObject->QueryInterface(riid, ppv);
-  if (path.empty()) return REGDB_E_CLASSNOTREG;
+  if (path.empty()) {
+    DebugTrace("com", "class %s is not registered", GuidToString(rclsid).c_str());
+    return REGDB_E_CLASSNOTREG;
+  }
 
   LoadedModule module;
   HRESULT hr = ModuleFor(path, module);
   if (FAILED(hr)) return hr;
   hr = module.getClassObject(rclsid, riid, ppv);
-  if (FAILED(hr)) *ppv = nullptr;
+  if (FAILED(hr)) {
+    DebugTrace("com", "DllGetClassObject of %s for class %s failed: 0x%08X", path.c_str(),
+               GuidToString(rclsid).c_str(), static_cast<unsigned>(hr));
+    *ppv = nullptr;
+  }
   return hr;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/dshow/CIntelligentConnect.h"
 #include "platform/dshow/CWaveLayout.h"
 #include "platform/dshow/FilterPins.h"
+#include "platform/win32/win32_debug.h"
+#include "platform/win32/win32_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -198,12 +200,20 @@ HRESULT CFilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
   if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
   ComPtr<IBaseFilter> source;
   HRESULT hr = CreateSourceLocked(lpcwstrFile, source);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    DebugTrace("dshow", "RenderFile %s: no source filter takes it: 0x%08X", Utf16ToUtf8(lpcwstrFile).c_str(),
+               static_cast<unsigned>(hr));
+    return hr;
+  }
   hr = AddFilterLocked(source.Get(), lpcwstrFile);
   if (FAILED(hr)) return hr;
   hr = CIntelligentConnect(FiltersLocked()).RenderSource(source.Get());
 
-  if (hr == VFW_E_CANNOT_RENDER) RemoveFilterLocked(source.Get());
+  if (hr == VFW_E_CANNOT_RENDER) {
+    DebugTrace("dshow", "RenderFile %s: no chain of the graph's filters takes the source's output",
+               Utf16ToUtf8(lpcwstrFile).c_str());
+    RemoveFilterLocked(source.Get());
+  }
   return hr;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/com/com_memory.h"
 #include "platform/com/com_registry.h"
 #include "platform/dshow/CWaveLayout.h"
+#include "platform/win32/win32_text.h"
+#include "tests/support/TraceCapture.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -149,6 +151,29 @@ TEST_F(Graph, RenderFileFailsCleanlyOnWhatItCannotRender) {
         << c.what << ": no source is left in the graph";
   }
   EXPECT_FALSE(std::filesystem::exists(m_folder / "out.raw"));
+}
+
+// Why RenderFile failed shows in the debug trace, area "dshow": no source
+// for the file, or no chain through the graph's filters for its output. The
+// files are fixed ones: the traced call runs in a fresh start of the test.
+TEST(GraphTrace, RenderFileSaysWhyItFailed) {
+  ComApartment com;
+  ASSERT_TRUE(SUCCEEDED(com.Result()));
+  RegisterSystemFilters();
+  const std::string missing = "/nonexistent/missing.wav";
+  const std::string tone = TEST_SOURCE_DIR "/fuzz/corpus/wave_parser/stereo16.wav";
+  auto render = [](const std::string& file) {
+    ComPtr<IGraphBuilder> graph;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     graph.ReleaseAndGetVoidAddress());
+    graph->RenderFile(Utf8ToUtf16(file).c_str(), nullptr);
+  };
+  EXPECT_TRACE("dshow", render(missing),
+               ::testing::HasSubstr("audiotools[dshow]: RenderFile " + missing +
+                                    ": no source filter takes it: 0x80070002\n"));
+  EXPECT_TRACE("dshow", render(tone),
+               ::testing::HasSubstr("audiotools[dshow]: RenderFile " + tone +
+                                    ": no chain of the graph's filters takes the source's output\n"));
 }
 
 TEST_F(Graph, RenderKeepsConnectionsMadeByHandAndMakesNoLoop) {

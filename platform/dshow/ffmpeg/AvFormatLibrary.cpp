@@ -1,11 +1,13 @@
 #include "platform/dshow/ffmpeg/AvFormatLibrary.h"
 
+#include "platform/win32/win32_debug.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
 
 extern "C" {
-#include <libavutil/log.h>
+#include <libavutil/macros.h>
 }
 
 namespace {
@@ -17,7 +19,7 @@ constexpr const char* kAvFormatSoname = AVFORMAT_SONAME_OF(LIBAVFORMAT_VERSION_M
 template <typename Function>
 bool Bind(void* library, const char* name, Function& function) {
   function = reinterpret_cast<Function>(dlsym(library, name));
-  if (!function) av_log(nullptr, AV_LOG_DEBUG, "dshow: %s has no %s\n", kAvFormatSoname, name);
+  if (!function) DebugTrace("ffmpeg", "dlsym %s in %s failed", name, kAvFormatSoname);
   return function != nullptr;
 }
 
@@ -26,7 +28,7 @@ bool Load(AvFormatLibrary& functions) {
   // closed by any owner at any time.
   void* library = dlopen(kAvFormatSoname, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    av_log(nullptr, AV_LOG_DEBUG, "dshow: dlopen %s failed: %s\n", kAvFormatSoname, dlerror());
+    DebugTrace("ffmpeg", "dlopen %s failed: %s", kAvFormatSoname, dlerror());
     return false;
   }
   return Bind(library, "avformat_open_input", functions.open_input) &&

@@ -2,11 +2,11 @@
 
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
+#include "platform/win32/win32_debug.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
-#include <libavutil/log.h>
 }
 
 #include <cerrno>
@@ -38,10 +38,11 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   // "http://..." or "concat:a|b" from selecting another protocol, and the
   // white list keeps playlists inside the file from reaching the network.
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int error = av_dict_set(&options, "protocol_whitelist", "file", 0);
+  if (error < 0) return FfmpegResult(error, "av_dict_set");
   const std::string url = "file:" + path;
   AVFormatContext* opened = nullptr;
-  int error = avformat->open_input(&opened, url.c_str(), nullptr, &options);
+  error = avformat->open_input(&opened, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (error < 0) return FfmpegResult(error, "avformat_open_input");
   m_formatContext.reset(opened);
@@ -57,9 +58,11 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   const AVStream& stream = *m_formatContext->streams[m_stream];
 
   m_codec.reset(avcodec_alloc_context3(decoder));
+  if (!m_codec) return FfmpegOutOfMemory("avcodec_alloc_context3");
   m_frame.reset(av_frame_alloc());
+  if (!m_frame) return FfmpegOutOfMemory("av_frame_alloc");
   m_packet.reset(av_packet_alloc());
-  if (!m_codec || !m_frame || !m_packet) return E_OUTOFMEMORY;
+  if (!m_packet) return FfmpegOutOfMemory("av_packet_alloc");
   error = avcodec_parameters_to_context(m_codec.get(), stream.codecpar);
   if (error < 0) return FfmpegResult(error, "avcodec_parameters_to_context");
   m_codec->pkt_timebase = stream.time_base;
@@ -103,7 +106,7 @@ HRESULT CFfmpegAudioDecoder::NextFrame() {
     if (error == AVERROR_INVALIDDATA) {
       // A container damaged past this point ends here, with what came
       // before it kept.
-      av_log(nullptr, AV_LOG_DEBUG, "dshow: av_read_frame: damaged container, stream ends\n");
+      DebugTrace("ffmpeg", "av_read_frame: damaged container, the stream ends here");
       error = avcodec_send_packet(m_codec.get(), nullptr);
       if (error < 0 && error != AVERROR_EOF) return FfmpegResult(error, "avcodec_send_packet");
       continue;
@@ -115,8 +118,9 @@ HRESULT CFfmpegAudioDecoder::NextFrame() {
         av_packet_unref(m_packet.get());
         return FfmpegResult(error, "avcodec_send_packet");
       }
-      // Any other failure is a damaged packet: it is dropped and decoding
-      // goes on with the next one.
+      // Any other failure is a damaged packet: it is dropped (and logged)
+      // and decoding goes on with the next one.
+      if (error < 0) FfmpegResult(error, "avcodec_send_packet");
     }
     av_packet_unref(m_packet.get());
   }
@@ -144,14 +148,18 @@ HRESULT CFfmpegAudioDecoder::ConfigureConverter(const AVFrame& frame) {
   int error = swr_alloc_set_opts2(&converter, &m_outputLayout, AV_SAMPLE_FMT_S16, static_cast<int>(m_format.nSamplesPerSec),
                                   &inLayout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
   m_converter.reset(converter);
-  if (error >= 0) error = swr_init(m_converter.get());
+  const char* call = "swr_alloc_set_opts2";
+  if (error >= 0) {
+    call = "swr_init";
+    error = swr_init(m_converter.get());
+  }
   m_converterRate = frame.sample_rate;
   m_converterSampleFormat = frame.format;
   av_channel_layout_uninit(&m_converterLayout);
   m_converterLayout = inLayout;
   if (error < 0) {
     m_converter.reset();
-    return FfmpegResult(error, "swr_init");
+    return FfmpegResult(error, call);
   }
   return S_OK;
 }

@@ -157,10 +157,12 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
     return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "output format has no usable rate or channels");
 
   m_codec.reset(avcodec_alloc_context3(encoder));
+  if (!m_codec) return FfmpegOutOfMemory("avcodec_alloc_context3");
   m_frame.reset(av_frame_alloc());
+  if (!m_frame) return FfmpegOutOfMemory("av_frame_alloc");
   m_packet.reset(av_packet_alloc());
   m_pending.reset(av_packet_alloc());
-  if (!m_codec || !m_frame || !m_packet || !m_pending) return E_OUTOFMEMORY;
+  if (!m_packet || !m_pending) return FfmpegOutOfMemory("av_packet_alloc");
   m_codec->sample_rate = static_cast<int>(wanted.nSamplesPerSec);
   m_codec->time_base = AVRational{1, m_codec->sample_rate};
   av_channel_layout_default(&m_codec->ch_layout, wanted.nChannels);
@@ -169,7 +171,8 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   if (wanted.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
     m_codec->bit_rate = static_cast<int64_t>(wanted.nAvgBytesPerSec) * 8;
   } else if (wanted.wFormatTag == WAVE_FORMAT_ADPCM || wanted.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
-    av_dict_set_int(&options, "block_size", wanted.nBlockAlign, 0);
+    const int error = av_dict_set_int(&options, "block_size", wanted.nBlockAlign, 0);
+    if (error < 0) return FfmpegResult(error, "av_dict_set_int");
   }
   int error = avcodec_open2(m_codec.get(), encoder, &options);
   av_dict_free(&options);
@@ -185,7 +188,8 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
                               pcm.format, pcm.rate, 0, nullptr);
   av_channel_layout_uninit(&inLayout);
   m_converter.reset(converter);
-  if (error >= 0) error = swr_init(m_converter.get());
+  if (error < 0) return FfmpegResult(error, "swr_alloc_set_opts2");
+  error = swr_init(m_converter.get());
   if (error < 0) return FfmpegResult(error, "swr_init");
 
   m_frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : kVariableFrameSamples;
@@ -193,7 +197,8 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   m_frame->sample_rate = m_codec->sample_rate;
   m_frame->nb_samples = m_frameSize;
   error = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-  if (error >= 0) error = av_frame_get_buffer(m_frame.get(), 0);
+  if (error < 0) return FfmpegResult(error, "av_channel_layout_copy");
+  error = av_frame_get_buffer(m_frame.get(), 0);
   if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
 
   m_inputBlock = pcm.block;

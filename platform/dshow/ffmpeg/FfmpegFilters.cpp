@@ -4,14 +4,12 @@
 #include "platform/com/com_registry.h"
 #include "platform/dshow/ffmpeg/CFfmpegCompressor.h"
 #include "platform/dshow/ffmpeg/CFfmpegSource.h"
+#include "platform/win32/win32_debug.h"
+#include "platform/win32/win32_guid.h"
 #include "platform/win32/win32_text.h"
 
 #include <mutex>
 #include <new>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -27,9 +25,10 @@ IUnknown* MakeCompressor(const void* kind) {
 void RegisterClass(REFCLSID clsid, CMakerClassFactory::Maker maker, const void* argument) {
   ComPtr<CMakerClassFactory> factory = ComPtr<CMakerClassFactory>::Attach(new CMakerClassFactory(maker, argument));
   DWORD cookie = 0;
-  if (FAILED(CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory.Get()), CLSCTX_INPROC_SERVER,
-                                   REGCLS_MULTIPLEUSE, &cookie)))
-    av_log(nullptr, AV_LOG_DEBUG, "dshow: CoRegisterClassObject failed\n");
+  HRESULT hr = CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory.Get()), CLSCTX_INPROC_SERVER,
+                                     REGCLS_MULTIPLEUSE, &cookie);
+  if (FAILED(hr))
+    DebugTrace("dshow", "CoRegisterClassObject %s failed: 0x%08X", GuidToString(clsid).c_str(), static_cast<unsigned>(hr));
 }
 
 void Register() {
@@ -41,7 +40,7 @@ void Register() {
     DWORD cookie = 0;
     if (FAILED(CreateDeviceMoniker(name.c_str(), kind->clsid, moniker.ReleaseAndGetAddressOf())) ||
         FAILED(DevEnumAddMoniker(CLSID_AudioCompressorCategory, moniker.Get(), &cookie)))
-      av_log(nullptr, AV_LOG_DEBUG, "dshow: listing compressor %s failed\n", kind->friendlyName);
+      DebugTrace("dshow", "listing the compressor %s failed", kind->friendlyName);
   }
 }
 

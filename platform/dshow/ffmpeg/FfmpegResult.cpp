@@ -1,12 +1,12 @@
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 
 #include "platform/dshow/dshow_types.h"
+#include "platform/win32/win32_debug.h"
 
 #include <cerrno>
 
 extern "C" {
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
 namespace {
@@ -33,11 +33,16 @@ HRESULT Translate(int error) {
 HRESULT FfmpegResult(int error, const char* call) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
-  av_log(nullptr, AV_LOG_DEBUG, "dshow: %s failed: %s\n", call, text);
+  DebugTrace("ffmpeg", "%s failed: %s", call, text);
   return Translate(error);
 }
 
 HRESULT FfmpegFailure(HRESULT result, const char* what) {
-  av_log(nullptr, AV_LOG_DEBUG, "dshow: %s\n", what);
+  DebugTrace("ffmpeg", "%s", what);
   return result;
+}
+
+HRESULT FfmpegOutOfMemory(const char* call) {
+  DebugTrace("ffmpeg", "%s gave nothing: out of memory", call);
+  return E_OUTOFMEMORY;
 }

@@ -2,6 +2,7 @@
 
 #include "FfmpegTestSupport.h"
 #include "platform/dshow/dshow_types.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -105,6 +106,17 @@ TEST(FfmpegAudioDecoder, MissingFileIsFileNotFound) {
   EXPECT_EQ(decoder.Open(folder.Path("absent.mp3")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   std::span<const BYTE> pcm;
   EXPECT_EQ(decoder.Read(pcm), E_UNEXPECTED);
+}
+
+// A failed FFmpeg call is named in the debug trace, area "ffmpeg". The
+// files are fixed ones: the traced call runs in a fresh start of the test.
+TEST(FfmpegAudioDecoder, FailedCallsAreNamedInTheTrace) {
+  auto open = [](const std::string& path) { CFfmpegAudioDecoder().Open(path); };
+  EXPECT_TRACE("ffmpeg", open("/nonexistent/absent.mp3"),
+               ::testing::HasSubstr("audiotools[ffmpeg]: avformat_open_input failed: No such file or directory\n"));
+  EXPECT_TRACE("ffmpeg", open(TEST_SOURCE_DIR "/tests/dshow/ffmpeg/audio_decoder_test.cpp"),
+               ::testing::HasSubstr("audiotools[ffmpeg]: avformat_open_input failed: Invalid data found"));
+  EXPECT_TRACE("com", open("/nonexistent/absent.mp3"), ::testing::Not(::testing::HasSubstr("audiotools[ffmpeg]")));
 }
 
 TEST(FfmpegAudioDecoder, VideoWithoutAudioIsUnsupportedStream) {
