@@ -38,11 +38,8 @@ peer() {
 }
 side_by_side batch peer
 
-probe() { ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$1"; }
 for side in batch ffmpeg; do
-  written=$(find "$work/$side" -name '*.mp3' | wc -l)
-  [ "$written" -eq 32 ] || { echo "batch: $side wrote $written of 32 files" >&2; exit 1; }
-  [ "$(probe "$work/$side/track32.mp3")" = mp3 ] || { echo "batch: $side wrote no MP3" >&2; exit 1; }
+  expect_mp3s batch "$work/$side" 32 track32.mp3
 done
 
 batch_s=$(median "${OUR_SECONDS[@]}")

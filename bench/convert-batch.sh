@@ -35,11 +35,8 @@ peer() {
 }
 side_by_side engine peer
 
-probe() { ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$1"; }
 for side in engine ffmpeg; do
-  written=$(find "$work/$side" -name '*.wav' | wc -l)
-  [ "$written" -eq 32 ] || { echo "convert-batch: $side wrote $written of 32 files" >&2; exit 1; }
-  [ "$(probe "$work/$side/track32.wav")" = mp3 ] || { echo "convert-batch: $side wrote no MP3" >&2; exit 1; }
+  expect_mp3s convert-batch "$work/$side" 32 track32.wav
 done
 
 engine_s=$(median "${OUR_SECONDS[@]}")

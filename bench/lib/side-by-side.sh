@@ -35,3 +35,13 @@ measure() {
 
 # median NUMBER...: the middle value.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# expect_mp3s BENCH FOLDER COUNT SAMPLE: FOLDER holds COUNT files and its file
+# SAMPLE holds MP3, so the work was really done; else says so and fails.
+expect_mp3s() {
+  local bench=$1 folder=$2 count=$3 sample=$4 written codec
+  written=$(find "$folder" -type f | wc -l)
+  [ "$written" -eq "$count" ] || { echo "$bench: $folder holds $written of $count files" >&2; return 1; }
+  codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$folder/$sample")
+  [ "$codec" = mp3 ] || { echo "$bench: $folder/$sample holds no MP3" >&2; return 1; }
+}
