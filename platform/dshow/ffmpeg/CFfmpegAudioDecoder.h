@@ -51,7 +51,6 @@ class CFfmpegAudioDecoder {
   AVPacketPtr m_packet;
   SwrContextPtr m_converter;
   int m_stream = -1;
-  bool m_draining = false;
   bool m_finished = false;
   bool m_framePending = false;
   // What the converter was set up for; a stream that changes rate or
