@@ -22,15 +22,15 @@ QStringList CompactLabel::Lines() const {
 }
 
 const QPixmap& CompactLabel::Backdrop() {
-  if (!backdrop_.isNull()) return backdrop_;
+  if (!m_backdrop.isNull()) return m_backdrop;
   const qreal ratio = devicePixelRatioF();
-  backdrop_ = QPixmap(size() * ratio);
-  backdrop_.setDevicePixelRatio(ratio);
-  backdrop_.fill(palette().color(backgroundRole()));
+  m_backdrop = QPixmap(size() * ratio);
+  m_backdrop.setDevicePixelRatio(ratio);
+  m_backdrop.fill(palette().color(backgroundRole()));
   // The parent alone, its background included, without any of its children.
   if (QWidget* parent = parentWidget())
-    parent->render(&backdrop_, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
-  return backdrop_;
+    parent->render(&m_backdrop, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+  return m_backdrop;
 }
 
 void CompactLabel::changeEvent(QEvent* event) {
@@ -39,7 +39,7 @@ void CompactLabel::changeEvent(QEvent* event) {
     case QEvent::StyleChange:
     case QEvent::EnabledChange:
     case QEvent::ParentChange:
-      backdrop_ = QPixmap();
+      m_backdrop = QPixmap();
       break;
     default:
       break;
@@ -48,12 +48,12 @@ void CompactLabel::changeEvent(QEvent* event) {
 }
 
 void CompactLabel::moveEvent(QMoveEvent* event) {
-  backdrop_ = QPixmap();
+  m_backdrop = QPixmap();
   QLabel::moveEvent(event);
 }
 
 void CompactLabel::resizeEvent(QResizeEvent* event) {
-  backdrop_ = QPixmap();
+  m_backdrop = QPixmap();
   QLabel::resizeEvent(event);
 }
 

@@ -33,5 +33,5 @@ class CompactLabel : public QLabel {
   // The parent's pixels behind the label, taken when first needed.
   const QPixmap& Backdrop();
 
-  QPixmap backdrop_;
+  QPixmap m_backdrop;
 };

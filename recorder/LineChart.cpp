@@ -15,50 +15,50 @@ constexpr int kMargin = 4;
 }  // namespace
 
 LineChart::LineChart(QWidget* parent) : QWidget(parent) {
-  repaintTimer_.setSingleShot(true);
-  QObject::connect(&repaintTimer_, &QTimer::timeout, this, [this] { update(); });
+  m_repaintTimer.setSingleShot(true);
+  QObject::connect(&m_repaintTimer, &QTimer::timeout, this, [this] { update(); });
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LineChart::SetPointCount(int count) {
   count = std::clamp(count, 1, kMaxPoints);
-  if (count == pointCount_) return;
-  pointCount_ = count;
-  currentPoint_ = std::min(currentPoint_, pointCount_ - 1);
+  if (count == m_pointCount) return;
+  m_pointCount = count;
+  m_currentPoint = std::min(m_currentPoint, m_pointCount - 1);
   ScheduleRepaint();
 }
 
 void LineChart::SetCurrentPoint(int index) {
-  currentPoint_ = std::clamp(index, 0, pointCount_ - 1);
+  m_currentPoint = std::clamp(index, 0, m_pointCount - 1);
 }
 
 void LineChart::SetValue(double value) {
   // The waveform tick rewrites every point, also those the new block left
   // as they were; only a value that differs is worth a repaint.
-  double& point = values_[static_cast<std::size_t>(currentPoint_)];
+  double& point = m_values[static_cast<std::size_t>(m_currentPoint)];
   if (point == value) return;
   point = value;
   ScheduleRepaint();
 }
 
 void LineChart::SetBackgroundColor(const QColor& color) {
-  background_ = color;
+  m_background = color;
   ScheduleRepaint();
 }
 
 void LineChart::SetCaptionColor(const QColor& color) {
-  caption_ = color;
+  m_caption = color;
   ScheduleRepaint();
 }
 
 void LineChart::ScheduleRepaint() {
-  if (repaintPending_) return;
-  repaintPending_ = true;
-  const qint64 elapsed = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : kFrameMs;
+  if (m_repaintPending) return;
+  m_repaintPending = true;
+  const qint64 elapsed = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : kFrameMs;
   if (elapsed >= kFrameMs)
     update();
   else
-    repaintTimer_.start(static_cast<int>(kFrameMs - elapsed));
+    m_repaintTimer.start(static_cast<int>(kFrameMs - elapsed));
 }
 
 QRect LineChart::PlotArea() const {
@@ -73,32 +73,32 @@ int LineChart::YForValue(double value) const {
 
 void LineChart::paintEvent(QPaintEvent*) {
   // Whatever asked for this paint, it shows every change so far.
-  repaintPending_ = false;
-  repaintTimer_.stop();
-  sinceRepaint_.start();
+  m_repaintPending = false;
+  m_repaintTimer.stop();
+  m_sinceRepaint.start();
   QPainter painter(this);
-  painter.fillRect(rect(), background_);
+  painter.fillRect(rect(), m_background);
   const QRect area = PlotArea();
 
-  painter.setPen(grid_);
+  painter.setPen(m_grid);
   for (int i = 0; i <= 4; ++i) {
     const int y = area.top() + area.height() * i / 4;
     painter.drawLine(area.left(), y, area.right(), y);
   }
-  painter.setPen(caption_);
+  painter.setPen(m_caption);
   const QRect captionBox(0, area.top() - 6, kCaptionWidth - 4, 12);
   painter.drawText(captionBox, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("32767"));
   painter.drawText(captionBox.translated(0, area.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QStringLiteral("0"));
 
   std::array<QPoint, kMaxPoints> curve;
-  const double step = pointCount_ > 1 ? double(area.width() - 1) / (pointCount_ - 1) : 0.0;
-  for (int i = 0; i < pointCount_; ++i)
+  const double step = m_pointCount > 1 ? double(area.width() - 1) / (m_pointCount - 1) : 0.0;
+  for (int i = 0; i < m_pointCount; ++i)
     curve[static_cast<std::size_t>(i)] =
-        QPoint(area.left() + static_cast<int>(step * i + 0.5), YForValue(values_[static_cast<std::size_t>(i)]));
-  painter.setPen(curve_);
-  if (pointCount_ == 1)
+        QPoint(area.left() + static_cast<int>(step * i + 0.5), YForValue(m_values[static_cast<std::size_t>(i)]));
+  painter.setPen(m_curve);
+  if (m_pointCount == 1)
     painter.drawLine(area.left(), curve[0].y(), area.right(), curve[0].y());
   else
-    painter.drawPolyline(curve.data(), pointCount_);
+    painter.drawPolyline(curve.data(), m_pointCount);
 }

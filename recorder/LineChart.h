@@ -24,27 +24,27 @@ class LineChart : public QWidget {
 
   explicit LineChart(QWidget* parent = nullptr);
 
-  int PointCount() const { return pointCount_; }
+  int PointCount() const { return m_pointCount; }
   void SetPointCount(int count);
 
-  int CurrentPoint() const { return currentPoint_; }
+  int CurrentPoint() const { return m_currentPoint; }
   // An index outside the point range is kept to the nearest valid point.
   void SetCurrentPoint(int index);
 
-  double Value() const { return values_[static_cast<std::size_t>(currentPoint_)]; }
+  double Value() const { return m_values[static_cast<std::size_t>(m_currentPoint)]; }
   void SetValue(double value);
-  double ValueAt(int index) const { return values_[static_cast<std::size_t>(index)]; }
+  double ValueAt(int index) const { return m_values[static_cast<std::size_t>(index)]; }
 
-  QColor BackgroundColor() const { return background_; }
+  QColor BackgroundColor() const { return m_background; }
   void SetBackgroundColor(const QColor& color);
   // The colour of the chart's captions (its scale numbers).
-  QColor CaptionColor() const { return caption_; }
+  QColor CaptionColor() const { return m_caption; }
   void SetCaptionColor(const QColor& color);
 
   // The vertical position (in widget pixels) at which a value is drawn.
   int YForValue(double value) const;
   // True while a repaint is scheduled and has not yet happened.
-  bool RepaintPending() const { return repaintPending_; }
+  bool RepaintPending() const { return m_repaintPending; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -53,14 +53,14 @@ class LineChart : public QWidget {
   void ScheduleRepaint();
   QRect PlotArea() const;
 
-  std::array<double, kMaxPoints> values_{};
-  int pointCount_ = kMaxPoints;
-  int currentPoint_ = 0;
-  QColor background_{Qt::black};
-  QColor caption_{Qt::white};
-  QColor curve_{0, 255, 0};
-  QColor grid_{0, 96, 0};
-  QTimer repaintTimer_;  // the end of the frame a change came in
-  QElapsedTimer sinceRepaint_;
-  bool repaintPending_ = false;
+  std::array<double, kMaxPoints> m_values{};
+  int m_pointCount = kMaxPoints;
+  int m_currentPoint = 0;
+  QColor m_background{Qt::black};
+  QColor m_caption{Qt::white};
+  QColor m_curve{0, 255, 0};
+  QColor m_grid{0, 96, 0};
+  QTimer m_repaintTimer;  // the end of the frame a change came in
+  QElapsedTimer m_sinceRepaint;
+  bool m_repaintPending = false;
 };

@@ -129,7 +129,7 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog, QWidget* 
 RecorderWindow::~RecorderWindow() {
   // Window end: both closes do nothing when the close request already ran.
   // A recording that was not saved is lost here.
-  CloseMixer(mixer_);
+  CloseMixer(m_mixer);
   录音音波控件.CloseMonitor();
   QCoreApplication::quit();
 }
@@ -227,14 +227,14 @@ void RecorderWindow::StartUp() {
   // classic style to switch away from.
   setWindowTitle(DisplayText::StartCaption());
   曲线图控件1->SetCaptionColor(曲线图控件1->BackgroundColor());
-  mixer_ = OpenMixer();
+  m_mixer = OpenMixer();
   // The chart changes only when the probe has a new block, a few times a
   // second: the waveform timer ticks then instead of polling every 10 ms.
   // The probe's thread has ended before the window's timers go.
   录音音波控件.SetNewBlockNotice([this] { 波形时钟.Wake(); });
   录音音波控件.OpenMonitor();
-  sampleCount_ = 录音音波控件.GetSampleCount();
-  曲线图控件1->SetPointCount(sampleCount_);
+  m_sampleCount = 录音音波控件.GetSampleCount();
+  曲线图控件1->SetPointCount(m_sampleCount);
 
   std::int32_t channels = 0, samplesPerSec = 0, bitsPerSample = 0;
   录音控件.GetFormat(&channels, &samplesPerSec, &bitsPerSample);
@@ -355,7 +355,7 @@ void RecorderWindow::OnTimeTick() {
 
 void RecorderWindow::OnWaveformTick() {
   if (!录音控件.IsRecording()) return;
-  const int points = std::min(sampleCount_, 曲线图控件1->PointCount());
+  const int points = std::min(m_sampleCount, 曲线图控件1->PointCount());
   std::int16_t sample = 0;
   for (int j = 0; j < points; ++j) {
     录音音波控件.GetSample(sample, j + 1);
@@ -384,16 +384,16 @@ void RecorderWindow::ShowSourceControls(const RecordingSourceControls& controls)
 
 void RecorderWindow::OnSourceItemPicked() {
   RecordingSourceControls controls = SourceControls();
-  OnRecordingSourcePicked(mixer_, controls);
+  OnRecordingSourcePicked(m_mixer, controls);
   ShowSourceControls(controls);
 }
 
-void RecorderWindow::OnMicrophoneVolumeMoved() { ::OnMicrophoneSliderMoved(mixer_, SourceControls()); }
+void RecorderWindow::OnMicrophoneVolumeMoved() { ::OnMicrophoneSliderMoved(m_mixer, SourceControls()); }
 
-void RecorderWindow::OnSourceVolumeMoved() { ::OnSourceSliderMoved(mixer_, SourceControls()); }
+void RecorderWindow::OnSourceVolumeMoved() { ::OnSourceSliderMoved(m_mixer, SourceControls()); }
 
 void RecorderWindow::closeEvent(QCloseEvent* event) {
-  CloseMixer(mixer_);
+  CloseMixer(m_mixer);
   录音音波控件.CloseMonitor();
   event->accept();
 }

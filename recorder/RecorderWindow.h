@@ -43,7 +43,7 @@ class RecorderWindow : public QWidget {
   WindowTimer& TimeTimer() { return 时间时钟; }
   WindowTimer& WaveformTimer() { return 波形时钟; }
   WindowTimer& DelayTimer() { return 拖延时钟; }
-  HMIXER MixerHandle() const { return mixer_; }
+  HMIXER MixerHandle() const { return m_mixer; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -83,8 +83,8 @@ class RecorderWindow : public QWidget {
   WindowTimer 拖延时钟;
   std::unique_ptr<SaveFileDialog> 通用对话框;
 
-  HMIXER mixer_ = nullptr;
-  std::int32_t sampleCount_ = 0;  // N, the probe's block length
+  HMIXER m_mixer = nullptr;
+  std::int32_t m_sampleCount = 0;  // N, the probe's block length
 
   QGroupBox* 分组框1 = nullptr;
   QLabel* 标签1 = nullptr;

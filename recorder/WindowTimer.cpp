@@ -4,30 +4,30 @@
 #include <utility>
 
 WindowTimer::WindowTimer(std::function<void()> onTick, Pacing pacing, QObject* parent)
-    : QObject(parent), onTick_(std::move(onTick)) {
+    : QObject(parent), m_onTick(std::move(onTick)) {
   // Precise: at the floor a coarse timer would be allowed to drift by 5 %.
-  timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setSingleShot(pacing == Pacing::OnWake);
-  QObject::connect(&timer_, &QTimer::timeout, this, &WindowTimer::Tick);
+  m_timer.setTimerType(Qt::PreciseTimer);
+  m_timer.setSingleShot(pacing == Pacing::OnWake);
+  QObject::connect(&m_timer, &QTimer::timeout, this, &WindowTimer::Tick);
 }
 
 void WindowTimer::SetPeriod(int milliseconds) {
-  period_ = milliseconds;
+  m_period = milliseconds;
   if (milliseconds == 0) {
-    timer_.stop();
+    m_timer.stop();
     return;
   }
-  timer_.start(std::max(milliseconds, USER_TIMER_MINIMUM));
+  m_timer.start(std::max(milliseconds, USER_TIMER_MINIMUM));
 }
 
-void WindowTimer::Tick() { onTick_(); }
+void WindowTimer::Tick() { m_onTick(); }
 
 void WindowTimer::Wake() {
-  if (wakePending_.exchange(true)) return;
+  if (m_wakePending.exchange(true)) return;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        wakePending_ = false;
+        m_wakePending = false;
         if (IsRunning()) Tick();
       },
       Qt::QueuedConnection);

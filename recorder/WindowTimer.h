@@ -32,8 +32,8 @@ class WindowTimer : public QObject {
 
   void SetPeriod(int milliseconds);
   // The period last set (not raised to the floor); 0 while stopped.
-  int Period() const { return period_; }
-  bool IsRunning() const { return period_ != 0; }
+  int Period() const { return m_period; }
+  bool IsRunning() const { return m_period != 0; }
 
   void Tick();
   // Any thread, while the timer exists: one tick soon on the owning thread,
@@ -42,8 +42,8 @@ class WindowTimer : public QObject {
   void Wake();
 
  private:
-  std::function<void()> onTick_;
-  QTimer timer_;
-  int period_ = 0;
-  std::atomic<bool> wakePending_{false};
+  std::function<void()> m_onTick;
+  QTimer m_timer;
+  int m_period = 0;
+  std::atomic<bool> m_wakePending{false};
 };

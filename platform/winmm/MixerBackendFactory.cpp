@@ -1,6 +1,6 @@
 #include "platform/winmm/MixerBackendFactory.h"
 
-#include "platform/winmm/pulse/MixerBackendPulse.h"
+#include "platform/winmm/pulse/PulseMixerBackend.h"
 
 #include <mutex>
 #include <utility>
@@ -19,13 +19,13 @@ void InstallMixerBackend(std::shared_ptr<MixerBackend> backend) {
 
 std::shared_ptr<MixerBackend> InstalledMixerBackend() {
   std::lock_guard lock(g_mutex);
-  if (!g_installed) g_installed = std::make_shared<MixerBackendPulse>();
+  if (!g_installed) g_installed = std::make_shared<PulseMixerBackend>();
   return g_installed;
 }
 
 ScopedMixerBackend::ScopedMixerBackend(std::shared_ptr<MixerBackend> backend) {
   std::lock_guard lock(g_mutex);
-  previous_ = std::exchange(g_installed, std::move(backend));
+  m_previous = std::exchange(g_installed, std::move(backend));
 }
 
-ScopedMixerBackend::~ScopedMixerBackend() { InstallMixerBackend(std::move(previous_)); }
+ScopedMixerBackend::~ScopedMixerBackend() { InstallMixerBackend(std::move(m_previous)); }

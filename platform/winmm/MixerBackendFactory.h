@@ -28,5 +28,5 @@ class ScopedMixerBackend {
   ScopedMixerBackend& operator=(const ScopedMixerBackend&) = delete;
 
  private:
-  std::shared_ptr<MixerBackend> previous_;
+  std::shared_ptr<MixerBackend> m_previous;
 };

@@ -37,6 +37,6 @@ std::shared_ptr<WaveInBackend> InstalledWaveInBackend() {
 }
 
 ScopedWaveInBackend::ScopedWaveInBackend(std::shared_ptr<WaveInBackend> backend)
-    : previous_(Exchange(std::move(backend))) {}
+    : m_previous(Exchange(std::move(backend))) {}
 
-ScopedWaveInBackend::~ScopedWaveInBackend() { Exchange(std::move(previous_)); }
+ScopedWaveInBackend::~ScopedWaveInBackend() { Exchange(std::move(m_previous)); }

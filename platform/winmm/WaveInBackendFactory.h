@@ -35,5 +35,5 @@ class ScopedWaveInBackend {
   ScopedWaveInBackend& operator=(const ScopedWaveInBackend&) = delete;
 
  private:
-  std::shared_ptr<WaveInBackend> previous_;
+  std::shared_ptr<WaveInBackend> m_previous;
 };

@@ -3,19 +3,19 @@
 #include "platform/win32/win32_sync.h"
 
 WaveInCallbackThread::WaveInCallbackThread(HWAVEIN device, DWORD callbackType, DWORD_PTR callback, DWORD_PTR instance)
-    : device_(device), callbackType_(callbackType), callback_(callback), instance_(instance) {
-  if (callbackType_ == CALLBACK_FUNCTION && callback_ != 0) thread_ = std::thread([this] { Run(); });
+    : m_device(device), m_callbackType(callbackType), m_callback(callback), m_instance(instance) {
+  if (m_callbackType == CALLBACK_FUNCTION && m_callback != 0) m_thread = std::thread([this] { Run(); });
 }
 
 WaveInCallbackThread::~WaveInCallbackThread() { Finish(); }
 
 void WaveInCallbackThread::Post(UINT message, DWORD_PTR param1) {
-  if (callbackType_ != CALLBACK_EVENT && !thread_.joinable()) return;
+  if (m_callbackType != CALLBACK_EVENT && !m_thread.joinable()) return;
   {
-    std::lock_guard lock(mutex_);
-    if (callbackType_ != CALLBACK_EVENT) pending_.push_back({message, param1});
-    if (deferrals_ > 0) {
-      wakeDeferred_ = true;
+    std::lock_guard lock(m_mutex);
+    if (m_callbackType != CALLBACK_EVENT) m_pending.push_back({message, param1});
+    if (m_deferrals > 0) {
+      m_wakeDeferred = true;
       return;
     }
   }
@@ -23,60 +23,60 @@ void WaveInCallbackThread::Post(UINT message, DWORD_PTR param1) {
 }
 
 void WaveInCallbackThread::Wake() {
-  if (callbackType_ == CALLBACK_EVENT)
-    SetEvent(reinterpret_cast<HANDLE>(callback_));
+  if (m_callbackType == CALLBACK_EVENT)
+    SetEvent(reinterpret_cast<HANDLE>(m_callback));
   else
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
-WaveInCallbackThread::DeferredDelivery::DeferredDelivery(WaveInCallbackThread& thread) : thread_(thread) {
-  std::lock_guard lock(thread_.mutex_);
-  ++thread_.deferrals_;
+WaveInCallbackThread::DeferredDelivery::DeferredDelivery(WaveInCallbackThread& thread) : m_thread(thread) {
+  std::lock_guard lock(m_thread.m_mutex);
+  ++m_thread.m_deferrals;
 }
 
 WaveInCallbackThread::DeferredDelivery::~DeferredDelivery() {
   {
-    std::lock_guard lock(thread_.mutex_);
-    if (--thread_.deferrals_ > 0) return;
+    std::lock_guard lock(m_thread.m_mutex);
+    if (--m_thread.m_deferrals > 0) return;
     // Messages held back since before the deferral began want the thread too.
-    const bool wake = thread_.wakeDeferred_ || !thread_.pending_.empty();
-    thread_.wakeDeferred_ = false;
+    const bool wake = m_thread.m_wakeDeferred || !m_thread.m_pending.empty();
+    m_thread.m_wakeDeferred = false;
     if (!wake) return;
   }
-  thread_.Wake();
+  m_thread.Wake();
 }
 
 void WaveInCallbackThread::WaitUntilDelivered() {
-  if (!thread_.joinable() || OnCallbackThread()) return;
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return pending_.empty() && !delivering_; });
+  if (!m_thread.joinable() || OnCallbackThread()) return;
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_pending.empty() && !m_delivering; });
 }
 
-bool WaveInCallbackThread::OnCallbackThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+bool WaveInCallbackThread::OnCallbackThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
 
 void WaveInCallbackThread::Finish() {
-  if (!thread_.joinable()) return;
+  if (!m_thread.joinable()) return;
   {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-    changed_.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_ending = true;
+    m_changed.notify_all();
   }
-  thread_.join();
+  m_thread.join();
 }
 
 void WaveInCallbackThread::Run() {
-  auto proc = reinterpret_cast<WAVEINPROC>(callback_);
-  std::unique_lock lock(mutex_);
+  auto proc = reinterpret_cast<WAVEINPROC>(m_callback);
+  std::unique_lock lock(m_mutex);
   for (;;) {
-    changed_.wait(lock, [this] { return (!pending_.empty() && deferrals_ == 0) || ending_; });
-    if (pending_.empty()) return;
-    Message next = pending_.front();
-    pending_.pop_front();
-    delivering_ = true;
+    m_changed.wait(lock, [this] { return (!m_pending.empty() && m_deferrals == 0) || m_ending; });
+    if (m_pending.empty()) return;
+    Message next = m_pending.front();
+    m_pending.pop_front();
+    m_delivering = true;
     lock.unlock();
-    proc(device_, next.message, instance_, next.param1, 0);
+    proc(m_device, next.message, m_instance, next.param1, 0);
     lock.lock();
-    delivering_ = false;
-    changed_.notify_all();
+    m_delivering = false;
+    m_changed.notify_all();
   }
 }

@@ -38,7 +38,7 @@ class WaveInCallbackThread {
     DeferredDelivery& operator=(const DeferredDelivery&) = delete;
 
    private:
-    WaveInCallbackThread& thread_;
+    WaveInCallbackThread& m_thread;
   };
   // Returns once everything posted so far has been delivered and the
   // callback has returned. On the callback's own thread it returns at once.
@@ -56,17 +56,17 @@ class WaveInCallbackThread {
   // Wakes whoever delivers: the thread, or the caller's event.
   void Wake();
 
-  const HWAVEIN device_;
-  const DWORD callbackType_;
-  const DWORD_PTR callback_;
-  const DWORD_PTR instance_;
+  const HWAVEIN m_device;
+  const DWORD m_callbackType;
+  const DWORD_PTR m_callback;
+  const DWORD_PTR m_instance;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Message> pending_;
-  bool delivering_ = false;
-  bool ending_ = false;
-  int deferrals_ = 0;         // DeferredDelivery objects alive
-  bool wakeDeferred_ = false;  // something was posted during them
-  std::thread thread_;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Message> m_pending;
+  bool m_delivering = false;
+  bool m_ending = false;
+  int m_deferrals = 0;         // DeferredDelivery objects alive
+  bool m_wakeDeferred = false;  // something was posted during them
+  std::thread m_thread;
 };

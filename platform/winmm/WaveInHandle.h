@@ -3,8 +3,8 @@
 // their arguments and the handle, then call it.
 //
 // Threads: every member from any thread, the callback's too (but Close,
-// which is refused there). Two locks: `control_` orders the calls that drive
-// the stream (never held while waiting for callbacks), `mutex_` guards the
+// which is refused there). Two locks: `m_control` orders the calls that drive
+// the stream (never held while waiting for callbacks), `m_mutex` guards the
 // queue and is what the stream's thread takes to deliver. Neither is held
 // while the caller's callback runs or while the stream is called.
 #pragma once
@@ -32,7 +32,7 @@ class WaveInHandle final : public WaveInSink {
   void Announce();
   ~WaveInHandle() override;
 
-  WaveInBackend& Backend() const { return *backend_; }
+  WaveInBackend& Backend() const { return *m_backend; }
 
   MMRESULT PrepareHeader(WAVEHDR& header);
   MMRESULT AddBuffer(WAVEHDR& header);
@@ -57,27 +57,27 @@ class WaveInHandle final : public WaveInSink {
   void ReturnHeadLocked(const std::lock_guard<std::mutex>& lock);
   void ReturnAllLocked(const std::lock_guard<std::mutex>& lock);
 
-  const HWAVEIN id_;
-  const std::shared_ptr<WaveInBackend> backend_;
-  const WAVEFORMATEX format_;
+  const HWAVEIN m_id;
+  const std::shared_ptr<WaveInBackend> m_backend;
+  const WAVEFORMATEX m_format;
 
-  std::mutex control_;
-  std::unique_ptr<WaveInStream> stream_;  // under control_
+  std::mutex m_control;
+  std::unique_ptr<WaveInStream> m_stream;  // under m_control
 
-  mutable std::mutex mutex_;
-  std::deque<WAVEHDR*> queue_;
-  std::unordered_set<const WAVEHDR*> prepared_;
-  DWORD headFill_ = 0;             // bytes in queue_.front()
-  std::uint64_t returned_ = 0;     // buffers returned since open
-  std::uint64_t position_ = 0;     // bytes since open or reset
-  bool started_ = false;
-  bool failed_ = false;
-  bool closed_ = false;
+  mutable std::mutex m_mutex;
+  std::deque<WAVEHDR*> m_queue;
+  std::unordered_set<const WAVEHDR*> m_prepared;
+  DWORD m_headFill = 0;             // bytes in m_queue.front()
+  std::uint64_t m_returned = 0;     // buffers returned since open
+  std::uint64_t m_position = 0;     // bytes since open or reset
+  bool m_started = false;
+  bool m_failed = false;
+  bool m_closed = false;
   // The stream found no queued buffer (a Deliver that took less than it was
   // offered, a CurrentBuffer with none) since a buffer was last queued: only
   // then does a new buffer concern the stream. The other times the stream
   // still has room and would only wait for its own thread's lock.
-  mutable bool starved_ = false;
+  mutable bool m_starved = false;
 
-  WaveInCallbackThread callbacks_;
+  WaveInCallbackThread m_callbacks;
 };

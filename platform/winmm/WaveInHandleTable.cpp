@@ -12,28 +12,28 @@ WaveInHandleTable& WaveInHandleTable::Instance() {
 }
 
 HWAVEIN WaveInHandleTable::NewHandle() {
-  std::lock_guard lock(mutex_);
-  return reinterpret_cast<HWAVEIN>(kFirstHandle + ++next_);
+  std::lock_guard lock(m_mutex);
+  return reinterpret_cast<HWAVEIN>(kFirstHandle + ++m_next);
 }
 
 std::shared_ptr<WaveInHandle> WaveInHandleTable::Insert(HWAVEIN handle, std::unique_ptr<WaveInHandle> device) {
-  std::lock_guard lock(mutex_);
-  return devices_[handle] = std::move(device);
+  std::lock_guard lock(m_mutex);
+  return m_devices[handle] = std::move(device);
 }
 
 std::shared_ptr<WaveInHandle> WaveInHandleTable::Find(HWAVEIN handle) const {
-  std::lock_guard lock(mutex_);
-  auto found = devices_.find(handle);
-  return found == devices_.end() ? nullptr : found->second;
+  std::lock_guard lock(m_mutex);
+  auto found = m_devices.find(handle);
+  return found == m_devices.end() ? nullptr : found->second;
 }
 
 void WaveInHandleTable::Erase(HWAVEIN handle) {
   std::shared_ptr<WaveInHandle> device;
   {
-    std::lock_guard lock(mutex_);
-    auto found = devices_.find(handle);
-    if (found == devices_.end()) return;
+    std::lock_guard lock(m_mutex);
+    auto found = m_devices.find(handle);
+    if (found == m_devices.end()) return;
     device = std::move(found->second);
-    devices_.erase(found);
+    m_devices.erase(found);
   }
 }

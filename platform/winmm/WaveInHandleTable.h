@@ -22,7 +22,7 @@ class WaveInHandleTable {
   void Erase(HWAVEIN handle);
 
  private:
-  mutable std::mutex mutex_;
-  std::uintptr_t next_ = 0;
-  std::unordered_map<HWAVEIN, std::shared_ptr<WaveInHandle>> devices_;
+  mutable std::mutex m_mutex;
+  std::uintptr_t m_next = 0;
+  std::unordered_map<HWAVEIN, std::shared_ptr<WaveInHandle>> m_devices;
 };

@@ -28,8 +28,8 @@ const MixerFunctions& ActiveMixerFunctions() {
   return bound;
 }
 
-ScopedMixerFunctions::ScopedMixerFunctions(const MixerFunctions& table) : previous_(g_override) {
+ScopedMixerFunctions::ScopedMixerFunctions(const MixerFunctions& table) : m_previous(g_override) {
   g_override = &table;
 }
 
-ScopedMixerFunctions::~ScopedMixerFunctions() { g_override = previous_; }
+ScopedMixerFunctions::~ScopedMixerFunctions() { g_override = m_previous; }

@@ -40,5 +40,5 @@ class ScopedMixerFunctions {
   ScopedMixerFunctions& operator=(const ScopedMixerFunctions&) = delete;
 
  private:
-  const MixerFunctions* previous_;
+  const MixerFunctions* m_previous;
 };

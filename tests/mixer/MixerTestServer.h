@@ -33,9 +33,9 @@ inline std::string DefaultSource() { return Trimmed(CommandOutput("pactl get-def
 // back as they were, so the tests that follow find the server unchanged.
 class SoundServerState {
  public:
-  SoundServerState() : defaultSource_(DefaultSource()) {}
+  SoundServerState() : m_defaultSource(DefaultSource()) {}
   ~SoundServerState() {
-    if (!defaultSource_.empty()) CommandOutput("pactl set-default-source " + defaultSource_);
+    if (!m_defaultSource.empty()) CommandOutput("pactl set-default-source " + m_defaultSource);
     CommandOutput("pactl set-source-volume pipe 100%");
     CommandOutput("pactl set-source-volume virt.monitor 100%");
   }
@@ -43,7 +43,7 @@ class SoundServerState {
   SoundServerState& operator=(const SoundServerState&) = delete;
 
  private:
-  std::string defaultSource_;
+  std::string m_defaultSource;
 };
 
 // The raw volume of the first channel of source `name` as `pactl list

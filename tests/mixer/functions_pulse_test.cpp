@@ -15,14 +15,14 @@ class PulseMixerFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (SharedSoundServer() == nullptr) GTEST_SKIP() << "no private sound server (run through ./test)";
-    restore_.emplace();
-    ASSERT_EQ(mixerOpen(&handle_, 0, 0, 0, 0), MMSYSERR_NOERROR);
+    m_restore.emplace();
+    ASSERT_EQ(mixerOpen(&m_handle, 0, 0, 0, 0), MMSYSERR_NOERROR);
   }
   void TearDown() override {
-    if (handle_ != nullptr) mixerClose(handle_);
+    if (m_handle != nullptr) mixerClose(m_handle);
   }
 
-  HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(handle_); }
+  HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(m_handle); }
 
   MIXERLINEA Destination() {
     MIXERLINEA destination{};
@@ -72,8 +72,8 @@ class PulseMixerFunctionsTest : public ::testing::Test {
     return selection;
   }
 
-  std::optional<SoundServerState> restore_;
-  HMIXER handle_ = nullptr;
+  std::optional<SoundServerState> m_restore;
+  HMIXER m_handle = nullptr;
 };
 
 TEST_F(PulseMixerFunctionsTest, OneMixerWhoseWaveInDestinationListsThePipeAndTheMonitor) {

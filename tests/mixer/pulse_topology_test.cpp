@@ -1,5 +1,5 @@
 // How the server's capture inputs become the wave-in destination's lines.
-#include "platform/winmm/pulse/MixerPulseTopology.h"
+#include "platform/winmm/pulse/PulseMixerTopology.h"
 
 #include "platform/winmm/mixer.h"
 

@@ -17,23 +17,23 @@ namespace {
 // Sets an environment variable for one scope and puts it back after.
 class ScopedEnvironment {
  public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+  ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
     } else {
-      unsetenv(name_);
+      unsetenv(m_name);
     }
   }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  const char* m_name;
+  std::optional<std::string> m_old;
 };
 
 // A fresh empty folder, removed with everything in it at the end.
@@ -52,57 +52,57 @@ struct TemporaryFolder {
 class LoadedModule {
  public:
   explicit LoadedModule(const std::string& arguments)
-      : index_(Trimmed(CommandOutput("pactl load-module " + arguments))) {}
+      : m_index(Trimmed(CommandOutput("pactl load-module " + arguments))) {}
   ~LoadedModule() { Unload(); }
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
-  bool Loaded() const { return !index_.empty(); }
+  bool Loaded() const { return !m_index.empty(); }
   void Unload() {
-    if (Loaded()) CommandOutput("pactl unload-module " + index_);
-    index_.clear();
+    if (Loaded()) CommandOutput("pactl unload-module " + m_index);
+    m_index.clear();
   }
 
  private:
-  std::string index_;
+  std::string m_index;
 };
 
 class PulseMixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (SharedSoundServer() == nullptr) GTEST_SKIP() << "no private sound server (run through ./test)";
-    restore_.emplace();
-    handle_ = OpenMixer();
-    ASSERT_NE(handle_, nullptr);
+    m_restore.emplace();
+    m_handle = OpenMixer();
+    ASSERT_NE(m_handle, nullptr);
   }
-  void TearDown() override { CloseMixer(handle_); }
+  void TearDown() override { CloseMixer(m_handle); }
 
-  ScopedMixerBackend pulse_{nullptr};  // the default backend: the server
-  std::optional<SoundServerState> restore_;
-  HMIXER handle_ = nullptr;
+  ScopedMixerBackend m_pulse{nullptr};  // the default backend: the server
+  std::optional<SoundServerState> m_restore;
+  HMIXER m_handle = nullptr;
 };
 
 TEST_F(PulseMixerTest, ThePipeIsAMicrophoneAndTheSinksMonitorIsTheStereoMix) {
-  const std::optional<MIXERLINEA> microphone = FindSourceLine(handle_, kSourceMicrophone);
+  const std::optional<MIXERLINEA> microphone = FindSourceLine(m_handle, kSourceMicrophone);
   ASSERT_TRUE(microphone);
   EXPECT_EQ(microphone->dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE);
   EXPECT_NE(std::string(microphone->szName).find("pipe"), std::string::npos) << microphone->szName;
-  const std::optional<MIXERLINEA> stereoMix = FindSourceLine(handle_, kSourceStereoMix);
+  const std::optional<MIXERLINEA> stereoMix = FindSourceLine(m_handle, kSourceStereoMix);
   ASSERT_TRUE(stereoMix);
   EXPECT_STREQ(stereoMix->szName, "Stereo Mix");
   EXPECT_GT(stereoMix->dwSource, microphone->dwSource);
-  EXPECT_FALSE(FindSourceLine(handle_, kSourceCdPlayer));
+  EXPECT_FALSE(FindSourceLine(m_handle, kSourceCdPlayer));
 }
 
 TEST_F(PulseMixerTest, ReadsWhatAnotherProgramSet) {
   CommandOutput("pactl set-source-volume pipe 39321");
   CommandOutput("pactl set-source-volume virt.monitor 50%");
-  EXPECT_EQ(GetSourceVolume(handle_, kSourceMicrophone), 39320);  // 39321 / 65536 of 65535
-  EXPECT_EQ(GetSourceVolume(handle_, kSourceStereoMix), 32768);
-  EXPECT_EQ(GetSourceVolumeMaximum(handle_, kSourceMicrophone), 65535);
-  EXPECT_EQ(GetSourceVolumeMinimum(handle_, kSourceMicrophone), 0);
+  EXPECT_EQ(GetSourceVolume(m_handle, kSourceMicrophone), 39320);  // 39321 / 65536 of 65535
+  EXPECT_EQ(GetSourceVolume(m_handle, kSourceStereoMix), 32768);
+  EXPECT_EQ(GetSourceVolumeMaximum(m_handle, kSourceMicrophone), 65535);
+  EXPECT_EQ(GetSourceVolumeMinimum(m_handle, kSourceMicrophone), 0);
   CommandOutput("pactl set-source-volume pipe 0");
-  EXPECT_EQ(GetSourceVolume(handle_, kSourceMicrophone), 0);
+  EXPECT_EQ(GetSourceVolume(m_handle, kSourceMicrophone), 0);
 }
 
 TEST_F(PulseMixerTest, EachReadSeesTheChangeMadeJustBeforeIt) {
@@ -110,28 +110,28 @@ TEST_F(PulseMixerTest, EachReadSeesTheChangeMadeJustBeforeIt) {
     const int raw = step * 5000;
     CommandOutput("pactl set-source-volume pipe " + std::to_string(raw));
     const long expected = (static_cast<long>(raw) * 65535 + 32768) / 65536;  // rounded share of 65535
-    ASSERT_EQ(GetSourceVolume(handle_, kSourceMicrophone), expected) << raw;
-    ASSERT_TRUE(SetSourceVolume(handle_, kSourceMicrophone, 1000 * step));
-    ASSERT_EQ(GetSourceVolume(handle_, kSourceMicrophone), 1000 * step);
+    ASSERT_EQ(GetSourceVolume(m_handle, kSourceMicrophone), expected) << raw;
+    ASSERT_TRUE(SetSourceVolume(m_handle, kSourceMicrophone, 1000 * step));
+    ASSERT_EQ(GetSourceVolume(m_handle, kSourceMicrophone), 1000 * step);
   }
 }
 
 TEST_F(PulseMixerTest, SetsTheSourceVolumeOnTheServer) {
-  EXPECT_TRUE(SetSourceVolume(handle_, kSourceStereoMix, 25700));
+  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceStereoMix, 25700));
   EXPECT_EQ(PactlSourceVolume("virt.monitor"), 25700);
-  EXPECT_TRUE(SetSourceVolume(handle_, kSourceMicrophone, 65535));
+  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceMicrophone, 65535));
   EXPECT_EQ(PactlSourceVolume("pipe"), 65536);
-  EXPECT_TRUE(SetSourceVolume(handle_, kSourceMicrophone, 0));
+  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceMicrophone, 0));
   EXPECT_EQ(PactlSourceVolume("pipe"), 0);
-  EXPECT_FALSE(SetSourceVolume(handle_, kSourceLineInput, 100));
+  EXPECT_FALSE(SetSourceVolume(m_handle, kSourceLineInput, 100));
 }
 
 TEST_F(PulseMixerTest, SelectingASourceMakesItTheDefaultSource) {
-  EXPECT_TRUE(SelectRecordingSource(handle_, kSourceStereoMix));
+  EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceStereoMix));
   EXPECT_EQ(DefaultSource(), "virt.monitor");
-  EXPECT_TRUE(SelectRecordingSource(handle_, kSourceMicrophone));
+  EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceMicrophone));
   EXPECT_EQ(DefaultSource(), "pipe");
-  EXPECT_FALSE(SelectRecordingSource(handle_, 20));
+  EXPECT_FALSE(SelectRecordingSource(m_handle, 20));
   EXPECT_EQ(DefaultSource(), "pipe");
 }
 
@@ -141,7 +141,7 @@ TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) 
   CommandOutput("pactl set-default-source pipe");
   RecordingSourceControls controls;
   controls.selectedItem = static_cast<int>(RecordingSourceItem::StereoMix);
-  OnRecordingSourcePicked(handle_, controls);
+  OnRecordingSourcePicked(m_handle, controls);
   EXPECT_EQ(controls.volumeCaption, kStereoMixVolumeCaption);
   EXPECT_EQ(controls.microphoneSlider.maximum, 255);
   EXPECT_EQ(controls.microphoneSlider.position, 155);  // 40000 / 65536 of 65535, / 257
@@ -149,23 +149,23 @@ TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) 
   EXPECT_EQ(DefaultSource(), "virt.monitor");
 
   controls.sourceSlider.position = 100;
-  OnSourceSliderMoved(handle_, controls);
+  OnSourceSliderMoved(m_handle, controls);
   EXPECT_EQ(PactlSourceVolume("virt.monitor"), 25700);
 }
 
 TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
-  EXPECT_FALSE(FindSourceLine(handle_, kSourceLineInput));
+  EXPECT_FALSE(FindSourceLine(m_handle, kSourceLineInput));
   LoadedModule module("module-null-source source_name=mixertest_line description=Line_Input");
   ASSERT_TRUE(module.Loaded());
-  const std::optional<MIXERLINEA> line = FindSourceLine(handle_, kSourceLineInput);
+  const std::optional<MIXERLINEA> line = FindSourceLine(m_handle, kSourceLineInput);
   EXPECT_TRUE(line);
-  EXPECT_TRUE(SetSourceVolume(handle_, kSourceLineInput, 15000));
+  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceLineInput, 15000));
   EXPECT_EQ(PactlSourceVolume("mixertest_line"), 15000);
-  EXPECT_TRUE(SelectRecordingSource(handle_, kSourceLineInput));
+  EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceLineInput));
   EXPECT_EQ(DefaultSource(), "mixertest_line");
   module.Unload();
-  EXPECT_FALSE(FindSourceLine(handle_, kSourceLineInput));
-  EXPECT_EQ(GetSourceVolume(handle_, kSourceLineInput), -1);
+  EXPECT_FALSE(FindSourceLine(m_handle, kSourceLineInput));
+  EXPECT_EQ(GetSourceVolume(m_handle, kSourceLineInput), -1);
 }
 
 TEST(PulseMixerWithoutServer, GivesHandleZeroAndEveryRoutineFails) {
@@ -193,25 +193,25 @@ TEST(PulseMixerWithoutServer, GivesHandleZeroAndEveryRoutineFails) {
 // ends, so that stopping it disturbs no other test.
 class OwnSoundServer {
  public:
-  OwnSoundServer() : script_(std::string(TEST_SOURCE_DIR) + "/scripts/sound-server") {}
+  OwnSoundServer() : m_script(std::string(TEST_SOURCE_DIR) + "/scripts/sound-server") {}
   ~OwnSoundServer() { Stop(); }
   OwnSoundServer(const OwnSoundServer&) = delete;
   OwnSoundServer& operator=(const OwnSoundServer&) = delete;
 
-  const std::string& Dir() const { return dir_.path; }
+  const std::string& Dir() const { return m_dir.path; }
   bool Start() {
-    return running_ = std::system((script_ + " start " + dir_.path + " 2>/dev/null").c_str()) == 0;
+    return m_running = std::system((m_script + " start " + m_dir.path + " 2>/dev/null").c_str()) == 0;
   }
   bool Stop() {
-    if (!running_) return true;
-    running_ = false;
-    return std::system((script_ + " stop " + dir_.path).c_str()) == 0;
+    if (!m_running) return true;
+    m_running = false;
+    return std::system((m_script + " stop " + m_dir.path).c_str()) == 0;
   }
 
  private:
-  TemporaryFolder dir_;  // outlives the server in it
-  std::string script_;
-  bool running_ = false;
+  TemporaryFolder m_dir;  // outlives the server in it
+  std::string m_script;
+  bool m_running = false;
 };
 
 TEST(PulseMixerOwnServer, FailsWhileTheServerIsGoneAndWorksAgainWhenItIsBack) {

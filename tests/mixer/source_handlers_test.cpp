@@ -1,6 +1,6 @@
 #include "recorder/mixer/RecordingSourceHandlers.h"
 
-#include "tests/mixer/ScriptedMixerFixture.h"
+#include "tests/mixer/SimMixerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,16 @@ namespace {
 // slider shows which line it was loaded from (volume / 257).
 std::vector<MixerSourceLineState> EveryLine() {
   return {
-      ScriptedSourceLine(kMicrophoneLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000),
-      ScriptedSourceLine(kMonoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Mono Mix", 10 * 257),
-      ScriptedSourceLine(kCdLine, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 20 * 257),
-      ScriptedSourceLine(kStereoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30 * 257),
-      ScriptedSourceLine(kLineInputLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 40 * 257 + 256),
-      ScriptedSourceLine(kOtherAnalogLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Aux", 50 * 257),
+      SimSourceLine(kMicrophoneLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000),
+      SimSourceLine(kMonoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Mono Mix", 10 * 257),
+      SimSourceLine(kCdLine, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 20 * 257),
+      SimSourceLine(kStereoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30 * 257),
+      SimSourceLine(kLineInputLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 40 * 257 + 256),
+      SimSourceLine(kOtherAnalogLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Aux", 50 * 257),
   };
 }
 
-class RecordingSourceHandlersTest : public ScriptedMixerTest {
+class RecordingSourceHandlersTest : public SimMixerTest {
  protected:
   void SetUp() override {
     Install(EveryLine());
@@ -31,15 +31,15 @@ class RecordingSourceHandlersTest : public ScriptedMixerTest {
   // Every line at its first volume, recording from the other analog line,
   // so each pick shows its change.
   void ResetLines() {
-    MixerTopology topology = ScriptedWaveInMixer(EveryLine());
+    MixerTopology topology = SimWaveInMixer(EveryLine());
     topology.destinations[0].selected = {false, false, false, false, false, true};
-    backend_->SetTopology(topology);
-    backend_->ClearCalls();
+    m_backend->SetTopology(topology);
+    m_backend->ClearCalls();
   }
 
   // Which line records now, or 0.
   DWORD SelectedLine() const {
-    const MixerTopology topology = backend_->Topology();
+    const MixerTopology topology = m_backend->Topology();
     const MixerDestinationState& destination = topology.destinations[0];
     for (std::size_t k = 0; k < destination.sources.size(); ++k)
       if (destination.selected[k]) return destination.sources[k].lineId;
@@ -70,7 +70,7 @@ TEST_F(RecordingSourceHandlersTest, EachItemSetsCaptionSlidersAndSourceByItsRow)
     controls.selectedItem = c.item;
     controls.volumeCaption = "before";
     controls.sourceSlider = {1, 2, 3};
-    OnRecordingSourcePicked(handle_, controls);
+    OnRecordingSourcePicked(m_handle, controls);
 
     EXPECT_EQ(controls.volumeCaption, c.caption ? c.caption : "before") << c.item;
     EXPECT_EQ(controls.microphoneSlider.position, 155) << c.item;  // 40000 / 257
@@ -92,7 +92,7 @@ TEST_F(RecordingSourceHandlersTest, EachItemSetsCaptionSlidersAndSourceByItsRow)
 TEST_F(RecordingSourceHandlersTest, DefaultReadsTheSelectorsListAndMatchesNoItem) {
   RecordingSourceControls controls;
   controls.selectedItem = static_cast<int>(RecordingSourceItem::Default);
-  OnRecordingSourcePicked(handle_, controls);
+  OnRecordingSourcePicked(m_handle, controls);
   EXPECT_EQ(Calls(MixerFunction::GetControlDetails, MIXER_GETCONTROLDETAILSF_LISTTEXT), 1u);
   EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
 }
@@ -102,30 +102,30 @@ TEST_F(RecordingSourceHandlersTest, NoItemSelectedDoesNothing) {
     RecordingSourceControls controls;
     controls.selectedItem = item;
     controls.microphoneSlider = {1, 2, 3};
-    OnRecordingSourcePicked(handle_, controls);
+    OnRecordingSourcePicked(m_handle, controls);
     EXPECT_EQ(controls.volumeCaption, kMonoMixVolumeCaption);
     EXPECT_EQ(controls.microphoneSlider.position, 3);
   }
-  EXPECT_TRUE(backend_->Calls().empty());
+  EXPECT_TRUE(m_backend->Calls().empty());
 }
 
 TEST_F(RecordingSourceHandlersTest, ASourceWithoutLineGetsAnEmptyRange) {
   std::vector<MixerSourceLineState> lines = EveryLine();
   lines.erase(lines.begin() + 2);  // no CD line
-  backend_->SetTopology(ScriptedWaveInMixer(lines));
+  m_backend->SetTopology(SimWaveInMixer(lines));
   RecordingSourceControls controls;
   controls.selectedItem = static_cast<int>(RecordingSourceItem::CdPlayer);
   controls.sourceSlider = {5, 200, 100};
-  OnRecordingSourcePicked(handle_, controls);
+  OnRecordingSourcePicked(m_handle, controls);
   EXPECT_EQ(controls.volumeCaption, kCdPlayerVolumeCaption);
   EXPECT_EQ(controls.sourceSlider.minimum, 0);
   EXPECT_EQ(controls.sourceSlider.maximum, 0);
   EXPECT_EQ(controls.sourceSlider.position, 0);
 
   // Its slider's writes then change nothing.
-  backend_->ClearCalls();
+  m_backend->ClearCalls();
   controls.sourceSlider.position = 100;
-  OnSourceSliderMoved(handle_, controls);
+  OnSourceSliderMoved(m_handle, controls);
   EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
 }
 
@@ -138,14 +138,14 @@ TEST_F(RecordingSourceHandlersTest, NoMixerLeavesSlidersAtZero) {
   EXPECT_EQ(controls.microphoneSlider.minimum, 0);
   EXPECT_EQ(controls.microphoneSlider.maximum, 0);
   EXPECT_EQ(controls.microphoneSlider.position, 0);
-  EXPECT_TRUE(backend_->Calls().empty());
+  EXPECT_TRUE(m_backend->Calls().empty());
 }
 
 TEST_F(RecordingSourceHandlersTest, TheMicrophoneSliderSetsTheMicrophone) {
   RecordingSourceControls controls;
   controls.volumeCaption = kStereoMixVolumeCaption;
   controls.microphoneSlider.position = 255;
-  OnMicrophoneSliderMoved(handle_, controls);
+  OnMicrophoneSliderMoved(m_handle, controls);
   EXPECT_EQ(Line(kMicrophoneLine).volume, (std::vector<DWORD>{65535, 65535}));
   EXPECT_EQ(Line(kStereoMixLine).volume, (std::vector<DWORD>{30 * 257, 30 * 257}));
 }
@@ -154,7 +154,7 @@ TEST_F(RecordingSourceHandlersTest, TheStereoMixSliderSetsTheOtherAnalogSourcesL
   RecordingSourceControls controls;
   controls.volumeCaption = kStereoMixVolumeCaption;
   controls.sourceSlider.position = 100;
-  OnSourceSliderMoved(handle_, controls);
+  OnSourceSliderMoved(m_handle, controls);
   EXPECT_EQ(Line(kStereoMixLine).volume, (std::vector<DWORD>{25700, 25700}));
   EXPECT_EQ(Line(kCdLine).volume, (std::vector<DWORD>{15000, 15000}));
   EXPECT_EQ(Line(kLineInputLine).volume, (std::vector<DWORD>{15000, 15000}));
@@ -163,7 +163,7 @@ TEST_F(RecordingSourceHandlersTest, TheStereoMixSliderSetsTheOtherAnalogSourcesL
   EXPECT_EQ(Line(kMonoMixLine).volume, (std::vector<DWORD>{10 * 257, 10 * 257}));
 
   std::vector<DWORD> order;
-  for (const MixerCall& call : backend_->Calls())
+  for (const MixerCall& call : m_backend->Calls())
     if (call.function == MixerFunction::SetControlDetails) order.push_back(call.subject);
   EXPECT_EQ(order, (std::vector<DWORD>{kStereoMixLine, kCdLine, kLineInputLine, kOtherAnalogLine}));
 }
@@ -186,7 +186,7 @@ TEST_F(RecordingSourceHandlersTest, TheSourceSliderSetsTheSourceItsCaptionNames)
     RecordingSourceControls controls;
     controls.volumeCaption = c.caption;
     controls.sourceSlider.position = 200;
-    OnSourceSliderMoved(handle_, controls);
+    OnSourceSliderMoved(m_handle, controls);
     EXPECT_EQ(Calls(MixerFunction::SetControlDetails), c.line ? 1u : 0u) << c.caption;
     if (c.line) {
       EXPECT_EQ(Line(c.line).volume, (std::vector<DWORD>{51400, 51400})) << c.caption;

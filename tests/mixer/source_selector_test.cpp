@@ -1,33 +1,33 @@
 #include "recorder/mixer/RecordingSourceSelector.h"
 
-#include "tests/mixer/ScriptedMixerFixture.h"
+#include "tests/mixer/SimMixerFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 MixerSourceLineState Microphone() {
-  return ScriptedSourceLine(kMicrophoneLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000);
+  return SimSourceLine(kMicrophoneLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000);
 }
 
 MixerSourceLineState StereoMix() {
-  return ScriptedSourceLine(kStereoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000);
+  return SimSourceLine(kStereoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000);
 }
 
-using SelectRecordingSourceTest = ScriptedMixerTest;
+using SelectRecordingSourceTest = SimMixerTest;
 
 TEST_F(SelectRecordingSourceTest, SetsOnlyTheChosenItemsBoolean) {
   Install({Microphone(), StereoMix()});
-  EXPECT_TRUE(SelectRecordingSource(handle_, kSourceStereoMix));
+  EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceStereoMix));
   EXPECT_EQ(Selected(), (std::vector<bool>{false, true}));
-  EXPECT_TRUE(SelectRecordingSource(handle_, kSourceMicrophone));
+  EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceMicrophone));
   EXPECT_EQ(Selected(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(SelectRecordingSourceTest, ReadsTheListAndSetsWithThePublishedFlagWords) {
   Install({Microphone(), StereoMix()});
-  ASSERT_TRUE(SelectRecordingSource(handle_, kSourceStereoMix));
-  const std::vector<MixerCall> calls = backend_->Calls();
+  ASSERT_TRUE(SelectRecordingSource(m_handle, kSourceStereoMix));
+  const std::vector<MixerCall> calls = m_backend->Calls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].flags, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_COMPONENTTYPE);
   EXPECT_EQ(calls[1].function, MixerFunction::GetLineControls);
@@ -41,16 +41,16 @@ TEST_F(SelectRecordingSourceTest, ReadsTheListAndSetsWithThePublishedFlagWords) 
 
 TEST_F(SelectRecordingSourceTest, TakesTheFirstItemOfTheClass) {
   Install({StereoMix(), Microphone(),
-           ScriptedSourceLine(0x777, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "麦克风")});
-  EXPECT_TRUE(SelectRecordingSource(handle_, kSourceMicrophone));
+           SimSourceLine(0x777, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "麦克风")});
+  EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceMicrophone));
   EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(SelectRecordingSourceTest, NoItemOfTheClassLeavesTheSelectorAsItWas) {
   Install({Microphone(), StereoMix()});
   for (int source : {kSourceCdPlayer, 20}) {
-    backend_->ClearCalls();
-    EXPECT_FALSE(SelectRecordingSource(handle_, source));
+    m_backend->ClearCalls();
+    EXPECT_FALSE(SelectRecordingSource(m_handle, source));
     EXPECT_EQ(Calls(MixerFunction::GetControlDetails, MIXER_GETCONTROLDETAILSF_LISTTEXT), 1u);
     EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
     EXPECT_EQ(Selected(), (std::vector<bool>{true, false}));
@@ -59,14 +59,14 @@ TEST_F(SelectRecordingSourceTest, NoItemOfTheClassLeavesTheSelectorAsItWas) {
 
 TEST_F(SelectRecordingSourceTest, ASelectorOfSeveralSourcesIsNoMux) {
   Install({Microphone(), StereoMix()}, MixerSelectorType::Mixer);
-  EXPECT_FALSE(SelectRecordingSource(handle_, kSourceStereoMix));
+  EXPECT_FALSE(SelectRecordingSource(m_handle, kSourceStereoMix));
   EXPECT_EQ(Calls(MixerFunction::GetControlDetails), 0u);
   EXPECT_EQ(Selected(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(SelectRecordingSourceTest, ASelectorWithoutItemsSelectsNothing) {
   Install({});
-  EXPECT_FALSE(SelectRecordingSource(handle_, kSourceMicrophone));
+  EXPECT_FALSE(SelectRecordingSource(m_handle, kSourceMicrophone));
   EXPECT_EQ(Calls(MixerFunction::GetControlDetails), 0u);
 }
 
@@ -78,15 +78,15 @@ TEST_F(SelectRecordingSourceTest, EachFailedStepFailsWithoutASet) {
   };
   Install({Microphone(), StereoMix()});
   for (const MixerFailure& failure : failures) {
-    backend_->ClearFailures();
-    backend_->ClearCalls();
-    backend_->Fail(failure);
-    EXPECT_FALSE(SelectRecordingSource(handle_, kSourceStereoMix));
+    m_backend->ClearFailures();
+    m_backend->ClearCalls();
+    m_backend->Fail(failure);
+    EXPECT_FALSE(SelectRecordingSource(m_handle, kSourceStereoMix));
     EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
   }
-  backend_->ClearFailures();
-  backend_->Fail({MixerFunction::SetControlDetails, std::nullopt, std::nullopt, MMSYSERR_ERROR});
-  EXPECT_FALSE(SelectRecordingSource(handle_, kSourceStereoMix));
+  m_backend->ClearFailures();
+  m_backend->Fail({MixerFunction::SetControlDetails, std::nullopt, std::nullopt, MMSYSERR_ERROR});
+  EXPECT_FALSE(SelectRecordingSource(m_handle, kSourceStereoMix));
   EXPECT_EQ(Selected(), (std::vector<bool>{true, false}));
 }
 
@@ -94,7 +94,7 @@ TEST_F(SelectRecordingSourceTest, NoMixerHandleSelectsNothing) {
   Install({Microphone(), StereoMix()});
   EXPECT_FALSE(SelectRecordingSource(nullptr, kSourceStereoMix));
   EXPECT_FALSE(SelectRecordingSource(reinterpret_cast<HMIXER>(std::uintptr_t{0x90000000}), kSourceStereoMix));
-  EXPECT_TRUE(backend_->Calls().empty());
+  EXPECT_TRUE(m_backend->Calls().empty());
 }
 
 }  // namespace

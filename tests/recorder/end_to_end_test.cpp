@@ -30,11 +30,11 @@ namespace {
 
 class OneAnswerDialog : public SaveFileDialog {
  public:
-  explicit OneAnswerDialog(QString answer) : answer_(std::move(answer)) {}
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return answer_; }
+  explicit OneAnswerDialog(QString answer) : m_answer(std::move(answer)) {}
+  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return m_answer; }
 
  private:
-  QString answer_;
+  QString m_answer;
 };
 
 void Pick(RecorderWindow& window, const char* name, int index) {
@@ -61,32 +61,32 @@ class TonePlayer {
     const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes20ms, static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
     int error = 0;
-    stream_.reset(pa_simple_new(nullptr, "recorder-test", PA_STREAM_PLAYBACK, "virt", "tone", &spec, nullptr,
-                                &attr, &error));
-    if (!stream_) return;
-    thread_ = std::thread([this, frequency] {
+    m_stream.reset(pa_simple_new(nullptr, "recorder-test", PA_STREAM_PLAYBACK, "virt", "tone", &spec, nullptr,
+                                 &attr, &error));
+    if (!m_stream) return;
+    m_thread = std::thread([this, frequency] {
       std::vector<std::int16_t> block(2 * 441);  // 10 ms
-      for (long frame = 0; !stop_; ) {
+      for (long frame = 0; !m_stop; ) {
         for (std::size_t i = 0; i < block.size(); i += 2, ++frame)
           block[i] = block[i + 1] =
               static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * frame / 44100));
-        if (pa_simple_write(stream_.get(), block.data(), block.size() * 2, nullptr) < 0) return;
+        if (pa_simple_write(m_stream.get(), block.data(), block.size() * 2, nullptr) < 0) return;
       }
     });
   }
   ~TonePlayer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
   }
-  bool Playing() const { return stream_ != nullptr; }
+  bool Playing() const { return m_stream != nullptr; }
 
  private:
   struct Free {
     void operator()(pa_simple* s) const { pa_simple_free(s); }
   };
-  std::unique_ptr<pa_simple, Free> stream_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<pa_simple, Free> m_stream;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
 };
 
 // The frequency in [low, high] (steps of 0.25 Hz) where the power of

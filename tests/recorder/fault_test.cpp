@@ -5,7 +5,7 @@
 
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/WaveInBackendFactory.h"
-#include "platform/winmm/sim/MixerBackendScripted.h"
+#include "platform/winmm/sim/SimMixerBackend.h"
 #include "platform/winmm/sim/SimWaveInBackend.h"
 #include "recorder/DisplayText.h"
 #include "tests/winmm/WaveInServerTools.h"
@@ -38,16 +38,16 @@ namespace {
 // Answers the save dialog from a queue; no answer left cancels it.
 class QueuedDialog : public SaveFileDialog {
  public:
-  explicit QueuedDialog(std::deque<QString>& answers) : answers_(answers) {}
+  explicit QueuedDialog(std::deque<QString>& answers) : m_answers(answers) {}
   std::optional<QString> Ask(QWidget*, const QString&, const QString&) override {
-    if (answers_.empty()) return std::nullopt;
-    QString answer = answers_.front();
-    answers_.pop_front();
+    if (m_answers.empty()) return std::nullopt;
+    QString answer = m_answers.front();
+    m_answers.pop_front();
     return answer;
   }
 
  private:
-  std::deque<QString>& answers_;
+  std::deque<QString>& m_answers;
 };
 
 template <typename T>
@@ -192,22 +192,22 @@ TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
 class SmallTmpfs {
  public:
   explicit SmallTmpfs(int bytes) {
-    if (!dir_.isValid()) return;
+    if (!m_dir.isValid()) return;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       options.c_str()) == 0;
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        options.c_str()) == 0;
   }
   ~SmallTmpfs() {
-    if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    if (m_mounted) ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
   }
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  bool Mounted() const { return mounted_; }
-  QString Path() const { return dir_.path(); }
+  bool Mounted() const { return m_mounted; }
+  QString Path() const { return m_dir.path(); }
 
  private:
-  QTemporaryDir dir_;
-  bool mounted_ = false;
+  QTemporaryDir m_dir;
+  bool m_mounted = false;
 };
 
 class RecorderFullFolder : public ::testing::Test {
@@ -242,8 +242,8 @@ class RecorderFullFolder : public ::testing::Test {
   static constexpr int kFrames = 64000;
   std::shared_ptr<SimWaveInBackend> wave = std::make_shared<SimWaveInBackend>(1, SimClock::Virtual);
   ScopedWaveInBackend waveScope{wave};
-  std::shared_ptr<MixerBackendScripted> mixer = std::make_shared<MixerBackendScripted>(
-      ScriptedWaveInMixer({ScriptedSourceLine(1, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000)}));
+  std::shared_ptr<SimMixerBackend> mixer = std::make_shared<SimMixerBackend>(
+      SimWaveInMixer({SimSourceLine(1, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000)}));
   ScopedMixerBackend mixerScope{mixer};
   QTemporaryDir elsewhere;
   std::deque<QString> answers;

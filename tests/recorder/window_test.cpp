@@ -5,7 +5,7 @@
 
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/WaveInBackendFactory.h"
-#include "platform/winmm/sim/MixerBackendScripted.h"
+#include "platform/winmm/sim/SimMixerBackend.h"
 #include "platform/winmm/sim/SimWaveInBackend.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
@@ -55,13 +55,13 @@ class AnsweringDialog : public SaveFileDialog {
 constexpr DWORD kMicLine = 1, kStereoMixLine = 2, kCdLine = 3, kLineInLine = 4, kMonoMixLine = 5, kAuxLine = 6;
 
 MixerTopology TestMixer() {
-  return ScriptedWaveInMixer({
-      ScriptedSourceLine(kMicLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000),
-      ScriptedSourceLine(kStereoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000),
-      ScriptedSourceLine(kCdLine, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 20000),
-      ScriptedSourceLine(kLineInLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 10000),
-      ScriptedSourceLine(kMonoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Mono Mix", 5000),
-      ScriptedSourceLine(kAuxLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Aux", 7000),
+  return SimWaveInMixer({
+      SimSourceLine(kMicLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000),
+      SimSourceLine(kStereoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000),
+      SimSourceLine(kCdLine, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 20000),
+      SimSourceLine(kLineInLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 10000),
+      SimSourceLine(kMonoMixLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Mono Mix", 5000),
+      SimSourceLine(kAuxLine, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Aux", 7000),
   });
 }
 
@@ -142,7 +142,7 @@ class RecorderWindowTest : public ::testing::Test {
 
   std::shared_ptr<SimWaveInBackend> wave = std::make_shared<SimWaveInBackend>(1, SimClock::Virtual);
   ScopedWaveInBackend waveScope{wave};
-  std::shared_ptr<MixerBackendScripted> mixer = std::make_shared<MixerBackendScripted>(TestMixer());
+  std::shared_ptr<SimMixerBackend> mixer = std::make_shared<SimMixerBackend>(TestMixer());
   ScopedMixerBackend mixerScope{mixer};
   QTemporaryDir dir;
   AnsweringDialog* dialog = nullptr;
@@ -753,7 +753,7 @@ TEST_F(RecorderWindowTest, ClosingWhileRecordingEndsTheProgramWithoutSaving) {
 TEST(RecorderWindowNothingThere, NoDeviceAndNoMixerLeaveTheWindowUp) {
   auto wave = std::make_shared<SimWaveInBackend>(0, SimClock::Virtual);
   ScopedWaveInBackend waveScope(wave);
-  auto mixer = std::make_shared<MixerBackendScripted>(TestMixer());
+  auto mixer = std::make_shared<SimMixerBackend>(TestMixer());
   mixer->SetDeviceCount(0);
   ScopedMixerBackend mixerScope(mixer);
   RecorderWindow window(std::make_unique<AnsweringDialog>());

@@ -17,16 +17,16 @@ namespace {
 class SystemDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    Save("XDG_DATA_HOME", savedXdg_, hadXdg_);
-    Save("HOME", savedHome_, hadHome_);
-    root_ = fs::temp_directory_path() / ("sysdir_test_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    Save("XDG_DATA_HOME", m_savedXdg, m_hadXdg);
+    Save("HOME", m_savedHome, m_hadHome);
+    m_root = fs::temp_directory_path() / ("sysdir_test_" + std::to_string(getpid()));
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
   }
   void TearDown() override {
-    Restore("XDG_DATA_HOME", savedXdg_, hadXdg_);
-    Restore("HOME", savedHome_, hadHome_);
-    fs::remove_all(root_);
+    Restore("XDG_DATA_HOME", m_savedXdg, m_hadXdg);
+    Restore("HOME", m_savedHome, m_hadHome);
+    fs::remove_all(m_root);
   }
 
   static std::string Call() {
@@ -42,7 +42,7 @@ class SystemDirectory : public ::testing::Test {
     return info.st_mode & 07777;
   }
 
-  fs::path root_;
+  fs::path m_root;
 
  private:
   static void Save(const char* name, std::string& value, bool& had) {
@@ -56,56 +56,56 @@ class SystemDirectory : public ::testing::Test {
     else
       unsetenv(name);
   }
-  std::string savedXdg_, savedHome_;
-  bool hadXdg_ = false, hadHome_ = false;
+  std::string m_savedXdg, m_savedHome;
+  bool m_hadXdg = false, m_hadHome = false;
 };
 
 TEST_F(SystemDirectory, IsAPrivateFolderUnderTheDataHome) {
-  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
   std::string folder = Call();
-  EXPECT_EQ(folder, (root_ / "data/audiotools/system").string());
+  EXPECT_EQ(folder, (m_root / "data/audiotools/system").string());
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(Mode(folder), 0700u);
-  EXPECT_EQ(Mode(root_ / "data/audiotools"), 0700u);
+  EXPECT_EQ(Mode(m_root / "data/audiotools"), 0700u);
   // A second call finds the same folder.
   EXPECT_EQ(Call(), folder);
 }
 
 TEST_F(SystemDirectory, RelativeOrMissingDataHomeFallsBackToHome) {
-  setenv("HOME", (root_ / "home").c_str(), 1);
+  setenv("HOME", (m_root / "home").c_str(), 1);
   const char* const dataHomes[] = {"relative/data", ""};
   for (const char* dataHome : dataHomes) {
     setenv("XDG_DATA_HOME", dataHome, 1);
-    EXPECT_EQ(Call(), (root_ / "home/.local/share/audiotools/system").string());
+    EXPECT_EQ(Call(), (m_root / "home/.local/share/audiotools/system").string());
   }
   unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(Call(), (root_ / "home/.local/share/audiotools/system").string());
+  EXPECT_EQ(Call(), (m_root / "home/.local/share/audiotools/system").string());
 }
 
 TEST_F(SystemDirectory, OpenFolderIsMadePrivate) {
-  fs::path folder = root_ / "data/audiotools/system";
+  fs::path folder = m_root / "data/audiotools/system";
   fs::create_directories(folder);
   chmod(folder.c_str(), 0777);
-  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
   EXPECT_EQ(Call(), folder.string());
   EXPECT_EQ(Mode(folder), 0700u);
 }
 
 TEST_F(SystemDirectory, FileOrLinkInItsPlaceGivesZero) {
-  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  fs::create_directories(root_ / "data/audiotools");
-  std::ofstream(root_ / "data/audiotools/system") << "not a folder";
+  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+  fs::create_directories(m_root / "data/audiotools");
+  std::ofstream(m_root / "data/audiotools/system") << "not a folder";
   char buffer[260];
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
 
-  fs::remove(root_ / "data/audiotools/system");
-  fs::create_directories(root_ / "elsewhere");
-  fs::create_directory_symlink(root_ / "elsewhere", root_ / "data/audiotools/system");
+  fs::remove(m_root / "data/audiotools/system");
+  fs::create_directories(m_root / "elsewhere");
+  fs::create_directory_symlink(m_root / "elsewhere", m_root / "data/audiotools/system");
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
 }
 
 TEST_F(SystemDirectory, ShortBufferGetsTheSizeNeededAndStaysUntouched) {
-  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
   std::string folder = Call();
   const auto length = static_cast<UINT>(folder.size());
   char buffer[260];

@@ -42,7 +42,7 @@ std::string MakeTempDir() {
 ServerEnvironment::ServerEnvironment(const std::string& dir) {
   for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
     const char* value = std::getenv(name);
-    saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    m_saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
   }
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   setenv("HOME", (dir + "/home").c_str(), 1);
@@ -50,7 +50,7 @@ ServerEnvironment::ServerEnvironment(const std::string& dir) {
 }
 
 ServerEnvironment::~ServerEnvironment() {
-  for (auto& [name, value] : saved_) {
+  for (auto& [name, value] : m_saved) {
     if (value)
       setenv(name.c_str(), value->c_str(), 1);
     else
@@ -58,19 +58,19 @@ ServerEnvironment::~ServerEnvironment() {
   }
 }
 
-OwnSoundServer::OwnSoundServer() : dir_(MakeTempDir()) {
-  if (!dir_.empty()) started_ = RunCommand(SoundServerScript() + " start " + dir_) == 0;
+OwnSoundServer::OwnSoundServer() : m_dir(MakeTempDir()) {
+  if (!m_dir.empty()) m_started = RunCommand(SoundServerScript() + " start " + m_dir) == 0;
 }
 
 OwnSoundServer::~OwnSoundServer() {
-  if (dir_.empty()) return;
-  if (started_) RunCommand(SoundServerScript() + " stop " + dir_);
-  std::filesystem::remove_all(dir_);
+  if (m_dir.empty()) return;
+  if (m_started) RunCommand(SoundServerScript() + " stop " + m_dir);
+  std::filesystem::remove_all(m_dir);
 }
 
 bool OwnSoundServer::Kill() {
   pid_t pid = 0;
-  std::ifstream(dir_ + "/pulse/pid") >> pid;
+  std::ifstream(m_dir + "/pulse/pid") >> pid;
   if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (::kill(pid, 0) == 0) {
@@ -81,7 +81,7 @@ bool OwnSoundServer::Kill() {
 }
 
 TonePlayer::TonePlayer(double frequency) {
-  thread_ = std::thread([this, frequency] {
+  m_thread = std::thread([this, frequency] {
     FILE* pacat = popen(
         "exec pacat --playback --raw --latency-msec=20 --device=virt --format=s16le --rate=44100 --channels=2", "w");
     if (pacat == nullptr) return;
@@ -89,7 +89,7 @@ TonePlayer::TonePlayer(double frequency) {
     constexpr int kChunk = 441;
     std::vector<std::int16_t> chunk(2 * kChunk);
     std::uint64_t n = 0;
-    while (!stop_) {
+    while (!m_stop) {
       for (int i = 0; i < kChunk; ++i, ++n) {
         double phase = 2 * std::numbers::pi * frequency * static_cast<double>(n) / kRate;
         auto value = static_cast<std::int16_t>(12000 * std::sin(phase));
@@ -98,19 +98,19 @@ TonePlayer::TonePlayer(double frequency) {
       }
       // pacat takes it at the sink's pace, so this paces the thread.
       if (std::fwrite(chunk.data(), sizeof(std::int16_t), chunk.size(), pacat) != chunk.size()) break;
-      written_ += kChunk;
+      m_written += kChunk;
     }
     pclose(pacat);
   });
 }
 
 TonePlayer::~TonePlayer() {
-  stop_ = true;
-  thread_.join();
+  m_stop = true;
+  m_thread.join();
 }
 
 PipeWriter::PipeWriter(const std::string& fifo, std::uint32_t frames) {
-  thread_ = std::thread([this, fifo, frames] {
+  m_thread = std::thread([this, fifo, frames] {
     int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd < 0) return;
     // Blocking writes from here on: the source may fall behind.
@@ -122,7 +122,7 @@ PipeWriter::PipeWriter(const std::string& fifo, std::uint32_t frames) {
     constexpr std::uint32_t kChunk = 441;
     std::vector<std::int16_t> chunk;
     auto due = std::chrono::steady_clock::now() - std::chrono::milliseconds(100);
-    for (std::uint32_t n = 0; n < frames && !stop_; due += std::chrono::milliseconds(10)) {
+    for (std::uint32_t n = 0; n < frames && !m_stop; due += std::chrono::milliseconds(10)) {
       std::this_thread::sleep_until(due);
       chunk.clear();
       for (std::uint32_t i = 0; i < kChunk && n < frames; ++i, ++n) {
@@ -146,8 +146,8 @@ PipeWriter::PipeWriter(const std::string& fifo, std::uint32_t frames) {
 }
 
 PipeWriter::~PipeWriter() {
-  stop_ = true;
-  thread_.join();
+  m_stop = true;
+  m_thread.join();
 }
 
 namespace {

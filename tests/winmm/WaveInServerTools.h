@@ -32,7 +32,7 @@ class ServerEnvironment {
   ServerEnvironment& operator=(const ServerEnvironment&) = delete;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 // A private server of the test's own (scripts/sound-server) in a fresh
@@ -45,14 +45,14 @@ class OwnSoundServer {
   OwnSoundServer(const OwnSoundServer&) = delete;
   OwnSoundServer& operator=(const OwnSoundServer&) = delete;
 
-  bool Started() const { return started_; }
-  const std::string& Dir() const { return dir_; }
+  bool Started() const { return m_started; }
+  const std::string& Dir() const { return m_dir; }
   // SIGKILL, then waits (at most 10 s) for the process to be gone.
   bool Kill();
 
  private:
-  std::string dir_;
-  bool started_ = false;
+  std::string m_dir;
+  bool m_started = false;
 };
 
 // Plays a 440 Hz tone (or `frequency`) into the null sink "virt" through
@@ -66,12 +66,12 @@ class TonePlayer {
 
   // Frames pacat has taken so far: it takes them at the sink's pace, so the
   // count is a clock in audio frames that runs outside the layer.
-  std::uint64_t FramesWritten() const { return written_.load(); }
+  std::uint64_t FramesWritten() const { return m_written.load(); }
 
  private:
-  std::atomic<bool> stop_ = false;
-  std::atomic<std::uint64_t> written_ = 0;
-  std::thread thread_;
+  std::atomic<bool> m_stop = false;
+  std::atomic<std::uint64_t> m_written = 0;
+  std::thread m_thread;
 };
 
 // Writes frames into the pipe source's FIFO: s16le stereo, left the frame
@@ -86,8 +86,8 @@ class PipeWriter {
   PipeWriter& operator=(const PipeWriter&) = delete;
 
  private:
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
+  std::atomic<bool> m_stop = false;
+  std::thread m_thread;
 };
 
 // The frequency of the strongest component of `samples` (Hann window, FFT

@@ -26,52 +26,52 @@ void CallbackLog::Proc(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_P
   auto* header = reinterpret_cast<WAVEHDR*>(param1);
   bool requeue;
   {
-    std::lock_guard lock(log->mutex_);
+    std::lock_guard lock(log->m_mutex);
     Message entry{message, header, 0, 0};
     if (message == WIM_DATA && header != nullptr) {
       entry.bytesRecorded = header->dwBytesRecorded;
       entry.flags = header->dwFlags;
-      log->captured_.insert(log->captured_.end(), header->lpData, header->lpData + header->dwBytesRecorded);
+      log->m_captured.insert(log->m_captured.end(), header->lpData, header->lpData + header->dwBytesRecorded);
     }
-    log->messages_.push_back(entry);
-    requeue = log->requeue_ && message == WIM_DATA && header != nullptr;
+    log->m_messages.push_back(entry);
+    requeue = log->m_requeue && message == WIM_DATA && header != nullptr;
   }
   if (requeue && waveInUnprepareHeader(device, header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
     std::atomic_ref<DWORD>(header->dwFlags).store(0);
     waveInPrepareHeader(device, header, sizeof(WAVEHDR));
     waveInAddBuffer(device, header, sizeof(WAVEHDR));
   }
-  std::lock_guard lock(log->mutex_);
-  log->changed_.notify_all();
+  std::lock_guard lock(log->m_mutex);
+  log->m_changed.notify_all();
 }
 
 void CallbackLog::SetRequeue(bool requeue) {
-  std::lock_guard lock(mutex_);
-  requeue_ = requeue;
+  std::lock_guard lock(m_mutex);
+  m_requeue = requeue;
 }
 
 std::vector<CallbackLog::Message> CallbackLog::Messages() const {
-  std::lock_guard lock(mutex_);
-  return messages_;
+  std::lock_guard lock(m_mutex);
+  return m_messages;
 }
 
 std::vector<BYTE> CallbackLog::Captured() const {
-  std::lock_guard lock(mutex_);
-  return captured_;
+  std::lock_guard lock(m_mutex);
+  return m_captured;
 }
 
 std::size_t CallbackLog::DataCount() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(m_mutex);
   std::size_t count = 0;
-  for (const Message& entry : messages_) count += entry.message == WIM_DATA;
+  for (const Message& entry : m_messages) count += entry.message == WIM_DATA;
   return count;
 }
 
 bool CallbackLog::WaitForData(std::size_t count, int seconds) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
     std::size_t data = 0;
-    for (const Message& entry : messages_) data += entry.message == WIM_DATA;
+    for (const Message& entry : m_messages) data += entry.message == WIM_DATA;
     return data >= count;
   });
 }

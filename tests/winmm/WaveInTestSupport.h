@@ -43,11 +43,11 @@ class CallbackLog {
   bool WaitForData(std::size_t count, int seconds = 10) const;
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<Message> messages_;
-  std::vector<BYTE> captured_;
-  bool requeue_ = false;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  std::vector<Message> m_messages;
+  std::vector<BYTE> m_captured;
+  bool m_requeue = false;
 };
 
 // Frame numbers of sim-signal data, one per whole frame.

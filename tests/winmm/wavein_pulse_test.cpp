@@ -31,38 +31,38 @@ using std::chrono::milliseconds;
 // on the device from the callback.
 class Capture {
  public:
-  Capture(UINT device, const WAVEFORMATEX& format, int buffers = 2) : format_(format) {
-    log_.SetRequeue(true);
-    result_ = waveInOpen(&device_, device, &format_, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
-                         log_.Instance(), CALLBACK_FUNCTION);
-    if (result_ != MMSYSERR_NOERROR) return;
+  Capture(UINT device, const WAVEFORMATEX& format, int buffers = 2) : m_format(format) {
+    m_log.SetRequeue(true);
+    m_result = waveInOpen(&m_device, device, &m_format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
+                          m_log.Instance(), CALLBACK_FUNCTION);
+    if (m_result != MMSYSERR_NOERROR) return;
     for (int i = 0; i < buffers; ++i) {
-      buffers_.push_back(std::make_unique<CaptureBuffer>(kBufferSize));
-      waveInPrepareHeader(device_, &buffers_.back()->header, kHdr);
-      waveInAddBuffer(device_, &buffers_.back()->header, kHdr);
+      m_buffers.push_back(std::make_unique<CaptureBuffer>(kBufferSize));
+      waveInPrepareHeader(m_device, &m_buffers.back()->header, kHdr);
+      waveInAddBuffer(m_device, &m_buffers.back()->header, kHdr);
     }
   }
   ~Capture() { Close(); }
 
-  MMRESULT OpenResult() const { return result_; }
-  HWAVEIN Device() const { return device_; }
-  CallbackLog& Log() { return log_; }
+  MMRESULT OpenResult() const { return m_result; }
+  HWAVEIN Device() const { return m_device; }
+  CallbackLog& Log() { return m_log; }
   std::vector<CaptureBuffer*> Buffers() {
     std::vector<CaptureBuffer*> all;
-    for (auto& buffer : buffers_) all.push_back(buffer.get());
+    for (auto& buffer : m_buffers) all.push_back(buffer.get());
     return all;
   }
-  MMRESULT Start() { return waveInStart(device_); }
+  MMRESULT Start() { return waveInStart(m_device); }
   // Stops re-queueing and takes every buffer back.
   MMRESULT Reset() {
-    log_.SetRequeue(false);
-    return waveInReset(device_);
+    m_log.SetRequeue(false);
+    return waveInReset(m_device);
   }
-  double Seconds() const { return static_cast<double>(log_.Captured().size()) / format_.nAvgBytesPerSec; }
+  double Seconds() const { return static_cast<double>(m_log.Captured().size()) / m_format.nAvgBytesPerSec; }
   DWORD Position() const {
     MMTIME time{};
     time.wType = TIME_BYTES;
-    return waveInGetPosition(device_, &time, sizeof(MMTIME)) == MMSYSERR_NOERROR ? time.u.cb : 0xFFFFFFFF;
+    return waveInGetPosition(m_device, &time, sizeof(MMTIME)) == MMSYSERR_NOERROR ? time.u.cb : 0xFFFFFFFF;
   }
   // Waits until at least `seconds` of audio have come back.
   bool WaitForSeconds(double seconds) {
@@ -74,20 +74,20 @@ class Capture {
     return true;
   }
   MMRESULT Close() {
-    if (device_ == nullptr) return MMSYSERR_NOERROR;
+    if (m_device == nullptr) return MMSYSERR_NOERROR;
     Reset();
-    for (auto& buffer : buffers_) waveInUnprepareHeader(device_, &buffer->header, kHdr);
-    MMRESULT result = waveInClose(device_);
-    device_ = nullptr;
+    for (auto& buffer : m_buffers) waveInUnprepareHeader(m_device, &buffer->header, kHdr);
+    MMRESULT result = waveInClose(m_device);
+    m_device = nullptr;
     return result;
   }
 
  private:
-  WAVEFORMATEX format_;
-  HWAVEIN device_ = nullptr;
-  MMRESULT result_ = MMSYSERR_ERROR;
-  CallbackLog log_;
-  std::vector<std::unique_ptr<CaptureBuffer>> buffers_;
+  WAVEFORMATEX m_format;
+  HWAVEIN m_device = nullptr;
+  MMRESULT m_result = MMSYSERR_ERROR;
+  CallbackLog m_log;
+  std::vector<std::unique_ptr<CaptureBuffer>> m_buffers;
 };
 
 // Starts a tone into the null sink and returns once its monitor delivers
@@ -117,12 +117,12 @@ class PulseWaveIn : public ::testing::Test {
   void SetUp() override {
     const char* server = std::getenv("TEST_SOUND_SERVER");
     if (server == nullptr) GTEST_SKIP() << "needs the private sound server (TEST_SOUND_SERVER)";
-    serverDir_ = server;
+    m_serverDir = server;
     // Other tests move the default source and its volume; start from known
     // ground and leave the default as it was found.
-    previousDefault_ = CommandOutput("pactl get-default-source");
-    while (!previousDefault_.empty() && std::isspace(static_cast<unsigned char>(previousDefault_.back())))
-      previousDefault_.pop_back();
+    m_previousDefault = CommandOutput("pactl get-default-source");
+    while (!m_previousDefault.empty() && std::isspace(static_cast<unsigned char>(m_previousDefault.back())))
+      m_previousDefault.pop_back();
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
     for (const char* source : {"virt.monitor", "pipe"}) {
       RunCommand(std::string("pactl set-source-volume ") + source + " 100%");
@@ -130,12 +130,12 @@ class PulseWaveIn : public ::testing::Test {
     }
   }
   void TearDown() override {
-    if (!previousDefault_.empty()) RunCommand("pactl set-default-source '" + previousDefault_ + "'");
+    if (!m_previousDefault.empty()) RunCommand("pactl set-default-source '" + m_previousDefault + "'");
   }
 
-  std::string serverDir_;
-  std::string previousDefault_;
-  ScopedWaveInBackend pulse_{CreateWaveInBackend(WaveInBackendKind::Pulse)};
+  std::string m_serverDir;
+  std::string m_previousDefault;
+  ScopedWaveInBackend m_pulse{CreateWaveInBackend(WaveInBackendKind::Pulse)};
 };
 
 TEST_F(PulseWaveIn, CountsTheServersSources) {
@@ -249,7 +249,7 @@ TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   {
-    PipeWriter writer(serverDir_ + "/pipe", 3 * 44100);
+    PipeWriter writer(m_serverDir + "/pipe", 3 * 44100);
     ASSERT_TRUE(capture.WaitForSeconds(2.5));
   }
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
@@ -446,26 +446,26 @@ class PulseWaveInServerLoss : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
-    ASSERT_TRUE(server_.Started());
-    environment_.emplace(server_.Dir());
-    pulse_.emplace(CreateWaveInBackend(WaveInBackendKind::Pulse));
+    ASSERT_TRUE(m_server.Started());
+    m_environment.emplace(m_server.Dir());
+    m_pulse.emplace(CreateWaveInBackend(WaveInBackendKind::Pulse));
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
-    capture_.emplace(WAVE_MAPPER, format_);
-    ASSERT_EQ(capture_->OpenResult(), MMSYSERR_NOERROR);
-    ASSERT_EQ(capture_->Start(), MMSYSERR_NOERROR);
+    m_capture.emplace(WAVE_MAPPER, m_format);
+    ASSERT_EQ(m_capture->OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(m_capture->Start(), MMSYSERR_NOERROR);
   }
 
-  const WAVEFORMATEX format_ = PcmFormat(2, 44100, 16);
-  OwnSoundServer server_;
-  std::optional<ServerEnvironment> environment_;
-  std::optional<ScopedWaveInBackend> pulse_;
-  std::optional<Capture> capture_;  // closed before the backend goes
+  const WAVEFORMATEX m_format = PcmFormat(2, 44100, 16);
+  OwnSoundServer m_server;
+  std::optional<ServerEnvironment> m_environment;
+  std::optional<ScopedWaveInBackend> m_pulse;
+  std::optional<Capture> m_capture;  // closed before the backend goes
 };
 
 TEST_F(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
-  Capture& capture = *capture_;
+  Capture& capture = *m_capture;
   ASSERT_TRUE(capture.Log().WaitForData(4));
-  ASSERT_TRUE(server_.Kill());
+  ASSERT_TRUE(m_server.Kill());
 
   // Both buffers come back and stay back: re-queueing is refused now.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -485,16 +485,16 @@ TEST_F(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
 
   EXPECT_EQ(waveInGetNumDevs(), 0u);
   HWAVEIN device = nullptr;
-  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format_, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &m_format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
 }
 
 // A device still open on a server that died holds the connection the devices
 // shared; once a server answers again, a new device must get a connection of
 // its own and capture.
 TEST_F(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
-  Capture& stranded = *capture_;
+  Capture& stranded = *m_capture;
   ASSERT_TRUE(stranded.Log().WaitForData(2));
-  ASSERT_TRUE(server_.Kill());
+  ASSERT_TRUE(m_server.Kill());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (waveInStart(stranded.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(milliseconds(10));
@@ -507,7 +507,7 @@ TEST_F(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
     ServerEnvironment moved(second.Dir());
     ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
     TonePlayer tone;
-    Capture fresh(WAVE_MAPPER, format_);
+    Capture fresh(WAVE_MAPPER, m_format);
     EXPECT_EQ(fresh.OpenResult(), MMSYSERR_NOERROR);
     EXPECT_EQ(fresh.Start(), MMSYSERR_NOERROR);
     EXPECT_TRUE(fresh.Log().WaitForData(4, 5));

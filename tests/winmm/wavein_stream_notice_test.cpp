@@ -17,7 +17,7 @@ constexpr UINT kHdr = sizeof(WAVEHDR);
 // buffer-queued notices it gets.
 class CountingStream final : public WaveInStream {
  public:
-  explicit CountingStream(WaveInSink& sink) : sink_(sink) {}
+  explicit CountingStream(WaveInSink& sink) : m_sink(sink) {}
   MMRESULT Start() override { return MMSYSERR_NOERROR; }
   MMRESULT Stop() override { return MMSYSERR_NOERROR; }
   MMRESULT Flush() override { return MMSYSERR_NOERROR; }
@@ -25,14 +25,14 @@ class CountingStream final : public WaveInStream {
 
   std::size_t Deliver(std::size_t bytes) {
     const std::vector<BYTE> data(bytes, 0x11);
-    return sink_.Deliver(data.data(), data.size());
+    return m_sink.Deliver(data.data(), data.size());
   }
-  WaveInSink::BufferState CurrentBuffer() const { return sink_.CurrentBuffer(); }
+  WaveInSink::BufferState CurrentBuffer() const { return m_sink.CurrentBuffer(); }
 
   int notices = 0;
 
  private:
-  WaveInSink& sink_;
+  WaveInSink& m_sink;
 };
 
 class CountingBackend final : public WaveInBackend {

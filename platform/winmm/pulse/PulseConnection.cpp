@@ -63,30 +63,30 @@ void PulseConnection::ContextDeleter::operator()(pa_context* context) const {
   pa_context_unref(context);
 }
 
-PulseConnection::Lock::Lock(PulseConnection& connection) : mainloop_(connection.mainloop_.get()) {
-  pa_threaded_mainloop_lock(mainloop_);
+PulseConnection::Lock::Lock(PulseConnection& connection) : m_mainloop(connection.m_mainloop.get()) {
+  pa_threaded_mainloop_lock(m_mainloop);
 }
 
-PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(mainloop_); }
+PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(m_mainloop); }
 
 std::unique_ptr<PulseConnection> PulseConnection::Connect(Clock::time_point deadline) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection);
-  connection->mainloop_.reset(pa_threaded_mainloop_new());
-  if (!connection->mainloop_) return nullptr;
+  connection->m_mainloop.reset(pa_threaded_mainloop_new());
+  if (!connection->m_mainloop) return nullptr;
 
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
   const std::string name = PulseApplicationName();
   pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
-  connection->context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->mainloop_.get()),
-                                                          name.c_str(), properties.get()));
-  if (!connection->context_) return nullptr;
-  pa_context_set_state_callback(connection->context_.get(), &PulseConnection::OnContextState, connection.get());
+  connection->m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->m_mainloop.get()),
+                                                           name.c_str(), properties.get()));
+  if (!connection->m_context) return nullptr;
+  pa_context_set_state_callback(connection->m_context.get(), &PulseConnection::OnContextState, connection.get());
 
-  if (pa_threaded_mainloop_start(connection->mainloop_.get()) < 0) return nullptr;
-  connection->running_ = true;
+  if (pa_threaded_mainloop_start(connection->m_mainloop.get()) < 0) return nullptr;
+  connection->m_running = true;
 
   Lock lock(*connection);
-  pa_context* context = connection->context_.get();
+  pa_context* context = connection->m_context.get();
   if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
   auto settled = [context] {
     pa_context_state_t state = pa_context_get_state(context);
@@ -98,33 +98,33 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(Clock::time_point dead
 }
 
 PulseConnection::~PulseConnection() {
-  if (running_) {
+  if (m_running) {
     {
       Lock lock(*this);
-      context_.reset();
+      m_context.reset();
     }
-    pa_threaded_mainloop_stop(mainloop_.get());
+    pa_threaded_mainloop_stop(m_mainloop.get());
   }
-  context_.reset();
+  m_context.reset();
 }
 
-pa_context* PulseConnection::ContextLocked(const Lock&) const { return context_.get(); }
+pa_context* PulseConnection::ContextLocked(const Lock&) const { return m_context.get(); }
 
 bool PulseConnection::IsReadyLocked(const Lock&) const {
-  return pa_context_get_state(context_.get()) == PA_CONTEXT_READY;
+  return pa_context_get_state(m_context.get()) == PA_CONTEXT_READY;
 }
 
-void PulseConnection::Signal() { pa_threaded_mainloop_signal(mainloop_.get(), 0); }
+void PulseConnection::Signal() { pa_threaded_mainloop_signal(m_mainloop.get(), 0); }
 
 bool PulseConnection::WaitLocked(Lock& lock, const std::function<bool()>& done, Clock::time_point deadline) {
   if (done()) return true;
-  DeadlineTimer timer(lock.mainloop_, deadline);
+  DeadlineTimer timer(lock.m_mainloop, deadline);
   while (!done()) {
     if (Clock::now() >= deadline) return false;
-    pa_context_state_t state = pa_context_get_state(context_.get());
+    pa_context_state_t state = pa_context_get_state(m_context.get());
     // A connection that has failed wakes nobody again.
     if (!PA_CONTEXT_IS_GOOD(state)) return false;
-    pa_threaded_mainloop_wait(lock.mainloop_);
+    pa_threaded_mainloop_wait(lock.m_mainloop);
   }
   return true;
 }
@@ -132,7 +132,7 @@ bool PulseConnection::WaitLocked(Lock& lock, const std::function<bool()>& done, 
 bool PulseConnection::RunLocked(Lock& lock, pa_operation* operation, Clock::time_point deadline) {
   PaOperationPtr owned(operation);
   if (!owned) return false;
-  pa_operation_set_state_callback(owned.get(), &OnOperationState, lock.mainloop_);
+  pa_operation_set_state_callback(owned.get(), &OnOperationState, lock.m_mainloop);
   pa_operation* raw = owned.get();
   bool finished = WaitLocked(lock, [raw] { return pa_operation_get_state(raw) != PA_OPERATION_RUNNING; }, deadline);
   pa_operation_set_state_callback(raw, nullptr, nullptr);
@@ -147,7 +147,7 @@ bool PulseConnection::RunLocked(Lock& lock, pa_operation* operation, Clock::time
 bool PulseConnection::Run(const std::function<pa_operation*(pa_context*)>& start, Clock::time_point deadline) {
   Lock lock(*this);
   if (!IsReadyLocked(lock)) return false;
-  return RunLocked(lock, start(context_.get()), deadline);
+  return RunLocked(lock, start(m_context.get()), deadline);
 }
 
 void PulseConnection::OnContextState(pa_context*, void* self) { static_cast<PulseConnection*>(self)->Signal(); }

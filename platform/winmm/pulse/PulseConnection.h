@@ -53,7 +53,7 @@ class PulseConnection {
 
    private:
     friend class PulseConnection;
-    pa_threaded_mainloop* mainloop_;
+    pa_threaded_mainloop* m_mainloop;
   };
 
   // Connects to the default server of the environment, never spawning one.
@@ -99,7 +99,7 @@ class PulseConnection {
   static void OnContextState(pa_context* context, void* self);
 
   // Declared in this order so the context goes before its loop.
-  std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop_;
-  std::unique_ptr<pa_context, ContextDeleter> context_;
-  bool running_ = false;
+  std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> m_mainloop;
+  std::unique_ptr<pa_context, ContextDeleter> m_context;
+  bool m_running = false;
 };

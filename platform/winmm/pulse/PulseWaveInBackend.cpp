@@ -61,13 +61,13 @@ MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection& connection,
 }
 
 std::shared_ptr<PulseConnection> PulseWaveInBackend::SharedConnection(PulseConnection::Clock::time_point deadline) {
-  std::lock_guard lock(mutex_);
-  if (std::shared_ptr<PulseConnection> connection = shared_.lock()) {
+  std::lock_guard lock(m_mutex);
+  if (std::shared_ptr<PulseConnection> connection = m_shared.lock()) {
     PulseConnection::Lock loop(*connection);
     if (connection->IsReadyLocked(loop)) return connection;
   }
   std::shared_ptr<PulseConnection> connection = PulseConnection::Connect(deadline);
-  shared_ = connection;
+  m_shared = connection;
   return connection;
 }
 

@@ -42,6 +42,6 @@ class PulseWaveInBackend final : public WaveInBackend {
   // server answered before `deadline`.
   std::shared_ptr<PulseConnection> SharedConnection(PulseConnection::Clock::time_point deadline);
 
-  std::mutex mutex_;
-  std::weak_ptr<PulseConnection> shared_;  // under mutex_
+  std::mutex m_mutex;
+  std::weak_ptr<PulseConnection> m_shared;  // under m_mutex
 };

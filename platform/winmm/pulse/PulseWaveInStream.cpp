@@ -27,15 +27,15 @@ void PulseWaveInStream::StreamDeleter::operator()(pa_stream* stream) const {
 
 PulseWaveInStream::PulseWaveInStream(std::shared_ptr<PulseConnection> connection, const WAVEFORMATEX& format,
                                      WaveInSink& sink)
-    : connection_(std::move(connection)),
-      sink_(sink),
-      silence_(format.wBitsPerSample == 8 ? kUnsignedSilence : 0) {}
+    : m_connection(std::move(connection)),
+      m_sink(sink),
+      m_silence(format.wBitsPerSample == 8 ? kUnsignedSilence : 0) {}
 
 MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
                                  const WAVEFORMATEX& format, WaveInSink& sink,
                                  PulseConnection::Clock::time_point deadline, std::unique_ptr<WaveInStream>& stream) {
   std::unique_ptr<PulseWaveInStream> opened(new PulseWaveInStream(std::move(connection), format, sink));
-  PulseConnection& pulse = *opened->connection_;
+  PulseConnection& pulse = *opened->m_connection;
 
   pa_sample_spec spec;
   spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
@@ -52,10 +52,10 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
 
   PulseConnection::Lock lock(pulse);
   if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-  opened->stream_.reset(
+  opened->m_stream.reset(
       pa_stream_new_with_proplist(pulse.ContextLocked(lock), kStreamName, &spec, &map, properties.get()));
-  if (!opened->stream_) return MMSYSERR_NOMEM;
-  pa_stream* raw = opened->stream_.get();
+  if (!opened->m_stream) return MMSYSERR_NOMEM;
+  pa_stream* raw = opened->m_stream.get();
   pa_stream_set_state_callback(raw, &PulseWaveInStream::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
 
@@ -90,61 +90,61 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
 
 PulseWaveInStream::~PulseWaveInStream() {
   {
-    PulseConnection::Lock lock(*connection_);
-    stream_.reset();
+    PulseConnection::Lock lock(*m_connection);
+    m_stream.reset();
   }
-  connection_.reset();
+  m_connection.reset();
 }
 
 MMRESULT PulseWaveInStream::Start() {
-  PulseConnection::Lock lock(*connection_);
-  if (failed_) return MMSYSERR_NODRIVER;
-  started_ = true;
+  PulseConnection::Lock lock(*m_connection);
+  if (m_failed) return MMSYSERR_NODRIVER;
+  m_started = true;
   DrainLocked(true);
   MMRESULT result = CorkLocked(lock, false);
-  if (result != MMSYSERR_NOERROR) started_ = false;
+  if (result != MMSYSERR_NOERROR) m_started = false;
   return result;
 }
 
 MMRESULT PulseWaveInStream::Stop() {
-  PulseConnection::Lock lock(*connection_);
-  if (failed_ || !started_) return MMSYSERR_NOERROR;
+  PulseConnection::Lock lock(*m_connection);
+  if (m_failed || !m_started) return MMSYSERR_NOERROR;
   // Whatever the server sent before it acknowledged the cork was captured
   // before the stop, so it still goes into the buffers.
   MMRESULT result = CorkLocked(lock, true);
   DrainLocked(true);
-  started_ = false;
+  m_started = false;
   return result;
 }
 
 MMRESULT PulseWaveInStream::Flush() {
-  PulseConnection::Lock lock(*connection_);
-  if (failed_) return MMSYSERR_NOERROR;
-  bool flushed = connection_->RunLocked(lock, pa_stream_flush(stream_.get(), nullptr, nullptr));
+  PulseConnection::Lock lock(*m_connection);
+  if (m_failed) return MMSYSERR_NOERROR;
+  bool flushed = m_connection->RunLocked(lock, pa_stream_flush(m_stream.get(), nullptr, nullptr));
   DrainLocked(false);
   return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 void PulseWaveInStream::BufferQueued() {
-  PulseConnection::Lock lock(*connection_);
-  if (started_ && !failed_) DrainLocked(true);
+  PulseConnection::Lock lock(*m_connection);
+  if (m_started && !m_failed) DrainLocked(true);
 }
 
 MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
-  if (connection_->RunLocked(lock, pa_stream_cork(stream_.get(), cork ? 1 : 0, nullptr, nullptr)))
+  if (m_connection->RunLocked(lock, pa_stream_cork(m_stream.get(), cork ? 1 : 0, nullptr, nullptr)))
     return MMSYSERR_NOERROR;
-  return failed_ || !connection_->IsReadyLocked(lock) ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
+  return m_failed || !m_connection->IsReadyLocked(lock) ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
 }
 
 void PulseWaveInStream::DrainLocked(bool deliver) {
-  if (!deliver) backlog_.clear();
-  if (!backlog_.empty()) {
-    std::size_t taken = sink_.Deliver(backlog_.data(), backlog_.size());
-    backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (!deliver) m_backlog.clear();
+  if (!m_backlog.empty()) {
+    std::size_t taken = m_sink.Deliver(m_backlog.data(), m_backlog.size());
+    m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(taken));
     // The rest stays with the server until a buffer has room.
-    if (!backlog_.empty()) return;
+    if (!m_backlog.empty()) return;
   }
-  pa_stream* stream = stream_.get();
+  pa_stream* stream = m_stream.get();
   if (pa_stream_get_state(stream) != PA_STREAM_READY) return;
   std::vector<BYTE> silence;
   for (;;) {
@@ -157,11 +157,11 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
       const BYTE* from = static_cast<const BYTE*>(data);
       if (from == nullptr) {
         // A hole: the server lost this much; silence keeps the timing.
-        silence.assign(bytes, silence_);
+        silence.assign(bytes, m_silence);
         from = silence.data();
       }
-      taken = sink_.Deliver(from, bytes);
-      if (taken < bytes) backlog_.assign(from + taken, from + bytes);
+      taken = m_sink.Deliver(from, bytes);
+      if (taken < bytes) m_backlog.assign(from + taken, from + bytes);
     }
     pa_stream_drop(stream);
     if (taken < bytes) return;
@@ -171,15 +171,15 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
 void PulseWaveInStream::OnRead(pa_stream*, std::size_t, void* self) {
   auto* stream = static_cast<PulseWaveInStream*>(self);
   // While corked, what still arrives waits for Start (or Flush).
-  if (stream->started_) stream->DrainLocked(true);
+  if (stream->m_started) stream->DrainLocked(true);
 }
 
 void PulseWaveInStream::OnState(pa_stream* raw, void* self) {
   auto* stream = static_cast<PulseWaveInStream*>(self);
-  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(raw)) && !stream->failed_) {
-    stream->failed_ = true;
-    stream->started_ = false;
-    stream->sink_.Fail();
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(raw)) && !stream->m_failed) {
+    stream->m_failed = true;
+    stream->m_started = false;
+    stream->m_sink.Fail();
   }
-  stream->connection_->Signal();
+  stream->m_connection->Signal();
 }

@@ -51,12 +51,12 @@ class PulseWaveInStream final : public WaveInStream {
   void DrainLocked(bool deliver);
   MMRESULT CorkLocked(PulseConnection::Lock& lock, bool cork);
 
-  std::shared_ptr<PulseConnection> connection_;
-  std::unique_ptr<pa_stream, StreamDeleter> stream_;  // freed before connection_
-  WaveInSink& sink_;
-  const BYTE silence_;
+  std::shared_ptr<PulseConnection> m_connection;
+  std::unique_ptr<pa_stream, StreamDeleter> m_stream;  // freed before m_connection
+  WaveInSink& m_sink;
+  const BYTE m_silence;
   // Under the loop lock.
-  std::vector<BYTE> backlog_;  // read from the server, not yet taken
-  bool started_ = false;
-  bool failed_ = false;
+  std::vector<BYTE> m_backlog;  // read from the server, not yet taken
+  bool m_started = false;
+  bool m_failed = false;
 };

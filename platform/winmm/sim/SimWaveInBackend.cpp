@@ -4,87 +4,87 @@
 
 #include "platform/winmm/sim/SimWaveInStream.h"
 
-SimWaveInBackend::SimWaveInBackend(UINT deviceCount, SimClock clock) : deviceCount_(deviceCount), clock_(clock) {}
+SimWaveInBackend::SimWaveInBackend(UINT deviceCount, SimClock clock) : m_deviceCount(deviceCount), m_clock(clock) {}
 
 SimWaveInBackend::~SimWaveInBackend() = default;
 
 void SimWaveInBackend::SetDeviceCount(UINT count) {
-  std::lock_guard lock(mutex_);
-  deviceCount_ = count;
+  std::lock_guard lock(m_mutex);
+  m_deviceCount = count;
 }
 
 void SimWaveInBackend::SetClock(SimClock clock) {
-  std::lock_guard lock(mutex_);
-  clock_ = clock;
+  std::lock_guard lock(m_mutex);
+  m_clock = clock;
 }
 
 void SimWaveInBackend::AdvanceFrames(std::uint64_t frames) {
-  std::lock_guard registry(registryMutex_);
-  for (SimWaveInStream* stream : streams_) stream->Advance(frames);
-  for (SimWaveInStream* stream : streams_) stream->Sink().WaitForCallbacks();
+  std::lock_guard registry(m_registryMutex);
+  for (SimWaveInStream* stream : m_streams) stream->Advance(frames);
+  for (SimWaveInStream* stream : m_streams) stream->Sink().WaitForCallbacks();
 }
 
 void SimWaveInBackend::AdvanceMilliseconds(std::uint64_t milliseconds) {
-  std::lock_guard registry(registryMutex_);
-  for (SimWaveInStream* stream : streams_) stream->AdvanceMilliseconds(milliseconds);
-  for (SimWaveInStream* stream : streams_) stream->Sink().WaitForCallbacks();
+  std::lock_guard registry(m_registryMutex);
+  for (SimWaveInStream* stream : m_streams) stream->AdvanceMilliseconds(milliseconds);
+  for (SimWaveInStream* stream : m_streams) stream->Sink().WaitForCallbacks();
 }
 
 void SimWaveInBackend::FailCall(WaveInCall call, MMRESULT result, int times) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(m_mutex);
   if (times == 0)
-    failures_.erase(call);
+    m_failures.erase(call);
   else
-    failures_[call] = {result, times};
+    m_failures[call] = {result, times};
 }
 
 void SimWaveInBackend::ClearFailures() {
-  std::lock_guard lock(mutex_);
-  failures_.clear();
+  std::lock_guard lock(m_mutex);
+  m_failures.clear();
 }
 
 void SimWaveInBackend::ReturnEmptyBuffers(int count) {
-  std::lock_guard lock(mutex_);
-  emptyBuffers_ = std::max(count, 0);
+  std::lock_guard lock(m_mutex);
+  m_emptyBuffers = std::max(count, 0);
 }
 
 void SimWaveInBackend::ReturnNextBufferAt(DWORD bytes) {
-  std::lock_guard lock(mutex_);
-  cutAt_ = bytes == kEmpty ? 0 : bytes;
+  std::lock_guard lock(m_mutex);
+  m_cutAt = bytes == kEmpty ? 0 : bytes;
 }
 
 void SimWaveInBackend::DisconnectAll() {
-  std::lock_guard registry(registryMutex_);
-  for (SimWaveInStream* stream : streams_) stream->Disconnect();
-  for (SimWaveInStream* stream : streams_) stream->Sink().WaitForCallbacks();
+  std::lock_guard registry(m_registryMutex);
+  for (SimWaveInStream* stream : m_streams) stream->Disconnect();
+  for (SimWaveInStream* stream : m_streams) stream->Sink().WaitForCallbacks();
 }
 
 UINT SimWaveInBackend::OpenDeviceCount() const {
-  std::lock_guard registry(registryMutex_);
-  return static_cast<UINT>(streams_.size());
+  std::lock_guard registry(m_registryMutex);
+  return static_cast<UINT>(m_streams.size());
 }
 
 std::uint64_t SimWaveInBackend::DroppedFrames() const {
-  std::lock_guard lock(mutex_);
-  return dropped_;
+  std::lock_guard lock(m_mutex);
+  return m_dropped;
 }
 
 std::vector<WAVEFORMATEX> SimWaveInBackend::OpenFormats() const {
-  std::lock_guard registry(registryMutex_);
+  std::lock_guard registry(m_registryMutex);
   std::vector<WAVEFORMATEX> formats;
-  for (const SimWaveInStream* stream : streams_) formats.push_back(stream->Format());
+  for (const SimWaveInStream* stream : m_streams) formats.push_back(stream->Format());
   return formats;
 }
 
 UINT SimWaveInBackend::DeviceCount() {
-  std::lock_guard lock(mutex_);
-  return deviceCount_;
+  std::lock_guard lock(m_mutex);
+  return m_deviceCount;
 }
 
 MMRESULT SimWaveInBackend::Query(UINT deviceId, const WAVEFORMATEX&) {
-  std::lock_guard lock(mutex_);
-  if (deviceCount_ == 0) return MMSYSERR_BADDEVICEID;
-  return deviceId == WAVE_MAPPER || deviceId < deviceCount_ ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
+  std::lock_guard lock(m_mutex);
+  if (m_deviceCount == 0) return MMSYSERR_BADDEVICEID;
+  return deviceId == WAVE_MAPPER || deviceId < m_deviceCount ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
 }
 
 MMRESULT SimWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
@@ -93,8 +93,8 @@ MMRESULT SimWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveI
   if (result != MMSYSERR_NOERROR) return result;
   SimClock clock;
   {
-    std::lock_guard lock(mutex_);
-    clock = clock_;
+    std::lock_guard lock(m_mutex);
+    clock = m_clock;
   }
   auto opened = std::make_unique<SimWaveInStream>(shared_from_this(), format, sink, clock);
   Register(opened.get());
@@ -103,38 +103,38 @@ MMRESULT SimWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveI
 }
 
 MMRESULT SimWaveInBackend::BeforeCall(WaveInCall call) {
-  std::lock_guard lock(mutex_);
-  auto found = failures_.find(call);
-  if (found == failures_.end()) return MMSYSERR_NOERROR;
+  std::lock_guard lock(m_mutex);
+  auto found = m_failures.find(call);
+  if (found == m_failures.end()) return MMSYSERR_NOERROR;
   MMRESULT result = found->second.result;
-  if (found->second.times > 0 && --found->second.times == 0) failures_.erase(found);
+  if (found->second.times > 0 && --found->second.times == 0) m_failures.erase(found);
   return result;
 }
 
 DWORD SimWaveInBackend::TakeBufferSwitch() {
-  std::lock_guard lock(mutex_);
-  if (emptyBuffers_ > 0) {
-    --emptyBuffers_;
+  std::lock_guard lock(m_mutex);
+  if (m_emptyBuffers > 0) {
+    --m_emptyBuffers;
     return kEmpty;
   }
-  DWORD cut = cutAt_;
-  cutAt_ = 0;
+  DWORD cut = m_cutAt;
+  m_cutAt = 0;
   return cut;
 }
 
 void SimWaveInBackend::AddDropped(std::uint64_t frames) {
-  std::lock_guard lock(mutex_);
-  dropped_ += frames;
+  std::lock_guard lock(m_mutex);
+  m_dropped += frames;
 }
 
 void SimWaveInBackend::Register(SimWaveInStream* stream) {
-  std::lock_guard registry(registryMutex_);
-  streams_.push_back(stream);
+  std::lock_guard registry(m_registryMutex);
+  m_streams.push_back(stream);
 }
 
 void SimWaveInBackend::Unregister(SimWaveInStream* stream) {
-  std::lock_guard registry(registryMutex_);
-  std::erase(streams_, stream);
+  std::lock_guard registry(m_registryMutex);
+  std::erase(m_streams, stream);
 }
 
 std::uint32_t SimWaveInFrameNumber(const BYTE* frame, WORD blockAlign) {

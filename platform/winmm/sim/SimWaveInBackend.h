@@ -95,17 +95,17 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
 
   // Held while the test's clock or DisconnectAll drives the streams, and
   // by a stream that (un)registers; taken before a stream's own lock.
-  mutable std::mutex registryMutex_;
-  std::vector<SimWaveInStream*> streams_;
+  mutable std::mutex m_registryMutex;
+  std::vector<SimWaveInStream*> m_streams;
 
   // The switches and counters; taken after a stream's lock.
-  mutable std::mutex mutex_;
-  UINT deviceCount_;
-  SimClock clock_;
-  std::map<WaveInCall, Failure> failures_;
-  int emptyBuffers_ = 0;
-  DWORD cutAt_ = 0;
-  std::uint64_t dropped_ = 0;
+  mutable std::mutex m_mutex;
+  UINT m_deviceCount;
+  SimClock m_clock;
+  std::map<WaveInCall, Failure> m_failures;
+  int m_emptyBuffers = 0;
+  DWORD m_cutAt = 0;
+  std::uint64_t m_dropped = 0;
 };
 
 // The frame number that the sim signal wrote into `frame` (low nBlockAlign

@@ -12,41 +12,41 @@ constexpr auto kRoomPoll = std::chrono::milliseconds(50);
 
 SimWaveInStream::SimWaveInStream(std::shared_ptr<SimWaveInBackend> backend, const WAVEFORMATEX& format,
                                  WaveInSink& sink, SimClock clock)
-    : backend_(std::move(backend)), format_(format), sink_(sink), clock_(clock) {
-  if (clock_ != SimClock::Virtual) thread_ = std::thread([this] { Run(); });
+    : m_backend(std::move(backend)), m_format(format), m_sink(sink), m_clock(clock) {
+  if (m_clock != SimClock::Virtual) m_thread = std::thread([this] { Run(); });
 }
 
 SimWaveInStream::~SimWaveInStream() {
   {
     std::unique_lock lock = LockControl();
-    ending_ = true;
-    wake_.notify_all();
+    m_ending = true;
+    m_wake.notify_all();
   }
-  if (thread_.joinable()) thread_.join();
-  backend_->Unregister(this);
+  if (m_thread.joinable()) m_thread.join();
+  m_backend->Unregister(this);
 }
 
 std::unique_lock<std::mutex> SimWaveInStream::LockControl() {
-  ++waiting_;
-  std::unique_lock lock(mutex_);
-  --waiting_;
+  ++m_waiting;
+  std::unique_lock lock(m_mutex);
+  --m_waiting;
   return lock;
 }
 
 MMRESULT SimWaveInStream::Start() {
   std::unique_lock lock = LockControl();
-  if (disconnected_) return MMSYSERR_NODRIVER;
-  started_ = true;
-  startedAt_ = std::chrono::steady_clock::now();
-  framesSinceStart_ = 0;
-  wake_.notify_all();
+  if (m_disconnected) return MMSYSERR_NODRIVER;
+  m_started = true;
+  m_startedAt = std::chrono::steady_clock::now();
+  m_framesSinceStart = 0;
+  m_wake.notify_all();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT SimWaveInStream::Stop() {
   std::unique_lock lock = LockControl();
-  started_ = false;
-  wake_.notify_all();
+  m_started = false;
+  m_wake.notify_all();
   return MMSYSERR_NOERROR;
 }
 
@@ -54,110 +54,111 @@ MMRESULT SimWaveInStream::Flush() { return MMSYSERR_NOERROR; }
 
 void SimWaveInStream::BufferQueued() {
   std::unique_lock lock = LockControl();
-  wake_.notify_all();
+  m_wake.notify_all();
 }
 
 void SimWaveInStream::Advance(std::uint64_t frames) {
   std::unique_lock lock = LockControl();
-  if (started_ && !disconnected_) TakeInLocked(frames, false);
-  wake_.notify_all();
+  if (m_started && !m_disconnected) TakeInLocked(frames, false);
+  m_wake.notify_all();
 }
 
 void SimWaveInStream::AdvanceMilliseconds(std::uint64_t milliseconds) {
-  Advance(milliseconds * format_.nSamplesPerSec / 1000);
+  Advance(milliseconds * m_format.nSamplesPerSec / 1000);
 }
 
 void SimWaveInStream::Disconnect() {
   std::unique_lock lock = LockControl();
-  if (disconnected_) return;
-  disconnected_ = true;
-  started_ = false;
-  sink_.Fail();
-  wake_.notify_all();
+  if (m_disconnected) return;
+  m_disconnected = true;
+  m_started = false;
+  m_sink.Fail();
+  m_wake.notify_all();
 }
 
 void SimWaveInStream::GenerateLocked(std::size_t bytes) {
-  const WORD blockAlign = format_.nBlockAlign;
-  scratch_.resize(bytes);
-  std::uint64_t at = streamBytes_;
+  const WORD blockAlign = m_format.nBlockAlign;
+  m_scratch.resize(bytes);
+  std::uint64_t at = m_streamBytes;
   for (std::size_t i = 0; i < bytes; ++i, ++at) {
     std::uint64_t frame = at / blockAlign;
     unsigned byte = static_cast<unsigned>(at % blockAlign);
-    scratch_[i] = static_cast<BYTE>(frame >> (8 * byte));
+    m_scratch[i] = static_cast<BYTE>(frame >> (8 * byte));
   }
 }
 
 std::uint64_t SimWaveInStream::SkipToFrameLocked() {
-  std::uint64_t partial = streamBytes_ % format_.nBlockAlign;
+  std::uint64_t partial = m_streamBytes % m_format.nBlockAlign;
   if (partial == 0) return 0;
-  std::uint64_t skipped = format_.nBlockAlign - partial;
-  streamBytes_ += skipped;
+  std::uint64_t skipped = m_format.nBlockAlign - partial;
+  m_streamBytes += skipped;
   return skipped;
 }
 
 void SimWaveInStream::TakeInLocked(std::uint64_t frames, bool waitForRoom) {
-  const WORD blockAlign = format_.nBlockAlign;
+  const WORD blockAlign = m_format.nBlockAlign;
   std::uint64_t budget = frames * blockAlign;
   while (budget > 0) {
-    WaveInSink::BufferState buffer = sink_.CurrentBuffer();
+    WaveInSink::BufferState buffer = m_sink.CurrentBuffer();
     if (!buffer.queued) {
       if (waitForRoom) return;
-      backend_->AddDropped(budget / blockAlign);
-      streamBytes_ += budget;
+      m_backend->AddDropped(budget / blockAlign);
+      m_streamBytes += budget;
       return;
     }
-    if (buffer.serial != switchedSerial_) {
-      switchedSerial_ = buffer.serial;
-      DWORD how = backend_->TakeBufferSwitch();
+    if (buffer.serial != m_switchedSerial) {
+      m_switchedSerial = buffer.serial;
+      DWORD how = m_backend->TakeBufferSwitch();
       if (how == SimWaveInBackend::kEmpty) {
-        sink_.ReturnCurrentBuffer();
+        m_sink.ReturnCurrentBuffer();
         continue;
       }
-      cutAt_ = how;
+      m_cutAt = how;
     }
     std::uint64_t count = std::min<std::uint64_t>(budget, buffer.room);
-    if (cutAt_ > buffer.filled) count = std::min<std::uint64_t>(count, cutAt_ - buffer.filled);
+    if (m_cutAt > buffer.filled) count = std::min<std::uint64_t>(count, m_cutAt - buffer.filled);
     GenerateLocked(static_cast<std::size_t>(count));
-    std::size_t taken = sink_.Deliver(scratch_.data(), scratch_.size());
+    std::size_t taken = m_sink.Deliver(m_scratch.data(), m_scratch.size());
     // What a buffer returned meanwhile (by a reset) left no room for is lost.
-    if (taken < count) backend_->AddDropped((count - taken) / blockAlign);
-    streamBytes_ += count;
+    if (taken < count) m_backend->AddDropped((count - taken) / blockAlign);
+    m_streamBytes += count;
     budget -= count;
-    if (cutAt_ != 0 && buffer.filled + count == cutAt_) {
-      cutAt_ = 0;
-      sink_.ReturnCurrentBuffer();
+    if (m_cutAt != 0 && buffer.filled + count == m_cutAt) {
+      m_cutAt = 0;
+      m_sink.ReturnCurrentBuffer();
       budget -= std::min(budget, SkipToFrameLocked());
     }
   }
 }
 
 void SimWaveInStream::Run() {
-  std::unique_lock lock(mutex_);
-  while (!ending_) {
-    if (waiting_ > 0) {
-      wake_.wait_for(lock, kRoomPoll);
+  std::unique_lock lock(m_mutex);
+  while (!m_ending) {
+    if (m_waiting > 0) {
+      m_wake.wait_for(lock, kRoomPoll);
       continue;
     }
-    if (!started_ || disconnected_) {
-      wake_.wait(lock);
+    if (!m_started || m_disconnected) {
+      m_wake.wait(lock);
       continue;
     }
-    if (clock_ == SimClock::FullSpeed) {
-      WaveInSink::BufferState buffer = sink_.CurrentBuffer();
+    if (m_clock == SimClock::FullSpeed) {
+      WaveInSink::BufferState buffer = m_sink.CurrentBuffer();
       if (!buffer.queued) {
-        wake_.wait_for(lock, kRoomPoll);
+        m_wake.wait_for(lock, kRoomPoll);
         continue;
       }
-      TakeInLocked((buffer.room + format_.nBlockAlign - 1) / format_.nBlockAlign, true);
+      TakeInLocked((buffer.room + m_format.nBlockAlign - 1) / m_format.nBlockAlign, true);
       continue;
     }
-    wake_.wait_for(lock, kRealTimeTick);
-    if (!started_ || ending_) continue;
-    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - startedAt_);
-    std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * format_.nSamplesPerSec / 1000000;
-    if (due > framesSinceStart_) {
-      TakeInLocked(due - framesSinceStart_, false);
-      framesSinceStart_ = due;
+    m_wake.wait_for(lock, kRealTimeTick);
+    if (!m_started || m_ending) continue;
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_startedAt);
+    std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * m_format.nSamplesPerSec / 1000000;
+    if (due > m_framesSinceStart) {
+      TakeInLocked(due - m_framesSinceStart, false);
+      m_framesSinceStart = due;
     }
   }
 }

@@ -34,41 +34,41 @@ class SimWaveInStream final : public WaveInStream {
   // The stream is lost: the sink fails and Start is refused from now on.
   void Disconnect();
 
-  const WAVEFORMATEX& Format() const { return format_; }
-  WaveInSink& Sink() { return sink_; }
+  const WAVEFORMATEX& Format() const { return m_format; }
+  WaveInSink& Sink() { return m_sink; }
 
  private:
   // Takes in up to `frames` frames into the sink. `waitForRoom`: stops when
   // no buffer is queued instead of dropping.
   void TakeInLocked(std::uint64_t frames, bool waitForRoom);
-  // Fills scratch_ with the signal's next `bytes` bytes.
+  // Fills m_scratch with the signal's next `bytes` bytes.
   void GenerateLocked(std::size_t bytes);
   // Skips what is left of a frame cut short.
   std::uint64_t SkipToFrameLocked();
   std::unique_lock<std::mutex> LockControl();
   void Run();
 
-  const std::shared_ptr<SimWaveInBackend> backend_;
-  const WAVEFORMATEX format_;
-  WaveInSink& sink_;
-  const SimClock clock_;
+  const std::shared_ptr<SimWaveInBackend> m_backend;
+  const WAVEFORMATEX m_format;
+  WaveInSink& m_sink;
+  const SimClock m_clock;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  // Callers waiting for mutex_; the clock thread lets them in first, or a
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  // Callers waiting for m_mutex; the clock thread lets them in first, or a
   // full-speed clock could hold the lock indefinitely.
-  std::atomic<int> waiting_ = 0;
-  bool started_ = false;
-  bool disconnected_ = false;
-  bool ending_ = false;
+  std::atomic<int> m_waiting = 0;
+  bool m_started = false;
+  bool m_disconnected = false;
+  bool m_ending = false;
   // Bytes of the signal taken in so far; frame = byte / nBlockAlign.
-  std::uint64_t streamBytes_ = 0;
+  std::uint64_t m_streamBytes = 0;
   // The buffer whose switch has been taken, and where it must end.
-  std::uint64_t switchedSerial_ = static_cast<std::uint64_t>(-1);
-  DWORD cutAt_ = 0;
-  std::vector<BYTE> scratch_;
+  std::uint64_t m_switchedSerial = static_cast<std::uint64_t>(-1);
+  DWORD m_cutAt = 0;
+  std::vector<BYTE> m_scratch;
   // Real-time clock: when it was last started, and the frames since.
-  std::chrono::steady_clock::time_point startedAt_;
-  std::uint64_t framesSinceStart_ = 0;
-  std::thread thread_;
+  std::chrono::steady_clock::time_point m_startedAt;
+  std::uint64_t m_framesSinceStart = 0;
+  std::thread m_thread;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/winmm/MixerBackendFactory.h"
-#include "platform/winmm/sim/MixerBackendScripted.h"
+#include "platform/winmm/sim/SimMixerBackend.h"
 #include "recorder/mixer/MixerRoutines.h"
 
 #include <gtest/gtest.h>
@@ -18,37 +18,37 @@ constexpr DWORD kCdLine = 0x401;
 constexpr DWORD kLineInputLine = 0x501;
 constexpr DWORD kOtherAnalogLine = 0x601;
 
-class ScriptedMixerTest : public ::testing::Test {
+class SimMixerTest : public ::testing::Test {
  protected:
   // Installs a wave-in destination with `sources` and opens the mixer.
   void Install(std::vector<MixerSourceLineState> sources, MixerSelectorType selector = MixerSelectorType::Mux) {
-    backend_->SetTopology(ScriptedWaveInMixer(std::move(sources), selector));
-    handle_ = OpenMixer();
-    ASSERT_NE(handle_, nullptr);
-    backend_->ClearCalls();
+    m_backend->SetTopology(SimWaveInMixer(std::move(sources), selector));
+    m_handle = OpenMixer();
+    ASSERT_NE(m_handle, nullptr);
+    m_backend->ClearCalls();
   }
 
-  void TearDown() override { CloseMixer(handle_); }
+  void TearDown() override { CloseMixer(m_handle); }
 
   const MixerSourceLineState& Line(DWORD lineId) const {
-    topology_ = backend_->Topology();
-    for (const MixerSourceLineState& line : topology_.destinations[0].sources)
+    m_topology = m_backend->Topology();
+    for (const MixerSourceLineState& line : m_topology.destinations[0].sources)
       if (line.lineId == lineId) return line;
     ADD_FAILURE() << "no line " << lineId;
     static const MixerSourceLineState none;
     return none;
   }
 
-  std::vector<bool> Selected() const { return backend_->Topology().destinations[0].selected; }
+  std::vector<bool> Selected() const { return m_backend->Topology().destinations[0].selected; }
 
   std::size_t Calls(MixerFunction function, std::optional<DWORD> query = std::nullopt) const {
-    return backend_->CountCalls(function, query);
+    return m_backend->CountCalls(function, query);
   }
 
-  std::shared_ptr<MixerBackendScripted> backend_ = std::make_shared<MixerBackendScripted>();
-  ScopedMixerBackend scope_{backend_};
-  HMIXER handle_ = nullptr;
+  std::shared_ptr<SimMixerBackend> m_backend = std::make_shared<SimMixerBackend>();
+  ScopedMixerBackend m_scope{m_backend};
+  HMIXER m_handle = nullptr;
 
  private:
-  mutable MixerTopology topology_;
+  mutable MixerTopology m_topology;
 };

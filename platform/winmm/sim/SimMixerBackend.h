@@ -23,10 +23,10 @@ struct MixerFailure {
   MMRESULT result = MMSYSERR_ERROR;
 };
 
-class MixerBackendScripted : public MixerBackend {
+class SimMixerBackend : public MixerBackend {
  public:
   // One device holding `topology`.
-  explicit MixerBackendScripted(MixerTopology topology = {});
+  explicit SimMixerBackend(MixerTopology topology = {});
 
   // 0 makes a system without a mixer.
   void SetDeviceCount(UINT count);
@@ -48,18 +48,18 @@ class MixerBackendScripted : public MixerBackend {
  private:
   class Device;
 
-  mutable std::mutex mutex_;
-  UINT deviceCount_ = 1;
-  MixerTopology topology_;
-  std::vector<MixerFailure> failures_;
-  std::vector<MixerCall> calls_;
+  mutable std::mutex m_mutex;
+  UINT m_deviceCount = 1;
+  MixerTopology m_topology;
+  std::vector<MixerFailure> m_failures;
+  std::vector<MixerCall> m_calls;
 };
 
 // A source line with `channels` channels all at `volume`, range 0..65535.
-MixerSourceLineState ScriptedSourceLine(DWORD lineId, DWORD componentType, std::string name, DWORD volume = 0,
-                                        DWORD channels = 2);
+MixerSourceLineState SimSourceLine(DWORD lineId, DWORD componentType, std::string name, DWORD volume = 0,
+                                   DWORD channels = 2);
 // A device whose only destination is the wave-in one (line id 0xFFFF0000)
 // with `sources` in order and a selector of `selector` type, first source
 // selected.
-MixerTopology ScriptedWaveInMixer(std::vector<MixerSourceLineState> sources,
-                                  MixerSelectorType selector = MixerSelectorType::Mux);
+MixerTopology SimWaveInMixer(std::vector<MixerSourceLineState> sources,
+                             MixerSelectorType selector = MixerSelectorType::Mux);

@@ -1,4 +1,4 @@
-#include "platform/winmm/pulse/MixerPulseTopology.h"
+#include "platform/winmm/pulse/PulseMixerTopology.h"
 
 #include "platform/winmm/mixer.h"
 

@@ -3,7 +3,7 @@
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/MixerExports.h"
 #include "platform/winmm/mixer.h"
-#include "platform/winmm/sim/MixerBackendScripted.h"
+#include "platform/winmm/sim/SimMixerBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +23,20 @@ class MixerFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MixerSourceLineState microphone =
-        ScriptedSourceLine(kMicrophone, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000);
+        SimSourceLine(kMicrophone, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 40000);
     microphone.volume = {40000, 20000};
     MixerSourceLineState stereoMix =
-        ScriptedSourceLine(kStereoMix, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000, 1);
-    backend_->SetTopology(ScriptedWaveInMixer({microphone, stereoMix}));
-    ASSERT_EQ(mixerOpen(&handle_, 0, 0, 0, 0), MMSYSERR_NOERROR);
-    ASSERT_NE(handle_, nullptr);
+        SimSourceLine(kStereoMix, MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 30000, 1);
+    m_backend->SetTopology(SimWaveInMixer({microphone, stereoMix}));
+    ASSERT_EQ(mixerOpen(&m_handle, 0, 0, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_NE(m_handle, nullptr);
   }
 
   void TearDown() override {
-    if (handle_ != nullptr) mixerClose(handle_);
+    if (m_handle != nullptr) mixerClose(m_handle);
   }
 
-  HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(handle_); }
+  HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(m_handle); }
 
   static MIXERLINEA NewLine() {
     MIXERLINEA line{};
@@ -66,9 +66,9 @@ class MixerFunctionsTest : public ::testing::Test {
     return details;
   }
 
-  std::shared_ptr<MixerBackendScripted> backend_ = std::make_shared<MixerBackendScripted>();
-  ScopedMixerBackend scope_{backend_};
-  HMIXER handle_ = nullptr;
+  std::shared_ptr<SimMixerBackend> m_backend = std::make_shared<SimMixerBackend>();
+  ScopedMixerBackend m_scope{m_backend};
+  HMIXER m_handle = nullptr;
 };
 
 TEST_F(MixerFunctionsTest, OpenRefusesWhatItCannotDo) {
@@ -78,14 +78,14 @@ TEST_F(MixerFunctionsTest, OpenRefusesWhatItCannotDo) {
   EXPECT_EQ(mixerOpen(&other, 0, 0x1234, 0, kCallbackWindow), MMSYSERR_INVALFLAG);
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(mixerOpen(&other, 1, 0, 0, 0), MMSYSERR_BADDEVICEID);
-  backend_->SetDeviceCount(0);
+  m_backend->SetDeviceCount(0);
   EXPECT_EQ(mixerGetNumDevs(), 0u);
   EXPECT_EQ(mixerOpen(&other, 0, 0, 0, 0), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(other, nullptr);
 }
 
 TEST_F(MixerFunctionsTest, HandlesArePositiveAndNeverHandedOutTwice) {
-  std::set<HMIXER> seen{handle_};
+  std::set<HMIXER> seen{m_handle};
   for (int i = 0; i < 20; ++i) {
     HMIXER handle = nullptr;
     ASSERT_EQ(mixerOpen(&handle, 0, 0, 0, 0), MMSYSERR_NOERROR);
@@ -115,9 +115,9 @@ TEST_F(MixerFunctionsTest, TakesTheHandleUnderEitherObjectFlagAndADeviceIdUnderT
   EXPECT_EQ(mixerGetLineInfoA(Object(), &line, kObjectWaveIn | MIXER_GETLINEINFOF_COMPONENTTYPE),
             MMSYSERR_INVALFLAG);
 
-  const HMIXER closed = handle_;
-  mixerClose(handle_);
-  handle_ = nullptr;
+  const HMIXER closed = m_handle;
+  mixerClose(m_handle);
+  m_handle = nullptr;
   EXPECT_EQ(mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(closed), &line,
                               MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE),
             MMSYSERR_INVALHANDLE);
@@ -194,8 +194,7 @@ TEST_F(MixerFunctionsTest, CutsLongNamesAtACharacterBoundary) {
   // Three-byte characters: 63 bytes fit the long name, 15 the short one.
   std::string name;
   for (int i = 0; i < 40; ++i) name += "麦";
-  backend_->SetTopology(ScriptedWaveInMixer(
-      {ScriptedSourceLine(kMicrophone, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, name)}));
+  m_backend->SetTopology(SimWaveInMixer({SimSourceLine(kMicrophone, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, name)}));
   MIXERLINEA line = NewLine();
   line.dwLineID = kMicrophone;
   ASSERT_EQ(mixerGetLineInfoA(Object(), &line, MIXER_GETLINEINFOF_LINEID), MMSYSERR_NOERROR);
@@ -305,7 +304,7 @@ TEST_F(MixerFunctionsTest, SetsAVolumeWithinItsBoundsOnly) {
   MIXERCONTROLDETAILS_UNSIGNED values[2] = {{1000}, {2000}};
   MIXERCONTROLDETAILS details = Details(volume.dwControlID, 2, 0, sizeof values[0], values);
   ASSERT_EQ(mixerSetControlDetails(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
-  auto microphone = [&] { return backend_->Topology().destinations[0].sources[0].volume; };
+  auto microphone = [&] { return m_backend->Topology().destinations[0].sources[0].volume; };
   EXPECT_EQ(microphone(), (std::vector<DWORD>{1000, 2000}));
 
   details.cChannels = 1;
@@ -327,7 +326,7 @@ TEST_F(MixerFunctionsTest, AMuxTakesExactlyOneSourceAndAMixerAnySet) {
   ASSERT_EQ(Control(kDestination, MIXERCONTROL_CONTROLTYPE_MUX, mux), MMSYSERR_NOERROR);
   MIXERCONTROLDETAILS_BOOLEAN on[2] = {{1}, {1}};
   MIXERCONTROLDETAILS details = Details(mux.dwControlID, 1, 2, sizeof on[0], on);
-  auto selected = [&] { return backend_->Topology().destinations[0].selected; };
+  auto selected = [&] { return m_backend->Topology().destinations[0].selected; };
   EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_INVALPARAM);
   on[0].fValue = 0;
   on[1].fValue = 0;
@@ -337,9 +336,9 @@ TEST_F(MixerFunctionsTest, AMuxTakesExactlyOneSourceAndAMixerAnySet) {
   EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(selected(), (std::vector<bool>{false, true}));
 
-  MixerTopology topology = backend_->Topology();
+  MixerTopology topology = m_backend->Topology();
   topology.destinations[0].selector = MixerSelectorType::Mixer;
-  backend_->SetTopology(topology);
+  m_backend->SetTopology(topology);
   MIXERCONTROLA mixer{};
   ASSERT_EQ(Control(kDestination, MIXERCONTROL_CONTROLTYPE_MIXER, mixer), MMSYSERR_NOERROR);
   on[0].fValue = 1;
@@ -348,17 +347,17 @@ TEST_F(MixerFunctionsTest, AMuxTakesExactlyOneSourceAndAMixerAnySet) {
 }
 
 TEST_F(MixerFunctionsTest, AChosenFailureEndsTheCallWithItsResult) {
-  backend_->Fail({MixerFunction::GetLineInfo, MIXER_GETLINEINFOF_SOURCE, 1u, MMSYSERR_NODRIVER});
+  m_backend->Fail({MixerFunction::GetLineInfo, MIXER_GETLINEINFOF_SOURCE, 1u, MMSYSERR_NODRIVER});
   MIXERLINEA line = NewLine();
   line.dwSource = 0;
   EXPECT_EQ(mixerGetLineInfoA(Object(), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE), MMSYSERR_NOERROR);
   line.dwSource = 1;
   EXPECT_EQ(mixerGetLineInfoA(Object(), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE), MMSYSERR_NODRIVER);
-  backend_->Fail({MixerFunction::Close, std::nullopt, std::nullopt, MMSYSERR_ERROR});
-  EXPECT_EQ(mixerClose(handle_), MMSYSERR_ERROR);
-  backend_->ClearFailures();
-  EXPECT_EQ(mixerClose(handle_), MMSYSERR_NOERROR);
-  handle_ = nullptr;
+  m_backend->Fail({MixerFunction::Close, std::nullopt, std::nullopt, MMSYSERR_ERROR});
+  EXPECT_EQ(mixerClose(m_handle), MMSYSERR_ERROR);
+  m_backend->ClearFailures();
+  EXPECT_EQ(mixerClose(m_handle), MMSYSERR_NOERROR);
+  m_handle = nullptr;
 }
 
 TEST(MixerExports, OffersEachFunctionByItsPublishedName) {

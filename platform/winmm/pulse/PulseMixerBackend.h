@@ -1,12 +1,12 @@
 // The mixer on the PulseAudio server: one device while a server answers,
 // whose wave-in destination lists the server's capture inputs
-// (MixerPulseTopology.h).
+// (PulseMixerTopology.h).
 //
 // An open device holds one connection and asks the server on every call, so
 // a change made by another program is seen by the next call: the default
 // source and the volume a call reads come fresh from the server, the list of
 // sources is kept until the server reports a change (see
-// MixerBackendPulse.cpp). A device whose server went away reconnects on
+// PulseMixerBackend.cpp). A device whose server went away reconnects on
 // its next call. Each call waits at most PulseConnection::kDefaultTimeout
 // for the server.
 //
@@ -15,7 +15,7 @@
 
 #include "platform/winmm/MixerBackend.h"
 
-class MixerBackendPulse : public MixerBackend {
+class PulseMixerBackend : public MixerBackend {
  public:
   // Connects for the count and lets go again.
   UINT DeviceCount() override;

@@ -1,6 +1,6 @@
-#include "platform/winmm/pulse/MixerBackendPulse.h"
+#include "platform/winmm/pulse/PulseMixerBackend.h"
 
-#include "platform/winmm/pulse/MixerPulseTopology.h"
+#include "platform/winmm/pulse/PulseMixerTopology.h"
 #include "platform/winmm/pulse/PulseConnection.h"
 
 #include <pulse/pulseaudio.h>
@@ -81,51 +81,51 @@ class PulseMixerDevice : public MixerDevice {
     if (!EnsureConnected()) return MMSYSERR_NODRIVER;
     PulseServerReading reading;
     {
-      PulseConnection::Lock lock(*connection_);
-      pa_context* context = connection_->ContextLocked(lock);
+      PulseConnection::Lock lock(*m_connection);
+      pa_context* context = m_connection->ContextLocked(lock);
       const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
       ServerState server{&reading};
       pa_operation* serverOperation = pa_context_get_server_info(context, &OnServerInfo, &server);
       SourcesState fresh;
       pa_operation* sourceOperation = nullptr;
-      const auto target = valueControl ? targets_.find(*valueControl) : targets_.end();
-      if (!changed_ && target != targets_.end())
+      const auto target = valueControl ? m_targets.find(*valueControl) : m_targets.end();
+      if (!m_changed && target != m_targets.end())
         sourceOperation =
             pa_context_get_source_info_by_index(context, target->second.sourceIndex, &OnSourceInfo, &fresh);
-      const bool serverRan = connection_->RunLocked(lock, serverOperation, deadline);
-      const bool sourceRan = sourceOperation == nullptr || connection_->RunLocked(lock, sourceOperation, deadline);
+      const bool serverRan = m_connection->RunLocked(lock, serverOperation, deadline);
+      const bool sourceRan = sourceOperation == nullptr || m_connection->RunLocked(lock, sourceOperation, deadline);
       if (!serverRan || !server.done || server.failed) return MMSYSERR_ERROR;
       if (sourceOperation != nullptr && !(sourceRan && fresh.done && !fresh.failed && Replace(fresh.sources)))
-        changed_ = true;  // the source is gone or changed beyond its volume: list again
+        m_changed = true;  // the source is gone or changed beyond its volume: list again
 
-      if (changed_) {
+      if (m_changed) {
         // A change reported from here on makes the next call read again.
-        changed_ = false;
+        m_changed = false;
         SourcesState sources;
-        if (!connection_->RunLocked(lock, pa_context_get_source_info_list(context, &OnSourceInfo, &sources),
-                                    deadline) ||
+        if (!m_connection->RunLocked(lock, pa_context_get_source_info_list(context, &OnSourceInfo, &sources),
+                                     deadline) ||
             !sources.done || sources.failed) {
-          changed_ = true;
+          m_changed = true;
           return MMSYSERR_ERROR;
         }
-        sources_ = std::move(sources.sources);
+        m_sources = std::move(sources.sources);
       }
-      reading.sources = sources_;
+      reading.sources = m_sources;
     }
-    topology = BuildPulseMixerTopology(reading, targets_);
+    topology = BuildPulseMixerTopology(reading, m_targets);
     return MMSYSERR_NOERROR;
   }
 
   MMRESULT SetVolume(const MixerSourceLineState& line, const std::vector<DWORD>& volume) override {
-    auto target = targets_.find(line.lineId);
-    if (target == targets_.end() || volume.empty() || volume.size() > PA_CHANNELS_MAX) return MIXERR_INVALLINE;
+    auto target = m_targets.find(line.lineId);
+    if (target == m_targets.end() || volume.empty() || volume.size() > PA_CHANNELS_MAX) return MIXERR_INVALLINE;
     pa_cvolume levels;
     pa_cvolume_init(&levels);
     levels.channels = static_cast<std::uint8_t>(volume.size());
     for (std::size_t c = 0; c < volume.size(); ++c) levels.values[c] = PulseVolumeOfMixer(volume[c]);
     bool ok = false;
     const std::string name = target->second.sourceName;
-    const bool ran = connection_->Run([&](pa_context* context) {
+    const bool ran = m_connection->Run([&](pa_context* context) {
       return pa_context_set_source_volume_by_name(context, name.c_str(), &levels, &OnSuccess, &ok);
     });
     return ran && ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
@@ -136,15 +136,15 @@ class PulseMixerDevice : public MixerDevice {
     for (std::size_t k = 0; k < selected.size() && k < destination.sources.size(); ++k)
       if (selected[k]) chosen = &destination.sources[k];
     if (chosen == nullptr) return MMSYSERR_INVALPARAM;
-    auto target = targets_.find(chosen->lineId);
-    if (target == targets_.end()) return MIXERR_INVALLINE;
+    auto target = m_targets.find(chosen->lineId);
+    if (target == m_targets.end()) return MIXERR_INVALLINE;
     const PulseLineTarget line = target->second;
 
     bool defaultSet = false;
     bool portSet = true;
-    PulseConnection::Lock lock(*connection_);
-    if (!connection_->IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-    pa_context* context = connection_->ContextLocked(lock);
+    PulseConnection::Lock lock(*m_connection);
+    if (!m_connection->IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
+    pa_context* context = m_connection->ContextLocked(lock);
     const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
     pa_operation* source = pa_context_set_default_source(context, line.sourceName.c_str(), &OnSuccess, &defaultSet);
     pa_operation* port = nullptr;
@@ -153,11 +153,11 @@ class PulseMixerDevice : public MixerDevice {
       port = pa_context_set_source_port_by_name(context, line.sourceName.c_str(), line.portName.c_str(), &OnSuccess,
                                                 &portSet);
     }
-    const bool sourceRan = connection_->RunLocked(lock, source, deadline);
-    const bool portRan = port == nullptr || connection_->RunLocked(lock, port, deadline);
+    const bool sourceRan = m_connection->RunLocked(lock, source, deadline);
+    const bool portRan = port == nullptr || m_connection->RunLocked(lock, port, deadline);
     // The server reports the new active port a little after it has answered,
     // so the next call must not wait for that report.
-    changed_ = true;
+    m_changed = true;
     return sourceRan && portRan && defaultSet && portSet ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
@@ -166,7 +166,7 @@ class PulseMixerDevice : public MixerDevice {
   // the list has no such source or the lines it gives would differ.
   bool Replace(std::vector<PulseSourceReading>& fresh) {
     if (fresh.size() != 1) return false;
-    for (PulseSourceReading& kept : sources_)
+    for (PulseSourceReading& kept : m_sources)
       if (kept.index == fresh[0].index) {
         if (kept.name != fresh[0].name || kept.ports.size() != fresh[0].ports.size()) return false;
         kept = std::move(fresh[0]);
@@ -176,53 +176,53 @@ class PulseMixerDevice : public MixerDevice {
   }
 
   static void OnChange(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
-    static_cast<PulseMixerDevice*>(self)->changed_ = true;
+    static_cast<PulseMixerDevice*>(self)->m_changed = true;
   }
 
   // Takes a fresh connection over and asks it for change reports. Without
   // them the kept source list could go stale, so a connection that does not
   // take the subscription is let go, to be tried again on the next call.
   bool Adopt(std::unique_ptr<PulseConnection> connection) {
-    connection_ = std::move(connection);
+    m_connection = std::move(connection);
     bool subscribed = false;
     {
-      PulseConnection::Lock lock(*connection_);
-      changed_ = true;
-      pa_context* context = connection_->ContextLocked(lock);
+      PulseConnection::Lock lock(*m_connection);
+      m_changed = true;
+      pa_context* context = m_connection->ContextLocked(lock);
       pa_context_set_subscribe_callback(context, &PulseMixerDevice::OnChange, this);
       const auto mask =
           static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
-      subscribed = connection_->RunLocked(lock, pa_context_subscribe(context, mask, nullptr, nullptr));
+      subscribed = m_connection->RunLocked(lock, pa_context_subscribe(context, mask, nullptr, nullptr));
     }
-    if (!subscribed) connection_.reset();
+    if (!subscribed) m_connection.reset();
     return subscribed;
   }
 
   // A server that restarted is reached again; one that is gone fails the call.
   bool EnsureConnected() {
-    if (connection_) {
-      PulseConnection::Lock lock(*connection_);
-      if (connection_->IsReadyLocked(lock)) return true;
+    if (m_connection) {
+      PulseConnection::Lock lock(*m_connection);
+      if (m_connection->IsReadyLocked(lock)) return true;
     }
     std::unique_ptr<PulseConnection> fresh = PulseConnection::Connect();
     return fresh && Adopt(std::move(fresh));
   }
 
   // Written by the loop thread under the connection's lock.
-  bool changed_ = true;
-  std::vector<PulseSourceReading> sources_;
+  bool m_changed = true;
+  std::vector<PulseSourceReading> m_sources;
   // Where each line of the last reading leads; sets use the reading of
   // their own call.
-  std::map<std::uint32_t, PulseLineTarget> targets_;
+  std::map<std::uint32_t, PulseLineTarget> m_targets;
   // Last, so that it goes first: no change report arrives after it.
-  std::unique_ptr<PulseConnection> connection_;
+  std::unique_ptr<PulseConnection> m_connection;
 };
 
 }  // namespace
 
-UINT MixerBackendPulse::DeviceCount() { return PulseConnection::Connect() ? 1 : 0; }
+UINT PulseMixerBackend::DeviceCount() { return PulseConnection::Connect() ? 1 : 0; }
 
-MMRESULT MixerBackendPulse::Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) {
+MMRESULT PulseMixerBackend::Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) {
   if (deviceId != 0) return MMSYSERR_BADDEVICEID;
   std::unique_ptr<PulseConnection> connection = PulseConnection::Connect();
   if (!connection) return MMSYSERR_BADDEVICEID;

@@ -1,0 +1,132 @@
+#include "platform/winmm/sim/SimMixerBackend.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+class SimMixerBackend::Device : public MixerDevice {
+ public:
+  explicit Device(SimMixerBackend& backend) : m_backend(backend) {}
+
+  MMRESULT Read(MixerTopology& topology, std::optional<DWORD>) override {
+    topology = m_backend.Topology();
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT SetVolume(const MixerSourceLineState& line, const std::vector<DWORD>& volume) override {
+    std::lock_guard lock(m_backend.m_mutex);
+    for (MixerDestinationState& destination : m_backend.m_topology.destinations)
+      for (MixerSourceLineState& source : destination.sources)
+        if (source.lineId == line.lineId) {
+          source.volume = volume;
+          return MMSYSERR_NOERROR;
+        }
+    return MIXERR_INVALLINE;
+  }
+
+  MMRESULT SetSelection(const MixerDestinationState& destination, const std::vector<bool>& selected) override {
+    std::lock_guard lock(m_backend.m_mutex);
+    for (MixerDestinationState& own : m_backend.m_topology.destinations)
+      if (own.lineId == destination.lineId) {
+        own.selected = selected;
+        return MMSYSERR_NOERROR;
+      }
+    return MIXERR_INVALCONTROL;
+  }
+
+ private:
+  // The backend outlives its devices: an open handle holds both.
+  SimMixerBackend& m_backend;
+};
+
+SimMixerBackend::SimMixerBackend(MixerTopology topology) : m_topology(std::move(topology)) {}
+
+void SimMixerBackend::SetDeviceCount(UINT count) {
+  std::lock_guard lock(m_mutex);
+  m_deviceCount = count;
+}
+
+void SimMixerBackend::SetTopology(MixerTopology topology) {
+  std::lock_guard lock(m_mutex);
+  m_topology = std::move(topology);
+}
+
+MixerTopology SimMixerBackend::Topology() const {
+  std::lock_guard lock(m_mutex);
+  return m_topology;
+}
+
+void SimMixerBackend::Fail(MixerFailure failure) {
+  std::lock_guard lock(m_mutex);
+  m_failures.push_back(failure);
+}
+
+void SimMixerBackend::ClearFailures() {
+  std::lock_guard lock(m_mutex);
+  m_failures.clear();
+}
+
+std::vector<MixerCall> SimMixerBackend::Calls() const {
+  std::lock_guard lock(m_mutex);
+  return m_calls;
+}
+
+std::size_t SimMixerBackend::CountCalls(MixerFunction function, std::optional<DWORD> query) const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(), [&](const MixerCall& call) {
+    return call.function == function && (!query || (call.flags & 0xF) == *query);
+  }));
+}
+
+void SimMixerBackend::ClearCalls() {
+  std::lock_guard lock(m_mutex);
+  m_calls.clear();
+}
+
+UINT SimMixerBackend::DeviceCount() {
+  std::lock_guard lock(m_mutex);
+  return m_deviceCount;
+}
+
+MMRESULT SimMixerBackend::Open(UINT deviceId, std::unique_ptr<MixerDevice>& device) {
+  if (deviceId >= DeviceCount()) return MMSYSERR_BADDEVICEID;
+  device = std::make_unique<Device>(*this);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT SimMixerBackend::BeforeCall(const MixerCall& call) {
+  std::lock_guard lock(m_mutex);
+  m_calls.push_back(call);
+  for (const MixerFailure& failure : m_failures)
+    if (failure.function == call.function && (!failure.query || (call.flags & 0xF) == *failure.query) &&
+        (!failure.subject || call.subject == *failure.subject))
+      return failure.result;
+  return MMSYSERR_NOERROR;
+}
+
+MixerSourceLineState SimSourceLine(DWORD lineId, DWORD componentType, std::string name, DWORD volume,
+                                   DWORD channels) {
+  MixerSourceLineState line;
+  line.lineId = lineId;
+  line.componentType = componentType;
+  line.shortName = name;
+  line.name = std::move(name);
+  line.volume.assign(channels, volume);
+  return line;
+}
+
+MixerTopology SimWaveInMixer(std::vector<MixerSourceLineState> sources, MixerSelectorType selector) {
+  MixerDestinationState destination;
+  destination.lineId = 0xFFFF0000;
+  destination.componentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+  destination.shortName = "Recording";
+  destination.name = "Recording Control";
+  destination.selector = selector;
+  destination.selected.assign(sources.size(), false);
+  if (!sources.empty()) destination.selected[0] = true;
+  destination.sources = std::move(sources);
+  MixerTopology topology;
+  topology.productName = "Scripted Mixer";
+  topology.destinations.push_back(std::move(destination));
+  return topology;
+}
