@@ -66,7 +66,7 @@ int main() {
     record.GetRecordedBytes();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  bool saved = record.SaveToFile(ours, true);
+  bool saved = record.SaveToFile(ours, WaveRecord::kReplaceExisting);
   probe.CloseMonitor();
   rusage after{};
   getrusage(RUSAGE_SELF, &after);

@@ -77,7 +77,7 @@ int main() {
 
   ResetPeakMemory();
   start = std::chrono::steady_clock::now();
-  if (!record.SaveToFile(name, true)) {
+  if (!record.SaveToFile(name, WaveRecord::kReplaceExisting)) {
     std::fprintf(stderr, "SaveToFile failed\n");
     return 1;
   }

@@ -45,6 +45,9 @@ class WaveRecord {
   // joined in memory. Raises CFileError when the file cannot be written; an
   // existing file is then left as it was.
   bool SaveToFile(const std::string& fileName, bool overwrite);
+  // The two values of `overwrite`, so that a call says which it means.
+  static constexpr bool kReplaceExisting = true;
+  static constexpr bool kKeepExisting = false;
   // Bytes the device has captured, or -1 while no device is open.
   std::int32_t GetRecordedBytes() const;
 

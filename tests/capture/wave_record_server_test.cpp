@@ -97,7 +97,7 @@ TEST_P(ServerTriple, RecordsThreeSecondsOfTheSignalInTheChosenFormat) {
   EXPECT_TRUE(record.IsRecording());
   EXPECT_GT(record.GetRecordedBytes(), 0);
   std::string name = folder.Path("take.wav");
-  ASSERT_TRUE(record.SaveToFile(name, false));
+  ASSERT_TRUE(record.SaveToFile(name, WaveRecord::kKeepExisting));
 
   CWave saved = LoadWave(name);
   WAVEFORMATEX format = saved.GetWaveFormat();
@@ -148,7 +148,7 @@ TEST_F(ServerCapture, APauseKeepsTheSoundBeforeAndAfterAndNotDuringIt) {
   Sleep(1000);
   ASSERT_TRUE(record.ResumeRecording());
   Sleep(1000);
-  ASSERT_TRUE(record.SaveToFile(folder.Path("paused.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("paused.wav"), WaveRecord::kKeepExisting));
   probe.CloseMonitor();
 
   CWave saved = LoadWave(folder.Path("paused.wav"));

@@ -78,7 +78,7 @@ TEST_F(Recorder, RecordsAndSavesEveryTripleInItsOwnFormat) {
         Advance(6000, expected.nBlockAlign);
         EXPECT_TRUE(record.IsRecording());
         std::string name = folder.Path("take.wav");
-        ASSERT_TRUE(record.SaveToFile(name, true));
+        ASSERT_TRUE(record.SaveToFile(name, WaveRecord::kReplaceExisting));
         CWave saved = LoadWave(name);
         EXPECT_EQ(saved.GetWaveFormat().nAvgBytesPerSec, expected.nAvgBytesPerSec);
         EXPECT_EQ(saved.GetWaveFormat().nBlockAlign, expected.nBlockAlign);
@@ -92,7 +92,7 @@ TEST_F(Recorder, SavingDuringCaptureStopsAndKeepsEverythingCaptured) {
   ASSERT_TRUE(record.StartRecording());
   Advance(3333, 4);
   EXPECT_EQ(record.GetRecordedBytes(), 3333 * 4);
-  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   EXPECT_FALSE(record.IsRecording());
   EXPECT_EQ(record.GetRecordedBytes(), -1);
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
@@ -101,7 +101,7 @@ TEST_F(Recorder, SavingDuringCaptureStopsAndKeepsEverythingCaptured) {
   EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 4));
 
   // Saved again without a new start: the same recording.
-  ASSERT_TRUE(record.SaveToFile(folder.Path("again.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("again.wav"), WaveRecord::kKeepExisting));
   EXPECT_EQ(FileBytes(folder.Path("again.wav")), FileBytes(folder.Path("take.wav")));
 }
 
@@ -114,22 +114,22 @@ TEST_F(Recorder, RefusesToOverwriteAndThenSavesUnderAnotherName) {
   }
   ASSERT_TRUE(record.StartRecording());
   Advance(2000, 2);
-  EXPECT_FALSE(record.SaveToFile(existing, false));
+  EXPECT_FALSE(record.SaveToFile(existing, WaveRecord::kKeepExisting));
   EXPECT_EQ(FileBytes(existing), (std::vector<unsigned char>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
   // The refusal touched nothing: the recording goes on.
   EXPECT_TRUE(record.IsRecording());
   Advance(1000, 2);
-  ASSERT_TRUE(record.SaveToFile(folder.Path("other.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("other.wav"), WaveRecord::kKeepExisting));
   CWave saved = LoadWave(folder.Path("other.wav"));
   ASSERT_EQ(saved.GetFrameCount(), 3000u);
   EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 2));
 
-  ASSERT_TRUE(record.SaveToFile(existing, true));
+  ASSERT_TRUE(record.SaveToFile(existing, WaveRecord::kReplaceExisting));
   EXPECT_EQ(FileBytes(existing), FileBytes(folder.Path("other.wav")));
 }
 
 TEST_F(Recorder, BeforeAnyRecordingSavesAnEmptyNeverFormattedWave) {
-  ASSERT_TRUE(record.SaveToFile(folder.Path("nothing.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("nothing.wav"), WaveRecord::kKeepExisting));
   std::vector<unsigned char> bytes = FileBytes(folder.Path("nothing.wav"));
   ASSERT_EQ(bytes.size(), 44u);
   EXPECT_EQ(bytes[20], 1);
@@ -142,7 +142,7 @@ TEST_F(Recorder, ARefusedFormatOpensNoDeviceAndKeepsThePreviousRecording) {
   ASSERT_TRUE(record.StartRecording());
   Advance(1234, 1);
   ASSERT_TRUE(record.StopRecording());
-  ASSERT_TRUE(record.SaveToFile(folder.Path("first.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("first.wav"), WaveRecord::kKeepExisting));
   ASSERT_EQ(device.sim->OpenDeviceCount(), 0u);
 
   ASSERT_TRUE(record.SetFormat(2, 44100, 16));
@@ -150,7 +150,7 @@ TEST_F(Recorder, ARefusedFormatOpensNoDeviceAndKeepsThePreviousRecording) {
   EXPECT_FALSE(record.StartRecording());
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
   EXPECT_EQ(device.sim->OpenFormats().size(), 0u);
-  ASSERT_TRUE(record.SaveToFile(folder.Path("second.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("second.wav"), WaveRecord::kKeepExisting));
   EXPECT_EQ(FileBytes(folder.Path("second.wav")), FileBytes(folder.Path("first.wav")));
   EXPECT_EQ(LoadWave(folder.Path("second.wav")).GetWaveFormat().nSamplesPerSec, 8000u);
 }
@@ -176,7 +176,7 @@ TEST_F(Recorder, PauseResumeAndStopFollowTheStateTable) {
   EXPECT_FALSE(record.IsRecording());
   EXPECT_EQ(record.GetRecordedBytes(), 0);
   EXPECT_TRUE(record.StopRecording());
-  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   CWave saved = LoadWave(folder.Path("take.wav"));
   ASSERT_EQ(saved.GetFrameCount(), 2000u);
   EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 2));
@@ -189,7 +189,7 @@ TEST_F(Recorder, StartingAgainDiscardsTheStoppedRecording) {
   ASSERT_TRUE(record.StartRecording());
   EXPECT_EQ(device.sim->OpenDeviceCount(), 1u);
   Advance(100, 2);
-  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
 }
 
@@ -198,7 +198,7 @@ TEST_F(Recorder, AFileThatCannotBeWrittenRaisesTheFileErrorAfterClosing) {
   Advance(100, 2);
   std::string name = folder.Path("no/such/folder/take.wav");
   try {
-    record.SaveToFile(name, false);
+    record.SaveToFile(name, WaveRecord::kKeepExisting);
     FAIL() << "no file error";
   } catch (const CFileError& error) {
     EXPECT_EQ(error.GetCause(), CFileError::fileNotFound);
@@ -206,7 +206,7 @@ TEST_F(Recorder, AFileThatCannotBeWrittenRaisesTheFileErrorAfterClosing) {
   }
   EXPECT_EQ(record.GetRecordedBytes(), -1);
   // The recording is still there to be saved elsewhere.
-  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
 }
 
@@ -214,8 +214,8 @@ TEST_F(Recorder, ACloseThatFailsLeavesTheRecordingUntouched) {
   ASSERT_TRUE(record.StartRecording());
   Advance(100, 2);
   device.sim->FailCall(WaveInCall::Close, MMSYSERR_ERROR);
-  EXPECT_FALSE(record.SaveToFile(folder.Path("take.wav"), false));
+  EXPECT_FALSE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   EXPECT_FALSE(std::filesystem::exists(folder.Path("take.wav")));
-  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), false));
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -219,16 +220,25 @@ TEST(SaveFileDialog, CommonDialogFiltersBecomeQtNameFilters) {
             (QStringList{QStringLiteral("A (*.a *.b)"), QStringLiteral("B (*.c)")}));
 }
 
-// Answers the next modal QFileDialog with `name` (or cancels it).
-void AnswerFileDialog(const QString& name, bool accept) {
+// Runs `answer` on the next modal QFileDialog, once it is up.
+void AnswerFileDialog(const std::function<void(QFileDialog*)>& answer) {
   QTimer::singleShot(0, [=] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return AnswerFileDialog(name, accept);
-    if (!accept) return dialog->reject();
+    if (!dialog) return AnswerFileDialog(answer);
+    answer(dialog);
+  });
+}
+
+void AcceptFileDialogWith(const QString& name) {
+  AnswerFileDialog([name](QFileDialog* dialog) {
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (edit) edit->setText(name);
     static_cast<QDialog*>(dialog)->accept();
   });
+}
+
+void CancelFileDialog() {
+  AnswerFileDialog([](QFileDialog* dialog) { dialog->reject(); });
 }
 
 TEST(SaveFileDialog, RealDialogAddsTheDefaultExtensionAndNeverAsksToReplace) {
@@ -236,7 +246,7 @@ TEST(SaveFileDialog, RealDialogAddsTheDefaultExtensionAndNeverAsksToReplace) {
   ASSERT_TRUE(dir.isValid());
   QtSaveFileDialog dialog;
 
-  AnswerFileDialog(dir.filePath(QStringLiteral("take")), true);
+  AcceptFileDialogWith(dir.filePath(QStringLiteral("take")));
   auto chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("take.wav")));
@@ -244,12 +254,12 @@ TEST(SaveFileDialog, RealDialogAddsTheDefaultExtensionAndNeverAsksToReplace) {
   QFile existing(dir.filePath(QStringLiteral("old.wav")));
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
-  AnswerFileDialog(existing.fileName(), true);
+  AcceptFileDialogWith(existing.fileName());
   chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, existing.fileName());
 
-  AnswerFileDialog(QString(), false);
+  CancelFileDialog();
   EXPECT_FALSE(dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav")).has_value());
 }
 

@@ -45,9 +45,14 @@ void CallbackLog::Proc(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_P
   log->m_changed.notify_all();
 }
 
-void CallbackLog::SetRequeue(bool requeue) {
+void CallbackLog::StartRequeueing() {
   std::lock_guard lock(m_mutex);
-  m_requeue = requeue;
+  m_requeue = true;
+}
+
+void CallbackLog::StopRequeueing() {
+  std::lock_guard lock(m_mutex);
+  m_requeue = false;
 }
 
 std::vector<CallbackLog::Message> CallbackLog::Messages() const {

@@ -21,8 +21,9 @@ struct CaptureBuffer {
 };
 
 // Collects the messages of one device and appends the bytes of each WIM_DATA
-// buffer to Captured(). With requeue on, the buffer then goes straight back
-// to the device (unprepare, prepare, add), as the capture engine does.
+// buffer to Captured(). Between StartRequeueing and StopRequeueing, the
+// buffer then goes straight back to the device (unprepare, prepare, add), as
+// the capture engine does.
 class CallbackLog {
  public:
   struct Message {
@@ -35,7 +36,8 @@ class CallbackLog {
   static void Proc(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
   DWORD_PTR Instance() { return reinterpret_cast<DWORD_PTR>(this); }
 
-  void SetRequeue(bool requeue);
+  void StartRequeueing();
+  void StopRequeueing();
   std::vector<Message> Messages() const;
   std::vector<BYTE> Captured() const;
   std::size_t DataCount() const;

@@ -32,7 +32,7 @@ using std::chrono::milliseconds;
 class Capture {
  public:
   Capture(UINT device, const WAVEFORMATEX& format, int buffers = 2) : m_format(format) {
-    m_log.SetRequeue(true);
+    m_log.StartRequeueing();
     m_result = waveInOpen(&m_device, device, &m_format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
                           m_log.Instance(), CALLBACK_FUNCTION);
     if (m_result != MMSYSERR_NOERROR) return;
@@ -55,7 +55,7 @@ class Capture {
   MMRESULT Start() { return waveInStart(m_device); }
   // Stops re-queueing and takes every buffer back.
   MMRESULT Reset() {
-    m_log.SetRequeue(false);
+    m_log.StopRequeueing();
     return waveInReset(m_device);
   }
   double Seconds() const { return static_cast<double>(m_log.Captured().size()) / m_format.nAvgBytesPerSec; }

@@ -295,7 +295,7 @@ TEST_F(SimWaveIn, PositionAnswersInTheUnitAsked) {
 }
 
 TEST_F(SimWaveIn, TheCallbackMayRequeueAndNothingIsLostOrRepeated) {
-  log.SetRequeue(true);
+  log.StartRequeueing();
   HWAVEIN device = Open(stereo16);
   CaptureBuffer a(4096), b(4096);
   Queue(device, a);
@@ -309,7 +309,7 @@ TEST_F(SimWaveIn, TheCallbackMayRequeueAndNothingIsLostOrRepeated) {
       ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
     }
   }
-  log.SetRequeue(false);
+  log.StopRequeueing();
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
   EXPECT_EQ(sim->DroppedFrames(), 0u);
   std::vector<std::uint32_t> frames = FrameNumbers(log.Captured(), 4);
@@ -461,7 +461,7 @@ TEST_F(SimWaveIn, ALostStreamReturnsEveryBufferAndLaterCallsFailCleanly) {
 
 TEST_F(SimWaveIn, FullSpeedClockFillsBuffersAsFastAsTheyComeBack) {
   sim->SetClock(SimClock::FullSpeed);
-  log.SetRequeue(true);
+  log.StartRequeueing();
   HWAVEIN device = Open(stereo16);
   CaptureBuffer a(4096), b(4096);
   Queue(device, a);
@@ -471,7 +471,7 @@ TEST_F(SimWaveIn, FullSpeedClockFillsBuffersAsFastAsTheyComeBack) {
   ASSERT_EQ(waveInStop(device), MMSYSERR_NOERROR);
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
   ASSERT_TRUE(log.WaitForData(400));
-  log.SetRequeue(false);
+  log.StopRequeueing();
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
   std::vector<std::uint32_t> frames = FrameNumbers(log.Captured(), 4);
   ASSERT_GE(frames.size(), 399u * 1024u);

@@ -100,8 +100,8 @@ MMRESULT PulseWaveInStream::Start() {
   PulseConnection::Lock lock(*m_connection);
   if (m_failed) return MMSYSERR_NODRIVER;
   m_started = true;
-  DrainLocked(true);
-  MMRESULT result = CorkLocked(lock, false);
+  DrainLocked(Drain::Deliver);
+  MMRESULT result = CorkLocked(lock, Cork::Off);
   if (result != MMSYSERR_NOERROR) m_started = false;
   return result;
 }
@@ -111,8 +111,8 @@ MMRESULT PulseWaveInStream::Stop() {
   if (m_failed || !m_started) return MMSYSERR_NOERROR;
   // Whatever the server sent before it acknowledged the cork was captured
   // before the stop, so it still goes into the buffers.
-  MMRESULT result = CorkLocked(lock, true);
-  DrainLocked(true);
+  MMRESULT result = CorkLocked(lock, Cork::On);
+  DrainLocked(Drain::Deliver);
   m_started = false;
   return result;
 }
@@ -121,23 +121,23 @@ MMRESULT PulseWaveInStream::Flush() {
   PulseConnection::Lock lock(*m_connection);
   if (m_failed) return MMSYSERR_NOERROR;
   bool flushed = m_connection->RunLocked(lock, pa_stream_flush(m_stream.get(), nullptr, nullptr));
-  DrainLocked(false);
+  DrainLocked(Drain::Discard);
   return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 void PulseWaveInStream::BufferQueued() {
   PulseConnection::Lock lock(*m_connection);
-  if (m_started && !m_failed) DrainLocked(true);
+  if (m_started && !m_failed) DrainLocked(Drain::Deliver);
 }
 
-MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, bool cork) {
-  if (m_connection->RunLocked(lock, pa_stream_cork(m_stream.get(), cork ? 1 : 0, nullptr, nullptr)))
+MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, Cork cork) {
+  if (m_connection->RunLocked(lock, pa_stream_cork(m_stream.get(), cork == Cork::On ? 1 : 0, nullptr, nullptr)))
     return MMSYSERR_NOERROR;
   return m_failed || !m_connection->IsReadyLocked(lock) ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
 }
 
-void PulseWaveInStream::DrainLocked(bool deliver) {
-  if (!deliver) m_backlog.clear();
+void PulseWaveInStream::DrainLocked(Drain drain) {
+  if (drain == Drain::Discard) m_backlog.clear();
   if (!m_backlog.empty()) {
     std::size_t taken = m_sink.Deliver(m_backlog.data(), m_backlog.size());
     m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -153,7 +153,7 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
     // No data and no hole: nothing is left to read.
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
     std::size_t taken = bytes;
-    if (deliver) {
+    if (drain == Drain::Deliver) {
       const BYTE* from = static_cast<const BYTE*>(data);
       if (from == nullptr) {
         // A hole: the server lost this much; silence keeps the timing.
@@ -171,7 +171,7 @@ void PulseWaveInStream::DrainLocked(bool deliver) {
 void PulseWaveInStream::OnRead(pa_stream*, std::size_t, void* self) {
   auto* stream = static_cast<PulseWaveInStream*>(self);
   // While corked, what still arrives waits for Start (or Flush).
-  if (stream->m_started) stream->DrainLocked(true);
+  if (stream->m_started) stream->DrainLocked(Drain::Deliver);
 }
 
 void PulseWaveInStream::OnState(pa_stream* raw, void* self) {

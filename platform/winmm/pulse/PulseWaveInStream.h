@@ -45,11 +45,13 @@ class PulseWaveInStream final : public WaveInStream {
   PulseWaveInStream(std::shared_ptr<PulseConnection> connection, const WAVEFORMATEX& format, WaveInSink& sink);
   static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
   static void OnState(pa_stream* stream, void* self);
+  enum class Drain { Deliver, Discard };
   // Hands what waits and what is readable to the sink until it has no more
-  // room; with `deliver` false drops it all. The loop lock is held: by the
-  // caller's Lock or, in a callback, by the loop thread.
-  void DrainLocked(bool deliver);
-  MMRESULT CorkLocked(PulseConnection::Lock& lock, bool cork);
+  // room, or drops it all. The loop lock is held: by the caller's Lock or, in
+  // a callback, by the loop thread.
+  void DrainLocked(Drain drain);
+  enum class Cork { On, Off };
+  MMRESULT CorkLocked(PulseConnection::Lock& lock, Cork cork);
 
   std::shared_ptr<PulseConnection> m_connection;
   std::unique_ptr<pa_stream, StreamDeleter> m_stream;  // freed before m_connection

@@ -59,7 +59,7 @@ void SimWaveInStream::BufferQueued() {
 
 void SimWaveInStream::Advance(std::uint64_t frames) {
   std::unique_lock lock = LockControl();
-  if (m_started && !m_disconnected) TakeInLocked(frames, false);
+  if (m_started && !m_disconnected) TakeInLocked(frames, WithoutRoom::Drop);
   m_wake.notify_all();
 }
 
@@ -95,13 +95,13 @@ std::uint64_t SimWaveInStream::SkipToFrameLocked() {
   return skipped;
 }
 
-void SimWaveInStream::TakeInLocked(std::uint64_t frames, bool waitForRoom) {
+void SimWaveInStream::TakeInLocked(std::uint64_t frames, WithoutRoom withoutRoom) {
   const WORD blockAlign = m_format.nBlockAlign;
   std::uint64_t budget = frames * blockAlign;
   while (budget > 0) {
     WaveInSink::BufferState buffer = m_sink.CurrentBuffer();
     if (!buffer.queued) {
-      if (waitForRoom) return;
+      if (withoutRoom == WithoutRoom::Wait) return;
       m_backend->AddDropped(budget / blockAlign);
       m_streamBytes += budget;
       return;
@@ -148,7 +148,7 @@ void SimWaveInStream::Run() {
         m_wake.wait_for(lock, kRoomPoll);
         continue;
       }
-      TakeInLocked((buffer.room + m_format.nBlockAlign - 1) / m_format.nBlockAlign, true);
+      TakeInLocked((buffer.room + m_format.nBlockAlign - 1) / m_format.nBlockAlign, WithoutRoom::Wait);
       continue;
     }
     m_wake.wait_for(lock, kRealTimeTick);
@@ -157,7 +157,7 @@ void SimWaveInStream::Run() {
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_startedAt);
     std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * m_format.nSamplesPerSec / 1000000;
     if (due > m_framesSinceStart) {
-      TakeInLocked(due - m_framesSinceStart, false);
+      TakeInLocked(due - m_framesSinceStart, WithoutRoom::Drop);
       m_framesSinceStart = due;
     }
   }

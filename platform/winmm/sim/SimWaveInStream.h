@@ -38,9 +38,11 @@ class SimWaveInStream final : public WaveInStream {
   WaveInSink& Sink() { return m_sink; }
 
  private:
-  // Takes in up to `frames` frames into the sink. `waitForRoom`: stops when
-  // no buffer is queued instead of dropping.
-  void TakeInLocked(std::uint64_t frames, bool waitForRoom);
+  // What the frames that find no queued buffer do: they are dropped, as on a
+  // device that overruns, or wait for the next buffer.
+  enum class WithoutRoom { Drop, Wait };
+  // Takes in up to `frames` frames into the sink.
+  void TakeInLocked(std::uint64_t frames, WithoutRoom withoutRoom);
   // Fills m_scratch with the signal's next `bytes` bytes.
   void GenerateLocked(std::size_t bytes);
   // Skips what is left of a frame cut short.
