@@ -3,10 +3,8 @@
 #include "wave/CFile.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 void SimDevice::Advance(std::uint64_t frames, WORD blockAlign) {
   std::uint64_t step = 4096 / blockAlign;
@@ -34,17 +32,6 @@ bool Consecutive(const std::vector<std::uint32_t>& numbers, std::uint32_t first,
   for (std::size_t i = 0; i < numbers.size(); ++i)
     if (numbers[i] != (first + i) % modulo) return false;
   return true;
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "capture-test.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  m_path = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
 }
 
 std::vector<unsigned char> FileBytes(const std::string& fileName) {

@@ -1,12 +1,13 @@
-// Helpers of the capture tests: the scripted device installed for one test,
-// checks of the sim signal in recorded data, and a private folder.
+// Helpers of the capture tests: the scripted device installed for one test
+// and checks of the sim signal in recorded data. Their folder is a
+// TemporaryFolder.
 #pragma once
 
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/sim/SimWaveInBackend.h"
+#include "tests/support/TemporaryFolder.h"
 #include "wave/CWave.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,18 +32,6 @@ std::vector<std::uint32_t> FrameNumbers(const CWave& wave);
 // True when `numbers` run first, first + 1, ... without a gap, counted
 // modulo the range of a frame of `blockAlign` bytes.
 bool Consecutive(const std::vector<std::uint32_t>& numbers, std::uint32_t first, WORD blockAlign);
-
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string Path(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  std::filesystem::path m_path;
-};
 
 std::vector<unsigned char> FileBytes(const std::string& fileName);
 

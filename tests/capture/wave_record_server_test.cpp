@@ -35,7 +35,7 @@ class ServerCapture : public testing::Test {
 
   std::string fifo;
   std::optional<ScopedWaveInBackend> installed;
-  ScratchFolder folder;
+  TemporaryFolder folder;
 };
 
 void Tone(std::uint64_t n, std::int16_t& left, std::int16_t& right) {

@@ -14,7 +14,7 @@ class Recorder : public testing::Test {
 
   SimDevice device;
   WaveRecord record;
-  ScratchFolder folder;
+  TemporaryFolder folder;
 };
 
 std::uint32_t LE32(const std::vector<unsigned char>& bytes, std::size_t at) {

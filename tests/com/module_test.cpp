@@ -3,6 +3,7 @@
 #include "ScriptedObject.h"
 
 #include "platform/com/com_registry.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -62,8 +63,8 @@ TEST_F(ModuleLoading, RegisteredModuleServesItsClassAndUnloadsWhenUnused) {
 }
 
 TEST_F(ModuleLoading, FilesThatAreNoServerGiveClearResults) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "com_module_test";
-  std::filesystem::create_directories(folder);
+  TemporaryFolder temporary;
+  const std::filesystem::path& folder = temporary.Root();
   std::filesystem::path text = folder / "not_a_module.ax";
   std::ofstream(text) << "this is not a shared object\n";
 
@@ -90,7 +91,6 @@ TEST_F(ModuleLoading, FilesThatAreNoServerGiveClearResults) {
   }
   EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_OK);
   EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_FALSE);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "InstallFixture.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -11,27 +8,9 @@
 namespace fs = std::filesystem;
 
 void InstallFixture::SetUp() {
-  if (const char* old = std::getenv("XDG_DATA_HOME")) {
-    m_hadDataHome = true;
-    m_savedDataHome = old;
-  }
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  m_root = fs::temp_directory_path() /
-          ("conversion_" + std::string(test->name()) + "_" + std::to_string(getpid()));
-  fs::remove_all(m_root);
-  fs::create_directories(m_root);
-  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-  setenv("CONVERSION_REGISTER_LOG", (m_root / "register.log").c_str(), 1);
-}
-
-void InstallFixture::TearDown() {
-  if (m_hadDataHome)
-    setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
-  unsetenv("CONVERSION_REGISTER_LOG");
-  std::error_code ignored;
-  fs::remove_all(m_root, ignored);
+  m_root = m_folder.Root();
+  m_environment.Set("XDG_DATA_HOME", (m_root / "data").string());
+  m_environment.Set("CONVERSION_REGISTER_LOG", (m_root / "register.log").string());
 }
 
 fs::path InstallFixture::SystemFolder() const {

@@ -3,6 +3,9 @@
 // registrations there.
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +15,6 @@
 class InstallFixture : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // The folder GetSystemDirectoryA gives, and wavdest.ax in it.
   std::filesystem::path SystemFolder() const;
@@ -27,6 +29,6 @@ class InstallFixture : public ::testing::Test {
   std::filesystem::path m_root;
 
  private:
-  std::string m_savedDataHome;
-  bool m_hadDataHome = false;
+  TemporaryFolder m_folder;
+  ScopedEnvironment m_environment;
 };

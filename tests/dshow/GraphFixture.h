@@ -14,7 +14,7 @@ class GraphFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(m_com.Result()));
     RegisterSystemFilters();
-    ASSERT_FALSE(m_folder.Path().empty());
+    ASSERT_FALSE(m_folder.Root().empty());
     m_objects = CUnknown::ObjectsAlive();
   }
   void TearDown() override {
@@ -29,6 +29,6 @@ class GraphFixture : public ::testing::Test {
   }
 
   ComApartment m_com;
-  TempFolder m_folder;
+  TemporaryFolder m_folder;
   LONG m_objects = 0;
 };

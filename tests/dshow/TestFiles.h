@@ -1,29 +1,14 @@
-// Files for the graph tests: a temporary folder, fixtures made with the
-// ffmpeg command, and running a graph to its end.
+// Files for the graph tests: fixtures made with the ffmpeg command, and
+// running a graph to its end. Their folder is a TemporaryFolder.
 #pragma once
 
 #include "platform/com/ComPtr.h"
 #include "platform/dshow/dshow_interfaces.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return m_path; }
-  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-  // Names in the folder, sorted (shows leftover temporary files).
-  std::vector<std::string> Names() const;
-
- private:
-  std::filesystem::path m_path;
-};
 
 // Runs `ffmpeg -y -loglevel error <arguments>`; true when it exits with 0.
 bool Ffmpeg(const std::string& arguments);

@@ -130,7 +130,7 @@ TEST_F(Graph, RenderFileFailsCleanlyOnWhatItCannotRender) {
   } cases[] = {
       {"a missing file", m_folder / "missing.wav", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
       {"a missing folder", m_folder / "no" / "file.wav", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-      {"a folder", m_folder.Path(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {"a folder", m_folder.Root(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
       {"a fifo", fifo, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
       {"an empty file", empty, S_OK},
       {"random bytes", noise, S_OK},

@@ -4,48 +4,16 @@
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/mixer/RecordingSourceSelector.h"
 #include "tests/mixer/MixerTestServer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace {
-
-// Sets an environment variable for one scope and puts it back after.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (m_old) {
-      setenv(m_name, m_old->c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
-// A fresh empty folder, removed with everything in it at the end.
-struct TemporaryFolder {
-  TemporaryFolder() : path(Trimmed(CommandOutput("mktemp -d /tmp/mixer-test.XXXXXX"))) {}
-  ~TemporaryFolder() {
-    if (!path.empty()) std::filesystem::remove_all(path);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  std::string path;
-};
 
 // A module loaded into the shared server for one test, unloaded however the
 // test ends.
@@ -170,10 +138,11 @@ TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
 
 TEST(PulseMixerWithoutServer, GivesHandleZeroAndEveryRoutineFails) {
   const TemporaryFolder empty;
-  ASSERT_FALSE(empty.path.empty());
-  ScopedEnvironment runtime("XDG_RUNTIME_DIR", empty.path);
-  ScopedEnvironment home("HOME", empty.path);
-  ScopedEnvironment server("PULSE_SERVER", "unix:" + empty.path + "/none");
+  ASSERT_FALSE(empty.Root().empty());
+  ScopedEnvironment environment;
+  environment.Set("XDG_RUNTIME_DIR", empty.Root().string());
+  environment.Set("HOME", empty.Root().string());
+  environment.Set("PULSE_SERVER", "unix:" + empty.Path("none"));
   ScopedMixerBackend pulse(nullptr);
 
   EXPECT_EQ(mixerGetNumDevs(), 0u);
@@ -198,14 +167,12 @@ class OwnSoundServer {
   OwnSoundServer(const OwnSoundServer&) = delete;
   OwnSoundServer& operator=(const OwnSoundServer&) = delete;
 
-  const std::string& Dir() const { return m_dir.path; }
-  bool Start() {
-    return m_running = std::system((m_script + " start " + m_dir.path + " 2>/dev/null").c_str()) == 0;
-  }
+  std::string Dir() const { return m_dir.Root().string(); }
+  bool Start() { return m_running = std::system((m_script + " start " + Dir() + " 2>/dev/null").c_str()) == 0; }
   bool Stop() {
     if (!m_running) return true;
     m_running = false;
-    return std::system((m_script + " stop " + m_dir.path).c_str()) == 0;
+    return std::system((m_script + " stop " + Dir()).c_str()) == 0;
   }
 
  private:
@@ -218,8 +185,9 @@ TEST(PulseMixerOwnServer, FailsWhileTheServerIsGoneAndWorksAgainWhenItIsBack) {
   if (SharedSoundServer() == nullptr) GTEST_SKIP() << "no sound server here (run through ./test)";
   OwnSoundServer server;
   ASSERT_FALSE(server.Dir().empty());
-  ScopedEnvironment runtime("XDG_RUNTIME_DIR", server.Dir());
-  ScopedEnvironment home("HOME", server.Dir() + "/home");
+  ScopedEnvironment environment;
+  environment.Set("XDG_RUNTIME_DIR", server.Dir());
+  environment.Set("HOME", server.Dir() + "/home");
   ASSERT_TRUE(server.Start());
   ScopedMixerBackend pulse(nullptr);
 

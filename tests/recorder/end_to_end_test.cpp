@@ -4,6 +4,7 @@
 #include "recorder/RecorderWindow.h"
 
 #include "recorder/LineChart.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -173,8 +174,9 @@ TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // Nothing answers here, and the client must not start a server of its own.
-  qputenv("PULSE_SERVER", QFile::encodeName(dir.filePath(QStringLiteral("no-server"))).prepend("unix:"));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+  ScopedEnvironment environment;
+  environment.Set("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath(QStringLiteral("no-server"))).toStdString());
+  environment.Set("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()).toStdString());
   RecorderWindow window(std::make_unique<OneAnswerDialog>(dir.filePath(QStringLiteral("x.wav"))));
   EXPECT_EQ(window.MixerHandle(), nullptr);
   EXPECT_FALSE(window.Probe().IsMonitorOpen());

@@ -52,7 +52,7 @@ int CountFrames(const std::filesystem::path& path) {
 }
 
 std::vector<float> DecodeMono(const std::filesystem::path& path, int rate) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto raw = folder / "decoded.f32";
   if (!Ffmpeg("-i '" + path.string() + "' -vn -ac 1 -ar " + std::to_string(rate) + " -f f32le '" + raw.string() + "'"))
     return {};

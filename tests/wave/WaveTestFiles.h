@@ -1,25 +1,12 @@
-// Small helpers of the WAV tests: a private folder, whole-file reads and
-// writes, and a CWave filled with a known pattern.
+// Small helpers of the WAV tests: whole-file reads and writes, and a CWave
+// filled with a known pattern. Their folder is a TemporaryFolder.
 #pragma once
 
+#include "tests/support/TemporaryFolder.h"
 #include "wave/CWave.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
-
-class TestFolder {
- public:
-  TestFolder();
-  ~TestFolder();
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-  std::string Path(const std::string& name) const { return (m_path / name).string(); }
-  const std::filesystem::path& Root() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 std::vector<unsigned char> ReadBytes(const std::string& fileName);
 void WriteBytes(const std::string& fileName, const std::vector<unsigned char>& bytes);

@@ -35,7 +35,7 @@ class CWavePeer : public testing::Test {
     for (const char* tool : {"sox", "ffmpeg", "python3"})
       if (!HasTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps)";
   }
-  TestFolder folder;
+  TemporaryFolder folder;
 };
 
 // An odd frame count catches a pad byte or a wrong size field.

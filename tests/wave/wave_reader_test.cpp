@@ -73,7 +73,7 @@ std::vector<Rejected> RejectedFiles() {
 }  // namespace
 
 TEST(CWaveReader, RejectsEveryNonCanonicalFileAndKeepsWhatItHeld) {
-  TestFolder folder;
+  TemporaryFolder folder;
   for (const Rejected& rejected : RejectedFiles()) {
     SCOPED_TRACE(rejected.what);
     std::string name = folder.Path("bad.wav");
@@ -97,7 +97,7 @@ TEST(CWaveReader, RejectsEveryNonCanonicalFileAndKeepsWhatItHeld) {
 }
 
 TEST(CWaveReader, TakesAnyFormatAsReadAndDropsATrailingPartialFrame) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::string name = folder.Path("odd.wav");
   // Float tag, six channels, a rate no one uses: nothing is validated.
   WAVEFORMATEX format = Format(3, 6, 12345, 999, 24, 32);
@@ -118,7 +118,7 @@ TEST(CWaveReader, TakesAnyFormatAsReadAndDropsATrailingPartialFrame) {
 }
 
 TEST(CWaveReader, OpeningAMissingFileRaisesNotFound) {
-  TestFolder folder;
+  TemporaryFolder folder;
   try {
     CFile file(folder.Path("missing.wav"), CFile::Mode::read);
     FAIL() << "opened";
@@ -130,7 +130,7 @@ TEST(CWaveReader, OpeningAMissingFileRaisesNotFound) {
 }
 
 TEST(CWaveReader, ReadsFromAStreamWithoutALength) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::string fifo = folder.Path("stream");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::vector<unsigned char> data = Bytes(3 * 1024 * 1024 + 2);  // more than one read piece
@@ -170,7 +170,7 @@ TEST(CWaveReader, ReadsFromAStreamWithoutALength) {
 }
 
 TEST(CWaveReader, SerializeStoresAndLoadsThroughAnArchive) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::string name = folder.Path("archive.wav");
   CWave stored = PatternWave(2, 11025, 8, 333);
   {

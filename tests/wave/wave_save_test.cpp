@@ -50,7 +50,7 @@ std::size_t EntriesIn(const std::filesystem::path& folder) {
 }  // namespace
 
 TEST(CWaveSave, IntoAFolderThatCannotBeWrittenKeepsTheExistingTarget) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::filesystem::path locked = folder.Root() / "locked";
   std::filesystem::create_directory(locked);
   std::string target = (locked / "take.wav").string();
@@ -71,7 +71,7 @@ TEST(CWaveSave, IntoAFolderThatCannotBeWrittenKeepsTheExistingTarget) {
 }
 
 TEST(CWaveSave, IntoAMissingFolderRaisesNotFound) {
-  TestFolder folder;
+  TemporaryFolder folder;
   EXPECT_EQ(SaveExpectingError(PatternWave(1, 8000, 8, 3), folder.Path("no/such/take.wav"), CFileError::fileNotFound,
                                ENOENT),
             0);
@@ -89,7 +89,7 @@ TEST(CWaveSave, OntoDevFullRaisesDiskFullAndLeavesTheDevice) {
 }
 
 TEST(CWaveSave, RunningOutOfSpaceMidwayKeepsTheExistingTargetWhole) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::string target = folder.Path("take.wav");
   WriteBytes(target, kOldContent);
   CWave wave = PatternWave(2, 44100, 16, 10000);  // 40 000 bytes
@@ -107,7 +107,7 @@ TEST(CWaveSave, RunningOutOfSpaceMidwayKeepsTheExistingTargetWhole) {
 }
 
 TEST(CWaveSave, OntoAFolderRaisesTheErrorAndKeepsIt) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::filesystem::create_directory(folder.Root() / "take.wav");
   WriteBytes(folder.Path("take.wav/inside"), kOldContent);
   EXPECT_EQ(SaveExpectingError(PatternWave(1, 8000, 8, 3), folder.Path("take.wav"), CFileError::accessDenied, EISDIR),
@@ -118,7 +118,7 @@ TEST(CWaveSave, OntoAFolderRaisesTheErrorAndKeepsIt) {
 // What is written beside the target adds nothing to the length of its name:
 // a name that fills NAME_MAX is saved, and saved over.
 TEST(CWaveSave, ANameThatFillsNameMaxIsSavedAndReplaced) {
-  TestFolder folder;
+  TemporaryFolder folder;
   const std::string target = folder.Path(std::string(NAME_MAX - 4, 'w') + ".wav");
   for (DWORD frames : {100u, 50u}) {
     SCOPED_TRACE(frames);

@@ -34,7 +34,7 @@ TEST(CWave, NewWaveIsPcmWithEveryOtherFieldZero) {
 }
 
 TEST(CWave, OneSecondOfMono16At8000HasThePublishedHeader) {
-  TestFolder folder;
+  TemporaryFolder folder;
   CWave wave = PatternWave(1, 8000, 16, 8000);
   wave.SaveAs(folder.Path("one.wav"));
   std::vector<unsigned char> bytes = ReadBytes(folder.Path("one.wav"));
@@ -48,7 +48,7 @@ TEST(CWave, OneSecondOfMono16At8000HasThePublishedHeader) {
 }
 
 TEST(CWave, EveryRecorderTripleDerivesItsValuesAndRoundTrips) {
-  TestFolder folder;
+  TemporaryFolder folder;
   for (const Triple& t : AllTriples()) {
     SCOPED_TRACE(testing::Message() << t.channels << " ch " << t.rate << " Hz " << t.bits << " bits");
     CWave wave = PatternWave(t.channels, t.rate, t.bits, 1001);
@@ -81,7 +81,7 @@ TEST(CWave, SetPcmFormatEmptiesTheData) {
 }
 
 TEST(CWave, EmptyDataWritesA44ByteFile) {
-  TestFolder folder;
+  TemporaryFolder folder;
   CWave wave;
   wave.SetPcmFormat(2, 44100, 16);
   wave.SaveAs(folder.Path("empty.wav"));
@@ -92,7 +92,7 @@ TEST(CWave, EmptyDataWritesA44ByteFile) {
 }
 
 TEST(CWave, OddDataSizeGetsNoPadByte) {
-  TestFolder folder;
+  TemporaryFolder folder;
   PatternWave(1, 11025, 8, 1001).SaveAs(folder.Path("odd.wav"));
   std::vector<unsigned char> bytes = ReadBytes(folder.Path("odd.wav"));
   ASSERT_EQ(bytes.size(), 44u + 1001u);
@@ -101,7 +101,7 @@ TEST(CWave, OddDataSizeGetsNoPadByte) {
 }
 
 TEST(CWave, NeverFormattedWaveWritesTagOneAndZeros) {
-  TestFolder folder;
+  TemporaryFolder folder;
   CWave().SaveAs(folder.Path("new.wav"));
   std::vector<unsigned char> bytes = ReadBytes(folder.Path("new.wav"));
   ASSERT_EQ(bytes.size(), 44u);
@@ -110,7 +110,7 @@ TEST(CWave, NeverFormattedWaveWritesTagOneAndZeros) {
 }
 
 TEST(CWave, SavingOverAnExistingFileReplacesAllOfIt) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::string name = folder.Path("over.wav");
   WriteBytes(name, std::vector<unsigned char>(100000, 0xee));
   std::filesystem::permissions(name, std::filesystem::perms(0640));
@@ -125,7 +125,7 @@ TEST(CWave, SavingOverAnExistingFileReplacesAllOfIt) {
 }
 
 TEST(CWave, SavingThroughALinkReplacesTheFileItNames) {
-  TestFolder folder;
+  TemporaryFolder folder;
   WriteBytes(folder.Path("real.wav"), {1, 2, 3});
   std::filesystem::create_symlink(folder.Path("real.wav"), folder.Path("link.wav"));
   PatternWave(1, 8000, 8, 5).SaveAs(folder.Path("link.wav"));
@@ -169,7 +169,7 @@ TEST(CWave, AttachDataCopiesOrAdopts) {
 }
 
 TEST(CWave, DataTooLargeForTheRiffSizeIsRefusedBeforeAnythingIsWritten) {
-  TestFolder folder;
+  TemporaryFolder folder;
   std::string name = folder.Path("huge.wav");
   WriteBytes(name, {7, 7, 7});
   CWave wave;
@@ -190,7 +190,7 @@ TEST(CWave, DataTooLargeForTheRiffSizeIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(CWave, DataOfEverySizeReachesTheFileWhole) {
-  TestFolder folder;
+  TemporaryFolder folder;
   // Sizes around the writer's internal piece of 256 KiB and well past it.
   for (DWORD frames : {262100u, 262101u, 262144u, 262145u, 3u * 1048576u + 1u}) {
     SCOPED_TRACE(frames);

@@ -17,7 +17,7 @@ win32_embed_resource(win32_test_resources TYPE Icons ID 1014
 
 module_test(NAME win32_loader_tests MODULE win32
             SOURCES module_test.cpp resource_test.cpp sysdir_test.cpp
-            LIBS win32 win32_test_resources)
+            LIBS win32 win32_test_resources test_support)
 target_compile_definitions(win32_loader_tests PRIVATE
   TEST_MODULE_FILE="$<TARGET_FILE:win32_test_module>"
   EMPTY_RESOURCE_FILE="${empty_fixture}")

@@ -1,4 +1,5 @@
 #include "platform/win32/win32_module.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ TEST(Module, LoadingTwiceSharesTheModuleUntilTheLastFree) {
 }
 
 TEST(Module, MissingOrUnloadableFilesGiveNull) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "win32_module_test";
-  std::filesystem::create_directories(folder);
+  TemporaryFolder temporary;
+  const std::filesystem::path& folder = temporary.Root();
   std::filesystem::path text = folder / "not_a_module.ax";
   std::ofstream(text) << "this is not a shared object";
   std::filesystem::path empty = folder / "empty.ax";
@@ -48,7 +49,6 @@ TEST(Module, MissingOrUnloadableFilesGiveNull) {
   EXPECT_EQ(LoadLibraryA(folder.c_str()), nullptr);
   EXPECT_EQ(LoadLibraryA(""), nullptr);
   EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Module, NullHandlesAreRefused) {

@@ -1,10 +1,10 @@
 #include "platform/win32/win32_sysdir.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,18 +16,6 @@ namespace {
 // Each test gets its own XDG data home and HOME, and puts back the old ones.
 class SystemDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Save("XDG_DATA_HOME", m_savedXdg, m_hadXdg);
-    Save("HOME", m_savedHome, m_hadHome);
-    m_root = fs::temp_directory_path() / ("sysdir_test_" + std::to_string(getpid()));
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-  }
-  void TearDown() override {
-    Restore("XDG_DATA_HOME", m_savedXdg, m_hadXdg);
-    Restore("HOME", m_savedHome, m_hadHome);
-    fs::remove_all(m_root);
-  }
 
   static std::string Call() {
     char buffer[260] = {};
@@ -42,70 +30,56 @@ class SystemDirectory : public ::testing::Test {
     return info.st_mode & 07777;
   }
 
-  fs::path m_root;
-
- private:
-  static void Save(const char* name, std::string& value, bool& had) {
-    const char* old = std::getenv(name);
-    had = old != nullptr;
-    if (had) value = old;
-  }
-  static void Restore(const char* name, const std::string& value, bool had) {
-    if (had)
-      setenv(name, value.c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  std::string m_savedXdg, m_savedHome;
-  bool m_hadXdg = false, m_hadHome = false;
+  TemporaryFolder m_folder;
+  ScopedEnvironment m_environment;
 };
 
 TEST_F(SystemDirectory, IsAPrivateFolderUnderTheDataHome) {
-  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+  m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
   std::string folder = Call();
-  EXPECT_EQ(folder, (m_root / "data/audiotools/system").string());
+  EXPECT_EQ(folder, (m_folder / "data/audiotools/system").string());
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(Mode(folder), 0700u);
-  EXPECT_EQ(Mode(m_root / "data/audiotools"), 0700u);
+  EXPECT_EQ(Mode(m_folder / "data/audiotools"), 0700u);
   // A second call finds the same folder.
   EXPECT_EQ(Call(), folder);
 }
 
 TEST_F(SystemDirectory, RelativeOrMissingDataHomeFallsBackToHome) {
-  setenv("HOME", (m_root / "home").c_str(), 1);
+  m_environment.Set("HOME", m_folder.Path("home"));
   const char* const dataHomes[] = {"relative/data", ""};
   for (const char* dataHome : dataHomes) {
-    setenv("XDG_DATA_HOME", dataHome, 1);
-    EXPECT_EQ(Call(), (m_root / "home/.local/share/audiotools/system").string());
+    m_environment.Set("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(Call(), (m_folder / "home/.local/share/audiotools/system").string());
   }
-  unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(Call(), (m_root / "home/.local/share/audiotools/system").string());
+  m_environment.Unset("XDG_DATA_HOME");
+  EXPECT_EQ(Call(), (m_folder / "home/.local/share/audiotools/system").string());
 }
 
 TEST_F(SystemDirectory, OpenFolderIsMadePrivate) {
-  fs::path folder = m_root / "data/audiotools/system";
+  fs::path folder = m_folder / "data/audiotools/system";
   fs::create_directories(folder);
   chmod(folder.c_str(), 0777);
-  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+  m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
   EXPECT_EQ(Call(), folder.string());
   EXPECT_EQ(Mode(folder), 0700u);
 }
 
 TEST_F(SystemDirectory, FileOrLinkInItsPlaceGivesZero) {
-  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
-  fs::create_directories(m_root / "data/audiotools");
-  std::ofstream(m_root / "data/audiotools/system") << "not a folder";
+  m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
+  fs::create_directories(m_folder / "data/audiotools");
+  std::ofstream(m_folder / "data/audiotools/system") << "not a folder";
   char buffer[260];
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
 
-  fs::remove(m_root / "data/audiotools/system");
-  fs::create_directories(m_root / "elsewhere");
-  fs::create_directory_symlink(m_root / "elsewhere", m_root / "data/audiotools/system");
+  fs::remove(m_folder / "data/audiotools/system");
+  fs::create_directories(m_folder / "elsewhere");
+  fs::create_directory_symlink(m_folder / "elsewhere", m_folder / "data/audiotools/system");
   EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
 }
 
 TEST_F(SystemDirectory, ShortBufferGetsTheSizeNeededAndStaysUntouched) {
-  setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+  m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
   std::string folder = Call();
   const auto length = static_cast<UINT>(folder.size());
   char buffer[260];

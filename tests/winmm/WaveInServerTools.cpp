@@ -9,7 +9,6 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <numbers>
 
@@ -33,44 +32,21 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/sound-test.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir != nullptr ? dir : "";
-}
-
 ServerEnvironment::ServerEnvironment(const std::string& dir) {
-  for (const char* name : {"XDG_RUNTIME_DIR", "HOME", "PULSE_SERVER"}) {
-    const char* value = std::getenv(name);
-    m_saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-  }
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  setenv("HOME", (dir + "/home").c_str(), 1);
-  unsetenv("PULSE_SERVER");
+  m_environment.Set("XDG_RUNTIME_DIR", dir);
+  m_environment.Set("HOME", dir + "/home");
+  m_environment.Unset("PULSE_SERVER");
 }
 
-ServerEnvironment::~ServerEnvironment() {
-  for (auto& [name, value] : m_saved) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-}
-
-OwnSoundServer::OwnSoundServer() : m_dir(MakeTempDir()) {
-  if (!m_dir.empty()) m_started = RunCommand(SoundServerScript() + " start " + m_dir) == 0;
-}
+OwnSoundServer::OwnSoundServer() { m_started = RunCommand(SoundServerScript() + " start " + Dir()) == 0; }
 
 OwnSoundServer::~OwnSoundServer() {
-  if (m_dir.empty()) return;
-  if (m_started) RunCommand(SoundServerScript() + " stop " + m_dir);
-  std::filesystem::remove_all(m_dir);
+  if (m_started) RunCommand(SoundServerScript() + " stop " + Dir());
 }
 
 bool OwnSoundServer::Kill() {
   pid_t pid = 0;
-  std::ifstream(m_dir + "/pulse/pid") >> pid;
+  std::ifstream(m_folder / "pulse/pid") >> pid;
   if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (::kill(pid, 0) == 0) {

@@ -6,33 +6,27 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_types.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 // Runs a shell command against the server of the environment; its exit code.
 int RunCommand(const std::string& command);
 // A command's standard output.
 std::string CommandOutput(const std::string& command);
 
-// A fresh empty folder under /tmp; empty when none could be made.
-std::string MakeTempDir();
-
 // Points this process at the server whose folder is `dir` (XDG_RUNTIME_DIR,
 // HOME, no PULSE_SERVER) for its lifetime, and back again after.
 class ServerEnvironment {
  public:
   explicit ServerEnvironment(const std::string& dir);
-  ~ServerEnvironment();
-  ServerEnvironment(const ServerEnvironment&) = delete;
-  ServerEnvironment& operator=(const ServerEnvironment&) = delete;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+  ScopedEnvironment m_environment;
 };
 
 // A private server of the test's own (scripts/sound-server) in a fresh
@@ -46,12 +40,12 @@ class OwnSoundServer {
   OwnSoundServer& operator=(const OwnSoundServer&) = delete;
 
   bool Started() const { return m_started; }
-  const std::string& Dir() const { return m_dir; }
+  std::string Dir() const { return m_folder.Root().string(); }
   // SIGKILL, then waits (at most 10 s) for the process to be gone.
   bool Kill();
 
  private:
-  std::string m_dir;
+  TemporaryFolder m_folder;  // outlives the server in it
   bool m_started = false;
 };
 

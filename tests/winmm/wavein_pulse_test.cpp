@@ -392,7 +392,8 @@ TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
 }
 
 TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
-  std::string dir = MakeTempDir();
+  TemporaryFolder folder;
+  const std::string dir = folder.Root().string();
   ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/home");
   {
@@ -409,11 +410,11 @@ TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
     EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NODRIVER);
     EXPECT_EQ(PulseConnection::Connect(), nullptr);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHang) {
-  std::string dir = MakeTempDir();
+  TemporaryFolder folder;
+  const std::string dir = folder.Root().string();
   ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir + "/home");
   std::filesystem::create_directories(dir + "/pulse");
@@ -437,7 +438,6 @@ TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHan
     EXPECT_EQ(device, nullptr);
   }
   close(listener);
-  std::filesystem::remove_all(dir);
 }
 
 // A capture of the monitor, started on a server of the test's own that the

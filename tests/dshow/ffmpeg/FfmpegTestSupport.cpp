@@ -1,7 +1,5 @@
 #include "FfmpegTestSupport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,17 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dshow-ffmpeg.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  m_path = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
-}
 
 std::string TestSignal(int rate, int channels, double seconds) {
   std::ostringstream source;

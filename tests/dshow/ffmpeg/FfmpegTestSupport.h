@@ -1,29 +1,18 @@
-// Fixtures for the FFmpeg filter tests: a private temporary folder, media
-// files made with the ffmpeg command, PCM read back with it, and a
-// correlation that finds the best alignment of two signals.
+// Fixtures for the FFmpeg filter tests: media files made with the ffmpeg
+// command (in a TemporaryFolder), PCM read back with it, and a correlation
+// that finds the best alignment of two signals.
 #pragma once
 
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
 #include "platform/dshow/ffmpeg/FfmpegCompressorKind.h"
 #include "tests/support/MediaCommands.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string Path(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  std::filesystem::path m_path;
-};
 
 // The lavfi source of the test signal: a rising tone in each channel (a
 // different one in the second), which lines up with itself at one lag only.

@@ -47,7 +47,7 @@ class DecoderFixtures : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecoderFixtures, DecodesTheAudioStreamToPcm) {
   const DecodeCase& c = GetParam();
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.Path(c.file);
   std::vector<std::string> args;
   if (c.withVideo) args = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1.5"};
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(FfmpegAudioDecoder, MissingFileIsFileNotFound) {
-  TempFolder folder;
+  TemporaryFolder folder;
   CFfmpegAudioDecoder decoder;
   EXPECT_EQ(decoder.Open(folder.Path("absent.mp3")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   std::span<const BYTE> pcm;
@@ -120,7 +120,7 @@ TEST(FfmpegAudioDecoder, FailedCallsAreNamedInTheTrace) {
 }
 
 TEST(FfmpegAudioDecoder, VideoWithoutAudioIsUnsupportedStream) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string path = folder.Path("silent.mp4");
   ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:d=1", "-c:v", "mpeg4"}, path));
   CFfmpegAudioDecoder decoder;
@@ -130,7 +130,7 @@ TEST(FfmpegAudioDecoder, VideoWithoutAudioIsUnsupportedStream) {
 // Files that are not media at all, or whose audio never decodes, fail at
 // Open: nothing streams out of them.
 TEST(FfmpegAudioDecoder, FilesWithoutDecodableAudioFailToOpen) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string mp3 = folder.Path("whole.mp3");
   ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 1), "-c:a", "libmp3lame"}, mp3));
   const std::vector<uint8_t> whole = ReadFile(mp3);
@@ -161,7 +161,7 @@ TEST(FfmpegAudioDecoder, FilesWithoutDecodableAudioFailToOpen) {
 
 // A file cut short in the middle keeps what comes before the cut.
 TEST(FfmpegAudioDecoder, TruncatedMp3DecodesUpToTheCut) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string mp3 = folder.Path("whole.mp3");
   ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 2), "-c:a", "libmp3lame", "-b:a", "128k"}, mp3));
   std::vector<uint8_t> bytes = ReadFile(mp3);
@@ -178,7 +178,7 @@ TEST(FfmpegAudioDecoder, TruncatedMp3DecodesUpToTheCut) {
 // A stream whose rate and channels change midway (MP3 files joined end to
 // end) keeps the format it started with: the rest is resampled to it.
 TEST(FfmpegAudioDecoder, FormatChangeMidwayIsResampled) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const std::string first = folder.Path("first.mp3");
   const std::string second = folder.Path("second.mp3");
   // Long enough that the demuxer's first look sees only the first part.
@@ -210,7 +210,7 @@ TEST(FfmpegAudioDecoder, FormatChangeMidwayIsResampled) {
 // A name is a file name: one that looks like a protocol ("subfile:",
 // "concat:") names a file in the current folder.
 TEST(FfmpegAudioDecoder, NameWithColonIsAFileName) {
-  TempFolder folder;
+  TemporaryFolder folder;
   ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(8000, 1, 1), "-c:a", "pcm_s16le", "-f", "wav"},
                              folder.Path("concat:take.wav")));
   char previous[4096];

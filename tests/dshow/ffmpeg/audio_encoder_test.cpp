@@ -64,13 +64,14 @@ HRESULT Encode(CFfmpegAudioEncoder& encoder, std::span<const uint8_t> pcm, size_
 }
 
 // The test signal as PCM of the given kind, made by the ffmpeg command.
-std::vector<uint8_t> SignalPcm(const TempFolder& folder, int rate, int channels, const char* sampleFormat) {
+std::vector<uint8_t> SignalPcm(const TemporaryFolder& folder, int rate, int channels, const char* sampleFormat) {
   const std::string raw = folder.Path(std::string("signal.") + sampleFormat);
   EXPECT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(rate, channels, kSeconds), "-f", sampleFormat}, raw));
   return ReadFile(raw);
 }
 
-std::vector<int16_t> Reference(const TempFolder& folder, int rate, int channels, int sourceRate, int sourceChannels) {
+std::vector<int16_t> Reference(const TemporaryFolder& folder, int rate, int channels, int sourceRate,
+                               int sourceChannels) {
   const std::string path = folder.Path("reference.wav");
   EXPECT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(sourceRate, sourceChannels, kSeconds)}, path));
   return DecodeWithFfmpeg(path, rate, channels);
@@ -95,7 +96,7 @@ class EncoderOutputs : public testing::TestWithParam<OutputCase> {};
 // long as the fact chunk says.
 TEST_P(EncoderOutputs, EncodesToTheChosenFormat) {
   const OutputCase& c = GetParam();
-  TempFolder folder;
+  TemporaryFolder folder;
   const CWaveFormatBlock output = FindFormat(c.kind, c.rate, c.channels, c.kbit * 125, c.bits);
   CFfmpegAudioEncoder encoder;
   ASSERT_EQ(encoder.Open(output, Pcm(WAVE_FORMAT_PCM, 2, 44100, 16)), S_OK);
@@ -159,7 +160,7 @@ class EncoderInputs : public testing::TestWithParam<InputCase> {};
 // other sample types.
 TEST_P(EncoderInputs, ConvertsAnyPcmInput) {
   const InputCase& c = GetParam();
-  TempFolder folder;
+  TemporaryFolder folder;
   const WAVEFORMATEX in = c.format.Header();
   const CWaveFormatBlock output = FindFormat("MPEG Layer-3", 44100, 2, 128 * 125);
   CFfmpegAudioEncoder encoder;

@@ -43,7 +43,7 @@ class FfmpegFilters : public testing::Test {
     return source;
   }
 
-  TempFolder folder;
+  TemporaryFolder folder;
   LONG m_alive = 0;
 };
 

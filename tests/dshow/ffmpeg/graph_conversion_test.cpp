@@ -143,7 +143,7 @@ class GraphConversion : public testing::Test {
     return outcome;
   }
 
-  TempFolder folder;
+  TemporaryFolder folder;
 };
 
 struct SourceCase {
