@@ -163,11 +163,9 @@ class PulseTone : public PulseWaveIn, public ::testing::WithParamInterface<ToneC
 TEST_P(PulseTone, ATonePlayedIntoTheSinkIsCapturedFromItsMonitor) {
   const ToneCase c = GetParam();
   WAVEFORMATEX format = PcmFormat(c.channels, c.rate, c.bits);
-  TonePlayer tone;
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   Capture capture(0, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-  // Let the tone reach the monitor before it counts.
-  std::this_thread::sleep_for(milliseconds(300));
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   ASSERT_TRUE(capture.WaitForSeconds(1.3));
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
@@ -270,11 +268,10 @@ TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
 
 TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
   WAVEFORMATEX format = PcmFormat(1, 22050, 16);
-  TonePlayer tone;
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   Capture capture(WAVE_MAPPER, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
   ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
-  std::this_thread::sleep_for(milliseconds(300));
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   ASSERT_TRUE(capture.WaitForSeconds(1.3));
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
@@ -284,13 +281,14 @@ TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
 }
 
 TEST_F(PulseWaveIn, DeviceZeroFollowsTheDefaultSource) {
+  // The tone's wait listens on the default source: it comes while that is
+  // still the monitor.
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
   WAVEFORMATEX format = PcmFormat(1, 22050, 16);
-  TonePlayer tone;
   Capture capture(0, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
   ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
-  std::this_thread::sleep_for(milliseconds(300));
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   ASSERT_TRUE(capture.WaitForSeconds(1.3));
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
