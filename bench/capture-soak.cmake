@@ -6,4 +6,4 @@ target_link_libraries(bench_capture-soak PRIVATE capture)
 # bench/run capture-cpu: WaveRecord and WaveInForm recording 20 s from the
 # sound server, against parecord on the same source at the same time.
 add_executable(bench_capture-cpu ${CMAKE_CURRENT_LIST_DIR}/capture_cpu_bench.cpp)
-target_link_libraries(bench_capture-cpu PRIVATE capture)
+target_link_libraries(bench_capture-cpu PRIVATE capture bench_support)

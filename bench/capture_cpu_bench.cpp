@@ -1,26 +1,31 @@
 // WaveRecord with an open WaveInForm recording 20 s at 44.1 kHz stereo
-// 16-bit from the sound server's default source, and parecord
-// --latency-msec=20 recording the same source at the same time: the CPU
-// time of each, and their ratio.
+// 16-bit from the sound server's default source while a tone plays into it,
+// and parecord --latency-msec=20 recording the same source at the same time:
+// the CPU time of each, and their ratio. Both recordings must hold the tone
+// for their whole length, and parecord must have ended cleanly, for the
+// ratio to count.
+#include "BenchFolder.h"
+#include "CaptureCheck.h"
+#include "ChildProgram.h"
 #include "capture/WaveInForm.h"
 #include "capture/WaveRecord.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
 constexpr int kSeconds = 20;
+// Until the sink has rendered its first block for the player, its monitor
+// stays silent for up to its idle block (2 s).
+constexpr auto kToneLeadIn = std::chrono::seconds(3);
+constexpr std::size_t kWaveHeaderBytes = 44;
 
 double CpuSeconds(const rusage& usage) {
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
@@ -29,23 +34,27 @@ double CpuSeconds(const rusage& usage) {
 }  // namespace
 
 int main() {
-  // The null sink's monitor runs on the server's clock whether or not
-  // anything plays, so both recorders get a steady real-time stream.
   if (std::system("pactl set-default-source virt.monitor") != 0) {
     std::fprintf(stderr, "no sound server\n");
     return 1;
   }
-  const char* buildDir = std::getenv("BENCH_BUILD_DIR");
-  std::filesystem::path folder = std::filesystem::path(buildDir ? buildDir : ".") / "capture-cpu";
-  std::filesystem::create_directories(folder);
-  std::string peer = (folder / "parecord.wav").string();
-  std::string ours = (folder / "waverecord.wav").string();
-
-  const char* argv[] = {"parecord", "--latency-msec=20", "--device=virt.monitor", "--rate=44100", "--channels=2",
-                        "--format=s16le", "--file-format=wav", peer.c_str(), nullptr};
-  pid_t child;
-  if (posix_spawnp(&child, "parecord", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    std::fprintf(stderr, "parecord cannot be started\n");
+  const std::filesystem::path folder = FreshBenchFolder("capture-cpu");
+  const std::string toneFile = (folder / "tone.raw").string();
+  const std::string peerFile = (folder / "parecord.raw").string();
+  const std::string ours = (folder / "waverecord.wav").string();
+  if (!WriteToneFile(toneFile, kSeconds + 10)) {
+    std::fprintf(stderr, "the tone cannot be written\n");
+    return 1;
+  }
+  // The tone plays in a process of its own, so neither side's figure
+  // includes it.
+  ChildProgram tone(TonePlayerArguments(toneFile));
+  std::this_thread::sleep_for(kToneLeadIn);
+  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--device=virt.monitor", "--rate=44100",
+                     "--channels=2", "--format=s16le"},
+                    peerFile);
+  if (!tone.Started() || !peer.Started()) {
+    std::fprintf(stderr, "pacat or parecord cannot be started\n");
     return 1;
   }
 
@@ -56,8 +65,6 @@ int main() {
   record.SetFormat(2, 44100, 16);
   if (!probe.OpenMonitor() || !record.StartRecording()) {
     std::fprintf(stderr, "the components cannot record\n");
-    kill(child, SIGINT);
-    waitpid(child, nullptr, 0);
     return 1;
   }
   // The window reads the position every 100 ms.
@@ -71,19 +78,30 @@ int main() {
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
 
-  kill(child, SIGINT);
-  int status = 0;
-  rusage peerUsage{};
-  wait4(child, &status, 0, &peerUsage);
-
-  auto bytes = saved ? std::filesystem::file_size(ours) : 0;
-  std::filesystem::remove_all(folder);
+  const bool peerEnded = peer.Stop();
+  const double peerCpu = peer.CpuSeconds();
+  const std::vector<char> recorded = saved ? FileBytes(ours, kWaveHeaderBytes) : std::vector<char>();
   double oursCpu = CpuSeconds(after) - CpuSeconds(before);
-  double peerCpu = CpuSeconds(peerUsage);
-  std::printf("WaveRecord + WaveInForm: %.3f s CPU for %.1f s recorded (%ju bytes)\n", oursCpu, kSeconds * 1.0,
-              static_cast<std::uintmax_t>(bytes));
+  std::printf("WaveRecord + WaveInForm: %.3f s CPU for %.1f s recorded (%zu bytes of audio)\n", oursCpu,
+              kSeconds * 1.0, recorded.size());
   std::printf("parecord --latency-msec=20: %.3f s CPU\n", peerCpu);
-  if (!saved || peerCpu <= 0) return 1;
+  if (!peerEnded) {
+    std::fprintf(stderr, "capture-cpu: parecord failed (%s); no figure\n", peer.Ending().c_str());
+    return 1;
+  }
+  if (peerCpu <= 0) {
+    std::fprintf(stderr, "capture-cpu: parecord used no measurable CPU time; no figure\n");
+    return 1;
+  }
+  if (const std::string problem = CaptureProblem(recorded, 2, 44100, 0.95 * kSeconds); !problem.empty()) {
+    std::fprintf(stderr, "capture-cpu: WaveRecord's file is not the tone (%s); no figure\n", problem.c_str());
+    return 1;
+  }
+  if (const std::string problem = CaptureProblem(FileBytes(peerFile), 2, 44100, 0.9 * kSeconds); !problem.empty()) {
+    std::fprintf(stderr, "capture-cpu: parecord's capture is not the tone (%s); no figure\n", problem.c_str());
+    return 1;
+  }
+  std::filesystem::remove_all(folder);
   std::printf("capture-cpu: %.2f (target <= 2)\n", oursCpu / peerCpu);
   return 0;
 }

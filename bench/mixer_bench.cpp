@@ -1,14 +1,12 @@
 // One full run of the recording-source handler for "StereoMix" (about ten
 // routine calls, each searching the mixer again) on a server with 8
 // sources, against one `pactl list short sources` process, measured side by
-// side. The figure is the ratio of the medians.
+// side, alternating: the handler around the call, as the window runs it,
+// pactl around its process, as a user runs it. Every run of each must
+// succeed; the figure is the ratio of the medians.
+#include "ChildProgram.h"
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -41,19 +37,8 @@ int CountSources() {
   return static_cast<int>(std::count(listing.begin(), listing.end(), '\n'));
 }
 
-// Runs pactl as its own process, as a user's query would, output discarded.
-bool RunPactlQuery() {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>("pactl"), const_cast<char*>("list"), const_cast<char*>("short"),
-                  const_cast<char*>("sources"), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "pactl", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool LoadedTheStereoMix(const RecordingSourceControls& controls) {
+  return controls.sourceSlider.maximum == 255 && controls.volumeCaption == kStereoMixVolumeCaption;
 }
 
 double Median(std::vector<double> values) {
@@ -78,30 +63,29 @@ int main() {
 
   std::vector<double> handlerMs;
   std::vector<double> pactlMs;
-  RecordingSourceControls controls;
-  for (int run = 0; run < kRuns; ++run) {
+  bool failed = false;
+  for (int run = 0; run < kRuns && !failed; ++run) {
+    RecordingSourceControls controls;
     controls.selectedItem = static_cast<int>(RecordingSourceItem::StereoMix);
     const Clock::time_point start = Clock::now();
     OnRecordingSourcePicked(mixer, controls);
-    const Clock::time_point handled = Clock::now();
-    if (!RunPactlQuery()) {
-      std::fprintf(stderr, "bench_mixer: pactl failed\n");
-      return 1;
+    handlerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    double pactlSeconds = 0;
+    if (!LoadedTheStereoMix(controls)) {
+      std::fprintf(stderr, "bench_mixer: the handler did not load the stereo mix; no figure\n");
+      failed = true;
+    } else if (!RunTimed({"pactl", "list", "short", "sources"}, pactlSeconds)) {
+      std::fprintf(stderr, "bench_mixer: pactl failed; no figure\n");
+      failed = true;
     }
-    const Clock::time_point queried = Clock::now();
-    handlerMs.push_back(std::chrono::duration<double, std::milli>(handled - start).count());
-    pactlMs.push_back(std::chrono::duration<double, std::milli>(queried - handled).count());
+    pactlMs.push_back(pactlSeconds * 1e3);
   }
   CloseMixer(mixer);
   for (const std::string& module : modules) Output("pactl unload-module " + module);
-
-  if (controls.sourceSlider.maximum != 255 || controls.volumeCaption != kStereoMixVolumeCaption) {
-    std::fprintf(stderr, "bench_mixer: the handler did not load the stereo mix\n");
-    return 1;
-  }
+  if (failed) return 1;
   const double handler = Median(handlerMs);
   const double pactl = Median(pactlMs);
-  std::printf("sources on the server: %d, runs: %d\n", sources, kRuns);
+  std::printf("sources on the server: %d, runs of each side: %d, alternating\n", sources, kRuns);
   std::printf("source handler (StereoMix): median %.3f ms per run\n", handler);
   std::printf("pactl list short sources:   median %.3f ms per run\n", pactl);
   std::printf("mixer: %.3f (target <= 1)\n", handler / pactl);

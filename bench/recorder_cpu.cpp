@@ -1,8 +1,13 @@
 // The Recorder window recording 44.1 kHz stereo 16 bits for 20 s from the
-// stereo mix with the live display running, while parecord --latency-msec=20
-// records the same source side by side. Prints each thread's CPU time and
-// wake-ups, the window's CPU time against parecord's, and the window's share
-// of one core.
+// stereo mix, into which a tone plays, with the live display running, while
+// parecord --latency-msec=20 records the same source side by side.
+// Prints each thread's CPU time and wake-ups, the window's CPU time against
+// parecord's, and the window's share of one core. Both recordings must hold
+// the tone for their whole length, and parecord must have ended cleanly, for
+// the figures to count.
+#include "BenchFolder.h"
+#include "CaptureCheck.h"
+#include "ChildProgram.h"
 #include "recorder/RecorderWindow.h"
 
 #include <QApplication>
@@ -11,81 +16,36 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cmath>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <map>
-#include <numbers>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int kSeconds = 20;
+// Until the sink has rendered its first block for the player, its monitor
+// stays silent for up to its idle block (2 s).
+constexpr auto kToneLeadIn = std::chrono::seconds(3);
+constexpr std::size_t kWaveHeaderBytes = 44;
 
 class CancelDialog : public SaveFileDialog {
  public:
   std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
 };
 
-// A program run beside the window. Spawned rather than run through QProcess,
-// whose pipes and watchers would add their wake-ups to the window's thread.
-class ChildProcess {
- public:
-  explicit ChildProcess(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~ChildProcess() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  pid_t Pid() const { return m_pid; }
-
- private:
-  pid_t m_pid = -1;
-};
-
 double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// utime + stime from a /proc/.../stat line, whose name field may hold spaces.
-double StatCpuSeconds(const QByteArray& line) {
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  // After the name: state is field 3, utime 14 and stime 15 (1-based).
-  return (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
-}
-
-double ChildCpuSeconds(pid_t pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  return StatCpuSeconds(stat.readAll());
 }
 
 struct ThreadUsage {
@@ -110,7 +70,7 @@ std::map<QString, ThreadUsage> ThreadUsages() {
     if (!stat.open(QIODevice::ReadOnly)) continue;
     const QByteArray line = stat.readAll();
     const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-    threads[tid] = {line.mid(open + 1, close - open - 1), StatCpuSeconds(line), VoluntarySwitches(tid)};
+    threads[tid] = {line.mid(open + 1, close - open - 1), StatCpuSeconds(line.toStdString()), VoluntarySwitches(tid)};
   }
   return threads;
 }
@@ -128,17 +88,6 @@ void PrintThreadUsage(const std::map<QString, ThreadUsage>& atStart, const std::
   }
 }
 
-QByteArray Tone(double seconds) {
-  const int frames = static_cast<int>(seconds * 44100);
-  QByteArray bytes(frames * 4, Qt::Uninitialized);
-  for (int i = 0; i < frames; ++i) {
-    const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440.0 * i / 44100));
-    std::memcpy(bytes.data() + 4 * i, &v, 2);
-    std::memcpy(bytes.data() + 4 * i + 2, &v, 2);
-  }
-  return bytes;
-}
-
 void Pick(RecorderWindow& window, const char16_t* name, int index) {
   auto* box = window.findChild<QComboBox*>(QString::fromUtf16(name));
   box->setCurrentIndex(index);
@@ -150,7 +99,25 @@ void Pick(RecorderWindow& window, const char16_t* name, int index) {
 int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QTemporaryDir dir;
+  const std::filesystem::path folder = FreshBenchFolder("recorder-cpu");
+  const std::string toneFile = (folder / "tone.raw").string();
+  const std::string peerFile = (folder / "parecord.raw").string();
+  const std::string windowFile = (folder / "window.wav").string();
+
+  // The player reads its tone from a file, so feeding it costs this process nothing.
+  if (!WriteToneFile(toneFile, kSeconds + 10)) {
+    std::fprintf(stderr, "recorder-cpu: could not write the tone\n");
+    return 1;
+  }
+  ChildProgram player(TonePlayerArguments(toneFile));
+  std::this_thread::sleep_for(kToneLeadIn);
+  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--rate=44100", "--channels=2", "--format=s16le",
+                     "--device=virt.monitor"},
+                    peerFile);
+  if (!player.Started() || !peer.Started()) {
+    std::fprintf(stderr, "recorder-cpu: pacat or parecord did not start\n");
+    return 1;
+  }
 
   RecorderWindow window(std::make_unique<CancelDialog>());
   window.show();
@@ -159,28 +126,12 @@ int main(int argc, char* argv[]) {
   Pick(window, u"采样率_组合框", 3);
   Pick(window, u"采样大小_组合框", 1);
 
-  // The player reads its tone from a file, so feeding it costs this process nothing.
-  QFile tone(dir.filePath(QStringLiteral("tone.raw")));
-  if (!tone.open(QIODevice::WriteOnly) || tone.write(Tone(kSeconds + 5)) < 0 || !tone.flush()) {
-    std::fprintf(stderr, "recorder-cpu: could not write the tone\n");
-    return 1;
-  }
-  tone.close();
-  ChildProcess player({"pacat", "--playback", "--raw", "--device=virt", "--latency-msec=20",
-                       tone.fileName().toStdString()});
-  ChildProcess peer({"parecord", "--latency-msec=20", "--rate=44100", "--channels=2", "--format=s16le",
-                     "--device=virt.monitor", dir.filePath(QStringLiteral("peer.wav")).toStdString()});
-  if (player.Pid() <= 0 || peer.Pid() <= 0) {
-    std::fprintf(stderr, "recorder-cpu: pacat or parecord did not start\n");
-    return 1;
-  }
-
   double ownStart = 0, peerStart = 0, ownCpu = 0, peerCpu = 0, wall = 0;
   std::map<QString, ThreadUsage> threadsAtStart, threadsAtStop;
   QElapsedTimer clock;
   QTimer::singleShot(500, [&] {
     ownStart = ProcessCpuSeconds();
-    peerStart = ChildCpuSeconds(peer.Pid());
+    peerStart = peer.CpuSeconds();
     threadsAtStart = ThreadUsages();
     clock.start();
     window.findChild<QPushButton*>(QStringLiteral("录制_按钮"))->click();
@@ -189,18 +140,37 @@ int main(int argc, char* argv[]) {
     window.findChild<QPushButton*>(QStringLiteral("停止_按钮"))->click();
     wall = clock.nsecsElapsed() / 1e9;
     ownCpu = ProcessCpuSeconds() - ownStart;
-    peerCpu = ChildCpuSeconds(peer.Pid()) - peerStart;
+    peerCpu = peer.CpuSeconds() - peerStart;
     threadsAtStop = ThreadUsages();
     window.close();
   });
   QApplication::exec();
 
-  if (peerCpu <= 0) {
-    std::fprintf(stderr, "recorder-cpu: could not read parecord's CPU time\n");
+  const bool peerEnded = peer.Stop();
+  // The recording stays in the component after the cancelled dialog; it is
+  // written only now, outside what was measured.
+  const bool saved = window.Recorder().SaveToFile(windowFile, WaveRecord::kReplaceExisting);
+  const std::vector<char> recorded = saved ? FileBytes(windowFile, kWaveHeaderBytes) : std::vector<char>();
+  PrintThreadUsage(threadsAtStart, threadsAtStop);
+  std::printf("window: %.3f s CPU in %.1f s (%zu bytes of audio); parecord: %.3f s CPU\n", ownCpu, wall,
+              recorded.size(), peerCpu);
+  if (!peerEnded) {
+    std::fprintf(stderr, "recorder-cpu: parecord failed (%s); no figure\n", peer.Ending().c_str());
     return 1;
   }
-  PrintThreadUsage(threadsAtStart, threadsAtStop);
-  std::printf("window: %.3f s CPU in %.1f s; parecord: %.3f s CPU\n", ownCpu, wall, peerCpu);
+  if (peerCpu <= 0) {
+    std::fprintf(stderr, "recorder-cpu: parecord used no measurable CPU time; no figure\n");
+    return 1;
+  }
+  if (const std::string problem = CaptureProblem(recorded, 2, 44100, 0.95 * wall); !problem.empty()) {
+    std::fprintf(stderr, "recorder-cpu: the window's recording is not the tone (%s); no figure\n", problem.c_str());
+    return 1;
+  }
+  if (const std::string problem = CaptureProblem(FileBytes(peerFile), 2, 44100, 0.9 * wall); !problem.empty()) {
+    std::fprintf(stderr, "recorder-cpu: parecord's capture is not the tone (%s); no figure\n", problem.c_str());
+    return 1;
+  }
+  std::filesystem::remove_all(folder);
   std::printf("recorder-cpu share: %.2f %% of one core (target <= 3 %%)\n", 100.0 * ownCpu / wall);
   std::printf("recorder-cpu: %.2f x parecord CPU (target <= 5)\n", ownCpu / peerCpu);
   return 0;

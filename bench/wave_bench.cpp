@@ -1,6 +1,10 @@
 // SaveAs of a 10-minute 44.1 kHz stereo 16-bit recording against cp of a
-// file of the same size on the same disk, alternating, median of 5; and the
-// save's peak memory beyond the data already held.
+// file of the same size on the same disk, alternating, median of 5, each
+// timed by this program around the call and around the cp process; and the
+// save's peak memory beyond the data already held. Every round's two files
+// must be complete for the figures to count.
+#include "BenchFolder.h"
+#include "ChildProgram.h"
 #include "wave/CWave.h"
 
 #include <algorithm>
@@ -10,13 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -45,22 +45,15 @@ bool ResetPeakMemory() {
   return static_cast<bool>(clear);
 }
 
-int RunCp(const std::string& from, const std::string& to) {
-  const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
-  pid_t child;
-  if (posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool HasSize(const std::string& name, std::uintmax_t size) {
+  std::error_code error;
+  return std::filesystem::file_size(name, error) == size && !error;
 }
 
 }  // namespace
 
 int main() {
-  const char* buildDir = std::getenv("BENCH_BUILD_DIR");
-  std::filesystem::path folder = std::filesystem::path(buildDir ? buildDir : ".") / "wave-bench";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = FreshBenchFolder("wave-bench");
 
   CWave wave;
   wave.SetPcmFormat(2, 44100, 16);
@@ -88,20 +81,27 @@ int main() {
     std::filesystem::remove(copied);
     // Each timed step starts with no dirty pages left by the one before.
     ::sync();
-    bool measured = ResetPeakMemory();
+    if (!ResetPeakMemory()) {
+      std::fprintf(stderr, "wave: the peak memory cannot be reset; no figure\n");
+      return 1;
+    }
     long before = StatusKiB("VmRSS:");
     auto start = std::chrono::steady_clock::now();
     wave.SaveAs(saved);
     saves.push_back(Seconds(std::chrono::steady_clock::now() - start));
-    if (measured) peakExtraKiB = std::max(peakExtraKiB, StatusKiB("VmHWM:") - before);
+    peakExtraKiB = std::max(peakExtraKiB, StatusKiB("VmHWM:") - before);
 
     ::sync();
-    start = std::chrono::steady_clock::now();
-    if (RunCp(source, copied) != 0) {
-      std::fprintf(stderr, "cp failed\n");
+    double copySeconds = 0;
+    if (!RunTimed({"cp", source, copied}, copySeconds)) {
+      std::fprintf(stderr, "wave: cp failed; no figure\n");
       return 1;
     }
-    copies.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    copies.push_back(copySeconds);
+    if (!HasSize(saved, bytes + 44) || !HasSize(copied, bytes + 44)) {
+      std::fprintf(stderr, "wave: a file of round %d is not complete; no figure\n", round + 1);
+      return 1;
+    }
   }
   std::filesystem::remove_all(folder);
 

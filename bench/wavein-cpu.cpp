@@ -1,22 +1,26 @@
 // 20 s of 44.1 kHz stereo 16-bit capture from the null sink's monitor
 // through the wave-input layer (two 4096-byte buffers, each kept as a chunk
 // and put back from the callback, as the capture engine does), side by side
-// with parecord --latency-msec=20 recording the same source. Compares the
-// CPU time of this process with parecord's, and the audio captured with the
-// wall time.
-#include <signal.h>
+// with parecord --latency-msec=20 recording the same source while a tone
+// plays into the sink. Compares the CPU time of this process with
+// parecord's, and the audio captured with the wall time; both captures must
+// hold the tone, and parecord must have ended cleanly, for the figures to
+// count.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchFolder.h"
+#include "CaptureCheck.h"
+#include "ChildProgram.h"
 #include "platform/winmm/wavein.h"
 
 namespace {
@@ -25,6 +29,9 @@ constexpr DWORD kRate = 44100;
 constexpr WORD kBlockAlign = 4;
 constexpr DWORD kBufferSize = 4096;
 constexpr auto kDuration = std::chrono::seconds(20);
+// Until the sink has rendered its first block for the player, its monitor
+// stays silent for up to its idle block (2 s).
+constexpr auto kToneLeadIn = std::chrono::seconds(3);
 
 struct Recording {
   std::mutex mutex;
@@ -55,15 +62,10 @@ double CpuSeconds(const rusage& usage) {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-pid_t Spawn(const char* shellCommand) {
-  pid_t child = fork();
-  if (child == 0) {
-    // A group of its own, so that a pipeline ends as a whole.
-    setpgid(0, 0);
-    execl("/bin/sh", "sh", "-c", shellCommand, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
+std::vector<char> Joined(const Recording& recording) {
+  std::vector<char> pcm;
+  for (const auto& chunk : recording.chunks) pcm.insert(pcm.end(), chunk->begin(), chunk->end());
+  return pcm;
 }
 
 }  // namespace
@@ -74,15 +76,24 @@ int main() {
     std::printf("wavein-cpu: no sound server with the null sink virt\n");
     return 1;
   }
-  // The tone keeps the null sink rendering at 20 ms; it runs in processes
-  // of its own, so neither side's figure includes it.
-  pid_t tone = Spawn(
-      "exec sox -q -n -t raw -r 44100 -e signed -b 16 -c 2 - synth 60 sine 440 | "
-      "exec pacat --playback --raw --latency-msec=20 --device=virt --format=s16le --rate=44100 --channels=2");
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  pid_t peer = Spawn(
-      "exec parecord --raw --latency-msec=20 --device=virt.monitor --format=s16le --rate=44100 --channels=2 "
-      ">/dev/null");
+  const std::filesystem::path folder = FreshBenchFolder("wavein-cpu");
+  const std::string toneFile = (folder / "tone.raw").string();
+  const std::string peerFile = (folder / "parecord.raw").string();
+  if (!WriteToneFile(toneFile, 30)) {
+    std::printf("wavein-cpu: could not write the tone\n");
+    return 1;
+  }
+  // The tone plays in a process of its own, so neither side's figure
+  // includes it.
+  ChildProgram tone(TonePlayerArguments(toneFile));
+  std::this_thread::sleep_for(kToneLeadIn);
+  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--device=virt.monitor", "--format=s16le",
+                     "--rate=44100", "--channels=2"},
+                    peerFile);
+  if (!tone.Started() || !peer.Started()) {
+    std::printf("wavein-cpu: pacat or parecord did not start\n");
+    return 1;
+  }
 
   WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, kRate, kRate * kBlockAlign, kBlockAlign, 16, 0};
   Recording recording;
@@ -117,19 +128,32 @@ int main() {
   for (WAVEHDR& header : headers) waveInUnprepareHeader(device, &header, sizeof(WAVEHDR));
   waveInClose(device);
 
-  kill(peer, SIGINT);
-  rusage peerUsage{};
-  int status = 0;
-  wait4(peer, &status, 0, &peerUsage);
-  kill(-tone, SIGTERM);
-  waitpid(tone, &status, 0);
-
+  const bool peerEnded = peer.Stop();
+  const double theirs = peer.CpuSeconds();
   double ours = CpuSeconds(after) - CpuSeconds(before);
-  double theirs = CpuSeconds(peerUsage);
   double captured = static_cast<double>(recording.bytes) / format.nAvgBytesPerSec;
   std::printf("layer: %.3f s CPU, %.3f s of audio in %.3f s; parecord: %.3f s CPU (its run includes start-up)\n",
               ours, captured, wall, theirs);
+  if (!peerEnded) {
+    std::printf("wavein-cpu: parecord failed (%s); no figure\n", peer.Ending().c_str());
+    return 1;
+  }
+  if (theirs <= 0) {
+    std::printf("wavein-cpu: parecord used no measurable CPU time; no figure\n");
+    return 1;
+  }
+  // The captured share is a figure of its own: half the run shows that the
+  // layer captured at all.
+  if (const std::string problem = CaptureProblem(Joined(recording), 2, kRate, wall / 2); !problem.empty()) {
+    std::printf("wavein-cpu: the layer's capture is not the tone (%s); no figure\n", problem.c_str());
+    return 1;
+  }
+  if (const std::string problem = CaptureProblem(FileBytes(peerFile), 2, kRate, 0.9 * wall); !problem.empty()) {
+    std::printf("wavein-cpu: parecord's capture is not the tone (%s); no figure\n", problem.c_str());
+    return 1;
+  }
+  std::filesystem::remove_all(folder);
   std::printf("wavein-cpu: CPU ratio %.2f, audio captured %.2f %% (target ratio <= 1.5, captured >= 99 %%)\n",
-              theirs > 0 ? ours / theirs : 0.0, 100.0 * captured / wall);
+              ours / theirs, 100.0 * captured / wall);
   return 0;
 }

@@ -1,0 +1,11 @@
+#include "BenchFolder.h"
+
+#include <cstdlib>
+
+std::filesystem::path FreshBenchFolder(const std::string& name) {
+  const char* buildDir = std::getenv("BENCH_BUILD_DIR");
+  const std::filesystem::path folder = std::filesystem::path(buildDir != nullptr ? buildDir : ".") / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}

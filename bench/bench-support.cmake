@@ -1,0 +1,6 @@
+# What the benchmarks share: a folder for their files, the programs they run
+# beside or against what they measure, and the tone whose capture they check.
+add_library(bench_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/BenchFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChildProgram.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCheck.cpp)
