@@ -1,7 +1,9 @@
 # The shared PulseAudio connection (also used by the mixer's backend).
-add_library(winmm_pulse STATIC ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseConnection.cpp)
+add_library(winmm_pulse STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseConnection.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseTrace.cpp)
 target_include_directories(winmm_pulse PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(winmm_pulse PUBLIC PkgConfig::PULSE Threads::Threads)
+target_link_libraries(winmm_pulse PUBLIC win32 PkgConfig::PULSE Threads::Threads)
 
 # The wave-input functions over their two backends.
 add_library(winmm_wavein STATIC

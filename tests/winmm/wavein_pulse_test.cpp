@@ -20,6 +20,7 @@
 #include "WaveInTestSupport.h"
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/pulse/PulseConnection.h"
+#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -328,13 +329,15 @@ TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {
     if (info != nullptr && info->default_sink_name != nullptr)
       *static_cast<std::string*>(sink) = info->default_sink_name;
   };
-  EXPECT_TRUE(connection->Run(
-      [&](pa_context* context) { return pa_context_get_server_info(context, onInfo, &defaultSink); }));
+  EXPECT_TRUE(connection->Run("pa_context_get_server_info", [&](pa_context* context) {
+    return pa_context_get_server_info(context, onInfo, &defaultSink);
+  }));
   EXPECT_EQ(defaultSink, "virt");
 
   PulseConnection::Lock lock(*connection);
   EXPECT_TRUE(connection->IsReadyLocked(lock));
-  EXPECT_FALSE(connection->RunLocked(lock, nullptr)) << "an operation that could not start";
+  EXPECT_FALSE(connection->RunLocked(lock, "pa_context_get_server_info", nullptr))
+      << "an operation that could not start";
   EXPECT_FALSE(connection->WaitLocked(lock, [] { return false; },
                                       PulseConnection::Clock::now() + milliseconds(100)))
       << "ends at its deadline";
@@ -410,14 +413,11 @@ TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {
   }
 }
 
-TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHang) {
-  TemporaryFolder folder;
-  const std::string dir = folder.Root().string();
-  ASSERT_FALSE(dir.empty());
-  std::filesystem::create_directories(dir + "/home");
+// Makes the server socket of `dir` one that takes connections and never
+// says a word.
+void ListenSilently(const std::string& dir, int& listener) {
   std::filesystem::create_directories(dir + "/pulse");
-  // A socket that takes connections and never says a word.
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  listener = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -426,6 +426,15 @@ TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHan
   std::copy(path.begin(), path.end(), address.sun_path);
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ASSERT_EQ(listen(listener, 8), 0);
+}
+
+TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHang) {
+  TemporaryFolder folder;
+  const std::string dir = folder.Root().string();
+  ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directories(dir + "/home");
+  int listener = -1;
+  ASSERT_NO_FATAL_FAILURE(ListenSilently(dir, listener));
   {
     ServerEnvironment environment(dir);
     ScopedWaveInBackend pulse(CreateWaveInBackend(WaveInBackendKind::Pulse));
@@ -435,6 +444,23 @@ TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHan
     EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
     EXPECT_EQ(device, nullptr);
   }
+  close(listener);
+}
+
+// A connection that fails says why in the "pulse" trace, under the name of
+// the call that failed, and nothing when the trace is off for it.
+TEST(PulseWaveInWithoutServer, AFailedConnectionIsTracedByItsCall) {
+  TemporaryFolder nobody, silent;
+  int listener = -1;
+  ASSERT_NO_FATAL_FAILURE(ListenSilently(silent.Root().string(), listener));
+  auto connect = [](const TemporaryFolder& folder) {
+    ServerEnvironment environment(folder.Root().string());
+    PulseConnection::Connect(PulseConnection::Clock::now() + milliseconds(300));
+  };
+  EXPECT_TRACE("pulse", connect(nobody),
+               ::testing::Eq("audiotools[pulse]: pa_context_connect failed: Connection refused\n"));
+  EXPECT_TRACE("pulse", connect(silent), ::testing::Eq("audiotools[pulse]: pa_context_connect failed: Timeout\n"));
+  EXPECT_TRACE("com", connect(nobody), ::testing::IsEmpty());
   close(listener);
 }
 

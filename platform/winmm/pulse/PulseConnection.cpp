@@ -1,5 +1,7 @@
 #include "platform/winmm/pulse/PulseConnection.h"
 
+#include "platform/winmm/pulse/PulseTrace.h"
+
 #include <errno.h>
 #include <sys/time.h>
 
@@ -72,28 +74,50 @@ PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(m_mainloop); }
 std::unique_ptr<PulseConnection> PulseConnection::Connect(Clock::time_point deadline) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection);
   connection->m_mainloop.reset(pa_threaded_mainloop_new());
-  if (!connection->m_mainloop) return nullptr;
+  // These two give no reason of their own when they fail.
+  if (!connection->m_mainloop) {
+    TracePulseFailure("pa_threaded_mainloop_new", PA_ERR_INTERNAL);
+    return nullptr;
+  }
 
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
   const std::string name = PulseApplicationName();
-  pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+  // A name that is no valid UTF-8 is refused; the server then shows the
+  // context's name alone.
+  if (pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str()) < 0)
+    TracePulseFailure("pa_proplist_sets", PA_ERR_INVALID);
   connection->m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->m_mainloop.get()),
                                                            name.c_str(), properties.get()));
-  if (!connection->m_context) return nullptr;
+  if (!connection->m_context) {
+    TracePulseFailure("pa_context_new_with_proplist", PA_ERR_INTERNAL);
+    return nullptr;
+  }
   pa_context_set_state_callback(connection->m_context.get(), &PulseConnection::OnContextState, connection.get());
 
-  if (pa_threaded_mainloop_start(connection->m_mainloop.get()) < 0) return nullptr;
+  if (pa_threaded_mainloop_start(connection->m_mainloop.get()) < 0) {
+    TracePulseFailure("pa_threaded_mainloop_start", PA_ERR_INTERNAL);
+    return nullptr;
+  }
   connection->m_running = true;
 
   Lock lock(*connection);
   pa_context* context = connection->m_context.get();
-  if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return nullptr;
+  if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    TracePulseFailure("pa_context_connect", context);
+    return nullptr;
+  }
   auto settled = [context] {
     pa_context_state_t state = pa_context_get_state(context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   };
-  connection->WaitLocked(lock, settled, deadline);
-  if (pa_context_get_state(context) != PA_CONTEXT_READY) return nullptr;
+  if (!connection->WaitLocked(lock, settled, deadline)) {
+    TracePulseFailure("pa_context_connect", PA_ERR_TIMEOUT);
+    return nullptr;
+  }
+  if (pa_context_get_state(context) != PA_CONTEXT_READY) {
+    TracePulseFailure("pa_context_connect", context);
+    return nullptr;
+  }
   return connection;
 }
 
@@ -129,9 +153,13 @@ bool PulseConnection::WaitLocked(Lock& lock, const std::function<bool()>& done, 
   return true;
 }
 
-bool PulseConnection::RunLocked(Lock& lock, pa_operation* operation, Clock::time_point deadline) {
+bool PulseConnection::RunLocked(Lock& lock, const char* call, pa_operation* operation,
+                                Clock::time_point deadline) {
   PaOperationPtr owned(operation);
-  if (!owned) return false;
+  if (!owned) {
+    TracePulseFailure(call, m_context.get());
+    return false;
+  }
   pa_operation_set_state_callback(owned.get(), &OnOperationState, lock.m_mainloop);
   pa_operation* raw = owned.get();
   bool finished = WaitLocked(lock, [raw] { return pa_operation_get_state(raw) != PA_OPERATION_RUNNING; }, deadline);
@@ -139,15 +167,27 @@ bool PulseConnection::RunLocked(Lock& lock, pa_operation* operation, Clock::time
   if (!finished) {
     // Its callback must not run later into a caller that has given up.
     pa_operation_cancel(raw);
+    if (IsReadyLocked(lock))
+      TracePulseFailure(call, PA_ERR_TIMEOUT);
+    else
+      TracePulseFailure(call, m_context.get());
     return false;
   }
-  return pa_operation_get_state(raw) == PA_OPERATION_DONE;
+  if (pa_operation_get_state(raw) != PA_OPERATION_DONE) {
+    TracePulseFailure(call, m_context.get());
+    return false;
+  }
+  return true;
 }
 
-bool PulseConnection::Run(const std::function<pa_operation*(pa_context*)>& start, Clock::time_point deadline) {
+bool PulseConnection::Run(const char* call, const std::function<pa_operation*(pa_context*)>& start,
+                          Clock::time_point deadline) {
   Lock lock(*this);
-  if (!IsReadyLocked(lock)) return false;
-  return RunLocked(lock, start(m_context.get()), deadline);
+  if (!IsReadyLocked(lock)) {
+    TracePulseFailure(call, m_context.get());
+    return false;
+  }
+  return RunLocked(lock, call, start(m_context.get()), deadline);
 }
 
 void PulseConnection::OnContextState(pa_context*, void* self) { static_cast<PulseConnection*>(self)->Signal(); }

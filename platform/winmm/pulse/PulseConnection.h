@@ -14,6 +14,9 @@
 // Blocking: Connect, WaitLocked and RunLocked wait at most until their
 // deadline, whatever the server does; nothing here waits without one.
 //
+// Failures: a connection or an operation that fails is logged by its call's
+// name in the "pulse" debug trace (PulseTrace.h).
+//
 // Ownership: the connection owns the loop and the context. Every stream and
 // operation of a caller must be freed before the connection is destroyed.
 // The destructor must not run on the loop thread.
@@ -76,15 +79,15 @@ class PulseConnection {
   // Returns done().
   bool WaitLocked(Lock& lock, const std::function<bool()>& done, Clock::time_point deadline);
 
-  // Waits for `operation` (taken over; null means it could not be started)
-  // to run to its end. True when it did, before the deadline and with the
-  // connection still up. The operation's own callback fills the caller's
-  // result; it need not signal.
-  bool RunLocked(Lock& lock, pa_operation* operation,
+  // Waits for `operation` (taken over; null means that `call`, the libpulse
+  // function that made it, could not start it) to run to its end. True when
+  // it did, before the deadline and with the connection still up. The
+  // operation's own callback fills the caller's result; it need not signal.
+  bool RunLocked(Lock& lock, const char* call, pa_operation* operation,
                  Clock::time_point deadline = Clock::now() + kDefaultTimeout);
 
-  // Starts an operation with `start` under the lock and waits for it.
-  bool Run(const std::function<pa_operation*(pa_context*)>& start,
+  // Starts an operation of `call` with `start` under the lock and waits for it.
+  bool Run(const char* call, const std::function<pa_operation*(pa_context*)>& start,
            Clock::time_point deadline = Clock::now() + kDefaultTimeout);
 
  private:

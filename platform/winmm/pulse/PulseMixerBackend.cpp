@@ -2,6 +2,7 @@
 
 #include "platform/winmm/pulse/PulseMixerTopology.h"
 #include "platform/winmm/pulse/PulseConnection.h"
+#include "platform/winmm/pulse/PulseTrace.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -23,14 +24,22 @@ struct ServerState {
 };
 
 struct SourcesState {
-  std::vector<PulseSourceReading> sources;
+  const char* call;  // the query, for the trace
+  std::vector<PulseSourceReading> sources{};
   bool done = false;
   bool failed = false;
 };
 
-void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+// What a change the server carries out reports back.
+struct ChangeState {
+  const char* call;  // the change, for the trace
+  bool succeeded = false;
+};
+
+void OnServerInfo(pa_context* context, const pa_server_info* info, void* userdata) {
   auto* state = static_cast<ServerState*>(userdata);
   if (info == nullptr) {
+    TracePulseFailure("pa_context_get_server_info", context);
     state->failed = true;
   } else {
     state->reading->serverName = TextOf(info->server_name);
@@ -40,10 +49,13 @@ void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
   state->done = true;
 }
 
-void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* userdata) {
   auto* state = static_cast<SourcesState*>(userdata);
   if (eol != 0) {
-    if (eol < 0) state->failed = true;
+    if (eol < 0) {
+      TracePulseFailure(state->call, context);
+      state->failed = true;
+    }
     state->done = true;
     return;
   }
@@ -64,7 +76,11 @@ void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userda
   state->sources.push_back(std::move(source));
 }
 
-void OnSuccess(pa_context*, int success, void* userdata) { *static_cast<bool*>(userdata) = success != 0; }
+void OnChanged(pa_context* context, int success, void* userdata) {
+  auto* state = static_cast<ChangeState*>(userdata);
+  state->succeeded = success != 0;
+  if (!state->succeeded) TracePulseFailure(state->call, context);
+}
 
 // Reads the server on every call. The source list, the costly part (the
 // server asks each source for its latency), is kept between calls and read
@@ -86,14 +102,18 @@ class PulseMixerDevice : public MixerDevice {
       const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
       ServerState server{&reading};
       pa_operation* serverOperation = pa_context_get_server_info(context, &OnServerInfo, &server);
-      SourcesState fresh;
+      SourcesState fresh{"pa_context_get_source_info_by_index"};
       pa_operation* sourceOperation = nullptr;
       const auto target = valueControl ? m_targets.find(*valueControl) : m_targets.end();
-      if (!m_changed && target != m_targets.end())
+      if (!m_changed && target != m_targets.end()) {
         sourceOperation =
             pa_context_get_source_info_by_index(context, target->second.sourceIndex, &OnSourceInfo, &fresh);
-      const bool serverRan = m_connection->RunLocked(lock, serverOperation, deadline);
-      const bool sourceRan = sourceOperation == nullptr || m_connection->RunLocked(lock, sourceOperation, deadline);
+        // Not asked after all: the kept reading of the source stands.
+        if (sourceOperation == nullptr) TracePulseFailure(fresh.call, context);
+      }
+      const bool serverRan = m_connection->RunLocked(lock, "pa_context_get_server_info", serverOperation, deadline);
+      const bool sourceRan =
+          sourceOperation == nullptr || m_connection->RunLocked(lock, fresh.call, sourceOperation, deadline);
       if (!serverRan || !server.done || server.failed) return MMSYSERR_ERROR;
       if (sourceOperation != nullptr && !(sourceRan && fresh.done && !fresh.failed && Replace(fresh.sources)))
         m_changed = true;  // the source is gone or changed beyond its volume: list again
@@ -101,9 +121,9 @@ class PulseMixerDevice : public MixerDevice {
       if (m_changed) {
         // A change reported from here on makes the next call read again.
         m_changed = false;
-        SourcesState sources;
-        if (!m_connection->RunLocked(lock, pa_context_get_source_info_list(context, &OnSourceInfo, &sources),
-                                     deadline) ||
+        SourcesState sources{"pa_context_get_source_info_list"};
+        if (!m_connection->RunLocked(lock, sources.call,
+                                     pa_context_get_source_info_list(context, &OnSourceInfo, &sources), deadline) ||
             !sources.done || sources.failed) {
           m_changed = true;
           return MMSYSERR_ERROR;
@@ -123,12 +143,12 @@ class PulseMixerDevice : public MixerDevice {
     pa_cvolume_init(&levels);
     levels.channels = static_cast<std::uint8_t>(volume.size());
     for (std::size_t c = 0; c < volume.size(); ++c) levels.values[c] = PulseVolumeOfMixer(volume[c]);
-    bool ok = false;
+    ChangeState changed{"pa_context_set_source_volume_by_name"};
     const std::string name = target->second.sourceName;
-    const bool ran = m_connection->Run([&](pa_context* context) {
-      return pa_context_set_source_volume_by_name(context, name.c_str(), &levels, &OnSuccess, &ok);
+    const bool ran = m_connection->Run(changed.call, [&](pa_context* context) {
+      return pa_context_set_source_volume_by_name(context, name.c_str(), &levels, &OnChanged, &changed);
     });
-    return ran && ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    return ran && changed.succeeded ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
   MMRESULT SetSelection(const MixerDestinationState& destination, const std::vector<bool>& selected) override {
@@ -140,25 +160,25 @@ class PulseMixerDevice : public MixerDevice {
     if (target == m_targets.end()) return MIXERR_INVALLINE;
     const PulseLineTarget line = target->second;
 
-    bool defaultSet = false;
-    bool portSet = true;
+    const bool noPort = line.portName.empty();
+    ChangeState defaultSet{"pa_context_set_default_source"};
+    // A source without ports has no port to fail.
+    ChangeState portSet{"pa_context_set_source_port_by_name", noPort};
     PulseConnection::Lock lock(*m_connection);
     if (!m_connection->IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
     pa_context* context = m_connection->ContextLocked(lock);
     const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-    pa_operation* source = pa_context_set_default_source(context, line.sourceName.c_str(), &OnSuccess, &defaultSet);
+    pa_operation* source = pa_context_set_default_source(context, line.sourceName.c_str(), &OnChanged, &defaultSet);
     pa_operation* port = nullptr;
-    if (!line.portName.empty()) {
-      portSet = false;
-      port = pa_context_set_source_port_by_name(context, line.sourceName.c_str(), line.portName.c_str(), &OnSuccess,
+    if (!noPort)
+      port = pa_context_set_source_port_by_name(context, line.sourceName.c_str(), line.portName.c_str(), &OnChanged,
                                                 &portSet);
-    }
-    const bool sourceRan = m_connection->RunLocked(lock, source, deadline);
-    const bool portRan = port == nullptr || m_connection->RunLocked(lock, port, deadline);
+    const bool sourceRan = m_connection->RunLocked(lock, defaultSet.call, source, deadline);
+    const bool portRan = noPort || m_connection->RunLocked(lock, portSet.call, port, deadline);
     // The server reports the new active port a little after it has answered,
     // so the next call must not wait for that report.
     m_changed = true;
-    return sourceRan && portRan && defaultSet && portSet ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    return sourceRan && portRan && defaultSet.succeeded && portSet.succeeded ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
  private:
@@ -192,7 +212,11 @@ class PulseMixerDevice : public MixerDevice {
       pa_context_set_subscribe_callback(context, &PulseMixerDevice::OnChange, this);
       const auto mask =
           static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
-      subscribed = m_connection->RunLocked(lock, pa_context_subscribe(context, mask, nullptr, nullptr));
+      // A refusal is traced; as before, the subscription counts once the
+      // server has answered at all.
+      ChangeState subscription{"pa_context_subscribe"};
+      subscribed = m_connection->RunLocked(lock, subscription.call,
+                                           pa_context_subscribe(context, mask, &OnChanged, &subscription));
     }
     if (!subscribed) m_connection.reset();
     return subscribed;

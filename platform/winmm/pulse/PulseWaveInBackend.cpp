@@ -1,5 +1,6 @@
 #include "platform/winmm/pulse/PulseWaveInBackend.h"
 
+#include "platform/winmm/pulse/PulseTrace.h"
 #include "platform/winmm/pulse/PulseWaveInStream.h"
 
 namespace {
@@ -9,12 +10,14 @@ struct SourceListing {
   std::vector<std::string> others;
 };
 
-void OnServerInfo(pa_context*, const pa_server_info* info, void* listing) {
+void OnServerInfo(pa_context* context, const pa_server_info* info, void* listing) {
+  if (info == nullptr) TracePulseFailure("pa_context_get_server_info", context);
   if (info != nullptr && info->default_source_name != nullptr)
     static_cast<SourceListing*>(listing)->defaultSource = info->default_source_name;
 }
 
-void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* listing) {
+void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* listing) {
+  if (eol < 0) TracePulseFailure("pa_context_get_source_info_list", context);
   if (eol == 0 && info != nullptr && info->name != nullptr)
     static_cast<SourceListing*>(listing)->others.push_back(info->name);
 }
@@ -25,9 +28,11 @@ bool PulseWaveInBackend::ListSources(PulseConnection& connection, PulseConnectio
                                      std::vector<std::string>& sources) {
   SourceListing listing;
   bool answered = connection.Run(
+      "pa_context_get_server_info",
       [&listing](pa_context* context) { return pa_context_get_server_info(context, &OnServerInfo, &listing); },
       deadline);
   answered = answered && connection.Run(
+                             "pa_context_get_source_info_list",
                              [&listing](pa_context* context) {
                                return pa_context_get_source_info_list(context, &OnSourceInfo, &listing);
                              },

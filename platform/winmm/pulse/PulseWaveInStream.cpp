@@ -1,5 +1,7 @@
 #include "platform/winmm/pulse/PulseWaveInStream.h"
 
+#include "platform/winmm/pulse/PulseTrace.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -54,7 +56,10 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
   opened->m_stream.reset(
       pa_stream_new_with_proplist(pulse.ContextLocked(lock), kStreamName, &spec, &map, properties.get()));
-  if (!opened->m_stream) return MMSYSERR_NOMEM;
+  if (!opened->m_stream) {
+    TracePulseFailure("pa_stream_new_with_proplist", pulse.ContextLocked(lock));
+    return MMSYSERR_NOMEM;
+  }
   pa_stream* raw = opened->m_stream.get();
   pa_stream_set_state_callback(raw, &PulseWaveInStream::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
@@ -70,15 +75,19 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   // A source named at open time is kept; the server would otherwise move the
   // stream along when the default source changes.
   if (!source.empty()) flags |= PA_STREAM_DONT_MOVE;
-  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, static_cast<pa_stream_flags_t>(flags)) < 0)
+  const auto streamFlags = static_cast<pa_stream_flags_t>(flags);
+  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, streamFlags) < 0) {
+    TracePulseFailure("pa_stream_connect_record", pulse.ContextLocked(lock));
     return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID
                                                                            : MMSYSERR_ALLOCATED;
+  }
   auto settled = [raw] {
     pa_stream_state_t state = pa_stream_get_state(raw);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   };
-  pulse.WaitLocked(lock, settled, deadline);
+  if (!pulse.WaitLocked(lock, settled, deadline)) TracePulseFailure("pa_stream_connect_record", PA_ERR_TIMEOUT);
   if (pa_stream_get_state(raw) != PA_STREAM_READY) {
+    // The failed state has already been logged by OnState.
     if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
     // The source went away between the listing and the connection.
     if (pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY) return MMSYSERR_BADDEVICEID;
@@ -120,7 +129,7 @@ MMRESULT PulseWaveInStream::Stop() {
 MMRESULT PulseWaveInStream::Flush() {
   PulseConnection::Lock lock(*m_connection);
   if (m_failed) return MMSYSERR_NOERROR;
-  bool flushed = m_connection->RunLocked(lock, pa_stream_flush(m_stream.get(), nullptr, nullptr));
+  bool flushed = m_connection->RunLocked(lock, "pa_stream_flush", pa_stream_flush(m_stream.get(), nullptr, nullptr));
   DrainLocked(Drain::Discard);
   return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
@@ -131,7 +140,8 @@ void PulseWaveInStream::BufferQueued() {
 }
 
 MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, Cork cork) {
-  if (m_connection->RunLocked(lock, pa_stream_cork(m_stream.get(), cork == Cork::On ? 1 : 0, nullptr, nullptr)))
+  if (m_connection->RunLocked(lock, "pa_stream_cork",
+                              pa_stream_cork(m_stream.get(), cork == Cork::On ? 1 : 0, nullptr, nullptr)))
     return MMSYSERR_NOERROR;
   return m_failed || !m_connection->IsReadyLocked(lock) ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
 }
@@ -150,8 +160,12 @@ void PulseWaveInStream::DrainLocked(Drain drain) {
   for (;;) {
     const void* data = nullptr;
     std::size_t bytes = 0;
+    if (pa_stream_peek(stream, &data, &bytes) < 0) {
+      TracePulseFailure("pa_stream_peek", pa_stream_get_context(stream));
+      return;
+    }
     // No data and no hole: nothing is left to read.
-    if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+    if (bytes == 0) return;
     std::size_t taken = bytes;
     if (drain == Drain::Deliver) {
       const BYTE* from = static_cast<const BYTE*>(data);
@@ -163,7 +177,7 @@ void PulseWaveInStream::DrainLocked(Drain drain) {
       taken = m_sink.Deliver(from, bytes);
       if (taken < bytes) m_backlog.assign(from + taken, from + bytes);
     }
-    pa_stream_drop(stream);
+    if (pa_stream_drop(stream) < 0) TracePulseFailure("pa_stream_drop", pa_stream_get_context(stream));
     if (taken < bytes) return;
   }
 }
@@ -177,6 +191,7 @@ void PulseWaveInStream::OnRead(pa_stream*, std::size_t, void* self) {
 void PulseWaveInStream::OnState(pa_stream* raw, void* self) {
   auto* stream = static_cast<PulseWaveInStream*>(self);
   if (!PA_STREAM_IS_GOOD(pa_stream_get_state(raw)) && !stream->m_failed) {
+    TracePulseFailure("the record stream", pa_stream_get_context(raw));
     stream->m_failed = true;
     stream->m_started = false;
     stream->m_sink.Fail();
