@@ -8,6 +8,7 @@
 #include "platform/winmm/sim/SimMixerBackend.h"
 #include "platform/winmm/sim/SimWaveInBackend.h"
 #include "recorder/DisplayText.h"
+#include "tests/recorder/RecorderTestSupport.h"
 #include "tests/winmm/WaveInServerTools.h"
 
 #include <QComboBox>
@@ -50,54 +51,11 @@ class QueuedDialog : public SaveFileDialog {
   std::deque<QString>& m_answers;
 };
 
-template <typename T>
-T* Find(RecorderWindow& window, const char* name) {
-  T* widget = window.findChild<T*>(QString::fromUtf8(name));
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
-
-void Pick(RecorderWindow& window, const char* name, int index) {
-  auto* box = Find<QComboBox>(window, name);
-  box->setCurrentIndex(index);
-  emit box->activated(index);
-}
-
-void Click(RecorderWindow& window, const char* name) {
-  QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
-}
-
 QString Status(RecorderWindow& window) { return Find<QLabel>(window, "提示标签")->text(); }
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The data of a canonical 44-byte-header WAV file of the given format.
-QByteArray WavData(const QString& path, int channels, int rate, int bits) {
-  const QByteArray bytes = ReadAll(path);
-  if (bytes.size() < 44) {
-    ADD_FAILURE() << path.toStdString() << " holds no WAV header";
-    return {};
-  }
-  auto u16 = [&](int at) {
-    std::uint16_t v;
-    std::memcpy(&v, bytes.constData() + at, 2);
-    return v;
-  };
-  auto u32 = [&](int at) {
-    std::uint32_t v;
-    std::memcpy(&v, bytes.constData() + at, 4);
-    return v;
-  };
-  EXPECT_EQ(bytes.left(4), QByteArray("RIFF"));
-  EXPECT_EQ(bytes.mid(36, 4), QByteArray("data"));
-  EXPECT_EQ(u16(22), channels);
-  EXPECT_EQ(u32(24), static_cast<std::uint32_t>(rate));
-  EXPECT_EQ(u16(34), bits);
-  EXPECT_EQ(u32(40), static_cast<std::uint32_t>(bytes.size() - 44));
-  return bytes.mid(44);
 }
 
 // The longest run of pipe-signal frames (s16le stereo: left the frame

@@ -1,0 +1,26 @@
+// Helpers of the Recorder window tests: a control found by its form name,
+// the user's click or pick on it, and the WAV file a save wrote.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+// The control of `window` named `name`; a test failure when there is none.
+template <typename T>
+T* Find(QWidget& window, const char* name) {
+  T* widget = window.findChild<T*>(QString::fromUtf8(name));
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+void Click(QWidget& window, const char* name);
+// What a pick in the open list does: the item becomes current, then the box
+// reports the user's pick.
+void Pick(QWidget& window, const char* name, int index);
+
+// The data of the canonical 44-byte-header WAV file `path`, after checking
+// its header against the given PCM format.
+QByteArray WavData(const QString& path, int channels, int rate, int bits);

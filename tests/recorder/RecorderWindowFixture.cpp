@@ -1,0 +1,13 @@
+#include "tests/recorder/RecorderWindowFixture.h"
+
+std::optional<QString> AnsweringDialog::Ask(QWidget*, const QString& filter, const QString& defaultExtension) {
+  ++asked;
+  lastFilter = filter;
+  lastExtension = defaultExtension;
+  std::optional<QString> answer;
+  if (!answers.empty()) {
+    answer.swap(answers.front());
+    answers.pop_front();
+  }
+  return answer;
+}

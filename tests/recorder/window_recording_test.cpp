@@ -1,0 +1,210 @@
+// The Recorder window's recording flow: Record at once or after the delay,
+// Pause and Continue, Stop with the save dialog and every way a save ends,
+// a failed start, and closing while recording.
+#include "tests/recorder/RecorderWindowFixture.h"
+
+#include "platform/winmm/sim/SimWaveInBackend.h"
+#include "recorder/DisplayText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+TEST_F(RecorderWindowTest, RecordWithoutDelayStartsAtOnce) {
+  Click("录制_按钮");
+  ExpectRecordingState();
+  EXPECT_EQ(wave->OpenDeviceCount(), 2u);  // the probe's and the recorder's
+}
+
+TEST_F(RecorderWindowTest, DelayCountsDownAndStartsOnTheLastTick) {
+  QTest::keyClicks(DelayBox(), QStringLiteral("2"));
+  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟2秒进行操作"));
+  Click("录制_按钮");
+  EXPECT_FALSE(DelayBox()->isEnabled());
+  EXPECT_EQ(window->DelayTimer().Period(), 1000);
+  EXPECT_FALSE(window->Recorder().IsRecording());
+  EXPECT_FALSE(Combo("声道_组合框")->isEnabled());
+  EXPECT_TRUE(Button("停止_按钮")->isEnabled());
+  EXPECT_FALSE(window->TimeTimer().IsRunning());
+
+  window->DelayTimer().Tick();
+  EXPECT_EQ(DelayBox()->text(), QStringLiteral("1"));
+  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟1秒进行操作"));
+  EXPECT_FALSE(window->Recorder().IsRecording());
+  EXPECT_FALSE(DelayBox()->isEnabled());
+
+  window->DelayTimer().Tick();
+  EXPECT_EQ(DelayBox()->text(), QStringLiteral("0"));
+  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟0秒进行操作"));
+  ExpectRecordingState();
+}
+
+TEST_F(RecorderWindowTest, DelayThatIsNoPositiveNumberStartsAtOnce) {
+  for (const char* text : {"0", "-3", "abc", " -1x"}) {
+    MakeWindow();
+    DelayBox()->setText(QString::fromUtf8(text));
+    Click("录制_按钮");
+    SCOPED_TRACE(text);
+    ExpectRecordingState();
+    EXPECT_EQ(DelayBox()->text(), QString::fromUtf8(text));
+  }
+}
+
+TEST_F(RecorderWindowTest, DelayReadsTheLeadingNumber) {
+  DelayBox()->setText(QStringLiteral(" 2s"));
+  Click("录制_按钮");
+  EXPECT_EQ(window->DelayTimer().Period(), 1000);
+  window->DelayTimer().Tick();
+  EXPECT_EQ(DelayBox()->text(), QStringLiteral("1"));
+  window->DelayTimer().Tick();
+  ExpectRecordingState();
+}
+
+TEST_F(RecorderWindowTest, PauseHoldsTheCountAndContinueGoesOn) {
+  Click("录制_按钮");
+  Advance(200);
+  Click("暂停_按钮");
+  EXPECT_FALSE(window->TimeTimer().IsRunning());
+  EXPECT_FALSE(window->WaveformTimer().IsRunning());
+  const std::int32_t paused = window->Recorder().GetRecordedBytes();
+  EXPECT_GT(paused, 0);
+  Advance(200);
+  EXPECT_EQ(window->Recorder().GetRecordedBytes(), paused);
+
+  Click("继续_按钮");
+  EXPECT_EQ(window->WaveformTimer().Period(), 1);
+  EXPECT_EQ(window->TimeTimer().Period(), 100);
+  Advance(200);
+  EXPECT_GT(window->Recorder().GetRecordedBytes(), paused);
+}
+
+TEST_F(RecorderWindowTest, StopSavesWhatTheDialogNames) {
+  const QString path = dir.filePath(QStringLiteral("take.wav"));
+  dialog->answers.push_back(path);
+  Click("录制_按钮");
+  AdvanceFrames(8000);
+  Click("停止_按钮");
+
+  EXPECT_EQ(dialog->asked, 1);
+  EXPECT_EQ(dialog->lastFilter, QStringLiteral("声音文件（*.wav)|*.wav"));
+  EXPECT_EQ(dialog->lastExtension, QStringLiteral(".wav"));
+  const QByteArray data = WavData(path, 1, 8000, 16);
+  ASSERT_EQ(data.size(), 16000);
+  for (int frame = 0; frame < 8000; frame += 997)
+    EXPECT_EQ(SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + 2 * frame, 2),
+              static_cast<std::uint32_t>(frame));
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+  for (const char* name : {"声道_组合框", "采样率_组合框", "采样大小_组合框"})
+    EXPECT_TRUE(Combo(name)->isEnabled()) << name;
+  // Stopped: the three buttons stay enabled, no timer runs.
+  for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"}) EXPECT_TRUE(Button(name)->isEnabled()) << name;
+  EXPECT_FALSE(window->TimeTimer().IsRunning());
+  EXPECT_FALSE(window->WaveformTimer().IsRunning());
+}
+
+TEST_F(RecorderWindowTest, StopReplacesAnExistingFileWithoutAsking) {
+  const QString path = dir.filePath(QStringLiteral("old.wav"));
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));
+  }
+  dialog->answers.push_back(path);
+  Pick("声道_组合框", 1);
+  Click("录制_按钮");
+  AdvanceFrames(1000);
+  Click("停止_按钮");
+  EXPECT_EQ(WavData(path, 2, 8000, 16).size(), 4000);
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+}
+
+TEST_F(RecorderWindowTest, CancelledDialogSavesNothingAndTheRecordingStays) {
+  dialog->answers.push_back(std::nullopt);
+  Click("录制_按钮");
+  AdvanceFrames(1000);
+  Click("停止_按钮");
+  EXPECT_EQ(dialog->asked, 1);
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+  EXPECT_TRUE(Combo("采样率_组合框")->isEnabled());
+
+  const QString path = dir.filePath(QStringLiteral("later.wav"));
+  dialog->answers.push_back(path);
+  Click("停止_按钮");
+  EXPECT_EQ(WavData(path, 1, 8000, 16).size(), 2000);
+}
+
+TEST_F(RecorderWindowTest, FileErrorIsShownAndTheRecordingCanBeSavedAgain) {
+  const QString bad = dir.filePath(QStringLiteral("no such folder/take.wav"));
+  dialog->answers.push_back(bad);
+  Click("录制_按钮");
+  AdvanceFrames(1000);
+  Click("停止_按钮");
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("保存失败: 找不到文件 ") + bad);
+  EXPECT_TRUE(Combo("声道_组合框")->isEnabled());
+
+  const QString good = dir.filePath(QStringLiteral("take.wav"));
+  dialog->answers.push_back(good);
+  Click("停止_按钮");
+  EXPECT_EQ(WavData(good, 1, 8000, 16).size(), 2000);
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+}
+
+TEST_F(RecorderWindowTest, SaveThatReturnsFalseIsShown) {
+  const QString path = dir.filePath(QStringLiteral("take.wav"));
+  dialog->answers.push_back(path);
+  Click("录制_按钮");
+  AdvanceFrames(1000);
+  wave->FailCall(WaveInCall::Close, MMSYSERR_ERROR);
+  Click("停止_按钮");
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("保存失败"));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(Combo("声道_组合框")->isEnabled());
+}
+
+TEST_F(RecorderWindowTest, FailedStartIsShownAndTheButtonsStillChange) {
+  wave->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
+  Click("录制_按钮");
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("无法开始录音"));
+  EXPECT_FALSE(window->Recorder().IsRecording());
+  EXPECT_TRUE(Button("停止_按钮")->isEnabled());
+  EXPECT_FALSE(Combo("声道_组合框")->isEnabled());
+  EXPECT_TRUE(window->TimeTimer().IsRunning());  // the monitor is open
+
+  // The ticks then show only the time of -1 bytes, which rounds to 0.
+  window->TimeTimer().Tick();
+  EXPECT_EQ(window->windowTitle(), DisplayText::RecordingCaption(-1, 16000));
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("已经录制时间(秒):0")));
+  EXPECT_EQ(Label("位置_标签")->text(), QStringLiteral("位置:"));
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("无法开始录音"));
+}
+
+TEST_F(RecorderWindowTest, ClosingWhileRecordingEndsTheProgramWithoutSaving) {
+  dialog->answers.push_back(dir.filePath(QStringLiteral("never.wav")));
+  window->show();
+  QTimer::singleShot(0, [&] {
+    Click("录制_按钮");
+    AdvanceFrames(1000);
+    window->close();
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(dialog->asked, 0);
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+  // The close request closed the mixer and the probe.
+  EXPECT_EQ(window->MixerHandle(), nullptr);
+  EXPECT_FALSE(window->Probe().IsMonitorOpen());
+  EXPECT_EQ(wave->OpenDeviceCount(), 1u);  // only the recording's, lost with the window
+  window.reset();
+  EXPECT_EQ(wave->OpenDeviceCount(), 0u);
+}
+
+}  // namespace
