@@ -65,13 +65,16 @@ TEST_F(RecorderWindowTest, WhilePausedTheDisplayStandsStill) {
 
 TEST_F(RecorderWindowTest, WaveformTickCopiesTheProbesFirstHundredSamples) {
   Click("录制_按钮");
-  // The probe's block fills with the sim signal (frame numbers) ...
+  // One block of the sim signal (frame numbers) fills the probe's buffer,
+  // and no more: the scripted clock stands still until the test moves it,
+  // so once the probe has handed the block on, its samples cannot change
+  // between the tick and the comparison.
+  wave->AdvanceFrames(2048);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        wave->AdvanceFrames(2048);
         std::int16_t last = 0;
         window->Probe().GetSample(last, 100);
-        return last != 0;
+        return last == 99;
       },
       5000));
   window->WaveformTimer().Tick();
