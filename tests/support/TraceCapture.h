@@ -6,6 +6,8 @@
 // before it runs in that fresh start too.
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,11 +15,11 @@
 #include <cstdlib>
 
 // Expects what `statement` writes to stderr under AUDIOTOOLS_DEBUG=`areas`
-// to match `matcher`.
+// to match `matcher`. The setting is this process's again afterwards.
 #define EXPECT_TRACE(areas, statement, matcher)                                                      \
   do {                                                                                               \
     GTEST_FLAG_SET(death_test_style, "threadsafe");                                                  \
-    ::setenv("AUDIOTOOLS_DEBUG", areas, 1);                                                          \
+    const ScopedEnvironment traceSetting("AUDIOTOOLS_DEBUG", areas);                                 \
     EXPECT_EXIT(                                                                                     \
         {                                                                                            \
           statement;                                                                                 \
@@ -25,5 +27,4 @@
           std::_Exit(0);                                                                             \
         },                                                                                           \
         ::testing::ExitedWithCode(0), matcher);                                                      \
-    ::unsetenv("AUDIOTOOLS_DEBUG");                                                                  \
   } while (false)

@@ -4,6 +4,7 @@
 // when the writing process is killed.
 #include "platform/win32/CReplacementFile.h"
 #include "platform/win32/WriteAll.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -45,23 +45,6 @@ mode_t ModeOf(const fs::path& path) {
 // runs once with the unnamed file and once with the hidden name.
 class ReplacementFile : public ::testing::TestWithParam<Staging> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "replacement_file_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
-  }
-
-  // The names in the folder, hidden ones too, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   // Opens, writes `content` and commits: 0 or the errno of the step that failed.
   int Replace(const fs::path& target, const std::string& content) const {
     CReplacementFile file;
@@ -70,7 +53,7 @@ class ReplacementFile : public ::testing::TestWithParam<Staging> {
     return file.Commit();
   }
 
-  fs::path m_folder;
+  TemporaryFolder m_folder;
 };
 
 TEST_P(ReplacementFile, CommitPutsTheContentInTheTargetsPlace) {
@@ -91,7 +74,7 @@ TEST_P(ReplacementFile, CommitPutsTheContentInTheTargetsPlace) {
     if (c.existing) std::ofstream(target) << "old content, longer than the new";
     ASSERT_EQ(Replace(target, "new"), 0);
     EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_EQ(Names(), std::vector<std::string>{c.name});
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{c.name});
     fs::remove(target);
   }
 }
@@ -118,7 +101,7 @@ TEST_P(ReplacementFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
   for (bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing target" : "no target");
     if (existing) std::ofstream(target) << "old";
-    const std::vector<std::string> before = Names();
+    const std::vector<std::string> before = m_folder.Names();
     {
       CReplacementFile file;
       ASSERT_EQ(file.Open(target.string(), GetParam()), 0);
@@ -127,13 +110,13 @@ TEST_P(ReplacementFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
       EXPECT_FALSE(file.IsOpen());
       EXPECT_EQ(file.Commit(), EBADF);
     }
-    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(m_folder.Names(), before);
     {
       CReplacementFile file;
       ASSERT_EQ(file.Open(target.string(), GetParam()), 0);
       ASSERT_EQ(WriteAll(file.Descriptor(), "new", 3), 0);
     }
-    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(m_folder.Names(), before);
     if (existing) {
       EXPECT_EQ(ReadFile(target), "old");
     }
@@ -145,7 +128,7 @@ TEST_P(ReplacementFile, WithoutCommitTheTargetStaysAndNothingIsLeft) {
 TEST_P(ReplacementFile, WhileWrittenTheFileIsUnnamedOrShortAndHidden) {
   CReplacementFile file;
   ASSERT_EQ(file.Open((m_folder / (std::string(NAME_MAX, 'w'))).string(), GetParam()), 0);
-  const std::vector<std::string> names = Names();
+  const std::vector<std::string> names = m_folder.Names();
   if (GetParam() == Staging::unnamedWherePossible) {
     EXPECT_EQ(names, std::vector<std::string>{});
   } else {
@@ -178,15 +161,14 @@ TEST_P(ReplacementFile, FailuresLeaveTheTargetAsItWasAndNothingBeside) {
   std::ofstream(m_folder / "folder" / "inside") << "kept";
   EXPECT_EQ(Replace(m_folder / "folder", "new"), EISDIR);
   EXPECT_EQ(ReadFile(m_folder / "folder" / "inside"), "kept");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"file", "folder"}));
+  EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"file", "folder"}));
 }
 
 // A writer killed part of the way leaves nothing in the folder: the file
 // had no name yet.
 TEST(ReplacementFileKill, AKilledWriterLeavesNothing) {
-  std::string pattern = (fs::temp_directory_path() / "replacement_kill_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path folder = pattern;
+  TemporaryFolder temporary;
+  const fs::path& folder = temporary.Root();
   std::ofstream(folder / "take.wav") << "old";
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -212,7 +194,6 @@ TEST(ReplacementFileKill, AKilledWriterLeavesNothing) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"take.wav"});
   EXPECT_EQ(ReadFile(folder / "take.wav"), "old");
-  fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Staging, ReplacementFile,
