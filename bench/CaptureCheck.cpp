@@ -52,11 +52,6 @@ bool WriteToneFile(const std::string& path, double seconds) {
   return static_cast<bool>(out.flush());
 }
 
-std::vector<std::string> TonePlayerArguments(const std::string& path) {
-  return {"pacat", "--playback", "--raw", "--device=virt", "--latency-msec=20", "--format=s16le", "--rate=44100",
-          "--channels=2", path};
-}
-
 std::string CaptureProblem(const std::vector<char>& pcm, int channels, int rate, double minimumSeconds) {
   const std::size_t frameBytes = 2 * static_cast<std::size_t>(channels);
   const std::size_t frames = pcm.size() / frameBytes;

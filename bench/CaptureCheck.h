@@ -14,9 +14,6 @@ constexpr double kToneFrequency = 440.0;
 // play from the file. False when the file cannot be written.
 bool WriteToneFile(const std::string& path, double seconds);
 
-// The arguments that play the tone file into the null sink "virt" at 20 ms.
-std::vector<std::string> TonePlayerArguments(const std::string& path);
-
 // What is wrong with `pcm` (16-bit little-endian, interleaved, `channels` at
 // `rate`) as a capture of the tone: shorter than `minimumSeconds`, or the
 // tone missing from more than a tenth of it. Empty when nothing is.

@@ -3,4 +3,5 @@
 add_library(bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BenchFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChildProgram.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureCheck.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TonePeer.cpp)

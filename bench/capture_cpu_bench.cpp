@@ -6,7 +6,7 @@
 // ratio to count.
 #include "BenchFolder.h"
 #include "CaptureCheck.h"
-#include "ChildProgram.h"
+#include "TonePeer.h"
 #include "capture/WaveInForm.h"
 #include "capture/WaveRecord.h"
 
@@ -22,9 +22,6 @@
 namespace {
 
 constexpr int kSeconds = 20;
-// Until the sink has rendered its first block for the player, its monitor
-// stays silent for up to its idle block (2 s).
-constexpr auto kToneLeadIn = std::chrono::seconds(3);
 constexpr std::size_t kWaveHeaderBytes = 44;
 
 double CpuSeconds(const rusage& usage) {
@@ -39,22 +36,10 @@ int main() {
     return 1;
   }
   const std::filesystem::path folder = FreshBenchFolder("capture-cpu");
-  const std::string toneFile = (folder / "tone.raw").string();
-  const std::string peerFile = (folder / "parecord.raw").string();
   const std::string ours = (folder / "waverecord.wav").string();
-  if (!WriteToneFile(toneFile, kSeconds + 10)) {
-    std::fprintf(stderr, "the tone cannot be written\n");
-    return 1;
-  }
-  // The tone plays in a process of its own, so neither side's figure
-  // includes it.
-  ChildProgram tone(TonePlayerArguments(toneFile));
-  std::this_thread::sleep_for(kToneLeadIn);
-  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--device=virt.monitor", "--rate=44100",
-                     "--channels=2", "--format=s16le"},
-                    peerFile);
-  if (!tone.Started() || !peer.Started()) {
-    std::fprintf(stderr, "pacat or parecord cannot be started\n");
+  TonePeer peer(folder, kSeconds + 10);
+  if (!peer.StartProblem().empty()) {
+    std::fprintf(stderr, "capture-cpu: %s\n", peer.StartProblem().c_str());
     return 1;
   }
 
@@ -78,27 +63,16 @@ int main() {
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
 
-  const bool peerEnded = peer.Stop();
+  peer.Stop();
   const double peerCpu = peer.CpuSeconds();
   const std::vector<char> recorded = saved ? FileBytes(ours, kWaveHeaderBytes) : std::vector<char>();
   double oursCpu = CpuSeconds(after) - CpuSeconds(before);
   std::printf("WaveRecord + WaveInForm: %.3f s CPU for %.1f s recorded (%zu bytes of audio)\n", oursCpu,
               kSeconds * 1.0, recorded.size());
   std::printf("parecord --latency-msec=20: %.3f s CPU\n", peerCpu);
-  if (!peerEnded) {
-    std::fprintf(stderr, "capture-cpu: parecord failed (%s); no figure\n", peer.Ending().c_str());
-    return 1;
-  }
-  if (peerCpu <= 0) {
-    std::fprintf(stderr, "capture-cpu: parecord used no measurable CPU time; no figure\n");
-    return 1;
-  }
-  if (const std::string problem = CaptureProblem(recorded, 2, 44100, 0.95 * kSeconds); !problem.empty()) {
-    std::fprintf(stderr, "capture-cpu: WaveRecord's file is not the tone (%s); no figure\n", problem.c_str());
-    return 1;
-  }
-  if (const std::string problem = CaptureProblem(FileBytes(peerFile), 2, 44100, 0.9 * kSeconds); !problem.empty()) {
-    std::fprintf(stderr, "capture-cpu: parecord's capture is not the tone (%s); no figure\n", problem.c_str());
+  if (const std::string refusal = peer.Refusal(peerCpu, kSeconds, "WaveRecord's file", recorded, 0.95 * kSeconds);
+      !refusal.empty()) {
+    std::fprintf(stderr, "capture-cpu: %s; no figure\n", refusal.c_str());
     return 1;
   }
   std::filesystem::remove_all(folder);

@@ -8,6 +8,7 @@
 #include "BenchFolder.h"
 #include "CaptureCheck.h"
 #include "ChildProgram.h"
+#include "TonePeer.h"
 #include "recorder/RecorderWindow.h"
 
 #include <QApplication>
@@ -20,21 +21,16 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kSeconds = 20;
-// Until the sink has rendered its first block for the player, its monitor
-// stays silent for up to its idle block (2 s).
-constexpr auto kToneLeadIn = std::chrono::seconds(3);
 constexpr std::size_t kWaveHeaderBytes = 44;
 
 class CancelDialog : public SaveFileDialog {
@@ -100,22 +96,11 @@ int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const std::filesystem::path folder = FreshBenchFolder("recorder-cpu");
-  const std::string toneFile = (folder / "tone.raw").string();
-  const std::string peerFile = (folder / "parecord.raw").string();
   const std::string windowFile = (folder / "window.wav").string();
-
   // The player reads its tone from a file, so feeding it costs this process nothing.
-  if (!WriteToneFile(toneFile, kSeconds + 10)) {
-    std::fprintf(stderr, "recorder-cpu: could not write the tone\n");
-    return 1;
-  }
-  ChildProgram player(TonePlayerArguments(toneFile));
-  std::this_thread::sleep_for(kToneLeadIn);
-  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--rate=44100", "--channels=2", "--format=s16le",
-                     "--device=virt.monitor"},
-                    peerFile);
-  if (!player.Started() || !peer.Started()) {
-    std::fprintf(stderr, "recorder-cpu: pacat or parecord did not start\n");
+  TonePeer peer(folder, kSeconds + 10);
+  if (!peer.StartProblem().empty()) {
+    std::fprintf(stderr, "recorder-cpu: %s\n", peer.StartProblem().c_str());
     return 1;
   }
 
@@ -146,7 +131,7 @@ int main(int argc, char* argv[]) {
   });
   QApplication::exec();
 
-  const bool peerEnded = peer.Stop();
+  peer.Stop();
   // The recording stays in the component after the cancelled dialog; it is
   // written only now, outside what was measured.
   const bool saved = window.Recorder().SaveToFile(windowFile, WaveRecord::kReplaceExisting);
@@ -154,20 +139,9 @@ int main(int argc, char* argv[]) {
   PrintThreadUsage(threadsAtStart, threadsAtStop);
   std::printf("window: %.3f s CPU in %.1f s (%zu bytes of audio); parecord: %.3f s CPU\n", ownCpu, wall,
               recorded.size(), peerCpu);
-  if (!peerEnded) {
-    std::fprintf(stderr, "recorder-cpu: parecord failed (%s); no figure\n", peer.Ending().c_str());
-    return 1;
-  }
-  if (peerCpu <= 0) {
-    std::fprintf(stderr, "recorder-cpu: parecord used no measurable CPU time; no figure\n");
-    return 1;
-  }
-  if (const std::string problem = CaptureProblem(recorded, 2, 44100, 0.95 * wall); !problem.empty()) {
-    std::fprintf(stderr, "recorder-cpu: the window's recording is not the tone (%s); no figure\n", problem.c_str());
-    return 1;
-  }
-  if (const std::string problem = CaptureProblem(FileBytes(peerFile), 2, 44100, 0.9 * wall); !problem.empty()) {
-    std::fprintf(stderr, "recorder-cpu: parecord's capture is not the tone (%s); no figure\n", problem.c_str());
+  if (const std::string refusal = peer.Refusal(peerCpu, wall, "the window's recording", recorded, 0.95 * wall);
+      !refusal.empty()) {
+    std::fprintf(stderr, "recorder-cpu: %s; no figure\n", refusal.c_str());
     return 1;
   }
   std::filesystem::remove_all(folder);

@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
-#include "CaptureCheck.h"
-#include "ChildProgram.h"
+#include "TonePeer.h"
 #include "platform/winmm/wavein.h"
 
 namespace {
@@ -29,9 +28,6 @@ constexpr DWORD kRate = 44100;
 constexpr WORD kBlockAlign = 4;
 constexpr DWORD kBufferSize = 4096;
 constexpr auto kDuration = std::chrono::seconds(20);
-// Until the sink has rendered its first block for the player, its monitor
-// stays silent for up to its idle block (2 s).
-constexpr auto kToneLeadIn = std::chrono::seconds(3);
 
 struct Recording {
   std::mutex mutex;
@@ -77,21 +73,9 @@ int main() {
     return 1;
   }
   const std::filesystem::path folder = FreshBenchFolder("wavein-cpu");
-  const std::string toneFile = (folder / "tone.raw").string();
-  const std::string peerFile = (folder / "parecord.raw").string();
-  if (!WriteToneFile(toneFile, 30)) {
-    std::printf("wavein-cpu: could not write the tone\n");
-    return 1;
-  }
-  // The tone plays in a process of its own, so neither side's figure
-  // includes it.
-  ChildProgram tone(TonePlayerArguments(toneFile));
-  std::this_thread::sleep_for(kToneLeadIn);
-  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--device=virt.monitor", "--format=s16le",
-                     "--rate=44100", "--channels=2"},
-                    peerFile);
-  if (!tone.Started() || !peer.Started()) {
-    std::printf("wavein-cpu: pacat or parecord did not start\n");
+  TonePeer peer(folder, 30);
+  if (!peer.StartProblem().empty()) {
+    std::printf("wavein-cpu: %s\n", peer.StartProblem().c_str());
     return 1;
   }
 
@@ -128,28 +112,17 @@ int main() {
   for (WAVEHDR& header : headers) waveInUnprepareHeader(device, &header, sizeof(WAVEHDR));
   waveInClose(device);
 
-  const bool peerEnded = peer.Stop();
+  peer.Stop();
   const double theirs = peer.CpuSeconds();
   double ours = CpuSeconds(after) - CpuSeconds(before);
   double captured = static_cast<double>(recording.bytes) / format.nAvgBytesPerSec;
   std::printf("layer: %.3f s CPU, %.3f s of audio in %.3f s; parecord: %.3f s CPU (its run includes start-up)\n",
               ours, captured, wall, theirs);
-  if (!peerEnded) {
-    std::printf("wavein-cpu: parecord failed (%s); no figure\n", peer.Ending().c_str());
-    return 1;
-  }
-  if (theirs <= 0) {
-    std::printf("wavein-cpu: parecord used no measurable CPU time; no figure\n");
-    return 1;
-  }
   // The captured share is a figure of its own: half the run shows that the
   // layer captured at all.
-  if (const std::string problem = CaptureProblem(Joined(recording), 2, kRate, wall / 2); !problem.empty()) {
-    std::printf("wavein-cpu: the layer's capture is not the tone (%s); no figure\n", problem.c_str());
-    return 1;
-  }
-  if (const std::string problem = CaptureProblem(FileBytes(peerFile), 2, kRate, 0.9 * wall); !problem.empty()) {
-    std::printf("wavein-cpu: parecord's capture is not the tone (%s); no figure\n", problem.c_str());
+  if (const std::string refusal = peer.Refusal(theirs, wall, "the layer's capture", Joined(recording), wall / 2);
+      !refusal.empty()) {
+    std::printf("wavein-cpu: %s; no figure\n", refusal.c_str());
     return 1;
   }
   std::filesystem::remove_all(folder);
