@@ -450,18 +450,23 @@ TEST(PulseWaveInWithoutServer, AServerThatNeverAnswersGivesNoDriverInsteadOfAHan
 // A connection that fails says why in the "pulse" trace, under the name of
 // the call that failed, and nothing when the trace is off for it.
 TEST(PulseWaveInWithoutServer, AFailedConnectionIsTracedByItsCall) {
-  TemporaryFolder nobody, silent;
-  int listener = -1;
-  ASSERT_NO_FATAL_FAILURE(ListenSilently(silent.Root().string(), listener));
-  auto connect = [](const TemporaryFolder& folder) {
-    ServerEnvironment environment(folder.Root().string());
-    PulseConnection::Connect(PulseConnection::Clock::now() + milliseconds(300));
+  // Each trace is taken in a fresh start of the test program that ends with
+  // the statement: the folder, and the server that never answers, are made
+  // and removed inside it.
+  auto connect = [](bool silentServer) {
+    TemporaryFolder folder;
+    int listener = -1;
+    if (silentServer) ListenSilently(folder.Root().string(), listener);
+    {
+      ServerEnvironment environment(folder.Root().string());
+      PulseConnection::Connect(PulseConnection::Clock::now() + milliseconds(300));
+    }
+    if (listener >= 0) close(listener);
   };
-  EXPECT_TRACE("pulse", connect(nobody),
+  EXPECT_TRACE("pulse", connect(false),
                ::testing::Eq("audiotools[pulse]: pa_context_connect failed: Connection refused\n"));
-  EXPECT_TRACE("pulse", connect(silent), ::testing::Eq("audiotools[pulse]: pa_context_connect failed: Timeout\n"));
-  EXPECT_TRACE("com", connect(nobody), ::testing::IsEmpty());
-  close(listener);
+  EXPECT_TRACE("pulse", connect(true), ::testing::Eq("audiotools[pulse]: pa_context_connect failed: Timeout\n"));
+  EXPECT_TRACE("com", connect(false), ::testing::IsEmpty());
 }
 
 // A capture of the monitor, started on a server of the test's own that the
