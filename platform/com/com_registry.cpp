@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,12 @@ struct LoadedModule {
   ModuleHandle handle;
   LPFNGETCLASSOBJECT getClassObject;
   LPFNCANUNLOADNOW canUnloadNow;
+  // Class-object requests under way, and how many ever began: a module is
+  // unloaded only when none was under way or began while its
+  // DllCanUnloadNow was asked, since an object made meanwhile is not in
+  // the answer.
+  std::size_t requestsUnderWay = 0;
+  std::uint64_t requestsBegun = 0;
 };
 
 struct Registry {
@@ -73,17 +80,30 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// Finds the module serving `path`, loading it when needed. The registry's
-// lock is not held across dlopen: a module's constructors may use COM.
-HRESULT ModuleFor(const std::string& path, LoadedModule& out) {
+LoadedModule* FindModuleLocked(Registry& registry, const std::string& path) {
+  for (LoadedModule& module : registry.modules)
+    if (module.path == path) return &module;
+  return nullptr;
+}
+
+// Counts one request as under way on `module`; the caller holds the lock.
+LoadedModule BeginRequestLocked(LoadedModule& module) {
+  ++module.requestsUnderWay;
+  ++module.requestsBegun;
+  return module;
+}
+
+// Finds the module serving `path`, loading it when needed, and counts a
+// request on it until EndModuleRequest. The registry's lock is not held across
+// dlopen: a module's constructors may use COM.
+HRESULT BeginModuleRequest(const std::string& path, LoadedModule& out) {
   Registry& registry = TheRegistry();
   {
     std::lock_guard guard(registry.lock);
-    for (const LoadedModule& module : registry.modules)
-      if (module.path == path) {
-        out = module;
-        return S_OK;
-      }
+    if (LoadedModule* module = FindModuleLocked(registry, path)) {
+      out = BeginRequestLocked(*module);
+      return S_OK;
+    }
   }
   if (!FileExists(path)) {
     DebugTrace("com", "the server module %s is not there", path.c_str());
@@ -98,15 +118,19 @@ HRESULT ModuleFor(const std::string& path, LoadedModule& out) {
     return CO_E_ERRORINDLL;
   }
   std::lock_guard guard(registry.lock);
-  for (const LoadedModule& module : registry.modules)
-    if (module.path == path) {
-      // Another thread loaded it meanwhile; ours only drops the loader's count.
-      out = module;
-      return S_OK;
-    }
-  registry.modules.push_back({path, handle, getClassObject, canUnloadNow});
-  out = registry.modules.back();
+  // Another thread may have loaded it meanwhile; ours then only drops the
+  // loader's count.
+  LoadedModule* module = FindModuleLocked(registry, path);
+  if (!module) module = &registry.modules.emplace_back(LoadedModule{path, handle, getClassObject, canUnloadNow});
+  out = BeginRequestLocked(*module);
   return S_OK;
+}
+
+void EndModuleRequest(const LoadedModule& request) {
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  for (LoadedModule& module : registry.modules)
+    if (module.handle == request.handle) --module.requestsUnderWay;
 }
 
 }  // namespace
@@ -198,7 +222,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
   }
 
   LoadedModule module;
-  HRESULT hr = ModuleFor(path, module);
+  HRESULT hr = BeginModuleRequest(path, module);
   if (FAILED(hr)) return hr;
   hr = module.getClassObject(rclsid, riid, ppv);
   if (FAILED(hr)) {
@@ -206,6 +230,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
                GuidToString(rclsid).c_str(), static_cast<unsigned>(hr));
     *ppv = nullptr;
   }
+  EndModuleRequest(module);
   return hr;
 }
 
@@ -225,14 +250,16 @@ void CoFreeUnusedLibraries() {
   std::vector<LoadedModule> modules;
   {
     std::lock_guard guard(registry.lock);
-    modules = registry.modules;
+    for (const LoadedModule& module : registry.modules)
+      if (module.requestsUnderWay == 0) modules.push_back(module);
   }
   for (const LoadedModule& module : modules) {
     if (!module.canUnloadNow || module.canUnloadNow() != S_OK) continue;
     std::lock_guard guard(registry.lock);
     auto it = std::find_if(registry.modules.begin(), registry.modules.end(),
                            [&](const LoadedModule& m) { return m.handle == module.handle; });
-    if (it == registry.modules.end()) continue;
+    if (it == registry.modules.end() || it->requestsUnderWay != 0 || it->requestsBegun != module.requestsBegun)
+      continue;
     registry.modules.erase(it);
   }
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,17 +27,22 @@ class ModuleLoading : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(SUCCEEDED(m_com.Result())); }
   void TearDown() override { CoUnregisterInprocServer(CLSID_ModuleClass); }
 
+  // Registers the test server as the installer does, leaving it unloaded.
+  static void RegisterTestServer() {
+    void* handle = ::dlopen(TEST_SERVER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(::dlsym(handle, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_EQ(registerServer(), S_OK);
+    ::dlclose(handle);  // the entry stays
+  }
+
   ComApartment m_com;
 };
 
 TEST_F(ModuleLoading, RegisteredModuleServesItsClassAndUnloadsWhenUnused) {
   ASSERT_FALSE(IsLoaded(TEST_SERVER_MODULE));
-  void* handle = ::dlopen(TEST_SERVER_MODULE, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << ::dlerror();
-  auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(::dlsym(handle, "DllRegisterServer"));
-  ASSERT_NE(registerServer, nullptr);
-  EXPECT_EQ(registerServer(), S_OK);
-  ::dlclose(handle);  // as the installer does: the entry stays
+  RegisterTestServer();
   ASSERT_FALSE(IsLoaded(TEST_SERVER_MODULE));
 
   int hostObjects = CUnknown::ObjectsAlive();
@@ -60,6 +67,33 @@ TEST_F(ModuleLoading, RegisteredModuleServesItsClassAndUnloadsWhenUnused) {
             S_OK);
   scripted = nullptr;
   CoFreeUnusedLibraries();
+}
+
+TEST_F(ModuleLoading, ThreadsThatLeaveCOMNeverUnloadAModuleAnotherThreadIsUsing) {
+  // Each thread's last CoUninitialize frees the unused modules while the
+  // others are creating objects of the same one: an unload between another
+  // thread's DllGetClassObject and its use of the class object would run
+  // unmapped code.
+  RegisterTestServer();
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 3000;
+  std::vector<std::thread> threads;
+  std::vector<int> served(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&served, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        ComApartment com;
+        ComPtr<IScripted> scripted;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IScripted,
+                                       scripted.ReleaseAndGetVoidAddress())) &&
+            scripted->Tag() == 42)
+          ++served[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(served, std::vector<int>(kThreads, kRounds));
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(IsLoaded(TEST_SERVER_MODULE));
 }
 
 TEST_F(ModuleLoading, FilesThatAreNoServerGiveClearResults) {
