@@ -308,3 +308,41 @@ HRESULT CFilterGraph::GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lP
 }
 
 HRESULT CFilterGraph::FreeEventParams(LONG, LONG_PTR, LONG_PTR) { return S_OK; }
+
+std::vector<ComPtr<IMediaSeeking>> CFilterGraph::StreamsLocked() const {
+  // A stream is told by the output pin that produces it; the pins that pass
+  // it on downstream answer no IMediaSeeking of their own.
+  std::vector<ComPtr<IMediaSeeking>> streams;
+  for (const Member& member : m_filters)
+    for (const ComPtr<IPin>& pin : PinsOf(member.filter.Get(), PINDIR_OUTPUT)) {
+      ComPtr<IMediaSeeking> seeking;
+      if (PeerOf(pin.Get()) && SUCCEEDED(pin.As(seeking)) && seeking) streams.push_back(std::move(seeking));
+    }
+  return streams;
+}
+
+HRESULT CFilterGraph::GetDuration(LONGLONG* pDuration) {
+  if (!pDuration) return E_POINTER;
+  std::lock_guard guard(m_graphLock);
+  HRESULT result = E_NOTIMPL;
+  for (const ComPtr<IMediaSeeking>& stream : StreamsLocked()) {
+    LONGLONG duration = 0;
+    if (FAILED(stream->GetDuration(&duration))) continue;
+    if (result != S_OK || duration > *pDuration) *pDuration = duration;
+    result = S_OK;
+  }
+  return result;
+}
+
+HRESULT CFilterGraph::GetCurrentPosition(LONGLONG* pCurrent) {
+  if (!pCurrent) return E_POINTER;
+  std::lock_guard guard(m_graphLock);
+  HRESULT result = E_NOTIMPL;
+  for (const ComPtr<IMediaSeeking>& stream : StreamsLocked()) {
+    LONGLONG position = 0;
+    if (FAILED(stream->GetCurrentPosition(&position))) continue;
+    if (result != S_OK || position < *pCurrent) *pCurrent = position;
+    result = S_OK;
+  }
+  return result;
+}

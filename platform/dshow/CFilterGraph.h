@@ -5,12 +5,15 @@
 // source: the file source for RIFF/WAVE PCM (whose byte stream the WAVE
 // Parser takes), the FFmpeg source (CLSID_FfmpegSource) for anything else.
 // The events of a run go through the graph's event queue
-// (CGraphEventQueue.h).
+// (CGraphEventQueue.h). IMediaSeeking answers for the graph's streams, as
+// their sources' output pins tell them: the duration of the longest, the
+// position of the one furthest behind.
 //
 // Threads: building, Run, Pause and Stop from the application's thread
 // (one at a time); Reconnect from a filter called on that thread, holding
 // its own lock (the graph takes none for it); Notify from any thread; WaitForCompletion and GetEvent
-// from any thread, blocking only the caller.
+// from any thread, blocking only the caller; IMediaSeeking from any thread,
+// waiting at most for a state change that is under way.
 #pragma once
 
 #include "platform/com/CUnknown.h"
@@ -27,11 +30,13 @@ class CFilterGraph final : public CUnknown,
                            public IGraphBuilder,
                            public IMediaControl,
                            public IMediaEvent,
-                           public IMediaEventSink {
+                           public IMediaEventSink,
+                           public IMediaSeeking {
  public:
   CFilterGraph();
 
-  COM_UNKNOWN_METHODS(CFilterGraph, IGraphBuilder, IFilterGraph, IMediaControl, IMediaEvent, IMediaEventSink)
+  COM_UNKNOWN_METHODS(CFilterGraph, IGraphBuilder, IFilterGraph, IMediaControl, IMediaEvent, IMediaEventSink,
+                      IMediaSeeking)
 
   HRESULT AddFilter(IBaseFilter* pFilter, LPCWSTR pName) override;
   HRESULT RemoveFilter(IBaseFilter* pFilter) override;
@@ -56,6 +61,10 @@ class CFilterGraph final : public CUnknown,
 
   HRESULT Notify(LONG EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) override;
 
+  // E_NOTIMPL when no stream of the graph can tell.
+  HRESULT GetDuration(LONGLONG* pDuration) override;
+  HRESULT GetCurrentPosition(LONGLONG* pCurrent) override;
+
  private:
   ~CFilterGraph() override;
 
@@ -64,6 +73,7 @@ class CFilterGraph final : public CUnknown,
     std::u16string name;
   };
   std::vector<ComPtr<IBaseFilter>> FiltersLocked() const;
+  std::vector<ComPtr<IMediaSeeking>> StreamsLocked() const;
   HRESULT CreateSourceLocked(LPCWSTR file, ComPtr<IBaseFilter>& source);
   HRESULT AddFilterLocked(IBaseFilter* pFilter, LPCWSTR pName);
   HRESULT RemoveFilterLocked(IBaseFilter* pFilter);

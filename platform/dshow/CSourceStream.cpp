@@ -9,10 +9,20 @@ CSourceStream::~CSourceStream() {
   if (m_thread.joinable()) m_thread.join();
 }
 
+HRESULT CSourceStream::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv && riid == IID_IMediaSeeking) {
+    *ppv = static_cast<IMediaSeeking*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return CBaseOutputPin::QueryInterface(riid, ppv);
+}
+
 HRESULT CSourceStream::Active() {
   if (!IsConnected() || m_thread.joinable()) return S_OK;
   m_stopRequested = false;
   m_refused = false;
+  m_delivered = 0;
   m_thread = std::thread([this] { ThreadMain(); });
   return S_OK;
 }
@@ -25,8 +35,27 @@ HRESULT CSourceStream::Inactive() {
 
 HRESULT CSourceStream::DeliverSample(IMediaSample* pSample) {
   HRESULT hr = Deliver(pSample);
-  if (hr != S_OK) m_refused = true;
+  if (hr != S_OK) {
+    m_refused = true;
+    return hr;
+  }
+  REFERENCE_TIME start = 0, stop = 0;
+  if (pSample->GetTime(&start, &stop) == S_OK) m_delivered = stop;
   return hr;
+}
+
+HRESULT CSourceStream::GetDuration(LONGLONG* pDuration) {
+  if (!pDuration) return E_POINTER;
+  const REFERENCE_TIME duration = StreamDuration();
+  if (duration < 0) return E_NOTIMPL;
+  *pDuration = duration;
+  return S_OK;
+}
+
+HRESULT CSourceStream::GetCurrentPosition(LONGLONG* pCurrent) {
+  if (!pCurrent) return E_POINTER;
+  *pCurrent = m_delivered.load();
+  return S_OK;
 }
 
 void CSourceStream::ThreadMain() {

@@ -12,6 +12,10 @@
 // (S_FALSE, or a failure from downstream, which reports its own error), the
 // thread ends quietly whatever DeliverNext returns. Stop ends the thread between two DeliverNext calls;
 // DeliverNext should deliver a bounded amount per call (a block, a packet).
+//
+// The pin answers IMediaSeeking for its stream: the position is the end
+// time of the last sample delivered in this run, the duration what
+// StreamDuration says. Both may be asked from any thread while it runs.
 #pragma once
 
 #include "platform/dshow/CBaseOutputPin.h"
@@ -19,19 +23,30 @@
 #include <atomic>
 #include <thread>
 
-class CSourceStream : public CBaseOutputPin {
+class CSourceStream : public CBaseOutputPin, public IMediaSeeking {
  public:
   CSourceStream(CBaseFilter* filter, std::u16string name);
   ~CSourceStream() override;
 
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return CBaseOutputPin::AddRef(); }
+  ULONG Release() override { return CBaseOutputPin::Release(); }
+
   HRESULT Active() override;
   HRESULT Inactive() override;
+
+  HRESULT GetDuration(LONGLONG* pDuration) override;
+  HRESULT GetCurrentPosition(LONGLONG* pCurrent) override;
 
  protected:
   // On the streaming thread.
   virtual HRESULT OnThreadStart() { return S_OK; }
   virtual HRESULT DeliverNext() = 0;
   virtual void OnThreadEnd() {}
+  // The stream's length in 100 ns units, or -1 when it is not known. Called
+  // from any thread: it must read only what is fixed once the pin is
+  // connected.
+  virtual REFERENCE_TIME StreamDuration() const { return -1; }
 
   // Delivers and remembers a refusal, so the thread ends quietly.
   HRESULT DeliverSample(IMediaSample* pSample);
@@ -43,4 +58,5 @@ class CSourceStream : public CBaseOutputPin {
   std::thread m_thread;
   std::atomic<bool> m_stopRequested = false;
   std::atomic<bool> m_refused = false;
+  std::atomic<REFERENCE_TIME> m_delivered = 0;  // end time of the last sample
 };

@@ -88,6 +88,14 @@ HRESULT CWaveParserOutputPin::DeliverNext() {
   return FAILED(hr) ? hr : S_OK;
 }
 
+REFERENCE_TIME CWaveParserOutputPin::StreamDuration() const {
+  if (!m_parser->m_haveLayout) return -1;
+  // The same clock as the samples' times, so that the last one ends at the
+  // duration even when the header's byte rate is not the frames' own.
+  const DWORD bytesPerSecond = m_parser->m_layout.Format().nAvgBytesPerSec;
+  return bytesPerSecond != 0 ? m_parser->m_layout.dataSize * UNITS / bytesPerSecond : -1;
+}
+
 CWaveParser::CWaveParser() : CBaseFilter(CLSID_WAVEParser), m_input(this), m_output(this) {}
 
 CBasePin* CWaveParser::GetPin(int n) {

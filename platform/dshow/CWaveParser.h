@@ -40,6 +40,7 @@ class CWaveParserOutputPin final : public CSourceStream {
  protected:
   HRESULT OnThreadStart() override;
   HRESULT DeliverNext() override;
+  REFERENCE_TIME StreamDuration() const override;
 
  private:
   CWaveParser* m_parser;

@@ -238,6 +238,21 @@ class IMediaEvent : public IUnknown {
   ~IMediaEvent() = default;
 };
 
+// Where a stream stands, in 100 ns units (the time format
+// TIME_FORMAT_MEDIA_TIME, the only one here). The Filter Graph Manager
+// answers for the whole graph; a source's output pin for its own stream.
+// Any thread, also while the graph runs; neither call blocks on streaming.
+class IMediaSeeking : public IUnknown {
+ public:
+  // The stream's length; E_NOTIMPL when it is not known.
+  virtual HRESULT GetDuration(LONGLONG* pDuration) = 0;
+  // How far the stream has come since the run began.
+  virtual HRESULT GetCurrentPosition(LONGLONG* pCurrent) = 0;
+
+ protected:
+  ~IMediaSeeking() = default;
+};
+
 class IFileSourceFilter : public IUnknown {
  public:
   // Opens the file: the file's own failure (HRESULT_FROM_WIN32 of the
@@ -289,6 +304,7 @@ COM_INTERFACE_ID(IFilterGraph);
 COM_INTERFACE_ID(IGraphBuilder);
 COM_INTERFACE_ID(IMediaControl);
 COM_INTERFACE_ID(IMediaEvent);
+COM_INTERFACE_ID(IMediaSeeking);
 COM_INTERFACE_ID(IFileSourceFilter);
 COM_INTERFACE_ID(IFileSinkFilter);
 COM_INTERFACE_ID(IAMStreamConfig);

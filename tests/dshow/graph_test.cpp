@@ -10,9 +10,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -358,6 +360,48 @@ TEST_F(Graph, StopEndsAStreamThatNeverEnds) {
   int delivered = source->Delivered();
   EXPECT_EQ(source->Delivered(), delivered) << "the thread has ended";
   EXPECT_EQ(events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
+  EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"});
+}
+
+// A user abort from another thread, as a batch's stop sends it, ends the
+// wait at once; stopping the graph then leaves the existing target as it
+// was and nothing beside it.
+TEST_F(Graph, AUserAbortFromAnotherThreadEndsTheRunAndKeepsTheTarget) {
+  auto target = m_folder / "out.raw";
+  WriteBytes(target, {'k', 'e', 'e', 'p'});
+  ComPtr<IGraphBuilder> graph = NewGraph();
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+        HRESULT hr = pin.GetDeliveryBuffer(64, sample);
+        if (SUCCEEDED(hr)) sample->SetActualDataLength(64);
+        return hr;
+      }));
+  graph->AddFilter(source.Get(), u"Source");
+  AddWriter(graph.Get(), target);
+  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaEvent> events;
+  ComPtr<IMediaEventSink> sink;
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(graph.As(control), S_OK);
+  ASSERT_EQ(graph.As(events), S_OK);
+  ASSERT_EQ(graph.As(sink), S_OK);
+  ASSERT_EQ(graph.As(seeking), S_OK);
+  LONGLONG duration = 0;
+  EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL) << "the scripted stream has no length";
+
+  ASSERT_EQ(control->Run(), S_OK);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sink->Notify(EC_USERABORT, 0, 0);
+  });
+  LONG code = 0;
+  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_USERABORT);
+  stopper.join();
+  EXPECT_EQ(control->Stop(), S_OK);
+  EXPECT_GT(source->Delivered(), 0);
   EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"});
 }

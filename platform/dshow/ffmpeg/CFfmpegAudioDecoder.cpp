@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
 }
 
 #include <cerrno>
@@ -21,6 +22,15 @@ void UsableLayout(const AVChannelLayout& in, AVChannelLayout& out) {
   av_channel_layout_uninit(&out);
   if (in.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&out, &in) < 0)
     av_channel_layout_default(&out, in.nb_channels);
+}
+
+// In 100 ns units; -1 when neither the stream nor the file states a length.
+LONGLONG StreamDuration(const AVFormatContext& file, const AVStream& stream) {
+  constexpr AVRational kHundredNanoseconds{1, 10000000};
+  if (stream.duration > 0 && stream.time_base.num > 0 && stream.time_base.den > 0)
+    return av_rescale_q(stream.duration, stream.time_base, kHundredNanoseconds);
+  if (file.duration > 0) return av_rescale_q(file.duration, AV_TIME_BASE_Q, kHundredNanoseconds);
+  return -1;
 }
 
 }  // namespace
@@ -78,6 +88,7 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   if (m_frame->sample_rate <= 0 || m_frame->ch_layout.nb_channels <= 0 || m_frame->ch_layout.nb_channels > 0xFFFF / kBytesPerSample)
     return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "decoded frame has no usable format");
   UsableLayout(m_frame->ch_layout, m_outputLayout);
+  m_duration = StreamDuration(*m_formatContext, stream);
 
   m_format.wFormatTag = WAVE_FORMAT_PCM;
   m_format.nChannels = static_cast<WORD>(m_outputLayout.nb_channels);

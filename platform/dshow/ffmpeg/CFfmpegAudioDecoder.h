@@ -33,6 +33,10 @@ class CFfmpegAudioDecoder {
   // The PCM format of what Read gives: tag 1, 16 bits, the stream's rate and
   // channels. Valid after a successful Open.
   const WAVEFORMATEX& Format() const { return m_format; }
+  // The audio stream's length in 100 ns units as the container states it
+  // (the stream's own, else the file's), or -1 when it states none. Valid
+  // after a successful Open.
+  LONGLONG Duration() const { return m_duration; }
 
   // The next block of whole PCM frames: S_OK with a block that is not empty,
   // S_FALSE with an empty block at the end of the stream, or a failure for a
@@ -60,5 +64,6 @@ class CFfmpegAudioDecoder {
   AVChannelLayout m_converterLayout{};
   AVChannelLayout m_outputLayout{};
   WAVEFORMATEX m_format{};
+  LONGLONG m_duration = -1;
   std::vector<BYTE> m_pcm;
 };

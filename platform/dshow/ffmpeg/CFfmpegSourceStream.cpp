@@ -4,7 +4,10 @@
 
 CFfmpegSourceStream::CFfmpegSourceStream(CBaseFilter* filter, std::string path,
                                          std::unique_ptr<CFfmpegAudioDecoder> decoder)
-    : CSourceStream(filter, u"Audio"), m_path(std::move(path)), m_decoder(std::move(decoder)) {
+    : CSourceStream(filter, u"Audio"),
+      m_path(std::move(path)),
+      m_decoder(std::move(decoder)),
+      m_duration(m_decoder->Duration()) {
   const WAVEFORMATEX format = m_decoder->Format();
   CreateAudioMediaType(&format, &m_type, TRUE);
 }

@@ -22,11 +22,15 @@ class CFfmpegSourceStream final : public CSourceStream {
  protected:
   HRESULT OnThreadStart() override;
   HRESULT DeliverNext() override;
+  REFERENCE_TIME StreamDuration() const override { return m_duration; }
 
  private:
   std::string m_path;
   std::unique_ptr<CFfmpegAudioDecoder> m_decoder;
   CMediaType m_type;
+  // Taken from the first decoder: a later run's decoder belongs to the
+  // streaming thread.
+  const REFERENCE_TIME m_duration;
   bool m_used = false;  // the decoder has been read from
   LONGLONG m_position = 0;  // sample frames delivered
 };

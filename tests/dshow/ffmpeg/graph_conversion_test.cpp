@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -77,9 +80,8 @@ class GraphConversion : public testing::Test {
 
   // Converts `source` to `target` in the MP3 format with these values.
   Outcome Convert(const std::string& source, const std::string& target, DWORD rate, WORD channels, DWORD kbit) {
-    return Convert(source, target, u"MPEG Layer-3", [=](const WAVEFORMATEX& wfx) {
-      return wfx.nSamplesPerSec == rate && wfx.nChannels == channels && wfx.nAvgBytesPerSec == kbit * 125;
-    });
+    return Convert(source, target, u"MPEG Layer-3",
+                   [=](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, rate, channels, kbit); });
   }
 
   // Converts `source` to `target` with the compressor named `compressor`
@@ -87,6 +89,15 @@ class GraphConversion : public testing::Test {
   Outcome Convert(const std::string& source, const std::string& target, const std::u16string& compressor,
                   const std::function<bool(const WAVEFORMATEX&)>& wanted) {
     Outcome outcome;
+    ComPtr<IGraphBuilder> graph = Build(source, target, compressor, wanted, outcome.render);
+    if (graph) outcome.event = RunGraph(*graph.Get());
+    return outcome;
+  }
+
+  // The graph of Convert, ready to run; null when RenderFile failed (its
+  // result is in `render`).
+  ComPtr<IGraphBuilder> Build(const std::string& source, const std::string& target, const std::u16string& compressor,
+                              const std::function<bool(const WAVEFORMATEX&)>& wanted, HRESULT& render) {
     ComPtr<IGraphBuilder> graph;
     EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                graph.ReleaseAndGetVoidAddress()),
@@ -105,8 +116,8 @@ class GraphConversion : public testing::Test {
     sink->SetFileName(wideTarget.c_str(), nullptr);
 
     const std::u16string wideSource = Utf8ToUtf16(source);
-    outcome.render = graph->RenderFile(wideSource.c_str(), nullptr);
-    if (FAILED(outcome.render)) return outcome;
+    render = graph->RenderFile(wideSource.c_str(), nullptr);
+    if (FAILED(render)) return nullptr;
 
     ComPtr<IEnumPins> pins;
     codec->EnumPins(pins.ReleaseAndGetAddressOf());
@@ -130,17 +141,26 @@ class GraphConversion : public testing::Test {
       }
       EXPECT_TRUE(chosen) << "no such format";
     }
+    return graph;
+  }
 
+  // Runs `graph` to its end: the code it ended with, 0 when it did not.
+  static LONG RunGraph(IGraphBuilder& graph) {
     ComPtr<IMediaControl> control;
     ComPtr<IMediaEvent> events;
-    EXPECT_EQ(graph.As(control), S_OK);
-    EXPECT_EQ(graph.As(events), S_OK);
+    EXPECT_EQ(graph.QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(graph.QueryInterface(IID_IMediaEvent, events.ReleaseAndGetVoidAddress()), S_OK);
     EXPECT_EQ(control->Run(), S_OK);
     // A bound on the wait, so that a hang fails the test instead of
     // stopping the suite.
-    for (int second = 0; second < 120 && outcome.event == 0; ++second) events->WaitForCompletion(1000, &outcome.event);
+    LONG event = 0;
+    for (int second = 0; second < 120 && event == 0; ++second) events->WaitForCompletion(1000, &event);
     control->Stop();
-    return outcome;
+    return event;
+  }
+
+  static bool IsMp3At(const WAVEFORMATEX& wfx, DWORD rate, WORD channels, DWORD kbit) {
+    return wfx.nSamplesPerSec == rate && wfx.nChannels == channels && wfx.nAvgBytesPerSec == kbit * 125;
   }
 
   TemporaryFolder folder;
@@ -323,6 +343,96 @@ TEST_F(GraphConversion, UnwritableTargetAbortsTheRun) {
   const Outcome outcome = Convert(source, folder.Path("no-such-folder/out.wav"), 44100, 2, 128);
   ASSERT_TRUE(SUCCEEDED(outcome.render));
   EXPECT_EQ(outcome.event, EC_ERRORABORT);
+}
+
+// The graph tells the source's length from before the run, and while it
+// runs how far it has read, asked from another thread as a window would;
+// the position never goes back and ends at the length.
+TEST_F(GraphConversion, SeekingTellsTheLengthAndHowFarTheRunHasCome) {
+  const struct {
+    const char* file;
+    std::vector<std::string> encode;
+    double slack;  // seconds by which the container's length may differ
+  } cases[] = {
+      {"tone.wav", {"-c:a", "pcm_s16le"}, 0.0},  // the WAVE Parser's stream
+      {"tone.ogg", {"-c:a", "libvorbis"}, 0.05},  // the FFmpeg source's
+  };
+  constexpr double kLength = 4.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string source = folder.Path(c.file);
+    std::vector<std::string> args = {"-f", "lavfi", "-i", TestSignal(44100, 2, kLength)};
+    args.insert(args.end(), c.encode.begin(), c.encode.end());
+    ASSERT_TRUE(MakeWithFfmpeg(args, source));
+    HRESULT render = E_FAIL;
+    ComPtr<IGraphBuilder> graph = Build(source, folder.Path("out.wav"), u"MPEG Layer-3",
+                                        [](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, 44100, 2, 128); }, render);
+    ASSERT_TRUE(graph) << std::hex << render;
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(graph.As(seeking), S_OK);
+    LONGLONG duration = 0, position = -1;
+    ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_NEAR(static_cast<double>(duration) / UNITS, kLength, c.slack + 1e-7);
+    ASSERT_EQ(seeking->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, 0);
+
+    std::atomic<bool> running = true;
+    std::vector<LONGLONG> seen;
+    std::thread watcher([&] {
+      while (running.load()) {
+        LONGLONG now = 0;
+        if (seeking->GetCurrentPosition(&now) == S_OK) seen.push_back(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    const LONG event = RunGraph(*graph.Get());
+    running = false;
+    watcher.join();
+    ASSERT_EQ(event, EC_COMPLETE);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_EQ(seeking->GetCurrentPosition(&position), S_OK);
+    EXPECT_NEAR(static_cast<double>(position) / UNITS, kLength, c.slack + 1e-7);
+  }
+}
+
+// Conversions on several threads at once, each with its own apartment and
+// graph, as the converter's batch runs them: every one completes with the
+// file it was given, whatever the others do. Under ThreadSanitizer this
+// covers what the graphs share: the class registry, the WavDest module,
+// FFmpeg's set-up and the compressors' format lists.
+TEST_F(GraphConversion, GraphsOnSeveralThreadsConvertAtOnce) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> sources = {
+      {"a.wav", {"-c:a", "pcm_s16le"}},
+      {"b.ogg", {"-c:a", "libvorbis"}},
+      {"c.mp3", {"-c:a", "libmp3lame"}},
+      {"d.wav", {"-c:a", "pcm_u8"}},
+  };
+  for (const auto& [file, encode] : sources) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", TestSignal(44100, 2, 1.0)};
+    args.insert(args.end(), encode.begin(), encode.end());
+    ASSERT_TRUE(MakeWithFfmpeg(args, folder.Path(file)));
+  }
+  std::vector<LONG> events(sources.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    threads.emplace_back([&, i] {
+      if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
+      {
+        HRESULT render = E_FAIL;
+        ComPtr<IGraphBuilder> graph =
+            Build(folder.Path(sources[i].first), folder.Path("out" + std::to_string(i) + ".wav"), u"MPEG Layer-3",
+                  [](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, 22050, 1, 64); }, render);
+        if (graph) events[i] = RunGraph(*graph.Get());
+      }
+      CoUninitialize();
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(events, std::vector<LONG>(sources.size(), EC_COMPLETE));
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string target = folder.Path("out" + std::to_string(i) + ".wav");
+    EXPECT_EQ(Probe(target, "stream", "codec_name"), "mp3") << target;
+    EXPECT_NEAR(std::atof(Probe(target, "stream", "duration").c_str()), 1.0, 0.1) << target;
+  }
 }
 
 }  // namespace
