@@ -13,12 +13,15 @@ constexpr const char* kDefaultCodecName = "MPEG Layer-3";
 
 }  // namespace
 
-AudioConvert::AudioConvert() : m_catalogue(std::make_unique<CCodecCatalogue>()) { m_catalogue->EnumerateCodecs(); }
+AudioConvert::AudioConvert(WavDestInstallation installation)
+    : m_installation(installation), m_catalogue(std::make_unique<CCodecCatalogue>()) {
+  m_catalogue->EnumerateCodecs();
+}
 
 AudioConvert::~AudioConvert() = default;
 
 int AudioConvert::PrepareConverter() {
-  if (!InstallWavDestFilter()) return 0;
+  if (m_installation == WavDestInstallation::kEveryOperation && !InstallWavDestFilter()) return 0;
   if (m_currentCodecName.empty() && m_catalogue->FindCodec(kDefaultCodecName) >= 0) m_currentCodecName = kDefaultCodecName;
   return 1;
 }
@@ -48,6 +51,16 @@ std::string AudioConvert::GetFormatName(int index) {
 }
 
 int AudioConvert::Convert(const std::string& source, const std::string& target, int formatIndex) {
+  return ConvertWatched(source, target, formatIndex, nullptr);
+}
+
+int AudioConvert::Convert(const std::string& source, const std::string& target, int formatIndex,
+                          CConversionControl& control) {
+  return ConvertWatched(source, target, formatIndex, &control);
+}
+
+int AudioConvert::ConvertWatched(const std::string& source, const std::string& target, int formatIndex,
+                                 CConversionControl* control) {
   if (!PrepareConverter()) return 0;
   const CCodecEntry* codec = m_catalogue->Entry(FindCodec(m_currentCodecName));
   if (codec == nullptr) return 0;
@@ -55,7 +68,7 @@ int AudioConvert::Convert(const std::string& source, const std::string& target, 
   if (format == nullptr) return 0;
   // Writing onto the source would destroy what is being read.
   if (IsSameFile(source, target)) return 0;
-  return RunConversionGraph(*m_catalogue, source, target, *codec, *format);
+  return RunConversionGraph(*m_catalogue, source, target, *codec, *format, control);
 }
 
 int AudioConvert::FindCodec(const std::string& name) const { return m_catalogue->FindCodec(name); }

@@ -7,12 +7,16 @@
 //
 // Contract:
 // - Made, used and destroyed on one thread, on which COM has been initialised
-//   (the converter's GUI thread). The constructor binds every installed
-//   compressor once, so it takes as long as they need to load.
+//   (the converter's GUI thread, or a batch worker's own). The constructor
+//   binds every installed compressor once, so it takes as long as they need
+//   to load. Components on different threads may convert at the same time.
 // - Every operation first runs the preparation step: it makes sure the
 //   WavDest module is in the system folder (writing it from the program's
 //   resource "BIN" 1016 when missing) and registers it, every time. When that
-//   fails, every operation gives its failure result.
+//   fails, every operation gives its failure result. A component made with
+//   WavDestInstallation::kDoneByOwner leaves the module to the one that
+//   prepared the batch: its preparation step only finds the current codec,
+//   so that no thread writes or registers the module while others convert.
 // - Results are 1/0 or a text that is empty for none; nothing throws and
 //   nothing is shown. Texts are UTF-8.
 // - Convert blocks its caller until the graph has run to its end; it is not
@@ -23,10 +27,14 @@
 #include <string>
 
 class CCodecCatalogue;
+class CConversionControl;
+
+// Who installs and registers the WavDest module (see the contract above).
+enum class WavDestInstallation { kEveryOperation, kDoneByOwner };
 
 class AudioConvert {
  public:
-  AudioConvert();
+  explicit AudioConvert(WavDestInstallation installation = WavDestInstallation::kEveryOperation);
   ~AudioConvert();
   AudioConvert(const AudioConvert&) = delete;
   AudioConvert& operator=(const AudioConvert&) = delete;
@@ -52,6 +60,10 @@ class AudioConvert {
   // its output format `formatIndex`. 1 when the graph ran to completion;
   // 0 for every failure, which leaves an existing target as it was.
   int Convert(const std::string& source, const std::string& target, int formatIndex);
+  // The same, watched and stoppable from another thread through `control`
+  // (see CConversionControl): a stopped conversion gives 0 and leaves no
+  // trace, an existing target as it was.
+  int Convert(const std::string& source, const std::string& target, int formatIndex, CConversionControl& control);
 
   // Position of the first compressor whose name equals `name`, ignoring the
   // case of ASCII letters; -1 when none does. Runs no preparation step.
@@ -60,6 +72,10 @@ class AudioConvert {
   const std::string& CurrentCodecName() const { return m_currentCodecName; }
 
  private:
+  int ConvertWatched(const std::string& source, const std::string& target, int formatIndex,
+                     CConversionControl* control);
+
+  WavDestInstallation m_installation;
   std::string m_currentCodecName;
   std::unique_ptr<CCodecCatalogue> m_catalogue;
 };

@@ -12,15 +12,17 @@
 #include "conversion/CCodecCatalogue.h"
 #include "conversion/CCodecEntry.h"
 #include "conversion/CCodecFormat.h"
+#include "conversion/CConversionControl.h"
 
 // Converts `source` into `target` with `codec` set to `format`. The graph is
 // held in the catalogue's graph-in-use slot while it exists. The File Writer
 // writes a new file beside the target, which replaces the target only at the
 // end of the stream, when the graph reports EC_COMPLETE; otherwise nothing
 // is left of it and an existing target stays as it was. 1 on completion,
-// else 0.
+// else 0. With a `control`, the run reports its progress there a few times
+// a second and ends at once, with 0, when the control is stopped.
 int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
-                       const CCodecEntry& codec, const CCodecFormat& format);
+                       const CCodecEntry& codec, const CCodecFormat& format, CConversionControl* control = nullptr);
 
 // Offers `mediaType` to every output pin of `codecFilter` that has
 // IAMStreamConfig. 1 when at least one accepted it, else 0.
