@@ -1,10 +1,14 @@
 // The window's engine on the real AudioConvert component.
 //
-// Same thread and blocking contract as AudioConvert (conversion/AudioConvert.h):
-// made and used on the GUI thread, with COM initialised there first.
+// The component itself follows AudioConvert's contract (conversion/
+// AudioConvert.h): made and used on the GUI thread, with COM initialised
+// there first; it installs and registers the WavDest module whenever it is
+// asked. Each batch worker converts with a component of its own
+// (CAudioConvertWorker), which leaves the module to this one.
 #pragma once
 
 #include "conversion/AudioConvert.h"
+#include "converter/CAudioConvertWorker.h"
 #include "converter/CConvertEngine.h"
 
 class CAudioConvertEngine final : public CConvertEngine {
@@ -12,9 +16,7 @@ class CAudioConvertEngine final : public CConvertEngine {
   int PrepareConverter() override { return m_convert.PrepareConverter(); }
   int GetFormatCount() override { return m_convert.GetFormatCount(); }
   std::string GetFormatName(int index) override { return m_convert.GetFormatName(index); }
-  int Convert(const std::string& source, const std::string& target, int formatIndex) override {
-    return m_convert.Convert(source, target, formatIndex);
-  }
+  std::unique_ptr<CConvertWorker> CreateWorker() override { return std::make_unique<CAudioConvertWorker>(); }
 
  private:
   AudioConvert m_convert;

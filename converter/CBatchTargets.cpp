@@ -1,23 +1,20 @@
 #include "converter/CBatchTargets.h"
 
-#include <QDir>
-
-QString CBatchTargets::Key(const QString& target) {
+QByteArray CBatchTargets::Key(const QByteArray& target) {
   // "out//a.mp3" and "out/a.mp3" are one file.
-  return QDir::cleanPath(target);
+  QByteArray key;
+  key.reserve(target.size());
+  for (char byte : target)
+    if (byte != '/' || !key.endsWith('/'))
+      key += byte;
+  return key;
 }
 
-QString CBatchTargets::Claim(const QString& target, const QString& extension) const {
-  if (!m_written.contains(Key(target)))
-    return target;
-  const QString stem = target.left(target.size() - extension.size());
-  for (int n = 2;; ++n) {
-    const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-    if (!m_written.contains(Key(candidate)))
-      return candidate;
-  }
-}
-
-void CBatchTargets::MarkWritten(const QString& target) {
-  m_written.insert(Key(target));
+QByteArray CBatchTargets::Claim(const QByteArray& target, const QByteArray& extension) {
+  QByteArray claimed = target;
+  const QByteArray stem = target.left(target.size() - extension.size());
+  for (int n = 2; m_claimed.contains(Key(claimed)); ++n)
+    claimed = stem + " (" + QByteArray::number(n) + ")" + extension;
+  m_claimed.insert(Key(claimed));
+  return claimed;
 }

@@ -1,20 +1,21 @@
-// The targets one batch has written, so that two sources with the same base
-// name do not write the same file. One instance per batch, window thread.
+// The targets one batch has claimed, so that two sources with the same base
+// name do not write the same file. Every job claims its target in job order
+// before any conversion starts, so the same list gives the same names
+// whatever order the conversions finish in. One instance per batch; paths
+// are the file system's bytes.
 #pragma once
 
+#include <QByteArray>
 #include <QSet>
-#include <QString>
 
 class CBatchTargets {
  public:
-  // The target to use for `target`: itself when no earlier row of this batch
-  // wrote it, else the first free of "<base> (2)<extension>", "(3)"...
-  // `extension` is the chosen one, which `target` ends with.
-  QString Claim(const QString& target, const QString& extension) const;
-  // Records a target that a row has written.
-  void MarkWritten(const QString& target);
+  // Claims `target` when no earlier job of this batch claimed it, else the
+  // first free of "<base> (2)<extension>", "(3)"..., and gives the name
+  // claimed. `extension` is the chosen one, which `target` ends with.
+  QByteArray Claim(const QByteArray& target, const QByteArray& extension);
 
  private:
-  static QString Key(const QString& target);
-  QSet<QString> m_written;
+  static QByteArray Key(const QByteArray& target);
+  QSet<QByteArray> m_claimed;
 };

@@ -1,10 +1,16 @@
 // What the converter window asks of its conversion engine. A seam: the
 // program uses CAudioConvertEngine over AudioConvert, tests script their own.
 //
-// Every call is made on the window's thread and blocks it; Convert returns
-// only when the conversion has ended. Texts are UTF-8.
+// PrepareConverter, GetFormatCount and GetFormatName are called on the
+// window's thread and block it briefly; a batch prepares the engine there
+// once, before any worker starts. CreateWorker is called on each worker's
+// own thread, which then converts with what it gave (CConvertWorker.h).
+// Texts are UTF-8.
 #pragma once
 
+#include "converter/CConvertWorker.h"
+
+#include <memory>
 #include <string>
 
 class CConvertEngine {
@@ -17,7 +23,7 @@ class CConvertEngine {
   // A short description of format `index`, such as
   // "128 kBit/s, 44100 Hz, 立体声"; empty for an index the codec lacks.
   virtual std::string GetFormatName(int index) = 0;
-  // Converts `source` into `target` in format `formatIndex`: 1 when done,
-  // else 0; a failure leaves an existing target as it was.
-  virtual int Convert(const std::string& source, const std::string& target, int formatIndex) = 0;
+  // A converter for the calling worker thread; never null. Several threads
+  // may call this at once.
+  virtual std::unique_ptr<CConvertWorker> CreateWorker() = 0;
 };

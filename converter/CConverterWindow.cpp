@@ -1,6 +1,8 @@
 #include "converter/CConverterWindow.h"
 
+#include "converter/BatchTexts.h"
 #include "converter/CBatchTargets.h"
+#include "converter/CConversionBatch.h"
 #include "converter/CConvertEngine.h"
 #include "converter/CFolderBrowser.h"
 #include "converter/SizeText.h"
@@ -9,14 +11,24 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTableView>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -27,14 +39,22 @@ constexpr int kClientHeight = 440;
 // How often the scan lets the window process its events.
 constexpr qint64 kScanEventsIntervalMs = 30;
 
+// How often the window reads a running batch's report: often enough for the
+// percentages to move smoothly, rarely enough that a long batch spends no
+// time of note on repainting.
+constexpr int kBatchReportIntervalMs = 200;
+
+// The progress bar's steps for a whole batch.
+constexpr int kProgressSteps = 1000;
+
 // The format the compressor box starts on when the codec offers it.
 const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声");
 
-const QString kOkState = QStringLiteral("OK");
-const QString kConvertingState = QStringLiteral("转换中");
-const QString kFailedState = QStringLiteral("失败");
-
+// The columns' designed widths. The state column is made as wide as its
+// widest text needs, and the path column takes what a wider list adds.
 constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50};
+const QString kWidestState = QStringLiteral("转换中 100%");
+constexpr int kCellPadding = 12;  // the text's margins in a cell, both sides
 
 template <typename T>
 T* Place(T* control, const char* name, int x, int y, int width, int height) {
@@ -45,34 +65,25 @@ T* Place(T* control, const char* name, int x, int y, int width, int height) {
 
 }  // namespace
 
-// Holds the two buttons that start a scan or a batch disabled for one run.
-class CConverterWindow::CBusyGuard {
- public:
-  explicit CBusyGuard(CConverterWindow& window) : m_window(window) {
-    m_window.m_busy = true;
-    m_window.源文件按钮->setEnabled(false);
-    m_window.确定按钮->setEnabled(false);
-  }
-  ~CBusyGuard() {
-    m_window.m_busy = false;
-    m_window.源文件按钮->setEnabled(true);
-    m_window.确定按钮->setEnabled(true);
-  }
-  CBusyGuard(const CBusyGuard&) = delete;
-  CBusyGuard& operator=(const CBusyGuard&) = delete;
-
- private:
-  CConverterWindow& m_window;
-};
-
 CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser)
-    : m_engine(engine), m_browser(browser) {
+    : m_engine(engine), m_browser(browser), m_workerCount(QThread::idealThreadCount()) {
   setWindowTitle(QStringLiteral("Quillmoor论坛音频批量转换压缩工具"));
-  setFixedSize(kClientWidth, kClientHeight);
+  // It opens at its designed size and place and can grow, never shrink.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
   move(50, 50);
   CreateControls();
+  LayOutForSize(size());
   FillCompressorBox();
+  m_batchReports.setInterval(kBatchReportIntervalMs);
+  connect(&m_batchReports, &QTimer::timeout, this, &CConverterWindow::ShowBatchProgress);
 }
+
+// A batch still running is stopped and its workers joined, which ends their
+// conversions at once.
+CConverterWindow::~CConverterWindow() = default;
+
+void CConverterWindow::SetWorkerCount(int count) { m_workerCount = std::max(count, 1); }
 
 void CConverterWindow::CreateControls() {
   程序配置_分组框 = Place(new QGroupBox(this), "程序配置_分组框", 2, 0, 585, 144);
@@ -119,6 +130,8 @@ void CConverterWindow::CreateControls() {
   超级列表框->horizontalHeader()->setStretchLastSection(false);
   for (int column = 0; column < CJobListModel::kColumnCount; ++column)
     超级列表框->setColumnWidth(column, kColumnWidths[column]);
+  const int stateWidth = 超级列表框->fontMetrics().horizontalAdvance(kWidestState) + kCellPadding;
+  超级列表框->setColumnWidth(CJobListModel::kState, std::max(kColumnWidths[CJobListModel::kState], stateWidth));
   QPalette palette = 超级列表框->palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);
@@ -127,11 +140,38 @@ void CConverterWindow::CreateControls() {
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
   超级列表框->setPalette(palette);
 
+  进度条 = Place(new QProgressBar(this), "进度条", 2, 408, 450, 24);
+  进度条->setRange(0, kProgressSteps);
+  进度条->setValue(0);
+  进度条->hide();
+  停止按钮 = Place(new QPushButton(QStringLiteral("停止"), this), "停止按钮", 458, 408, 56, 24);
+  停止按钮->hide();
   确定按钮 = Place(new QPushButton(QStringLiteral("开始转换"), this), "确定按钮", 520, 408, 56, 24);
 
   connect(输出目录按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
   connect(源文件按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
   connect(确定按钮, &QPushButton::clicked, this, &CConverterWindow::RunBatch);
+  connect(停止按钮, &QPushButton::clicked, this, &CConverterWindow::StopBatch);
+}
+
+void CConverterWindow::LayOutForSize(const QSize& size) {
+  const int wider = std::max(size.width() - kClientWidth, 0);
+  const int taller = std::max(size.height() - kClientHeight, 0);
+  超级列表框->setGeometry(2, 150, 580 + wider, 248 + taller);
+  进度条->setGeometry(2, 408 + taller, 450 + wider, 24);
+  停止按钮->setGeometry(458 + wider, 408 + taller, 56, 24);
+  确定按钮->setGeometry(520 + wider, 408 + taller, 56, 24);
+
+  // Room for the columns inside the frame, with the vertical scroll bar's
+  // place kept whether it shows or not, so that the columns do not jump
+  // when it comes.
+  const int room = 超级列表框->width() - 2 * 超级列表框->frameWidth() -
+                   超级列表框->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, 超级列表框);
+  int others = 0;
+  for (int column = 0; column < CJobListModel::kColumnCount; ++column)
+    if (column != CJobListModel::kPath)
+      others += 超级列表框->columnWidth(column);
+  超级列表框->setColumnWidth(CJobListModel::kPath, std::max(kColumnWidths[CJobListModel::kPath], room - others));
 }
 
 void CConverterWindow::FillCompressorBox() {
@@ -157,6 +197,17 @@ void CConverterWindow::ChooseOutputFolder() {
     输出目录编辑框->setText(m_lastOutputFolder);
 }
 
+void CConverterWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutForSize(event->size());
+}
+
+void CConverterWindow::SetBusy(bool busy) {
+  m_busy = busy;
+  源文件按钮->setEnabled(!busy);
+  确定按钮->setEnabled(!busy);
+}
+
 void CConverterWindow::ChooseSource() {
   if (m_busy)
     return;
@@ -164,18 +215,19 @@ void CConverterWindow::ChooseSource() {
       m_browser.Browse(this, QStringLiteral("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
   if (m_lastSourcePath.isEmpty())
     return;
-  CBusyGuard busy(*this);
+  SetBusy(true);
   m_scanEvents.invalidate();
   m_jobs.Clear();
   源文件编辑框->setText(m_lastSourcePath);
   ScanSource(m_lastSourcePath, *this);
+  SetBusy(false);
 }
 
 void CConverterWindow::RunBatch() {
   if (m_busy)
     return;
-  // The folder checked here serves the whole batch: a text edited between
-  // two files must not send the rest somewhere unchecked.
+  // The folder checked here serves the whole batch: a text edited meanwhile
+  // must not send some files somewhere unchecked.
   const QString outputFolder = 输出目录编辑框->text();
   if (outputFolder.isEmpty() || !QFileInfo(outputFolder).isDir()) {
     提示标签->setText(QStringLiteral("请选择文件输出目录"));
@@ -186,41 +238,68 @@ void CConverterWindow::RunBatch() {
     提示标签->setText(QStringLiteral("请选择解码器参数"));
     return;
   }
-  CBusyGuard busy(*this);
+  // Installed and registered here, once, so that no worker ever writes or
+  // registers the module while another converts.
+  m_engine.PrepareConverter();
+
+  // Every row claims its target now, in row order, so that the names do not
+  // depend on which conversion ends first.
+  const QByteArray folder = QFile::encodeName(outputFolder);
+  const QByteArray extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText().toUtf8() : QByteArray();
   CBatchTargets targets;
-  int failed = 0;
-  const int rows = m_jobs.rowCount();
-  for (int row = 0; row < rows && !m_closing; ++row) {
-    ProcessPendingEvents();
-    if (m_closing)
-      break;
-    if (!ConvertRow(row, outputFolder, formatIndex, targets))
-      ++failed;
-    ProcessPendingEvents();
+  std::vector<CBatchJob> jobs;
+  jobs.reserve(static_cast<std::size_t>(m_jobs.rowCount()));
+  for (int row = 0; row < m_jobs.rowCount(); ++row) {
+    const CJobRow& job = m_jobs.Row(row);
+    const QByteArray target = targets.Claim(TargetPath(folder, job.nativePath, extension), extension);
+    jobs.push_back({job.nativePath.toStdString(), target.toStdString(), job.bytes});
+    m_jobs.SetState(row, QString());
   }
-  QString done = QStringLiteral("所有操作已完成!");
-  if (failed > 0)
-    done += QStringLiteral(" 失败: %1").arg(failed);
-  提示标签->setText(done);
+
+  SetBusy(true);
+  m_shownStarted = -1;
+  进度条->setValue(0);
+  进度条->show();
+  停止按钮->setEnabled(true);
+  停止按钮->show();
+  m_batch = std::make_unique<CConversionBatch>(std::move(jobs), formatIndex, m_workerCount,
+                                               [this] { return m_engine.CreateWorker(); });
+  m_batchReports.start();
+  ShowBatchProgress();  // an empty list ends at once
 }
 
-bool CConverterWindow::ConvertRow(int row, const QString& outputFolder, int formatIndex, CBatchTargets& targets) {
-  SetBatchCursor(row);
-  const QString source = m_jobs.Row(row).path;
-  m_jobs.SetState(row, kConvertingState);
-  提示标签->setText(QStringLiteral("正在转换: ") + source);
-  const QString extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText() : QString();
-  const QString target = targets.Claim(TargetPath(outputFolder, source, extension), extension);
-  const std::string sourceText = source.toStdString();
-  const std::string targetText = target.toStdString();
-  // A second attempt at once catches a passing failure (a file still being
-  // written, a busy device) without holding up the rest of the batch.
-  bool converted = m_engine.Convert(sourceText, targetText, formatIndex) == 1 ||
-                   m_engine.Convert(sourceText, targetText, formatIndex) == 1;
-  m_jobs.SetState(row, converted ? kOkState : kFailedState);
-  if (converted)
-    targets.MarkWritten(target);
-  return converted;
+void CConverterWindow::StopBatch() {
+  if (!m_batch)
+    return;
+  m_batch->Stop();
+  停止按钮->setEnabled(false);
+}
+
+void CConverterWindow::ShowBatchProgress() {
+  if (!m_batch)
+    return;
+  const CBatchReport report = m_batch->Report();
+  for (const CJobProgress& change : report.changed)
+    m_jobs.SetState(change.job, JobStateText(change.state, change.percent));
+  if (report.lastStarted != m_shownStarted) {
+    m_shownStarted = report.lastStarted;
+    SetBatchCursor(report.lastStarted);
+  }
+  进度条->setValue(static_cast<int>(std::lround(report.share * kProgressSteps)));
+  if (report.finished)
+    EndBatch(report);
+  else
+    提示标签->setText(BatchStatusText(report));
+}
+
+void CConverterWindow::EndBatch(const CBatchReport& report) {
+  m_batchReports.stop();
+  m_batch.reset();  // its workers have ended: nothing to wait for
+  提示标签->setText(BatchEndText(report));
+  停止按钮->hide();
+  SetBusy(false);
+  if (m_closing)
+    close();
 }
 
 void CConverterWindow::SetBatchCursor(int row) {
@@ -245,14 +324,18 @@ bool CConverterWindow::KeepScanning() {
   return !m_closing;
 }
 
-void CConverterWindow::AddJobRow(const QString& folder, const QString& name) {
-  // One look at the file serves both the icon and the size.
-  const QFileInfo file(folder + name);
+void CConverterWindow::AddJobRow(const QByteArray& folder, const QByteArray& name) {
   CJobRow row;
-  row.icon = GetShellIcon(file);
-  row.name = name;
-  row.path = folder + name;
-  row.size = SizeText(file.exists() ? file.size() : -1) + QStringLiteral("/M");
+  row.nativePath = folder + name;
+  row.name = QFile::decodeName(name);
+  row.path = QFile::decodeName(row.nativePath);
+  // The size is asked by the name's own bytes: the text shown need not name
+  // the file.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(row.nativePath.toStdString()), error);
+  row.bytes = error ? -1 : static_cast<std::int64_t>(size);
+  row.size = SizeText(row.bytes) + QStringLiteral("/M");
+  row.icon = GetShellIcon(QFileInfo(row.path));
   m_jobs.Append(std::move(row));
 }
 
@@ -266,5 +349,12 @@ void CConverterWindow::ProcessPendingEvents() {
 
 void CConverterWindow::closeEvent(QCloseEvent* event) {
   m_closing = true;
+  if (m_batch) {
+    // The window closes once the batch has ended (EndBatch), which the stop
+    // makes a matter of moments; the event loop turns meanwhile.
+    StopBatch();
+    event->ignore();
+    return;
+  }
   QWidget::closeEvent(event);
 }

@@ -1,12 +1,15 @@
-// The converter window: the batch's settings, the job list, the status line
-// and the start button.
+// The converter window: the batch's settings, the job list, the status line,
+// the batch's progress bar and the start and stop buttons.
 //
-// Everything runs on the GUI thread. The scan and the batch block it, but
-// process pending window events between files (the scan a few times a
-// second), so the window repaints and rows appear as they come. The source
-// and start buttons are disabled while either runs, so neither can start
-// inside the other. Closing the window ends a running scan or batch after
-// the current file.
+// Everything here runs on the GUI thread, which never waits for a
+// conversion: the batch converts on worker threads of its own
+// (CConversionBatch) and the window reads its report a few times a second.
+// The scan runs on the GUI thread and processes pending window events a few
+// times a second, so rows appear as they come. The source and start buttons
+// are disabled while a scan or a batch runs, so neither can start inside
+// the other. Closing the window ends a running scan after the current file;
+// a running batch is stopped first (every conversion ended, nothing left
+// half-written) and the window closes once its workers are done.
 //
 // The window borrows its engine and its browser; both must outlive it.
 #pragma once
@@ -17,9 +20,12 @@
 #include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
-class CBatchTargets;
+#include <memory>
+
+class CConversionBatch;
 class CConvertEngine;
 class CFolderBrowser;
 class QComboBox;
@@ -27,36 +33,50 @@ class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableView;
+struct CBatchReport;
 
 class CConverterWindow final : public QWidget, private CFolderScanSink {
  public:
   CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser);
+  ~CConverterWindow() override;
 
-  // The handlers of the three buttons.
+  // The handlers of the four buttons.
   void ChooseOutputFolder();
   void ChooseSource();
   void RunBatch();
+  void StopBatch();
+
+  // How many conversions a batch runs at once; the number of cores unless
+  // set. Takes effect at the next batch.
+  void SetWorkerCount(int count);
+  bool BatchRunning() const { return m_batch != nullptr; }
 
   const CJobListModel& JobList() const { return m_jobs; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class CBusyGuard;
-
   void CreateControls();
   void FillCompressorBox();
+  void SetBusy(bool busy);
+  // Places the job list, the progress bar and the buttons for the window's
+  // size: the list takes whatever the window grows by, its path column the
+  // width, and the buttons keep to the bottom right corner.
+  void LayOutForSize(const QSize& size);
 
   // Selects `row` as the one being converted; an index that names no row
   // changes nothing. The list is not scrolled.
   void SetBatchCursor(int row);
-  bool ConvertRow(int row, const QString& outputFolder, int formatIndex, CBatchTargets& targets);
+  void ShowBatchProgress();
+  void EndBatch(const CBatchReport& report);
 
   bool KeepScanning() override;
-  void AddJobRow(const QString& folder, const QString& name) override;
+  void AddJobRow(const QByteArray& folder, const QByteArray& name) override;
   QIcon GetShellIcon(const QFileInfo& file) const;
   void ProcessPendingEvents();
 
@@ -69,6 +89,10 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   QElapsedTimer m_scanEvents;  // since the scan last processed events
   bool m_busy = false;
   bool m_closing = false;
+  int m_workerCount;
+  std::unique_ptr<CConversionBatch> m_batch;
+  QTimer m_batchReports;  // reads the running batch's report
+  int m_shownStarted = -1;  // the batch's last started row, as the cursor shows it
 
   // The controls under their form names, which are also their object names
   // (findChild<QPushButton*>("确定按钮")).
@@ -81,5 +105,7 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   QComboBox* 声道组合框 = nullptr;        // the target extension
   QLabel* 提示标签 = nullptr;             // the status line
   QTableView* 超级列表框 = nullptr;       // the job list
+  QProgressBar* 进度条 = nullptr;         // the batch's progress, shown from the first batch on
+  QPushButton* 停止按钮 = nullptr;        // stop, shown while a batch runs
   QPushButton* 确定按钮 = nullptr;        // start
 };

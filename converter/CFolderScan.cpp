@@ -16,7 +16,7 @@ namespace {
 // One folder on the walk's stack: what its listing held and how far the walk
 // has gone down its subfolders.
 struct CScanFrame {
-  QString folder;  // ends with "/"
+  QByteArray folder;  // ends with "/"
   std::vector<std::string> subfolders;
   std::vector<std::string> files;
   std::size_t nextSubfolder = 0;
@@ -39,15 +39,15 @@ bool NameOrder(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-fs::path NativePath(const QString& text) {
-  return fs::path(QFile::encodeName(text).toStdString());
+fs::path NativePath(const QByteArray& bytes) {
+  return fs::path(bytes.toStdString());
 }
 
-QString DisplayName(const std::string& native) {
-  return QFile::decodeName(QByteArray::fromStdString(native));
+bool IsMediaName(const QByteArray& name) {
+  return IsMediaFileName(QFile::decodeName(name));
 }
 
-CScanFrame ListFolder(const QString& folder) {
+CScanFrame ListFolder(const QByteArray& folder) {
   CScanFrame frame;
   frame.folder = folder;
   std::error_code ec;
@@ -91,11 +91,11 @@ void ScanFolder(QString& folderPath, CFolderScanSink& sink) {
   if (!sink.KeepScanning())
     return;
   std::vector<CScanFrame> stack;
-  stack.push_back(ListFolder(folderPath));
+  stack.push_back(ListFolder(QFile::encodeName(folderPath)));
   while (!stack.empty()) {
     CScanFrame& top = stack.back();
     if (top.nextSubfolder < top.subfolders.size()) {
-      const QString child = top.folder + DisplayName(top.subfolders[top.nextSubfolder++]) + u'/';
+      const QByteArray child = top.folder + QByteArray::fromStdString(top.subfolders[top.nextSubfolder++]) + '/';
       if (!sink.KeepScanning())
         return;
       stack.push_back(ListFolder(child));  // `top` is not used past this point
@@ -104,8 +104,8 @@ void ScanFolder(QString& folderPath, CFolderScanSink& sink) {
     for (const std::string& file : top.files) {
       if (!sink.KeepScanning())
         return;
-      const QString name = DisplayName(file);
-      if (IsMediaFileName(name))
+      const QByteArray name = QByteArray::fromStdString(file);
+      if (IsMediaName(name))
         sink.AddJobRow(top.folder, name);
     }
     stack.pop_back();
@@ -113,13 +113,14 @@ void ScanFolder(QString& folderPath, CFolderScanSink& sink) {
 }
 
 void ScanSource(QString& path, CFolderScanSink& sink) {
+  const QByteArray bytes = QFile::encodeName(path);
   std::error_code ec;
-  const fs::file_status status = fs::status(NativePath(path), ec);
+  const fs::file_status status = fs::status(NativePath(bytes), ec);
   if (fs::is_regular_file(status)) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString name = path.mid(slash + 1);
-    if (sink.KeepScanning() && IsMediaFileName(name))
-      sink.AddJobRow(path.left(slash + 1), name);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray name = bytes.mid(slash + 1);
+    if (sink.KeepScanning() && IsMediaName(name))
+      sink.AddJobRow(bytes.left(slash + 1), name);
     return;
   }
   if (fs::is_directory(status))

@@ -9,6 +9,7 @@
 // costs no open descriptors either.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class CFolderScanSink {
@@ -17,8 +18,9 @@ class CFolderScanSink {
   // Called at the start of every folder and before every file; false ends
   // the scan at once (the window is closing).
   virtual bool KeepScanning() = 0;
-  // One media file: `folder` ends with "/", `name` is the entry's name.
-  virtual void AddJobRow(const QString& folder, const QString& name) = 0;
+  // One media file: `folder` ends with "/", `name` is the entry's name, both
+  // the file system's own bytes (a name need not be UTF-8).
+  virtual void AddJobRow(const QByteArray& folder, const QByteArray& name) = 0;
 };
 
 // Scans `folderPath`, which gains a trailing "/" when it has none. Order: for
@@ -27,7 +29,7 @@ class CFolderScanSink {
 // bytewise). Subfolders whose names begin with "." are left out, and so is
 // every folder reached through a symbolic link, which keeps link loops out.
 // A file counts when it is a regular file (directly or through a link) and
-// passes IsMediaFileName; fifos and devices are never listed, since reading
+// its name, as shown, passes IsMediaFileName; fifos and devices are never listed, since reading
 // one would block the batch. A folder that cannot be listed adds nothing and
 // the walk goes on.
 void ScanFolder(QString& folderPath, CFolderScanSink& sink);

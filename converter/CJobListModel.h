@@ -3,21 +3,26 @@
 //
 // A plain table model owned by the window and used on its thread only.
 // Rows are appended by the scan and cleared by the next one; afterwards only
-// the state column changes, written by the batch.
+// the state column changes, written by the batch. Each row keeps the path's
+// bytes beside the text shown, since a file name need not be UTF-8.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QIcon>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 struct CJobRow {
   QString number;
-  QString name;
-  QString path;
+  QString name;  // as shown: bytes that are not UTF-8 show as U+FFFD
+  QString path;  // as shown
   QString size;  // ends with "/M"
   QString state;
   QIcon icon;
+  QByteArray nativePath;  // the path's own bytes, which the batch converts
+  std::int64_t bytes = -1;  // the file's size; -1 when it could not be read
 };
 
 class CJobListModel : public QAbstractTableModel {

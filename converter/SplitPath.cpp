@@ -1,12 +1,12 @@
 #include "converter/SplitPath.h"
 
-QString SplitPath(const QString& path, PathPart part) {
+QByteArray SplitPath(const QByteArray& path, PathPart part) {
   if (path.isEmpty())
-    return QString();
-  qsizetype last = 0;  // no separator: split after the first character
-  if (path.contains(u'/'))
-    last = path.lastIndexOf(u'/');
-  else if (path.contains(u'\\'))
-    last = path.lastIndexOf(u'\\');
+    return QByteArray();
+  qsizetype last = 0;  // no separator: split after the first byte
+  if (path.contains('/'))
+    last = path.lastIndexOf('/');
+  else if (path.contains('\\'))
+    last = path.lastIndexOf('\\');
   return part == PathPart::Folder ? path.left(last + 1) : path.mid(last + 1);
 }

@@ -1,10 +1,12 @@
-// Where the batch writes one source. Pure text work, any thread.
+// Where the batch writes one source. Pure byte work, any thread.
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 // The output folder, one "/", the source's file name without its last four
 // characters and the extension, joined as they stand: "clip.mpeg" with
 // ".mp3" gives "clip..mp3"; a name of four characters or fewer leaves only
-// the extension; an output folder "/" gives "//name.ext".
-QString TargetPath(const QString& outputFolder, const QString& sourcePath, const QString& extension);
+// the extension; an output folder "/" gives "//name.ext". All are the file
+// system's bytes, so a name that is not UTF-8 keeps its own bytes; a
+// character is a whole UTF-8 sequence or else one byte.
+QByteArray TargetPath(const QByteArray& outputFolder, const QByteArray& sourcePath, const QByteArray& extension);

@@ -1,5 +1,5 @@
 // Scripted stand-ins for the converter window's engine and browser, the Qt
-// application the window tests need, and small file helpers.
+// application the window tests need, and small file and waiting helpers.
 #pragma once
 
 #include "converter/CConvertEngine.h"
@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QString>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,10 @@ class CScriptedBrowser final : public CFolderBrowser {
   }
 };
 
+// An engine whose workers convert nothing: each Convert is logged, may be
+// held until the test lets it go (or the batch stops it), and gives what
+// the failure script says. The script and the holds are set on the test's
+// thread; the workers read them on theirs, so everything is under a lock.
 class CScriptedEngine final : public CConvertEngine {
  public:
   struct ConvertCall {
@@ -51,49 +59,55 @@ class CScriptedEngine final : public CConvertEngine {
   };
 
   std::vector<std::string> formats;
-  std::vector<std::string> log;  // "PrepareConverter", "GetFormatCount", "GetFormatName 3"
-  std::vector<ConvertCall> converts;
+  std::vector<std::string> log;  // the window thread's calls: "PrepareConverter", "GetFormatName 3"
+
+  int PrepareConverter() override;
+  int GetFormatCount() override;
+  std::string GetFormatName(int index) override;
+  std::unique_ptr<CConvertWorker> CreateWorker() override;
+
   // Failures still to give per source file name; a negative count fails
   // every call.
-  std::map<std::string, int> failures;
-  std::function<void(const ConvertCall&)> onConvert;
+  void SetFailures(std::map<std::string, int> failures);
+  // Holds the conversions of these source file names until released.
+  void Hold(const std::set<std::string>& names);
+  void Release(const std::string& name);
+  // Holds every conversion for `time` (or until stopped).
+  void HoldEveryConversionFor(std::chrono::milliseconds time);
+  // The share a held conversion of `name` reports.
+  void SetProgress(const std::string& name, double share);
 
-  int PrepareConverter() override {
-    log.push_back("PrepareConverter");
-    return 1;
-  }
-  int GetFormatCount() override {
-    log.push_back("GetFormatCount");
-    return static_cast<int>(formats.size());
-  }
-  std::string GetFormatName(int index) override {
-    log.push_back("GetFormatName " + std::to_string(index));
-    return index >= 0 && index < static_cast<int>(formats.size()) ? formats[static_cast<std::size_t>(index)]
-                                                                    : std::string();
-  }
-  int Convert(const std::string& source, const std::string& target, int formatIndex) override {
-    converts.push_back({source, target, formatIndex});
-    if (onConvert)
-      onConvert(converts.back());
-    const std::string name = std::filesystem::path(source).filename().string();
-    auto it = failures.find(name);
-    if (it != failures.end() && it->second != 0) {
-      if (it->second > 0)
-        --it->second;
-      return 0;
-    }
-    return 1;
-  }
-
+  std::vector<ConvertCall> Converts() const;
   // The file names of the sources converted, in call order.
-  std::vector<std::string> ConvertedNames() const {
-    std::vector<std::string> names;
-    for (const ConvertCall& call : converts)
-      names.push_back(std::filesystem::path(call.source).filename().string());
-    return names;
-  }
+  std::vector<std::string> ConvertedNames() const;
+  // Conversions that a stop ended.
+  int Stopped() const;
+  int WorkersMade() const;
+
+ private:
+  class CWorker;
+
+  static std::string NameOf(const std::string& path);
+
+  mutable std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::map<std::string, int> m_failures;
+  std::set<std::string> m_held;
+  std::chrono::milliseconds m_holdEvery{0};
+  std::map<std::string, double> m_progress;
+  std::vector<ConvertCall> m_converts;
+  int m_stopped = 0;
+  int m_workers = 0;
 };
 
 // Creates `path` (and its folders) holding `size` bytes; sizes past a few
 // bytes are sparse.
 void MakeFile(const std::filesystem::path& path, std::uintmax_t size = 0);
+
+// Removes everything inside `folder` by the entries' bytes, so that names
+// that are not UTF-8 go too.
+void RemoveContents(const std::filesystem::path& folder);
+
+// Processes window events until `done` holds or `limit` has passed; whether
+// it held.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));

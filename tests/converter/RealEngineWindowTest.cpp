@@ -29,7 +29,10 @@ void RealEngineWindowTest::SetUp() {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
 }
 
-void RealEngineWindowTest::TearDown() { CoUninitialize(); }
+void RealEngineWindowTest::TearDown() {
+  CoUninitialize();
+  RemoveContents(Root());
+}
 
 bool RunTool(const QString& program, const QStringList& arguments, QString* output) {
   std::vector<std::string> argv{program.toStdString()};

@@ -35,8 +35,9 @@ const QString kOk = QStringLiteral("OK");
 const QString kFailed = QStringLiteral("失败");
 const QString kAllDone = QStringLiteral("所有操作已完成!");
 
-// The real engine, with a hook that runs before each call of Convert (the
-// retry of a failed row counts as a call of its own).
+// The real engine on one worker, with a hook that runs on the worker before
+// each call of Convert (the retry of a failed row counts as a call of its
+// own).
 class CHookedEngine final : public CConvertEngine {
  public:
   std::function<void(int call)> beforeConvert;
@@ -44,16 +45,31 @@ class CHookedEngine final : public CConvertEngine {
   int PrepareConverter() override { return m_real.PrepareConverter(); }
   int GetFormatCount() override { return m_real.GetFormatCount(); }
   std::string GetFormatName(int index) override { return m_real.GetFormatName(index); }
-  int Convert(const std::string& source, const std::string& target, int formatIndex) override {
-    if (beforeConvert)
-      beforeConvert(m_calls);
-    ++m_calls;
-    return m_real.Convert(source, target, formatIndex);
+  std::unique_ptr<CConvertWorker> CreateWorker() override {
+    return std::make_unique<CHookedWorker>(*this, m_real.CreateWorker());
   }
 
  private:
+  class CHookedWorker final : public CConvertWorker {
+   public:
+    CHookedWorker(CHookedEngine& engine, std::unique_ptr<CConvertWorker> real)
+        : m_engine(engine), m_real(std::move(real)) {}
+    int Convert(const std::string& source, const std::string& target, int formatIndex) override {
+      if (m_engine.beforeConvert)
+        m_engine.beforeConvert(m_engine.m_calls);
+      ++m_engine.m_calls;
+      return m_real->Convert(source, target, formatIndex);
+    }
+    void Stop() override { m_real->Stop(); }
+    double Progress() const override { return m_real->Progress(); }
+
+   private:
+    CHookedEngine& m_engine;
+    std::unique_ptr<CConvertWorker> m_real;
+  };
+
   CAudioConvertEngine m_real;
-  int m_calls = 0;
+  std::atomic<int> m_calls = 0;  // on the one worker, read between batches
 };
 
 // "codec in container" as ffprobe reads a target, e.g. "mp3 in wav".
@@ -103,6 +119,8 @@ class BatchFaultsTest : public RealEngineWindowTest {
   void Open() {
     m_engine = std::make_unique<CHookedEngine>();
     m_window = std::make_unique<CConverterWindow>(*m_engine, m_browser);
+    // One worker, so that the hook's calls come in row order.
+    m_window->SetWorkerCount(1);
     ASSERT_GE(Control<QComboBox>("解码器组合框")->currentIndex(), 0);
     m_browser.answers.push_back(QString::fromStdString(Source().string()));
     Control<QPushButton>("源文件按钮")->click();
@@ -113,7 +131,11 @@ class BatchFaultsTest : public RealEngineWindowTest {
   T* Control(const char* name) const {
     return RealEngineWindowTest::Control<T>(*m_window, name);
   }
-  void Start() { Control<QPushButton>("确定按钮")->click(); }
+  // Runs a batch to its end.
+  void Start() {
+    Control<QPushButton>("确定按钮")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }, std::chrono::seconds(120)));
+  }
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
   std::vector<QString> States() const {
     std::vector<QString> states;

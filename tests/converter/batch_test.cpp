@@ -1,19 +1,24 @@
-// The batch behind the start button, against a scripted engine: which rows
-// are converted in which order, their states, the targets and the end
-// message.
+// The batch behind the start button, against a scripted engine on one and on
+// four workers: which rows start in which order, the retry, the targets,
+// the states and the end message, stop and close in the middle, and the
+// window's liveness while conversions run.
 #include "converter/CConverterWindow.h"
 
 #include "ConverterTestSupport.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -22,20 +27,29 @@ namespace {
 
 const std::vector<std::string> kFormats = {"8 kBit/s, 8000 Hz, 单声道", "128 kBit/s, 44100 Hz, 立体声"};
 
+const QString kAllDone = QStringLiteral("所有操作已完成!");
+const QString kOk = QStringLiteral("OK");
+const QString kFailed = QStringLiteral("失败");
+const QString kConverting = QStringLiteral("转换中");
+
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApplication();
     fs::create_directories(Root() / "out");
   }
+  // Names that are not UTF-8 are beyond QTemporaryDir, which removes by
+  // text; the bytes remove them.
+  void TearDown() override { RemoveContents(Root()); }
 
-  // A window whose job list holds `files` (relative to the source folder
-  // "src"), with the output folder and ".mp3" set.
-  void Open(const std::vector<std::string>& files, std::vector<std::string> formats = kFormats) {
+  // A window on `workers` workers whose job list holds `files` (relative to
+  // the source folder "src"), with the output folder and ".mp3" set.
+  void Open(const std::vector<std::string>& files, int workers = 1, std::vector<std::string> formats = kFormats) {
     for (const std::string& file : files)
       MakeFile(Root() / "src" / file);
-    m_engine.formats = std::move(formats);
-    m_window = std::make_unique<CConverterWindow>(m_engine, m_browser);
+    m_engine->formats = std::move(formats);
+    m_window = std::make_unique<CConverterWindow>(*m_engine, m_browser);
+    m_window->SetWorkerCount(workers);
     if (!files.empty()) {
       m_browser.answers.push_back(Rooted("src"));
       Control<QPushButton>("源文件按钮")->click();
@@ -51,6 +65,11 @@ class BatchTest : public ::testing::Test {
   QString Rooted(const std::string& relative) const { return QString::fromStdString((Root() / relative).string()); }
   std::string Out(const std::string& name) const { return Rooted("out").toStdString() + "/" + name; }
   void Start() { Control<QPushButton>("确定按钮")->click(); }
+  // Starts a batch and waits for its end.
+  void RunToEnd() {
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+  }
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
   std::vector<QString> States() const {
     std::vector<QString> states;
@@ -58,26 +77,39 @@ class BatchTest : public ::testing::Test {
       states.push_back(m_window->JobList().Row(row).state);
     return states;
   }
+  // The rows whose state says they are converting.
+  std::vector<int> ConvertingRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < m_window->JobList().rowCount(); ++row)
+      if (m_window->JobList().Row(row).state.startsWith(kConverting))
+        rows.push_back(row);
+    return rows;
+  }
   int SelectedRow() const {
     const QModelIndexList rows = Control<QTableView>("超级列表框")->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
   }
+  bool ButtonsHeld() const {
+    return !Control<QPushButton>("确定按钮")->isEnabled() && !Control<QPushButton>("源文件按钮")->isEnabled();
+  }
 
   QTemporaryDir m_dir;
-  CScriptedEngine m_engine;
+  std::unique_ptr<CScriptedEngine> m_engine = std::make_unique<CScriptedEngine>();
   CScriptedBrowser m_browser;
   std::unique_ptr<CConverterWindow> m_window;
 };
 
-const QString kAllDone = QStringLiteral("所有操作已完成!");
-const QString kOk = QStringLiteral("OK");
-const QString kFailed = QStringLiteral("失败");
+// The rules that hold whatever the number of workers.
+class BatchRules : public BatchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int Workers() const { return GetParam(); }
+};
 
-TEST_F(BatchTest, ConvertsEveryRowOnceInOrderWithRetryOnFailure) {
+TEST_P(BatchRules, ConvertsEveryRowOnceWithOneRetryThenFailed) {
   struct Case {
     const char* what;
     std::map<std::string, int> failures;
-    std::vector<std::string> converted;
+    std::vector<std::string> converted;  // in call order on one worker
     std::vector<QString> states;
     QString status;
   };
@@ -98,124 +130,295 @@ TEST_F(BatchTest, ConvertsEveryRowOnceInOrderWithRetryOnFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m_engine = CScriptedEngine();
-    Open({"a.wav", "b.wav", "c.wav"});
-    m_engine.failures = c.failures;
-    Start();
-    EXPECT_EQ(m_engine.ConvertedNames(), c.converted);
+    m_window.reset();
+    m_engine = std::make_unique<CScriptedEngine>();
+    Open({"a.wav", "b.wav", "c.wav"}, Workers());
+    m_engine->SetFailures(c.failures);
+    RunToEnd();
+    std::vector<std::string> converted = m_engine->ConvertedNames();
+    std::vector<std::string> expected = c.converted;
+    if (Workers() > 1) {
+      // The workers' calls interleave; each row's count still holds.
+      std::sort(converted.begin(), converted.end());
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(converted, expected);
     EXPECT_EQ(States(), c.states);
     EXPECT_EQ(Status(), c.status);
-    EXPECT_EQ(SelectedRow(), 2);
-    for (const auto& call : m_engine.converts)
+    EXPECT_EQ(SelectedRow(), 2) << "the cursor ends on the last row started";
+    for (const auto& call : m_engine->Converts())
       EXPECT_EQ(call.formatIndex, 1);
+    EXPECT_EQ(m_engine->WorkersMade(), std::min(Workers(), 3));
   }
 }
 
-TEST_F(BatchTest, EachPassShowsItsRowAndHoldsTheButtons) {
-  Open({"a.wav", "b.wav"});
-  std::vector<int> selected;
-  std::vector<QString> statuses;
-  std::vector<QString> states;
-  bool disabled = true;
-  m_engine.onConvert = [&](const CScriptedEngine::ConvertCall& call) {
-    const int row = static_cast<int>(m_engine.converts.size()) - 1;
-    selected.push_back(SelectedRow());
-    statuses.push_back(Status());
-    states.push_back(m_window->JobList().Row(row).state);
-    EXPECT_EQ(QString::fromStdString(call.source), m_window->JobList().Row(row).path);
-    disabled = disabled && !Control<QPushButton>("确定按钮")->isEnabled() &&
-               !Control<QPushButton>("源文件按钮")->isEnabled();
-  };
+// Each worker takes the next row in list order when its conversion ends,
+// whichever conversion that is.
+TEST_P(BatchRules, RowsStartInListOrder) {
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav"};
+  Open(names, Workers());
+  m_engine->Hold({names.begin(), names.end()});
   Start();
-  EXPECT_EQ(selected, (std::vector<int>{0, 1}));
-  EXPECT_EQ(statuses, (std::vector<QString>{QStringLiteral("正在转换: ") + Rooted("src/a.wav"),
-                                            QStringLiteral("正在转换: ") + Rooted("src/b.wav")}));
-  EXPECT_EQ(states, (std::vector<QString>{QStringLiteral("转换中"), QStringLiteral("转换中")}));
-  EXPECT_TRUE(disabled);
-  EXPECT_TRUE(Control<QPushButton>("确定按钮")->isEnabled());
-  EXPECT_TRUE(Control<QPushButton>("源文件按钮")->isEnabled());
+  std::vector<bool> released(names.size(), false);
+  // Rows end in an order of their own; the rows converting are always the
+  // first unfinished ones.
+  for (int next : {2, 0, 5, 1, 3, 6, 4}) {
+    std::vector<int> expected;
+    const int finished = static_cast<int>(std::count(released.begin(), released.end(), true));
+    for (int row = 0; row < static_cast<int>(names.size()) && row < finished + Workers(); ++row)
+      if (!released[static_cast<std::size_t>(row)])
+        expected.push_back(row);
+    ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == expected; }))
+        << "converting: " << ::testing::PrintToString(ConvertingRows())
+        << " expected: " << ::testing::PrintToString(expected);
+    if (std::find(expected.begin(), expected.end(), next) == expected.end())
+      continue;  // not started yet: released with the later ones
+    m_engine->Release(names[static_cast<std::size_t>(next)]);
+    released[static_cast<std::size_t>(next)] = true;
+  }
+  for (const std::string& name : names)
+    m_engine->Release(name);
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(States(), std::vector<QString>(names.size(), kOk));
+}
+
+// Same-named sources get " (2)", " (3)"... in row order, a failed row's
+// name included, so the names never depend on the order rows end in.
+TEST_P(BatchRules, SameNamedSourcesClaimNumberedTargetsInRowOrder) {
+  Open({"one/song.wav", "three/song.wav", "two/song.mp3", "two/song.wav"}, Workers());
+  m_engine->SetFailures({{"song.mp3", 2}});
+  for (int batch = 0; batch < 2; ++batch) {
+    SCOPED_TRACE(batch);
+    RunToEnd();
+    std::map<std::string, std::string> targets;
+    for (const auto& call : m_engine->Converts())
+      targets[fs::path(call.source).parent_path().filename().string() + "/" + fs::path(call.source).filename().string()] =
+          call.target;
+    EXPECT_EQ(targets, (std::map<std::string, std::string>{{"one/song.wav", Out("song.mp3")},
+                                                           {"three/song.wav", Out("song (2).mp3")},
+                                                           {"two/song.mp3", Out("song (3).mp3")},
+                                                           {"two/song.wav", Out("song (4).mp3")}}));
+  }
+}
+
+// Stop ends the running conversions at once and starts no more: the rows
+// that did not finish are empty again and the status says how many were
+// done.
+TEST_P(BatchRules, StopInTheMiddleEndsEveryRunningConversion) {
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav", "g.wav"};
+  Open(names, Workers());
+  m_engine->Hold({names.begin() + 1, names.end()});
+  Start();
+  std::vector<int> running;
+  for (int row = 1; row <= Workers(); ++row)
+    running.push_back(row);
+  ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == running; }));
+  QPushButton* stop = Control<QPushButton>("停止按钮");
+  EXPECT_FALSE(stop->isHidden());
+  EXPECT_TRUE(ButtonsHeld());
+  stop->click();
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+
+  std::vector<QString> states(names.size(), QString());
+  states[0] = kOk;
+  EXPECT_EQ(States(), states);
+  EXPECT_EQ(Status(), QStringLiteral("已停止, 已完成 1/7"));
+  EXPECT_EQ(m_engine->Stopped(), Workers());
+  EXPECT_EQ(m_engine->Converts().size(), static_cast<std::size_t>(1 + Workers())) << "no retry, no new start";
+  EXPECT_TRUE(stop->isHidden());
+  EXPECT_FALSE(ButtonsHeld());
+}
+
+// Closing the window in the middle stops the batch the same way; the window
+// closes once the workers are done.
+TEST_P(BatchRules, CloseInTheMiddleStopsTheBatchBeforeTheWindowCloses) {
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav"};
+  Open(names, Workers());
+  m_window->show();
+  m_engine->Hold({names.begin(), names.end()});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(ConvertingRows().size()) == Workers(); }));
+  m_window->close();
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
+  EXPECT_FALSE(m_window->BatchRunning());
+  EXPECT_EQ(States(), std::vector<QString>(names.size(), QString()));
+  EXPECT_EQ(m_engine->Stopped(), Workers());
+  EXPECT_EQ(m_engine->Converts().size(), static_cast<std::size_t>(Workers()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, BatchRules, ::testing::Values(1, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
+// A row that fails while others convert fails alone: the others go on and
+// end well, and the end message counts it.
+TEST_F(BatchTest, ARowThatFailsWhileOthersRunFailsAlone) {
+  Open({"a.wav", "b.wav", "c.wav", "d.wav"}, 4);
+  m_engine->Hold({"a.wav", "c.wav", "d.wav"});
+  m_engine->SetFailures({{"b.wav", 2}});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return States()[1] == kFailed; }));
+  EXPECT_EQ(ConvertingRows(), (std::vector<int>{0, 2, 3}));
+  for (const char* name : {"a.wav", "c.wav", "d.wav"})
+    m_engine->Release(name);
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed, kOk, kOk}));
+  EXPECT_EQ(Status(), kAllDone + QStringLiteral(" 失败: 1"));
+  const std::vector<std::string> names = m_engine->ConvertedNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "b.wav"), 2);
+}
+
+// While a row converts it reads "转换中", with its percentage once the
+// engine can tell it; the cursor is on it, the status line counts the rows
+// and the progress bar weighs each row by its size.
+TEST_F(BatchTest, ARowShowsItsProgressWhileItConverts) {
+  Open({});
+  MakeFile(Root() / "src" / "a.wav", 3000);
+  MakeFile(Root() / "src" / "b.wav", 1000);
+  m_browser.answers.push_back(Rooted("src"));
+  Control<QPushButton>("源文件按钮")->click();
+  m_engine->Hold({"a.wav"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return States()[0] == kConverting; }));
+  EXPECT_EQ(States()[1], QString());
+  EXPECT_EQ(SelectedRow(), 0);
+  EXPECT_TRUE(ButtonsHeld());
+  EXPECT_TRUE(Control<QProgressBar>("进度条")->isVisibleTo(m_window.get()));
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("正在转换: 已完成 0/2, 已用 0:0"))) << Status().toStdString();
+  EXPECT_TRUE(Status().endsWith(QStringLiteral(", 剩余 --:--"))) << Status().toStdString();
+
+  m_engine->SetProgress("a.wav", 0.37);
+  ASSERT_TRUE(WaitUntil([&] { return States()[0] == QStringLiteral("转换中 37%"); }));
+  // Three quarters of the bytes are a's: 0.37 * 0.75 of the batch.
+  EXPECT_NEAR(Control<QProgressBar>("进度条")->value(), 0.37 * 0.75 * 1000, 1.0);
+  EXPECT_FALSE(Status().endsWith(QStringLiteral("--:--")));
+
+  m_engine->Release("a.wav");
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(States(), (std::vector<QString>{kOk, kOk}));
+  EXPECT_EQ(Control<QProgressBar>("进度条")->value(), 1000);
+  EXPECT_EQ(Status(), kAllDone);
+  EXPECT_FALSE(ButtonsHeld());
+}
+
+// The window's thread only reads the batch's report: while a conversion
+// blocks, the window still handles what is posted to it at once.
+TEST_F(BatchTest, TheWindowAnswersWhileAConversionBlocks) {
+  Open({"a.wav"});
+  m_engine->HoldEveryConversionFor(std::chrono::seconds(2));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return m_engine->Converts().size() == 1; }));
+  QElapsedTimer posted;
+  qint64 handledAfter = -1;
+  posted.start();
+  QTimer::singleShot(0, m_window.get(), [&] { handledAfter = posted.elapsed(); });
+  ASSERT_TRUE(WaitUntil([&] { return handledAfter >= 0; }));
+  EXPECT_LE(handledAfter, 100);
+  EXPECT_TRUE(m_window->BatchRunning()) << "the conversion did not block";
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(States(), std::vector<QString>{kOk});
+}
+
+// The engine is prepared once, on the window's thread, before the workers
+// start; no more workers are made than there are rows.
+TEST_F(BatchTest, PreparesTheEngineOnceBeforeAnyWorker) {
+  Open({"a.wav", "b.wav"}, 8);
+  const std::size_t before = m_engine->log.size();
+  RunToEnd();
+  ASSERT_EQ(m_engine->log.size(), before + 1);
+  EXPECT_EQ(m_engine->log.back(), "PrepareConverter");
+  EXPECT_EQ(m_engine->WorkersMade(), 2);
 }
 
 TEST_F(BatchTest, AClickOnARowDuringTheBatchDoesNotRedirectIt) {
   Open({"a.wav", "b.wav", "c.wav"});
-  m_engine.onConvert = [&](const CScriptedEngine::ConvertCall&) {
-    if (m_engine.converts.size() == 1) {
-      QTableView* list = Control<QTableView>("超级列表框");
-      list->selectionModel()->select(list->model()->index(2, 0),
-                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-  };
+  m_engine->Hold({"a.wav"});
   Start();
-  EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+  ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == std::vector<int>{0}; }));
+  QTableView* list = Control<QTableView>("超级列表框");
+  list->selectionModel()->select(list->model()->index(2, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  m_engine->Release("a.wav");
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(m_engine->ConvertedNames(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
 }
 
 TEST_F(BatchTest, TargetsAreOutputFolderBaseNameAndChosenExtension) {
   Open({"clip.mpeg", "mp3", "song.wav"});
-  Start();
-  ASSERT_EQ(m_engine.converts.size(), 3u);
-  EXPECT_EQ(m_engine.converts[0].target, Out("clip..mp3"));
-  EXPECT_EQ(m_engine.converts[1].target, Out(".mp3"));
-  EXPECT_EQ(m_engine.converts[2].target, Out("song.mp3"));
+  RunToEnd();
+  std::vector<CScriptedEngine::ConvertCall> converts = m_engine->Converts();
+  ASSERT_EQ(converts.size(), 3u);
+  EXPECT_EQ(converts[0].target, Out("clip..mp3"));
+  EXPECT_EQ(converts[1].target, Out(".mp3"));
+  EXPECT_EQ(converts[2].target, Out("song.mp3"));
 
-  m_engine.converts.clear();
   Control<QComboBox>("声道组合框")->setCurrentIndex(-1);  // no extension
-  Start();
-  ASSERT_EQ(m_engine.converts.size(), 3u);
-  EXPECT_EQ(m_engine.converts[2].target, Out("song"));
+  RunToEnd();
+  converts = m_engine->Converts();
+  ASSERT_EQ(converts.size(), 6u);
+  EXPECT_EQ(converts[5].target, Out("song"));
 }
 
 TEST_F(BatchTest, TheOutputFolderIsTheOneCheckedAtTheStart) {
   Open({"a.wav", "b.wav"});
-  m_engine.onConvert = [&](const CScriptedEngine::ConvertCall&) {
-    Control<QLineEdit>("输出目录编辑框")->setText(QString());
-  };
+  m_engine->Hold({"a.wav"});
   Start();
-  ASSERT_EQ(m_engine.converts.size(), 2u);
-  EXPECT_EQ(m_engine.converts[1].target, Out("b.mp3"));
+  ASSERT_TRUE(WaitUntil([&] { return m_engine->Converts().size() == 1; }));
+  Control<QLineEdit>("输出目录编辑框")->setText(QString());
+  m_engine->Release("a.wav");
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_EQ(m_engine->Converts().size(), 2u);
+  EXPECT_EQ(m_engine->Converts()[1].target, Out("b.mp3"));
 }
 
 TEST_F(BatchTest, TheRootFolderAsOutputKeepsBothSlashes) {
   Open({"song.wav"});
   Control<QLineEdit>("输出目录编辑框")->setText(QStringLiteral("/"));
-  Start();
-  ASSERT_EQ(m_engine.converts.size(), 1u);
-  EXPECT_EQ(m_engine.converts[0].target, "//song.mp3");
+  RunToEnd();
+  ASSERT_EQ(m_engine->Converts().size(), 1u);
+  EXPECT_EQ(m_engine->Converts()[0].target, "//song.mp3");
 }
 
-TEST_F(BatchTest, SameNamedSourcesGetNumberedTargetsEveryBatch) {
-  Open({"one/song.wav", "two/song.wav", "two/song.mp3"});
-  for (int batch = 0; batch < 2; ++batch) {
-    m_engine.converts.clear();
-    Start();
-    ASSERT_EQ(m_engine.converts.size(), 3u);
-    EXPECT_EQ(m_engine.converts[0].target, Out("song.mp3"));
-    EXPECT_EQ(m_engine.converts[1].target, Out("song (2).mp3"));
-    EXPECT_EQ(m_engine.converts[2].target, Out("song (3).mp3"));
-    EXPECT_EQ(States(), (std::vector<QString>{kOk, kOk, kOk}));
-  }
-}
+// A source whose name is not UTF-8 keeps its bytes: its size shows, the
+// engine gets its path as it is, and its target is made of its own bytes.
+TEST_F(BatchTest, ANameThatIsNotUtf8KeepsItsBytesToTheEngine) {
+  const std::string latin1 = "caf\xe9.mp3";
+  const std::string gbk = "\xb8\xe8\xc7\xfa.wav";  // 歌曲 in GBK
+  MakeFile(Root() / "src" / latin1, 1234);
+  MakeFile(Root() / "src" / gbk, 5000000);
+  Open({});
+  m_browser.answers.push_back(Rooted("src"));
+  Control<QPushButton>("源文件按钮")->click();
+  ASSERT_EQ(m_window->JobList().rowCount(), 2);
+  const CJobRow& first = m_window->JobList().Row(0);  // "c" sorts before the high bytes
+  const CJobRow& second = m_window->JobList().Row(1);
+  EXPECT_EQ(first.nativePath.toStdString(), Rooted("src").toStdString() + "/" + latin1);
+  EXPECT_EQ(first.size, QStringLiteral("0.001234/M"));
+  EXPECT_TRUE(first.name.startsWith(QStringLiteral("caf")));
+  EXPECT_EQ(second.nativePath.toStdString(), Rooted("src").toStdString() + "/" + gbk);
+  EXPECT_EQ(second.size, QStringLiteral("5/M"));
 
-TEST_F(BatchTest, AFailedRowDoesNotReserveItsTarget) {
-  Open({"one/song.wav", "two/song.wav"});
-  m_engine.failures = {{"song.wav", 2}};  // the first row fails both tries
-  Start();
-  ASSERT_EQ(m_engine.converts.size(), 3u);
-  EXPECT_EQ(m_engine.converts[2].target, Out("song.mp3"));
-  EXPECT_EQ(States(), (std::vector<QString>{kFailed, kOk}));
+  RunToEnd();
+  const std::vector<CScriptedEngine::ConvertCall> converts = m_engine->Converts();
+  ASSERT_EQ(converts.size(), 2u);
+  EXPECT_EQ(converts[0].source, first.nativePath.toStdString());
+  EXPECT_EQ(converts[0].target, Out("caf\xe9.mp3"));
+  EXPECT_EQ(converts[1].source, second.nativePath.toStdString());
+  EXPECT_EQ(converts[1].target, Out("\xb8\xe8\xc7\xfa.mp3"));
 }
 
 TEST_F(BatchTest, ASecondBatchConvertsEveryRowAgain) {
   Open({"a.wav", "b.wav"});
-  Start();
-  Start();
-  EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a.wav", "b.wav", "a.wav", "b.wav"}));
+  RunToEnd();
+  RunToEnd();
+  EXPECT_EQ(m_engine->ConvertedNames(), (std::vector<std::string>{"a.wav", "b.wav", "a.wav", "b.wav"}));
   EXPECT_EQ(Status(), kAllDone);
 }
 
-TEST_F(BatchTest, AnEmptyListConvertsNothingAndSaysDone) {
+TEST_F(BatchTest, AnEmptyListConvertsNothingAndSaysDoneAtOnce) {
   Open({});
   Start();
-  EXPECT_TRUE(m_engine.converts.empty());
+  EXPECT_FALSE(m_window->BatchRunning());
+  EXPECT_TRUE(m_engine->Converts().empty());
   EXPECT_EQ(Status(), kAllDone);
 }
 
@@ -226,30 +429,25 @@ TEST_F(BatchTest, RefusesToStartWithoutAnOutputFolder) {
   for (const QString& output : outputs) {
     Control<QLineEdit>("输出目录编辑框")->setText(output);
     Start();
-    EXPECT_TRUE(m_engine.converts.empty()) << output.toStdString();
+    EXPECT_FALSE(m_window->BatchRunning());
+    EXPECT_TRUE(m_engine->Converts().empty()) << output.toStdString();
     EXPECT_EQ(Status(), QStringLiteral("请选择文件输出目录"));
     EXPECT_EQ(States(), std::vector<QString>{QString()});
   }
 }
 
 TEST_F(BatchTest, RefusesToStartWithoutAFormat) {
-  Open({"a.wav"}, {"8 kBit/s, 8000 Hz, 单声道"});
+  Open({"a.wav"}, 1, {"8 kBit/s, 8000 Hz, 单声道"});
   ASSERT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), -1);
   Start();
-  EXPECT_TRUE(m_engine.converts.empty());
+  EXPECT_FALSE(m_window->BatchRunning());
+  EXPECT_TRUE(m_engine->Converts().empty());
   EXPECT_EQ(Status(), QStringLiteral("请选择解码器参数"));
 
   Control<QComboBox>("解码器组合框")->setCurrentIndex(0);
-  Start();
-  ASSERT_EQ(m_engine.converts.size(), 1u);
-  EXPECT_EQ(m_engine.converts[0].formatIndex, 0);
-}
-
-TEST_F(BatchTest, ClosingTheWindowEndsTheBatchAfterTheCurrentFile) {
-  Open({"a.wav", "b.wav", "c.wav"});
-  m_engine.onConvert = [&](const CScriptedEngine::ConvertCall&) { m_window->close(); };
-  Start();
-  EXPECT_EQ(m_engine.ConvertedNames(), std::vector<std::string>{"a.wav"});
+  RunToEnd();
+  ASSERT_EQ(m_engine->Converts().size(), 1u);
+  EXPECT_EQ(m_engine->Converts()[0].formatIndex, 0);
 }
 
 }  // namespace

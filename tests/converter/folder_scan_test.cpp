@@ -25,8 +25,8 @@ class CRecordingSink final : public CFolderScanSink {
   int stopAfter = -1;  // KeepScanning answers false from this call on
 
   bool KeepScanning() override { return stopAfter < 0 || keepCalls++ < stopAfter; }
-  void AddJobRow(const QString& folder, const QString& name) override {
-    EXPECT_TRUE(folder.endsWith(u'/')) << folder.toStdString();
+  void AddJobRow(const QByteArray& folder, const QByteArray& name) override {
+    EXPECT_TRUE(folder.endsWith('/')) << folder.toStdString();
     rows.push_back((folder + name).toStdString());
   }
 };

@@ -109,6 +109,40 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
   // Every control fits the window.
   for (const Place& place : places)
     EXPECT_TRUE(window.rect().contains(Control<QWidget>(place.name)->geometry())) << place.name;
+  EXPECT_EQ(window.size(), QSize(588, 440));
+  EXPECT_EQ(window.pos(), QPoint(50, 50));
+  // The batch's own controls show only once a batch runs.
+  EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 408, 450, 24));
+  EXPECT_TRUE(Control<QWidget>("进度条")->isHidden());
+  EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(458, 408, 56, 24));
+  EXPECT_TRUE(Control<QWidget>("停止按钮")->isHidden());
+  EXPECT_EQ(Control<QPushButton>("停止按钮")->text(), QStringLiteral("停止"));
+}
+
+// The window grows, never shrinks: the job list takes what it grows by and
+// its path column the width, so the whole state column shows; the buttons
+// keep to the corner.
+TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
+  CConverterWindow& window = Open();
+  window.show();
+  QTableView* list = Control<QTableView>("超级列表框");
+  const int stateWidth = list->columnWidth(4);
+  window.resize(1000, 700);
+  EXPECT_EQ(list->geometry(), QRect(2, 150, 992, 508));
+  EXPECT_EQ(Control<QWidget>("确定按钮")->geometry(), QRect(932, 668, 56, 24));
+  EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(870, 668, 56, 24));
+  EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 668, 862, 24));
+  EXPECT_GT(list->columnWidth(2), 250);
+  EXPECT_EQ(list->columnWidth(4), stateWidth);
+  int columns = 0;
+  for (int column = 0; column < 5; ++column)
+    columns += list->columnWidth(column);
+  EXPECT_LE(columns, list->viewport()->width()) << "the state column is cut off";
+
+  window.resize(300, 200);
+  EXPECT_EQ(window.size(), QSize(588, 440));
+  EXPECT_EQ(list->geometry(), QRect(2, 150, 580, 248));
+  EXPECT_EQ(list->columnWidth(2), 250);
 }
 
 TEST_F(ConverterWindowTest, JobListIsAFiveColumnReportWithoutSorting) {
@@ -116,12 +150,15 @@ TEST_F(ConverterWindowTest, JobListIsAFiveColumnReportWithoutSorting) {
   QTableView* list = Control<QTableView>("超级列表框");
   ASSERT_NE(list, nullptr);
   const char* headers[] = {"编号", "文件名", "文件地址", "文件大小(/M)", "状态"};
-  const int widths[] = {50, 150, 250, 100, 50};
+  const int widths[] = {50, 150, 250, 100};
   ASSERT_EQ(list->model()->columnCount(), 5);
-  for (int column = 0; column < 5; ++column) {
+  for (int column = 0; column < 5; ++column)
     EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(headers[column]));
+  for (int column = 0; column < 4; ++column)
     EXPECT_EQ(list->columnWidth(column), widths[column]);
-  }
+  // The state column holds its widest text whole.
+  EXPECT_GE(list->columnWidth(4), list->fontMetrics().horizontalAdvance(QStringLiteral("转换中 100%")));
+  EXPECT_GE(list->columnWidth(4), 50);
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_TRUE(list->showGrid());
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);

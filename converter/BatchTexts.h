@@ -1,0 +1,17 @@
+// The texts a batch shows: a row's state and the status line while it runs
+// and at its end. Pure, any thread.
+#pragma once
+
+#include "converter/CConversionBatch.h"
+
+#include <QString>
+
+// "" waiting, "转换中" or "转换中 37%" converting, "OK", "失败".
+QString JobStateText(CJobState state, int percent);
+// "正在转换: 已完成 3/32, 已用 0:12, 剩余 1:05": rows done (converted or
+// failed) of all, the time since the start and the time still to go
+// ("--:--" until it can be told).
+QString BatchStatusText(const CBatchReport& report);
+// "所有操作已完成!", or after a stop "已停止, 已完成 3/32"; either followed
+// by " 失败: N" when rows failed.
+QString BatchEndText(const CBatchReport& report);

@@ -1,0 +1,32 @@
+// A batch worker's converter on the real engine: the worker thread's own COM
+// apartment and AudioConvert component, which leaves the WavDest module to
+// the window's component (WavDestInstallation::kDoneByOwner).
+//
+// Made, used and destroyed on the worker's thread (CConvertWorker.h);
+// Stop and Progress from any thread.
+#pragma once
+
+#include "conversion/AudioConvert.h"
+#include "conversion/CConversionControl.h"
+#include "converter/CComApartment.h"
+#include "converter/CConvertWorker.h"
+
+class CAudioConvertWorker final : public CConvertWorker {
+ public:
+  CAudioConvertWorker() : m_convert(WavDestInstallation::kDoneByOwner) {}
+  CAudioConvertWorker(const CAudioConvertWorker&) = delete;
+  CAudioConvertWorker& operator=(const CAudioConvertWorker&) = delete;
+
+  int Convert(const std::string& source, const std::string& target, int formatIndex) override {
+    return m_apartment.Initialised() ? m_convert.Convert(source, target, formatIndex, m_control) : 0;
+  }
+  void Stop() override { m_control.Stop(); }
+  double Progress() const override { return m_control.Progress(); }
+
+ private:
+  // First, so that it is made before and ends after every COM object of the
+  // component.
+  CComApartment m_apartment;
+  AudioConvert m_convert;
+  CConversionControl m_control;
+};

@@ -1,0 +1,149 @@
+#include "converter/CConversionBatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::int64_t WeightOf(const CBatchJob& job) { return std::max<std::int64_t>(job.weight, 1); }
+
+}  // namespace
+
+CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory)
+    : m_formatIndex(formatIndex), m_factory(std::move(factory)), m_started(std::chrono::steady_clock::now()) {
+  m_jobs.reserve(jobs.size());
+  for (CBatchJob& job : jobs)
+    m_jobs.push_back(Job{std::move(job)});
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(workers, 1)), m_jobs.size());
+  m_slots.resize(count);
+  m_running = static_cast<int>(count);
+  m_finished = m_started;
+  m_threads.reserve(count);
+  for (std::size_t slot = 0; slot < count; ++slot)
+    m_threads.emplace_back([this, slot] { WorkerMain(slot); });
+}
+
+CConversionBatch::~CConversionBatch() {
+  Stop();
+  for (std::thread& thread : m_threads)
+    thread.join();
+}
+
+void CConversionBatch::Stop() {
+  std::lock_guard guard(m_lock);
+  m_stopped = true;
+  for (const Slot& slot : m_slots)
+    if (slot.worker)
+      slot.worker->Stop();
+}
+
+bool CConversionBatch::Stopping() const {
+  std::lock_guard guard(m_lock);
+  return m_stopped;
+}
+
+void CConversionBatch::WorkerMain(std::size_t slot) {
+  {
+    std::unique_ptr<CConvertWorker> worker = m_factory();
+    {
+      std::lock_guard guard(m_lock);
+      m_slots[slot].worker = worker.get();
+      // A stop that came while the worker was being made did not reach it.
+      if (m_stopped)
+        worker->Stop();
+    }
+    for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
+      const CBatchJob& what = m_jobs[static_cast<std::size_t>(job)].job;
+      // A second attempt at once catches a passing failure (a file still
+      // being written, a busy device) without holding up the rest.
+      const bool converted = worker->Convert(what.source, what.target, m_formatIndex) == 1 ||
+                             (!Stopping() && worker->Convert(what.source, what.target, m_formatIndex) == 1);
+      FinishJob(slot, job, converted);
+    }
+    std::lock_guard guard(m_lock);
+    m_slots[slot].worker = nullptr;
+  }
+  // The converter is gone (and with it whatever the worker's thread held)
+  // before the batch reports its end.
+  std::lock_guard guard(m_lock);
+  if (--m_running == 0)
+    m_finished = std::chrono::steady_clock::now();
+}
+
+int CConversionBatch::TakeJob(std::size_t slot) {
+  std::lock_guard guard(m_lock);
+  m_slots[slot].job = -1;
+  if (m_stopped || m_nextJob >= m_jobs.size())
+    return -1;
+  const int job = static_cast<int>(m_nextJob++);
+  m_jobs[static_cast<std::size_t>(job)].state = CJobState::kConverting;
+  m_slots[slot].job = job;
+  m_lastStarted = job;
+  return job;
+}
+
+void CConversionBatch::FinishJob(std::size_t slot, int job, bool converted) {
+  std::lock_guard guard(m_lock);
+  // A conversion that a stop ended did not fail: its job waits again.
+  m_jobs[static_cast<std::size_t>(job)].state =
+      converted ? CJobState::kConverted : (m_stopped ? CJobState::kWaiting : CJobState::kFailed);
+  m_slots[slot].job = -1;
+}
+
+int CConversionBatch::PercentLocked(const Slot& slot) const {
+  const double share = slot.worker ? slot.worker->Progress() : -1.0;
+  return share < 0 ? -1 : static_cast<int>(std::floor(std::min(share, 1.0) * 100.0));
+}
+
+CBatchReport CConversionBatch::Report() {
+  std::lock_guard guard(m_lock);
+  CBatchReport report;
+  report.total = static_cast<int>(m_jobs.size());
+  report.lastStarted = m_lastStarted;
+  report.stopped = m_stopped;
+  report.finished = m_running == 0;
+
+  std::vector<int> percents(m_jobs.size(), -1);
+  for (const Slot& slot : m_slots)
+    if (slot.job >= 0)
+      percents[static_cast<std::size_t>(slot.job)] = PercentLocked(slot);
+
+  double weightDone = 0;
+  double weightAll = 0;
+  for (std::size_t index = 0; index < m_jobs.size(); ++index) {
+    Job& job = m_jobs[index];
+    const double weight = static_cast<double>(WeightOf(job.job));
+    weightAll += weight;
+    const int percent = job.state == CJobState::kConverting ? percents[index] : -1;
+    switch (job.state) {
+      case CJobState::kConverted:
+        ++report.converted;
+        weightDone += weight;
+        break;
+      case CJobState::kFailed:
+        ++report.failed;
+        weightDone += weight;
+        break;
+      case CJobState::kConverting:
+        weightDone += weight * std::max(percent, 0) / 100.0;
+        break;
+      case CJobState::kWaiting:
+        break;
+    }
+    if (job.state != job.reportedState || percent != job.reportedPercent) {
+      report.changed.push_back({static_cast<int>(index), job.state, percent});
+      job.reportedState = job.state;
+      job.reportedPercent = percent;
+    }
+  }
+  report.share = weightAll > 0 ? weightDone / weightAll : 1.0;
+
+  const auto now = report.finished ? m_finished : std::chrono::steady_clock::now();
+  report.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_started);
+  if (report.finished)
+    report.remaining = std::chrono::milliseconds(0);
+  else if (report.share > 0)
+    report.remaining = std::chrono::milliseconds(
+        static_cast<std::int64_t>(static_cast<double>(report.elapsed.count()) * (1.0 - report.share) / report.share));
+  return report;
+}

@@ -1,0 +1,114 @@
+// One batch of conversions on worker threads, without a window: the
+// converter window drives it, and so can any other front end.
+//
+// The rules: jobs start in their order, each on the next free worker; a job
+// whose conversion gives 0 is tried once more at once, on the same worker,
+// and then counts as failed. With one worker the conversions run exactly
+// in job order. Stop ends every running conversion at once (each worker's
+// Stop) and starts no more; the jobs that did not finish go back to
+// waiting.
+//
+// Threads: the constructor starts the workers and returns; each worker
+// makes its converter on its own thread through the factory, uses it for
+// its jobs and destroys it there. Stop and Report may be called from any
+// thread and never wait for a conversion: they take the batch's lock, which
+// the workers hold only to hand out jobs and record results. The destructor
+// stops the batch and joins the workers, which ends their conversions
+// first.
+#pragma once
+
+#include "converter/CConvertWorker.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CBatchJob {
+  std::string source;  // the file's own bytes
+  std::string target;  // claimed for this job alone
+  // The job's share of the batch's progress: the source's size, say. A job
+  // of weight 0 counts as 1.
+  std::int64_t weight = 1;
+};
+
+enum class CJobState { kWaiting, kConverting, kConverted, kFailed };
+
+struct CJobProgress {
+  int job = 0;
+  CJobState state = CJobState::kWaiting;
+  // Whole percent done while converting; -1 when not known.
+  int percent = -1;
+};
+
+// What changed since the previous report, and where the batch stands.
+struct CBatchReport {
+  std::vector<CJobProgress> changed;  // in job order
+  int total = 0;
+  int converted = 0;
+  int failed = 0;
+  int lastStarted = -1;  // the job that started last, -1 before the first
+  double share = 0.0;    // of the whole batch, by weight, 0 to 1
+  std::chrono::milliseconds elapsed{0};
+  std::chrono::milliseconds remaining{-1};  // -1 until it can be told
+  bool stopped = false;   // Stop was asked for
+  bool finished = false;  // every worker has ended; nothing changes any more
+};
+
+class CConversionBatch {
+ public:
+  // Called once on each worker's thread; never gives null.
+  using WorkerFactory = std::function<std::unique_ptr<CConvertWorker>()>;
+
+  // Starts min(`workers`, number of jobs) workers (at least one when there
+  // are jobs), which convert every job in format `formatIndex`.
+  CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory);
+  ~CConversionBatch();
+  CConversionBatch(const CConversionBatch&) = delete;
+  CConversionBatch& operator=(const CConversionBatch&) = delete;
+
+  void Stop();
+  // Takes what changed since the last report (the first reports every job
+  // that left the waiting state) with the batch's totals.
+  CBatchReport Report();
+
+ private:
+  struct Job {
+    CBatchJob job;
+    CJobState state = CJobState::kWaiting;
+    int reportedPercent = -1;
+    CJobState reportedState = CJobState::kWaiting;
+  };
+  // What a worker converts now, so that Stop and Report reach it.
+  struct Slot {
+    CConvertWorker* worker = nullptr;
+    int job = -1;
+  };
+
+  void WorkerMain(std::size_t slot);
+  // The next job for the worker in `slot`, marked converting; -1 when none
+  // is left or the batch is stopping.
+  int TakeJob(std::size_t slot);
+  void FinishJob(std::size_t slot, int job, bool converted);
+  bool Stopping() const;
+  int PercentLocked(const Slot& slot) const;
+
+  const int m_formatIndex;
+  const WorkerFactory m_factory;
+  const std::chrono::steady_clock::time_point m_started;
+
+  mutable std::mutex m_lock;
+  std::vector<Job> m_jobs;
+  std::vector<Slot> m_slots;
+  std::size_t m_nextJob = 0;
+  int m_lastStarted = -1;
+  int m_running = 0;  // workers not yet ended
+  bool m_stopped = false;
+  std::chrono::steady_clock::time_point m_finished;
+
+  std::vector<std::thread> m_threads;  // last: started once the rest exists
+};
