@@ -11,13 +11,14 @@
 
 namespace {
 
-// The scan never reaches the engine; the window only asks it for formats.
+// The scan never reaches the engine; the window only asks it for formats,
+// and without a batch it makes no worker.
 class CIdleEngine final : public CConvertEngine {
  public:
   int PrepareConverter() override { return 1; }
   int GetFormatCount() override { return 0; }
   std::string GetFormatName(int) override { return std::string(); }
-  int Convert(const std::string&, const std::string&, int) override { return 0; }
+  std::unique_ptr<CConvertWorker> CreateWorker() override { return nullptr; }
 };
 
 class CFixedBrowser final : public CFolderBrowser {

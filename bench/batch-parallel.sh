@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# bench/run batch-parallel: 32 one-minute WAV files (44100 Hz, stereo, 16
+# bits) converted to MP3 128 kbit/s 44100 Hz stereo in RIFF/WAVE by the
+# converter window's batch on the real engine with its own number of
+# workers (the number of cores), against `xargs -P$(nproc)` running the
+# ffmpeg command once per file, and against a sequential loop of the same
+# command, in the same run. Each side runs three times, alternating, as
+# whole processes timed from outside; the figures are ratios of the median
+# wall times. Peak memory: the batch process's against the sum of the ffmpeg
+# processes' peaks in an xargs run (medians). Then one batch for each of
+# 1, 2, 4, 8 and all cores' workers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib/side-by-side.sh
+
+driver=$BENCH_BUILD_DIR/bench/converter_batch_window
+[ -x "$driver" ] || { echo "batch-parallel: $driver was not built (conversion engine missing?)" >&2; exit 1; }
+work=$(mktemp -d /tmp/batch-parallel-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src" "$work/data"
+export XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
+cores=$(nproc)
+files=32
+
+for i in $(seq -w 1 $files); do
+  ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((200 + 10#$i * 20)):duration=60" \
+    -f lavfi -i "anoisesrc=duration=60:amplitude=0.05" -filter_complex amix=inputs=2 \
+    -ac 2 -ar 44100 -c:a pcm_s16le "$work/src/track$i.wav"
+done
+
+# batch_with N FOLDER: the window's batch on N workers (0: its own number).
+batch_with() {
+  local workers=$1 folder=$2 rows ok
+  rm -rf "$folder" && mkdir "$folder"
+  if [ "$workers" -gt 0 ]; then
+    "$driver" -j "$workers" "$work/src" "$folder" >"$work/out"
+  else
+    measure "$work/batch.kib" "$driver" "$work/src" "$folder" >"$work/out"
+  fi
+  read -r _ rows _ ok <"$work/out"
+  [ "$rows" -eq $files ] && [ "$ok" -eq $files ] || { echo "batch-parallel: $ok of $rows rows converted" >&2; return 1; }
+}
+batch() { batch_with 0 "$work/batch"; }
+# The same ffmpeg command once per file, $cores at a time; each under
+# /usr/bin/time, which appends the process's peak to one list.
+xargs_run() {
+  rm -rf "$work/xargs" "$work/xargs.rss" && mkdir "$work/xargs"
+  (cd "$work/src" && printf '%s\0' *.wav |
+    xargs -0 -I{} -P "$cores" /usr/bin/time -a -f "%M" -o "$work/xargs.rss" \
+      ffmpeg -nostdin -v error -y -i {} -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav "$work/xargs/{}.mp3")
+  [ "$(wc -l <"$work/xargs.rss")" -eq $files ] || { echo "batch-parallel: not every ffmpeg ran" >&2; return 1; }
+  awk '{ sum += $1 } END { print sum }' "$work/xargs.rss" >>"$work/xargs.kib"
+}
+sequential() {
+  rm -rf "$work/loop" && mkdir "$work/loop"
+  for file in "$work"/src/*.wav; do
+    ffmpeg -nostdin -v error -y -i "$file" -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav \
+      "$work/loop/$(basename "$file" .wav).mp3"
+  done
+}
+
+# Three rounds, the three sides alternating within each.
+batch_s=() xargs_s=() loop_s=()
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+for round in 1 2 3; do
+  t0=$EPOCHREALTIME; batch
+  t1=$EPOCHREALTIME; xargs_run
+  t2=$EPOCHREALTIME; sequential
+  t3=$EPOCHREALTIME
+  batch_s+=("$(seconds "$t0" "$t1")") xargs_s+=("$(seconds "$t1" "$t2")") loop_s+=("$(seconds "$t2" "$t3")")
+done
+expect_mp3s batch-parallel "$work/batch" $files track$files.mp3
+expect_mp3s batch-parallel "$work/xargs" $files track$files.wav.mp3
+expect_mp3s batch-parallel "$work/loop" $files track$files.mp3
+
+batch_med=$(median "${batch_s[@]}")
+xargs_med=$(median "${xargs_s[@]}")
+loop_med=$(median "${loop_s[@]}")
+mapfile -t batch_kib <"$work/batch.kib"
+mapfile -t xargs_kib <"$work/xargs.kib"
+batch_mem=$(median "${batch_kib[@]}")
+xargs_mem=$(median "${xargs_kib[@]}")
+
+echo "$files files of 60 s on $cores cores (medians of 3 runs)"
+echo "  window batch, $cores workers: ${batch_med} s, peak ${batch_mem} KB"
+echo "  xargs -P$cores ffmpeg:         ${xargs_med} s, ffmpeg peaks summed ${xargs_mem} KB"
+echo "  sequential ffmpeg loop:     ${loop_med} s"
+
+echo "workers  wall s  speed-up over the loop"
+for workers in 1 2 4 8 "$cores"; do
+  t0=$EPOCHREALTIME
+  batch_with "$workers" "$work/table"
+  t1=$EPOCHREALTIME
+  expect_mp3s batch-parallel "$work/table" $files track$files.mp3
+  awk -v n="$workers" -v s="$(seconds "$t0" "$t1")" -v l="$loop_med" 'BEGIN { printf "%7d  %6.2f  %5.2f\n", n, s, l / s }'
+done
+
+wanted=$((cores < files ? cores : files))
+awk -v b="$batch_med" -v l="$loop_med" -v w="$wanted" 'BEGIN {
+  printf "batch-parallel speed-up over the sequential loop: %.2f (target >= %.1f)\n", l / b, 0.8 * w }'
+awk -v b="$batch_mem" -v x="$xargs_mem" 'BEGIN {
+  printf "batch-parallel peak memory: %.2f of the ffmpeg processes'"'"' sum (target <= 0.5)\n", b / x }'
+awk -v b="$batch_med" -v x="$xargs_med" 'BEGIN { printf "batch-parallel: %.2f (target <= 1.1)\n", b / x }'
