@@ -7,19 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
-
-driver=$BENCH_BUILD_DIR/bench/converter_batch_window
-[ -x "$driver" ] || { echo "batch-latency: $driver was not built (conversion engine missing?)" >&2; exit 1; }
-work=$(mktemp -d /tmp/batch-latency-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src" "$work/data"
-export XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
-
-for i in 1 2 3 4; do
-  ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((300 + i * 110)):duration=600" \
-    -f lavfi -i "anoisesrc=duration=600:amplitude=0.05" -filter_complex amix=inputs=2 \
-    -ac 2 -ar 44100 -c:a pcm_s16le "$work/src/long$i.wav"
-done
+source bench/lib/batch-tracks.sh
+batch_setup batch-latency
+driver=$DRIVER work=$WORK
+make_tracks "$work/src" 4 600
 
 worst=0
 for round in 1 2 3; do
@@ -29,7 +20,7 @@ for round in 1 2 3; do
   t1=$EPOCHREALTIME
   read -r _ rows _ ok <"$work/report"
   [ "$rows" -eq 4 ] && [ "$ok" -eq 4 ] || { echo "batch-latency: $ok of $rows rows converted" >&2; exit 1; }
-  expect_mp3s batch-latency "$work/out" 4 long4.mp3
+  expect_mp3s batch-latency "$work/out" 4 track4.mp3
   late=$(awk '$1 == "latency" { print $2 }' "$work/report")
   awk -v r="$round" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" -v l="$late" \
     'BEGIN { printf "run %d: %.1f s, worst lateness of the 10 ms timer %d ms\n", r, s, l }'

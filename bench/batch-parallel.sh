@@ -12,21 +12,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
-
-driver=$BENCH_BUILD_DIR/bench/converter_batch_window
-[ -x "$driver" ] || { echo "batch-parallel: $driver was not built (conversion engine missing?)" >&2; exit 1; }
-work=$(mktemp -d /tmp/batch-parallel-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src" "$work/data"
-export XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
+source bench/lib/batch-tracks.sh
+batch_setup batch-parallel
+driver=$DRIVER work=$WORK
 cores=$(nproc)
 files=32
-
-for i in $(seq -w 1 $files); do
-  ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((200 + 10#$i * 20)):duration=60" \
-    -f lavfi -i "anoisesrc=duration=60:amplitude=0.05" -filter_complex amix=inputs=2 \
-    -ac 2 -ar 44100 -c:a pcm_s16le "$work/src/track$i.wav"
-done
+make_tracks "$work/src" $files 60
 
 # batch_with N FOLDER: the window's batch on N workers (0: its own number).
 batch_with() {

@@ -8,19 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
-
-driver=$BENCH_BUILD_DIR/bench/converter_batch_window
-[ -x "$driver" ] || { echo "batch: $driver was not built (conversion engine missing?)" >&2; exit 1; }
-work=$(mktemp -d /tmp/converter-batch-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src" "$work/data"
-export XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
-
-for i in $(seq -w 1 32); do
-  ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((200 + 10#$i * 20)):duration=60" \
-    -f lavfi -i "anoisesrc=duration=60:amplitude=0.05" -filter_complex amix=inputs=2 \
-    -ac 2 -ar 44100 -c:a pcm_s16le "$work/src/track$i.wav"
-done
+source bench/lib/batch-tracks.sh
+batch_setup batch
+driver=$DRIVER work=$WORK
+make_tracks "$work/src" 32 60
 
 batch() {
   rm -rf "$work/batch" && mkdir "$work/batch"

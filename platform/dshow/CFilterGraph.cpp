@@ -21,6 +21,21 @@ bool IsRenderer(IBaseFilter* filter) {
   return false;
 }
 
+// What the streams tell through `ask`, the one `better` prefers: S_OK, or
+// E_NOTIMPL when no stream can tell.
+template <typename Better>
+HRESULT AskStreams(const std::vector<ComPtr<IMediaSeeking>>& streams, HRESULT (IMediaSeeking::*ask)(LONGLONG*),
+                   LONGLONG& result, Better better) {
+  HRESULT hr = E_NOTIMPL;
+  for (const ComPtr<IMediaSeeking>& stream : streams) {
+    LONGLONG told = 0;
+    if (FAILED((stream.Get()->*ask)(&told))) continue;
+    if (hr != S_OK || better(told, result)) result = told;
+    hr = S_OK;
+  }
+  return hr;
+}
+
 }  // namespace
 
 CFilterGraph::CFilterGraph() = default;
@@ -324,25 +339,13 @@ std::vector<ComPtr<IMediaSeeking>> CFilterGraph::StreamsLocked() const {
 HRESULT CFilterGraph::GetDuration(LONGLONG* pDuration) {
   if (!pDuration) return E_POINTER;
   std::lock_guard guard(m_graphLock);
-  HRESULT result = E_NOTIMPL;
-  for (const ComPtr<IMediaSeeking>& stream : StreamsLocked()) {
-    LONGLONG duration = 0;
-    if (FAILED(stream->GetDuration(&duration))) continue;
-    if (result != S_OK || duration > *pDuration) *pDuration = duration;
-    result = S_OK;
-  }
-  return result;
+  return AskStreams(StreamsLocked(), &IMediaSeeking::GetDuration, *pDuration,
+                    [](LONGLONG told, LONGLONG best) { return told > best; });
 }
 
 HRESULT CFilterGraph::GetCurrentPosition(LONGLONG* pCurrent) {
   if (!pCurrent) return E_POINTER;
   std::lock_guard guard(m_graphLock);
-  HRESULT result = E_NOTIMPL;
-  for (const ComPtr<IMediaSeeking>& stream : StreamsLocked()) {
-    LONGLONG position = 0;
-    if (FAILED(stream->GetCurrentPosition(&position))) continue;
-    if (result != S_OK || position < *pCurrent) *pCurrent = position;
-    result = S_OK;
-  }
-  return result;
+  return AskStreams(StreamsLocked(), &IMediaSeeking::GetCurrentPosition, *pCurrent,
+                    [](LONGLONG told, LONGLONG best) { return told < best; });
 }

@@ -29,6 +29,20 @@ class Graph : public GraphFixture {
     EXPECT_EQ(sink->SetFileName(Wide(target).c_str(), nullptr), S_OK);
     return writer;
   }
+  // A source whose stream never ends, rendered into a writer for `target`;
+  // null when it cannot be rendered.
+  ComPtr<CScriptedSource> RenderEndlessSource(IGraphBuilder* graph, const std::filesystem::path& target) {
+    auto source = ComPtr<CScriptedSource>::Attach(
+        new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+          HRESULT hr = pin.GetDeliveryBuffer(64, sample);
+          if (SUCCEEDED(hr)) sample->SetActualDataLength(64);
+          return hr;
+        }));
+    graph->AddFilter(source.Get(), u"Source");
+    AddWriter(graph, target);
+    if (graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()) != S_OK) return nullptr;
+    return source;
+  }
   ComPtr<IPin> PeerOf(IBaseFilter* filter, PIN_DIRECTION direction) {
     ComPtr<IPin> peer;
     for (const ComPtr<IPin>& pin : PinsOf(filter, direction))
@@ -338,15 +352,8 @@ TEST_F(Graph, StopEndsAStreamThatNeverEnds) {
   auto target = m_folder / "out.raw";
   WriteBytes(target, {'k', 'e', 'e', 'p'});
   ComPtr<IGraphBuilder> graph = NewGraph();
-  auto source = ComPtr<CScriptedSource>::Attach(
-      new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
-        HRESULT hr = pin.GetDeliveryBuffer(64, sample);
-        if (SUCCEEDED(hr)) sample->SetActualDataLength(64);
-        return hr;
-      }));
-  graph->AddFilter(source.Get(), u"Source");
-  AddWriter(graph.Get(), target);
-  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  ComPtr<CScriptedSource> source = RenderEndlessSource(graph.Get(), target);
+  ASSERT_TRUE(source);
   ComPtr<IMediaControl> control;
   ComPtr<IMediaEvent> events;
   graph.As(control);
@@ -371,15 +378,8 @@ TEST_F(Graph, AUserAbortFromAnotherThreadEndsTheRunAndKeepsTheTarget) {
   auto target = m_folder / "out.raw";
   WriteBytes(target, {'k', 'e', 'e', 'p'});
   ComPtr<IGraphBuilder> graph = NewGraph();
-  auto source = ComPtr<CScriptedSource>::Attach(
-      new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
-        HRESULT hr = pin.GetDeliveryBuffer(64, sample);
-        if (SUCCEEDED(hr)) sample->SetActualDataLength(64);
-        return hr;
-      }));
-  graph->AddFilter(source.Get(), u"Source");
-  AddWriter(graph.Get(), target);
-  ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+  ComPtr<CScriptedSource> source = RenderEndlessSource(graph.Get(), target);
+  ASSERT_TRUE(source);
   ComPtr<IMediaControl> control;
   ComPtr<IMediaEvent> events;
   ComPtr<IMediaEventSink> sink;

@@ -1,0 +1,25 @@
+# Sourced by the benchmarks of the converter window's batch: its driver,
+# a private folder, and the WAV files they convert.
+
+# batch_setup BENCH: checks the driver (DRIVER), makes the work folder
+# (WORK, removed at exit) with src/ and the private data folder in it.
+batch_setup() {
+  DRIVER=$BENCH_BUILD_DIR/bench/converter_batch_window
+  [ -x "$DRIVER" ] || { echo "$1: $DRIVER was not built (conversion engine missing?)" >&2; exit 1; }
+  WORK=$(mktemp -d "/tmp/$1-bench.XXXXXX")
+  trap 'rm -rf "$WORK"' EXIT
+  mkdir -p "$WORK/src" "$WORK/data"
+  export XDG_DATA_HOME=$WORK/data QT_QPA_PLATFORM=offscreen
+}
+
+# make_tracks FOLDER COUNT SECONDS: COUNT WAV files (44100 Hz, stereo, 16
+# bits) of a tone each and a little noise, so the encoder has real work;
+# trackNN.wav, numbered from 01.
+make_tracks() {
+  local folder=$1 count=$2 seconds=$3 i
+  for i in $(seq -w 1 "$count"); do
+    ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((200 + 10#$i * 20)):duration=$seconds" \
+      -f lavfi -i "anoisesrc=duration=$seconds:amplitude=0.05" -filter_complex amix=inputs=2 \
+      -ac 2 -ar 44100 -c:a pcm_s16le "$folder/track$i.wav"
+  done
+}
