@@ -32,8 +32,9 @@ batch_with() {
   [ "$rows" -eq $files ] && [ "$ok" -eq $files ] || { echo "batch-parallel: $ok of $rows rows converted" >&2; return 1; }
 }
 batch() { batch_with 0 "$work/batch"; }
-# The same ffmpeg command once per file, $cores at a time; each under
-# /usr/bin/time, which appends the process's peak to one list.
+# ffmpeg_one's command once per file, $cores at a time, spelt out since xargs
+# runs programs, not shell functions; each under /usr/bin/time, which appends
+# the process's peak to one list.
 xargs_run() {
   rm -rf "$work/xargs" "$work/xargs.rss" && mkdir "$work/xargs"
   (cd "$work/src" && printf '%s\0' *.wav |
@@ -42,13 +43,7 @@ xargs_run() {
   [ "$(wc -l <"$work/xargs.rss")" -eq $files ] || { echo "batch-parallel: not every ffmpeg ran" >&2; return 1; }
   awk '{ sum += $1 } END { print sum }' "$work/xargs.rss" >>"$work/xargs.kib"
 }
-sequential() {
-  rm -rf "$work/loop" && mkdir "$work/loop"
-  for file in "$work"/src/*.wav; do
-    ffmpeg -nostdin -v error -y -i "$file" -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav \
-      "$work/loop/$(basename "$file" .wav).mp3"
-  done
-}
+sequential() { ffmpeg_loop "$work/src" "$work/loop"; }
 
 # Three rounds, the three sides alternating within each.
 batch_s=() xargs_s=() loop_s=()

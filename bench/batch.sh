@@ -20,13 +20,7 @@ batch() {
   read -r _ rows _ ok <"$work/out"
   [ "$rows" -eq 32 ] && [ "$ok" -eq 32 ] || { echo "batch: $ok of $rows rows converted" >&2; return 1; }
 }
-peer() {
-  rm -rf "$work/ffmpeg" && mkdir "$work/ffmpeg"
-  for file in "$work"/src/*.wav; do
-    ffmpeg -nostdin -v error -y -i "$file" -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav \
-      "$work/ffmpeg/$(basename "$file" .wav).mp3"
-  done
-}
+peer() { ffmpeg_loop "$work/src" "$work/ffmpeg"; }
 side_by_side batch peer
 
 for side in batch ffmpeg; do

@@ -23,3 +23,19 @@ make_tracks() {
       -ac 2 -ar 44100 -c:a pcm_s16le "$folder/track$i.wav"
   done
 }
+
+# ffmpeg_one SOURCE TARGET: the peer's command for one file, to the batch's
+# format: MP3 128 kbit/s 44100 Hz stereo in RIFF/WAVE.
+ffmpeg_one() {
+  ffmpeg -nostdin -v error -y -i "$1" -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav "$2"
+}
+
+# ffmpeg_loop SOURCE-FOLDER TARGET-FOLDER: ffmpeg_one for each WAV file, one
+# after another, into a fresh TARGET-FOLDER; trackNN.wav becomes trackNN.mp3.
+ffmpeg_loop() {
+  local file
+  rm -rf "$2" && mkdir "$2"
+  for file in "$1"/*.wav; do
+    ffmpeg_one "$file" "$2/$(basename "$file" .wav).mp3"
+  done
+}

@@ -29,19 +29,31 @@ class Graph : public GraphFixture {
     EXPECT_EQ(sink->SetFileName(Wide(target).c_str(), nullptr), S_OK);
     return writer;
   }
-  // A source whose stream never ends, rendered into a writer for `target`;
-  // null when it cannot be rendered.
-  ComPtr<CScriptedSource> RenderEndlessSource(IGraphBuilder* graph, const std::filesystem::path& target) {
+  // A running graph whose source never ends, writing over `target`, which
+  // holds "keep"; its source is null when it could not be started.
+  struct EndlessRun {
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<CScriptedSource> source;
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
+  };
+  EndlessRun StartEndlessRun(const std::filesystem::path& target) {
+    WriteBytes(target, {'k', 'e', 'e', 'p'});
+    EndlessRun run;
+    run.graph = NewGraph();
     auto source = ComPtr<CScriptedSource>::Attach(
         new CScriptedSource({PcmType(1, 8000, 16)}, [](int, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
           HRESULT hr = pin.GetDeliveryBuffer(64, sample);
           if (SUCCEEDED(hr)) sample->SetActualDataLength(64);
           return hr;
         }));
-    graph->AddFilter(source.Get(), u"Source");
-    AddWriter(graph, target);
-    if (graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()) != S_OK) return nullptr;
-    return source;
+    run.graph->AddFilter(source.Get(), u"Source");
+    AddWriter(run.graph.Get(), target);
+    if (run.graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()) != S_OK ||
+        FAILED(run.graph.As(run.control)) || FAILED(run.graph.As(run.events)) || run.control->Run() != S_OK)
+      return run;
+    run.source = std::move(source);
+    return run;
   }
   ComPtr<IPin> PeerOf(IBaseFilter* filter, PIN_DIRECTION direction) {
     ComPtr<IPin> peer;
@@ -349,25 +361,17 @@ TEST_F(Graph, WriteErrorPartWayAbortsAndLeavesNothing) {
 }
 
 TEST_F(Graph, StopEndsAStreamThatNeverEnds) {
-  auto target = m_folder / "out.raw";
-  WriteBytes(target, {'k', 'e', 'e', 'p'});
-  ComPtr<IGraphBuilder> graph = NewGraph();
-  ComPtr<CScriptedSource> source = RenderEndlessSource(graph.Get(), target);
-  ASSERT_TRUE(source);
-  ComPtr<IMediaControl> control;
-  ComPtr<IMediaEvent> events;
-  graph.As(control);
-  graph.As(events);
-  ASSERT_EQ(control->Run(), S_OK);
+  EndlessRun run = StartEndlessRun(m_folder / "out.raw");
+  ASSERT_TRUE(run.source);
   LONG code = -1;
-  EXPECT_EQ(events->WaitForCompletion(50, &code), E_ABORT);
+  EXPECT_EQ(run.events->WaitForCompletion(50, &code), E_ABORT);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(control->Stop(), S_OK);
-  EXPECT_GT(source->Delivered(), 0);
-  int delivered = source->Delivered();
-  EXPECT_EQ(source->Delivered(), delivered) << "the thread has ended";
-  EXPECT_EQ(events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
-  EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(run.control->Stop(), S_OK);
+  EXPECT_GT(run.source->Delivered(), 0);
+  int delivered = run.source->Delivered();
+  EXPECT_EQ(run.source->Delivered(), delivered) << "the thread has ended";
+  EXPECT_EQ(run.events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
+  EXPECT_EQ(ReadBytes(m_folder / "out.raw"), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"});
 }
 
@@ -375,34 +379,26 @@ TEST_F(Graph, StopEndsAStreamThatNeverEnds) {
 // wait at once; stopping the graph then leaves the existing target as it
 // was and nothing beside it.
 TEST_F(Graph, AUserAbortFromAnotherThreadEndsTheRunAndKeepsTheTarget) {
-  auto target = m_folder / "out.raw";
-  WriteBytes(target, {'k', 'e', 'e', 'p'});
-  ComPtr<IGraphBuilder> graph = NewGraph();
-  ComPtr<CScriptedSource> source = RenderEndlessSource(graph.Get(), target);
-  ASSERT_TRUE(source);
-  ComPtr<IMediaControl> control;
-  ComPtr<IMediaEvent> events;
+  EndlessRun run = StartEndlessRun(m_folder / "out.raw");
+  ASSERT_TRUE(run.source);
   ComPtr<IMediaEventSink> sink;
   ComPtr<IMediaSeeking> seeking;
-  ASSERT_EQ(graph.As(control), S_OK);
-  ASSERT_EQ(graph.As(events), S_OK);
-  ASSERT_EQ(graph.As(sink), S_OK);
-  ASSERT_EQ(graph.As(seeking), S_OK);
+  ASSERT_EQ(run.graph.As(sink), S_OK);
+  ASSERT_EQ(run.graph.As(seeking), S_OK);
   LONGLONG duration = 0;
   EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL) << "the scripted stream has no length";
 
-  ASSERT_EQ(control->Run(), S_OK);
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     sink->Notify(EC_USERABORT, 0, 0);
   });
   LONG code = 0;
-  EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(run.events->WaitForCompletion(10000, &code), S_OK);
   EXPECT_EQ(code, EC_USERABORT);
   stopper.join();
-  EXPECT_EQ(control->Stop(), S_OK);
-  EXPECT_GT(source->Delivered(), 0);
-  EXPECT_EQ(ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(run.control->Stop(), S_OK);
+  EXPECT_GT(run.source->Delivered(), 0);
+  EXPECT_EQ(ReadBytes(m_folder / "out.raw"), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"});
 }
 
