@@ -377,4 +377,26 @@ TEST_F(BatchFaultsTest, ASourceReplacedByAPipeFailsItsRow) {
   EXPECT_EQ(Entries(Output()), (std::vector<std::string>{"a.mp3", "c.mp3"}));
 }
 
+// Closing the window while rows convert stops them at once on the real
+// engine: the window closes, an existing target is as it was and nothing
+// half-written is left beside it.
+TEST_F(BatchFaultsTest, ClosingTheWindowMidConversionLeavesNothingBehind) {
+  MakeSources({"a.wav", "b.wav"}, 300.0);
+  Open();
+  m_window->SetWorkerCount(2);
+  m_window->show();
+  std::ofstream(Output() / "a.mp3") << "old target";
+  Control<QPushButton>("确定按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] {
+    const QString state = m_window->JobList().Row(0).state;
+    return state.startsWith(QStringLiteral("转换中 ")) && state != QStringLiteral("转换中 0%");
+  })) << "row a was not seen converting";
+  m_window->close();
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
+  EXPECT_FALSE(m_window->BatchRunning());
+  EXPECT_EQ(States(), (std::vector<QString>{QString(), QString()}));
+  EXPECT_EQ(Entries(Output()), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(ReadAll(Output() / "a.mp3"), "old target");
+}
+
 }  // namespace
