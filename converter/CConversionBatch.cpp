@@ -46,11 +46,10 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
   {
     std::unique_ptr<CConvertWorker> worker = m_factory();
     {
+      // From here on a stop reaches the worker; one that came earlier keeps
+      // it from taking a job.
       std::lock_guard guard(m_lock);
       m_slots[slot].worker = worker.get();
-      // A stop that came while the worker was being made did not reach it.
-      if (m_stopped)
-        worker->Stop();
     }
     for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
       const CBatchJob& what = m_jobs[static_cast<std::size_t>(job)].job;
