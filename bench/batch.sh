@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # bench/run batch: 32 one-minute WAV files (44100 Hz, stereo, 16 bits)
 # converted to MP3 128 kbit/s 44100 Hz stereo in RIFF/WAVE by the converter
-# window's batch (real engine, scripted clicks), against a sequential ffmpeg
-# loop writing the same format to the same container, in the same run. Each
-# side runs three times, alternating, as whole processes timed from outside;
-# the figure is the ratio of the median wall times, batch / ffmpeg.
+# window's batch (real engine, its own number of workers, scripted clicks),
+# against a sequential ffmpeg loop writing the same format to the same
+# container, in the same run. Each side runs three times, alternating, as
+# whole processes timed from outside; the figure is the ratio of the median
+# wall times, batch / ffmpeg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
