@@ -9,8 +9,12 @@ std::int64_t WeightOf(const CBatchJob& job) { return std::max<std::int64_t>(job.
 
 }  // namespace
 
-CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory)
-    : m_formatIndex(formatIndex), m_factory(std::move(factory)), m_started(std::chrono::steady_clock::now()) {
+CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory,
+                                   EndedNotice ended)
+    : m_formatIndex(formatIndex),
+      m_factory(std::move(factory)),
+      m_ended(std::move(ended)),
+      m_started(std::chrono::steady_clock::now()) {
   m_jobs.reserve(jobs.size());
   for (CBatchJob& job : jobs)
     m_jobs.push_back(Job{std::move(job)});
@@ -64,9 +68,15 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
   }
   // The converter is gone (and with it whatever the worker's thread held)
   // before the batch reports its end.
-  std::lock_guard guard(m_lock);
-  if (--m_running == 0)
-    m_finished = std::chrono::steady_clock::now();
+  bool last = false;
+  {
+    std::lock_guard guard(m_lock);
+    last = --m_running == 0;
+    if (last)
+      m_finished = std::chrono::steady_clock::now();
+  }
+  if (last && m_ended)
+    m_ended();
 }
 
 int CConversionBatch::TakeJob(std::size_t slot) {

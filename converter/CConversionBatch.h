@@ -12,9 +12,11 @@
 // makes its converter on its own thread through the factory, uses it for
 // its jobs and destroys it there. Stop and Report may be called from any
 // thread and never wait for a conversion: they take the batch's lock, which
-// the workers hold only to hand out jobs and record results. The destructor
-// stops the batch and joins the workers, which ends their conversions
-// first.
+// the workers hold only to hand out jobs and record results. The last
+// worker to end calls the `ended` notice on its own thread, holding no lock
+// of the batch's, so that a front end need not poll for the end. The
+// destructor stops the batch and joins the workers, which ends their
+// conversions first.
 #pragma once
 
 #include "converter/CConvertWorker.h"
@@ -63,10 +65,15 @@ class CConversionBatch {
  public:
   // Called once on each worker's thread; never gives null.
   using WorkerFactory = std::function<std::unique_ptr<CConvertWorker>()>;
+  // Called once the batch has ended, on the last worker's thread; it may
+  // call Report. A batch without jobs has ended when it is made and makes
+  // no call.
+  using EndedNotice = std::function<void()>;
 
   // Starts min(`workers`, number of jobs) workers (at least one when there
   // are jobs), which convert every job in format `formatIndex`.
-  CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory);
+  CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory,
+                   EndedNotice ended);
   ~CConversionBatch();
   CConversionBatch(const CConversionBatch&) = delete;
   CConversionBatch& operator=(const CConversionBatch&) = delete;
@@ -99,6 +106,7 @@ class CConversionBatch {
 
   const int m_formatIndex;
   const WorkerFactory m_factory;
+  const EndedNotice m_ended;
   const std::chrono::steady_clock::time_point m_started;
 
   mutable std::mutex m_lock;

@@ -66,7 +66,10 @@ T* Place(T* control, const char* name, int x, int y, int width, int height) {
 }  // namespace
 
 CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser)
-    : m_engine(engine), m_browser(browser), m_workerCount(QThread::idealThreadCount()) {
+    : m_engine(engine),
+      m_browser(browser),
+      m_workerCount(QThread::idealThreadCount()),
+      m_batchEnded([this] { ShowBatchProgress(); }) {
   setWindowTitle(QStringLiteral("Quillmoor论坛音频批量转换压缩工具"));
   // It opens at its designed size and place and can grow, never shrink.
   setMinimumSize(kClientWidth, kClientHeight);
@@ -262,8 +265,10 @@ void CConverterWindow::RunBatch() {
   进度条->show();
   停止按钮->setEnabled(true);
   停止按钮->show();
+  // The end shows as soon as it comes, not at the next report.
   m_batch = std::make_unique<CConversionBatch>(std::move(jobs), formatIndex, m_workerCount,
-                                               [this] { return m_engine.CreateWorker(); });
+                                               [this] { return m_engine.CreateWorker(); },
+                                               [this] { m_batchEnded.Wake(); });
   m_batchReports.start();
   ShowBatchProgress();  // an empty list ends at once
 }

@@ -3,7 +3,8 @@
 //
 // Everything here runs on the GUI thread, which never waits for a
 // conversion: the batch converts on worker threads of its own
-// (CConversionBatch) and the window reads its report a few times a second.
+// (CConversionBatch) and the window reads its report a few times a second,
+// and at once when the batch's last worker wakes it at the end.
 // The scan runs on the GUI thread and processes pending window events a few
 // times a second, so rows appear as they come. The source and start buttons
 // are disabled while a scan or a batch runs, so neither can start inside
@@ -16,6 +17,7 @@
 
 #include "converter/CFolderScan.h"
 #include "converter/CJobListModel.h"
+#include "converter/CThreadWakeup.h"
 
 #include <QElapsedTimer>
 #include <QFileIconProvider>
@@ -90,6 +92,8 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   bool m_busy = false;
   bool m_closing = false;
   int m_workerCount;
+  // Before the batch, which wakes it from its last worker until it is gone.
+  CThreadWakeup m_batchEnded;
   std::unique_ptr<CConversionBatch> m_batch;
   QTimer m_batchReports;  // reads the running batch's report
   int m_shownStarted = -1;  // the batch's last started row, as the cursor shows it
