@@ -6,8 +6,17 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// A byte that is not part of valid UTF-8 stands for itself as the lone low
+// surrogate U+DC00 + byte (U+DC80..U+DCFF), as Python's surrogateescape
+// does: file names are bytes, and one that is not UTF-8 must still name its
+// file after a round trip through UTF-16.
+constexpr char32_t kEscapeBase = 0xDC00;
+constexpr char32_t kFirstEscape = 0xDC80;
+constexpr char32_t kLastEscape = 0xDCFF;
+
 // Decodes one code point at `i`, advancing it; invalid or overlong
-// sequences and surrogates give U+FFFD and consume one byte.
+// sequences and encoded surrogates give the escape of their first byte and
+// consume that byte alone.
 char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = byte(i);
@@ -26,23 +35,23 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     extra = 3, cp = lead & 0x07, minimum = 0x10000;
   } else {
     ++i;
-    return kReplacement;
+    return kEscapeBase + lead;
   }
   if (i + extra >= text.size()) {
     ++i;
-    return kReplacement;
+    return kEscapeBase + lead;
   }
   for (int k = 1; k <= extra; ++k) {
     unsigned char next = byte(i + k);
     if ((next & 0xC0) != 0x80) {
       ++i;
-      return kReplacement;
+      return kEscapeBase + lead;
     }
     cp = (cp << 6) | (next & 0x3F);
   }
   if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
     ++i;
-    return kReplacement;
+    return kEscapeBase + lead;
   }
   i += extra + 1;
   return cp;
@@ -94,7 +103,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (cp >= kFirstEscape && cp <= kLastEscape) {
+      out += static_cast<char>(cp - kEscapeBase);
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      // No byte stands behind any other lone surrogate.
       cp = kReplacement;
     }
     AppendUtf8(out, cp);

@@ -1,7 +1,11 @@
 // Text conversion between the system code page and UTF-16.
 //
-// The system code page is UTF-8 here (CP_ACP means CP_UTF8). Bytes that are
-// not valid UTF-8 become U+FFFD; a lone surrogate becomes U+FFFD in UTF-8.
+// The system code page is UTF-8 here (CP_ACP means CP_UTF8). Text is bytes
+// that need not be UTF-8 (a file name is whatever bytes it was made with),
+// so a byte that is not part of valid UTF-8 becomes the lone surrogate
+// U+DC00 + byte in UTF-16, and that surrogate becomes the byte again: bytes
+// survive the round trip to UTF-16 and back unchanged, as with Python's
+// surrogateescape. Any other lone surrogate becomes U+FFFD in UTF-8.
 // Pure functions, callable from any thread.
 #pragma once
 
