@@ -34,20 +34,34 @@ int CReplacementFile::Open(const std::string& target, Staging staging) {
   if (target.empty()) return ENOENT;
   if (target.back() == '/') return EISDIR;
   std::size_t slash = target.rfind('/');
-  m_target = target;
-  m_folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  m_folder = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!m_folder) return errno;
+  m_name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return OpenInFolder(staging);
+}
 
+int CReplacementFile::OpenIn(int folder, const std::string& name, Staging staging) {
+  Discard();
+  if (name.empty() || name == "." || name == "..") return name.empty() ? ENOENT : EISDIR;
+  if (name.find('/') != std::string::npos) return EINVAL;
+  m_folder = UniqueFd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!m_folder) return errno;
+  m_name = name;
+  return OpenInFolder(staging);
+}
+
+int CReplacementFile::OpenInFolder(Staging staging) {
   int error = 0;
   if (staging == Staging::unnamedWherePossible) {
-    const std::string folder = m_folder.empty() ? std::string(".") : m_folder;
     // Created like fopen creates files: 0666 less the umask.
-    m_fd = UniqueFd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    m_fd = UniqueFd(::openat(m_folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     error = m_fd ? 0 : errno;
   }
   if (staging == Staging::hiddenName || IsUnnamedUnsupported(error)) error = OpenHiddenName();
   if (error == 0) {
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+    if (::fstatat(m_folder.Get(), m_name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode) &&
         ::fchmod(m_fd.Get(), existing.st_mode & 07777) != 0)
       error = errno;
   }
@@ -57,10 +71,10 @@ int CReplacementFile::Open(const std::string& target, Staging staging) {
 
 int CReplacementFile::OpenHiddenName() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = m_folder + HiddenName();
-    m_fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    std::string name = HiddenName();
+    m_fd = UniqueFd(::openat(m_folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (m_fd) {
-      m_hiddenPath = std::move(path);
+      m_hiddenName = std::move(name);
       return 0;
     }
     if (errno != EEXIST) return errno;
@@ -70,31 +84,31 @@ int CReplacementFile::OpenHiddenName() {
 
 int CReplacementFile::Commit() {
   if (!m_fd) return EBADF;
-  int error = m_hiddenPath.empty() ? CommitUnnamed() : CommitHiddenName();
+  int error = m_hiddenName.empty() ? CommitUnnamed() : CommitHiddenName();
   Discard();
   return error;
 }
 
 int CReplacementFile::CommitUnnamed() {
   struct stat existing {};
-  if (::lstat(m_target.c_str(), &existing) != 0 && errno == ENOENT) {
-    int error = LinkUnnamedAs(m_target);
+  if (::fstatat(m_folder.Get(), m_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    int error = LinkUnnamedAs(m_name);
     if (error == 0) {
       if (m_fd.Reset() == 0) return 0;
       // Nothing was there before, and nothing is left.
       error = errno;
-      ::unlink(m_target.c_str());
+      ::unlinkat(m_folder.Get(), m_name.c_str(), 0);
       return error;
     }
     // A file that came meanwhile is replaced like any other.
     if (error != EEXIST) return error;
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = m_folder + HiddenName();
-    int error = LinkUnnamedAs(path);
+    std::string name = HiddenName();
+    int error = LinkUnnamedAs(name);
     if (error == EEXIST) continue;
     if (error != 0) return error;
-    m_hiddenPath = std::move(path);
+    m_hiddenName = std::move(name);
     return CommitHiddenName();
   }
   return EEXIST;
@@ -102,27 +116,29 @@ int CReplacementFile::CommitUnnamed() {
 
 int CReplacementFile::CommitHiddenName() {
   // Closing reports a write error that some file systems keep until then.
-  if (m_fd.Reset() != 0 || ::rename(m_hiddenPath.c_str(), m_target.c_str()) != 0) return errno;
-  m_hiddenPath.clear();
+  if (m_fd.Reset() != 0 ||
+      ::renameat(m_folder.Get(), m_hiddenName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
+    return errno;
+  m_hiddenName.clear();
   return 0;
 }
 
-int CReplacementFile::LinkUnnamedAs(const std::string& path) const {
+int CReplacementFile::LinkUnnamedAs(const std::string& name) const {
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.Get());
-  if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (::linkat(AT_FDCWD, self, m_folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   int error = errno;
   if (error != ENOENT) return error;
   // Without /proc the descriptor itself is linked, which needs the right to
   // look up any file (CAP_DAC_READ_SEARCH).
-  if (::linkat(m_fd.Get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (::linkat(m_fd.Get(), "", m_folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
   return error;
 }
 
 void CReplacementFile::Discard() {
   m_fd.Reset();
-  if (!m_hiddenPath.empty()) ::unlink(m_hiddenPath.c_str());
-  m_hiddenPath.clear();
-  m_target.clear();
-  m_folder.clear();
+  if (!m_hiddenName.empty()) ::unlinkat(m_folder.Get(), m_hiddenName.c_str(), 0);
+  m_hiddenName.clear();
+  m_name.clear();
+  m_folder.Reset();
 }

@@ -16,7 +16,13 @@
 // replaced, not the file it names. Until Commit succeeds the target stays as
 // it was, and Discard or the destructor leaves no trace of the new file.
 //
-// No fsync: the content is as durable as that of a file written in place.
+// The folder is opened once, by Open: every later step goes through that
+// descriptor, so a folder renamed or replaced meanwhile does not move the
+// file elsewhere. A caller that holds the folder open already (one it has
+// checked) gives its descriptor instead of a path.
+//
+// No fsync: the content is as durable as that of a file written in place;
+// a caller that needs more syncs Descriptor() before Commit.
 // One thread at a time; every call blocks on the file system.
 #pragma once
 
@@ -44,6 +50,9 @@ class CReplacementFile {
   // ENOENT or ENOTDIR when the folder is not there, EACCES when it cannot
   // take a file...
   int Open(const std::string& target, Staging staging = Staging::unnamedWherePossible);
+  // The same for the file `name` (no slash) in the folder open at `folder`
+  // (any descriptor of it, O_PATH too), which stays the caller's.
+  int OpenIn(int folder, const std::string& name, Staging staging = Staging::unnamedWherePossible);
   bool IsOpen() const { return static_cast<bool>(m_fd); }
   // The descriptor to write through (-1 when not open); it stays this
   // object's.
@@ -57,13 +66,14 @@ class CReplacementFile {
   void Discard();
 
  private:
+  int OpenInFolder(Staging staging);
   int OpenHiddenName();
-  int LinkUnnamedAs(const std::string& path) const;
+  int LinkUnnamedAs(const std::string& name) const;
   int CommitUnnamed();
   int CommitHiddenName();
 
-  std::string m_target;
-  std::string m_folder;       // the target's folder, with its slash; empty for the working folder
-  std::string m_hiddenPath;   // the file's name while it has one
+  UniqueFd m_folder;          // the target's folder
+  std::string m_name;         // the target's name in it
+  std::string m_hiddenName;   // the file's name while it has one
   UniqueFd m_fd;
 };

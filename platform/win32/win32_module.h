@@ -27,6 +27,12 @@ using FARPROC = void (*)();
 // Gives null when the file is missing or is not a loadable module.
 HMODULE LoadLibraryA(LPCSTR fileName);
 
+// Loads the shared object open at `fd` (any descriptor of it; it stays the
+// caller's) through /proc/self/fd, so that the file loaded is the one the
+// caller opened and checked, whatever its name names by now. Otherwise as
+// LoadLibraryA.
+HMODULE LoadLibraryFromDescriptor(int fd);
+
 // The exported function or variable `procName` of `module`, null when the
 // module has no such export or the handle is null.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);

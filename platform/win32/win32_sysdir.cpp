@@ -1,18 +1,18 @@
 #include "platform/win32/win32_sysdir.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <string>
+#include <mutex>
+#include <set>
+
+#include "platform/win32/OpenSafeFolder.h"
 
 namespace {
-
-constexpr mode_t kPrivateMode = 0700;
 
 std::optional<std::string> DataHome() {
   // The XDG base directory rules ignore a relative XDG_DATA_HOME.
@@ -30,40 +30,37 @@ std::optional<std::string> DataHome() {
   return base + "/.local/share";
 }
 
-// Makes `path` an existing folder, its missing parents first.
-bool MakeFolders(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  return mkdir(path.c_str(), kPrivateMode) == 0 || errno == EEXIST;
-}
-
-// The last folder must be the user's own and private: lstat, so that a link
-// planted in its place is refused rather than followed.
-bool MakePrivate(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
-  if ((info.st_mode & 0777) == kPrivateMode) return true;
-  return chmod(path.c_str(), kPrivateMode) == 0;
-}
-
-std::optional<std::string> SystemFolder() {
-  std::optional<std::string> dataHome = DataHome();
-  if (!dataHome) return std::nullopt;
-  std::string folder = *dataHome + "/audiotools/system";
-  if (!MakeFolders(folder) || !MakePrivate(folder)) return std::nullopt;
-  return folder;
+// Each refusal once: every operation of the converter asks for the folder.
+void TellRefusal(const std::string& folder, const std::string& refusal) {
+  static std::mutex lock;
+  static std::set<std::string> told;
+  std::string message = std::string(program_invocation_short_name) + ": not using the system folder " + folder +
+                        ": " + refusal + "\n";
+  std::lock_guard guard(lock);
+  if (told.insert(message).second) std::fputs(message.c_str(), stderr);
 }
 
 }  // namespace
 
+std::optional<SystemFolder> OpenSystemFolder() {
+  std::optional<std::string> dataHome = DataHome();
+  if (!dataHome) return std::nullopt;
+  SystemFolder folder;
+  folder.path = *dataHome + "/audiotools/system";
+  std::string refusal;
+  folder.descriptor = OpenSafeFolder(folder.path, refusal);
+  if (!folder.descriptor) {
+    TellRefusal(folder.path, refusal);
+    return std::nullopt;
+  }
+  return folder;
+}
+
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  std::optional<std::string> folder = SystemFolder();
+  std::optional<SystemFolder> folder = OpenSystemFolder();
   if (!folder) return 0;
-  const auto length = static_cast<UINT>(folder->size());
+  const auto length = static_cast<UINT>(folder->path.size());
   if (buffer == nullptr || size <= length) return length + 1;
-  std::memcpy(buffer, folder->c_str(), length + 1);
+  std::memcpy(buffer, folder->path.c_str(), length + 1);
   return length;
 }

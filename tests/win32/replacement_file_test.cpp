@@ -164,6 +164,49 @@ TEST_P(ReplacementFile, FailuresLeaveTheTargetAsItWasAndNothingBeside) {
   EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"file", "folder"}));
 }
 
+// The folder is the one open when the file was opened: renamed and replaced
+// by another folder meanwhile, it still gets the file. A caller's own
+// descriptor of the folder serves as well as its path.
+TEST_P(ReplacementFile, CommitGoesToTheFolderThatWasOpened) {
+  for (bool throughDescriptor : {false, true}) {
+    SCOPED_TRACE(throughDescriptor ? "folder descriptor" : "path");
+    const fs::path folder = m_folder / "out";
+    fs::create_directory(folder);
+    UniqueFd descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(descriptor);
+    CReplacementFile file;
+    const int opened = throughDescriptor ? file.OpenIn(descriptor.Get(), "take.wav", GetParam())
+                                         : file.Open((folder / "take.wav").string(), GetParam());
+    ASSERT_EQ(opened, 0);
+    descriptor.Reset();  // the file holds its own
+    ASSERT_EQ(WriteAll(file.Descriptor(), "new", 3), 0);
+    fs::rename(folder, m_folder / "moved");
+    fs::create_directory(m_folder / "elsewhere");
+    fs::create_directory_symlink(m_folder / "elsewhere", folder);
+    ASSERT_EQ(file.Commit(), 0);
+    EXPECT_EQ(ReadFile(m_folder / "moved" / "take.wav"), "new");
+    EXPECT_TRUE(fs::is_empty(m_folder / "elsewhere"));
+    for (const char* name : {"out", "moved", "elsewhere"}) fs::remove_all(m_folder / name);
+  }
+}
+
+TEST_P(ReplacementFile, NamesInAFolderDescriptorAreOneComponent) {
+  UniqueFd folder(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"", ENOENT}, {".", EISDIR}, {"..", EISDIR}, {"sub/take.wav", EINVAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CReplacementFile file;
+    EXPECT_EQ(file.OpenIn(folder.Get(), c.name, GetParam()), c.error);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  CReplacementFile file;
+  EXPECT_EQ(file.OpenIn(-1, "take.wav", GetParam()), EBADF);
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
 // A writer killed part of the way leaves nothing in the folder: the file
 // had no name yet.
 TEST(ReplacementFileKill, AKilledWriterLeavesNothing) {

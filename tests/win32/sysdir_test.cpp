@@ -2,14 +2,21 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
+
+// The user that tests run as root hand folders to.
+constexpr uid_t kNobody = 65534;
 
 namespace {
 
@@ -56,26 +63,120 @@ TEST_F(SystemDirectory, RelativeOrMissingDataHomeFallsBackToHome) {
   EXPECT_EQ(Call(), (m_folder / "home/.local/share/audiotools/system").string());
 }
 
-TEST_F(SystemDirectory, OpenFolderIsMadePrivate) {
+// Others may read the modules, but not change them: such a folder is used,
+// and left as it is.
+TEST_F(SystemDirectory, FolderOthersMayOnlyReadIsUsedAsItIs) {
   fs::path folder = m_folder / "data/audiotools/system";
   fs::create_directories(folder);
-  chmod(folder.c_str(), 0777);
+  chmod(folder.c_str(), 0755);
   m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
   EXPECT_EQ(Call(), folder.string());
-  EXPECT_EQ(Mode(folder), 0700u);
+  EXPECT_EQ(Mode(folder), 0755u);
 }
 
-TEST_F(SystemDirectory, FileOrLinkInItsPlaceGivesZero) {
-  m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
-  fs::create_directories(m_folder / "data/audiotools");
-  std::ofstream(m_folder / "data/audiotools/system") << "not a folder";
-  char buffer[260];
-  EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
+// The folder is never made private behind the user's back: whatever was
+// put there while it was open to others is not to be trusted. Each case is
+// refused, the folder is left as it is, and stderr says which folder and why.
+TEST_F(SystemDirectory, FoldersOthersCanChangeAreRefusedAndTheUserIsTold) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dataHome)> arrange;
+    const char* refused;  // the component, below the data home
+    const char* why;
+  };
+  const Case cases[] = {
+      {"system folder writable by others",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools/system");
+         chmod((d / "audiotools/system").c_str(), 0777);
+       },
+       "/audiotools/system", "is writable by other users"},
+      {"system folder writable by its group",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools/system");
+         chmod((d / "audiotools/system").c_str(), 0770);
+       },
+       "/audiotools/system", "is writable by its group"},
+      {"parent shared by all, sticky",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools/system");
+         chmod((d / "audiotools").c_str(), 01777);
+       },
+       "/audiotools", "is writable by other users"},
+      {"data home of another user",
+       [](const fs::path& d) {
+         fs::create_directories(d);
+         ASSERT_EQ(chown(d.c_str(), kNobody, kNobody), 0);
+       },
+       "", "belongs to another user (uid 65534)"},
+      {"system folder a link to a folder of the user's",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools");
+         fs::create_directories(d / "elsewhere");
+         fs::create_directory_symlink(d / "elsewhere", d / "audiotools/system");
+       },
+       "/audiotools/system", "is a symbolic link"},
+      {"a file in the system folder's place",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools");
+         std::ofstream(d / "audiotools/system") << "not a folder";
+       },
+       "/audiotools/system", "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dataHome = m_folder / c.what / "data";
+    c.arrange(dataHome);
+    m_environment.Set("XDG_DATA_HOME", dataHome.string());
+    const std::string folder = (dataHome / "audiotools/system").string();
+    const bool there = fs::exists(fs::symlink_status(folder));
+    const mode_t before = there ? Mode(folder) : 0;
 
-  fs::remove(m_folder / "data/audiotools/system");
-  fs::create_directories(m_folder / "elsewhere");
-  fs::create_directory_symlink(m_folder / "elsewhere", m_folder / "data/audiotools/system");
-  EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
+    ::testing::internal::CaptureStderr();
+    char buffer[260];
+    EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
+    EXPECT_FALSE(OpenSystemFolder());
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string expected = "not using the system folder " + folder + ": " + dataHome.string() + c.refused +
+                                 " " + c.why + "\n";
+    EXPECT_NE(told.find(expected), std::string::npos) << told;
+    // Once, however often the folder is asked for.
+    EXPECT_EQ(told.find(expected), told.rfind(expected)) << told;
+    if (there) {
+      EXPECT_EQ(Mode(folder), before);
+    }
+  }
+}
+
+// /tmp is everyone's: a data home below it is refused at /tmp itself, and
+// nothing is made there.
+TEST_F(SystemDirectory, DataHomeUnderTmpIsRefused) {
+  std::string pattern = "/tmp/sysdir_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  m_environment.Set("XDG_DATA_HOME", pattern + "/data");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(OpenSystemFolder());
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find(": /tmp is writable by other users\n"), std::string::npos) << told;
+  EXPECT_FALSE(fs::exists(pattern + "/data"));
+  fs::remove_all(pattern);
+}
+
+// What is made through the descriptor lands in the folder that was checked,
+// though its name has come to name another folder since.
+TEST_F(SystemDirectory, DescriptorKeepsToTheFolderThatWasChecked) {
+  m_environment.Set("XDG_DATA_HOME", m_folder.Path("data"));
+  std::optional<SystemFolder> folder = OpenSystemFolder();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->path, m_folder.Path("data/audiotools/system"));
+  fs::rename(folder->path, m_folder / "checked");
+  fs::create_directories(m_folder / "planted");
+  fs::create_directory_symlink(m_folder / "planted", folder->path);
+  const int fd = openat(folder->descriptor.Get(), "made", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(fs::exists(m_folder / "checked/made"));
+  EXPECT_FALSE(fs::exists(m_folder / "planted/made"));
 }
 
 TEST_F(SystemDirectory, ShortBufferGetsTheSizeNeededAndStaysUntouched) {

@@ -1,0 +1,23 @@
+// Opening a folder that no one but the user (and root) can change, so that
+// what is found through it is what the user put there.
+//
+// The path is walked from "/" one component at a time, each opened through
+// the one before with O_NOFOLLOW | O_DIRECTORY: no symbolic link is
+// followed, and nothing another user renames or replaces afterwards changes
+// which folder the descriptor is. Every component must belong to root or to
+// the user, and none may be writable by its group or by others; a shared
+// folder such as /tmp is refused even with its sticky bit, since anyone may
+// put a name there first. Missing components are made, mode 0700, through
+// their parent's descriptor.
+//
+// Any thread; blocks on the file system.
+#pragma once
+
+#include "platform/win32/UniqueFd.h"
+
+#include <string>
+
+// The folder at `path` (absolute), open with O_PATH, or an empty descriptor
+// when a component is refused or cannot be opened or made; `refusal` then
+// says which component and why, as "/tmp is writable by other users".
+UniqueFd OpenSafeFolder(const std::string& path, std::string& refusal);
