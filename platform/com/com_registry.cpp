@@ -5,6 +5,7 @@
 #include "platform/win32/win32_guid.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,22 +26,29 @@ struct ClassObjectEntry {
   ComPtr<IUnknown> object;
 };
 
-struct InprocServerEntry {
-  CLSID clsid;
-  std::string path;
-};
-
 // Shared, so that a caller still inside DllGetClassObject keeps the module
 // mapped while CoFreeUnusedLibraries drops the registry's reference.
 using ModuleHandle = std::shared_ptr<void>;
 
+ModuleHandle Own(void* handle) {
+  if (!handle) return nullptr;
+  return ModuleHandle(handle, [](void* h) { ::dlclose(h); });
+}
+
 ModuleHandle OpenModule(const std::string& path) {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    DebugTrace("com", "dlopen %s failed: %s", path.c_str(), ::dlerror());
-    return nullptr;
-  }
-  return ModuleHandle(handle, [](void* h) { ::dlclose(h); });
+  if (!handle) DebugTrace("com", "dlopen %s failed: %s", path.c_str(), ::dlerror());
+  return Own(handle);
+}
+
+// A reference of the registry's own to a module that is loaded: asked for
+// by the name the loader knows it by, which the loader matches without
+// opening any file.
+ModuleHandle KeepModule(HMODULE module, std::string& name) {
+  link_map* map = nullptr;
+  if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !map->l_name[0]) return nullptr;
+  name = map->l_name;
+  return Own(::dlopen(map->l_name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD));
 }
 
 struct LoadedModule {
@@ -53,6 +63,21 @@ struct LoadedModule {
   std::size_t requestsUnderWay = 0;
   std::uint64_t requestsBegun = 0;
 };
+
+LoadedModule Exports(std::string path, ModuleHandle handle) {
+  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle.get(), "DllGetClassObject"));
+  auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle.get(), "DllCanUnloadNow"));
+  return LoadedModule{std::move(path), std::move(handle), getClassObject, canUnloadNow};
+}
+
+struct InprocServerEntry {
+  CLSID clsid;
+  std::string path;
+  std::optional<LoadedModule> server;  // the module that wrote the entry, when it is bound to it
+};
+
+// The module whose DllRegisterServer CoCallRegisterServer runs on this thread.
+thread_local const LoadedModule* t_registeringModule = nullptr;
 
 struct Registry {
   std::mutex lock;
@@ -86,6 +111,20 @@ LoadedModule* FindModuleLocked(Registry& registry, const std::string& path) {
   return nullptr;
 }
 
+LoadedModule* FindModuleLocked(Registry& registry, const ModuleHandle& handle) {
+  for (LoadedModule& module : registry.modules)
+    if (module.handle == handle) return &module;
+  return nullptr;
+}
+
+// Puts a module that an entry is bound to among the loaded ones, where its
+// requests are counted and CoFreeUnusedLibraries may drop the registry's
+// reference (the entry keeps its own).
+LoadedModule& ListModuleLocked(Registry& registry, const LoadedModule& server) {
+  if (LoadedModule* module = FindModuleLocked(registry, server.handle)) return *module;
+  return registry.modules.emplace_back(Exports(server.path, server.handle));
+}
+
 // Counts one request as under way on `module`; the caller holds the lock.
 LoadedModule BeginRequestLocked(LoadedModule& module) {
   ++module.requestsUnderWay;
@@ -111,9 +150,8 @@ HRESULT BeginModuleRequest(const std::string& path, LoadedModule& out) {
   }
   ModuleHandle handle = OpenModule(path);
   if (!handle) return CO_E_ERRORINDLL;
-  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle.get(), "DllGetClassObject"));
-  auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle.get(), "DllCanUnloadNow"));
-  if (!getClassObject) {
+  LoadedModule loaded = Exports(path, std::move(handle));
+  if (!loaded.getClassObject) {
     DebugTrace("com", "the server module %s has no DllGetClassObject", path.c_str());
     return CO_E_ERRORINDLL;
   }
@@ -121,8 +159,21 @@ HRESULT BeginModuleRequest(const std::string& path, LoadedModule& out) {
   // Another thread may have loaded it meanwhile; ours then only drops the
   // loader's count.
   LoadedModule* module = FindModuleLocked(registry, path);
-  if (!module) module = &registry.modules.emplace_back(LoadedModule{path, handle, getClassObject, canUnloadNow});
+  if (!module) module = &registry.modules.emplace_back(std::move(loaded));
   out = BeginRequestLocked(*module);
+  return S_OK;
+}
+
+// The same for an entry bound to the module that wrote it: that module, as
+// loaded, never its path again.
+HRESULT BeginBoundRequest(const LoadedModule& server, LoadedModule& out) {
+  if (!server.getClassObject) {
+    DebugTrace("com", "the server module %s has no DllGetClassObject", server.path.c_str());
+    return CO_E_ERRORINDLL;
+  }
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  out = BeginRequestLocked(ListModuleLocked(registry, server));
   return S_OK;
 }
 
@@ -173,14 +224,20 @@ HRESULT CoRevokeClassObject(DWORD dwRegister) {
 
 HRESULT CoRegisterInprocServer(REFCLSID rclsid, LPCSTR modulePath) {
   if (!modulePath || !*modulePath) return E_INVALIDARG;
+  std::optional<LoadedModule> server;
+  if (t_registeringModule) server = *t_registeringModule;
   Registry& registry = TheRegistry();
   std::lock_guard guard(registry.lock);
   for (InprocServerEntry& entry : registry.inprocServers)
     if (entry.clsid == rclsid) {
+      // Objects of the module the entry leaves may still be alive: it is
+      // unloaded as any other once its DllCanUnloadNow agrees.
+      if (entry.server) ListModuleLocked(registry, *entry.server);
       entry.path = modulePath;
+      entry.server = std::move(server);
       return S_OK;
     }
-  registry.inprocServers.push_back({rclsid, modulePath});
+  registry.inprocServers.push_back({rclsid, modulePath, std::move(server)});
   return S_OK;
 }
 
@@ -190,8 +247,25 @@ HRESULT CoUnregisterInprocServer(REFCLSID rclsid) {
   auto it = std::find_if(registry.inprocServers.begin(), registry.inprocServers.end(),
                          [&](const InprocServerEntry& e) { return e.clsid == rclsid; });
   if (it == registry.inprocServers.end()) return S_FALSE;
+  if (it->server) ListModuleLocked(registry, *it->server);
   registry.inprocServers.erase(it);
   return S_OK;
+}
+
+HRESULT CoCallRegisterServer(HMODULE module, LPFNREGISTERSERVER registerServer) {
+  if (!module || !registerServer) return E_INVALIDARG;
+  std::string name;
+  ModuleHandle handle = KeepModule(module, name);
+  if (!handle) return E_UNEXPECTED;
+  const LoadedModule registering = Exports(std::move(name), std::move(handle));
+  // Restored on the way out, also for a registration that registers another
+  // module in turn.
+  struct Registering {
+    const LoadedModule* outer = std::exchange(t_registeringModule, nullptr);
+    ~Registering() { t_registeringModule = outer; }
+  } scope;
+  t_registeringModule = &registering;
+  return registerServer();
 }
 
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv) {
@@ -204,6 +278,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
   Registry& registry = TheRegistry();
   ComPtr<IUnknown> classObject;
   std::string path;
+  std::optional<LoadedModule> server;
   {
     std::lock_guard guard(registry.lock);
     for (auto it = registry.classObjects.rbegin(); it != registry.classObjects.rend(); ++it)
@@ -213,7 +288,10 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
       }
     if (!classObject)
       for (const InprocServerEntry& entry : registry.inprocServers)
-        if (entry.clsid == rclsid) path = entry.path;
+        if (entry.clsid == rclsid) {
+          path = entry.path;
+          server = entry.server;
+        }
   }
   if (classObject) return classObject->QueryInterface(riid, ppv);
   if (path.empty()) {
@@ -222,7 +300,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
   }
 
   LoadedModule module;
-  HRESULT hr = BeginModuleRequest(path, module);
+  HRESULT hr = server ? BeginBoundRequest(*server, module) : BeginModuleRequest(path, module);
   if (FAILED(hr)) return hr;
   hr = module.getClassObject(rclsid, riid, ppv);
   if (FAILED(hr)) {

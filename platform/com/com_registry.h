@@ -13,9 +13,13 @@
 //     and not yet revoked (revoking uncovers an earlier registration, so a
 //     test can put a scripted class over a real one and take it away again);
 //  2. its in-process server entry, written by a module's DllRegisterServer
-//     with CoRegisterInprocServer: the module is loaded with dlopen (once; it
-//     stays loaded until CoFreeUnusedLibraries finds DllCanUnloadNow S_OK) and
-//     its class object taken from DllGetClassObject.
+//     with CoRegisterInprocServer, whose class object DllGetClassObject
+//     gives. An entry written while CoCallRegisterServer runs the module's
+//     DllRegisterServer is served by that module as it is loaded, which
+//     stays loaded as long as the entry: its path is never looked up again,
+//     so a file put under that name afterwards is never run. Any other
+//     entry's module is loaded by its path with dlopen (once; it stays
+//     loaded until CoFreeUnusedLibraries finds DllCanUnloadNow S_OK).
 //
 // Every function may be called from any thread; the registry is locked
 // inside, and no lock is held while a factory, DllGetClassObject or
@@ -24,6 +28,7 @@
 #pragma once
 
 #include "platform/com/com_base.h"
+#include "platform/win32/win32_module.h"
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
@@ -63,10 +68,16 @@ HRESULT CoRegisterInprocServer(REFCLSID rclsid, LPCSTR modulePath);
 // Removes the entry; S_FALSE when there was none.
 HRESULT CoUnregisterInprocServer(REFCLSID rclsid);
 
-// Unloads every loaded module whose DllCanUnloadNow gives S_OK.
+// Unloads every module loaded by path whose DllCanUnloadNow gives S_OK.
 void CoFreeUnusedLibraries();
 
 // The exports of an in-process server module.
 using LPFNGETCLASSOBJECT = HRESULT (*)(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 using LPFNCANUNLOADNOW = HRESULT (*)();
 using LPFNREGISTERSERVER = HRESULT (*)();
+
+// Calls `registerServer`, the DllRegisterServer of the loaded `module`, and
+// gives its result; every entry that it writes on this thread meanwhile is
+// served by `module` itself (see above). The registry keeps a reference of
+// its own to `module`. E_INVALIDARG for a null module or function.
+HRESULT CoCallRegisterServer(HMODULE module, LPFNREGISTERSERVER registerServer);

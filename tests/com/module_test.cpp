@@ -6,13 +6,19 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/win32/UniqueFd.h"
 
 namespace {
 
@@ -20,6 +26,15 @@ bool IsLoaded(const char* path) {
   void* handle = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD);
   if (handle) ::dlclose(handle);
   return handle != nullptr;
+}
+
+// Whether the process maps a file that was at `path` (and may since have
+// been replaced), as /proc/self/maps names it.
+bool IsMapped(const std::filesystem::path& path) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string text{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+  return text.find(" " + path.string() + "\n") != std::string::npos ||
+         text.find(" " + path.string() + " (deleted)\n") != std::string::npos;
 }
 
 class ModuleLoading : public ::testing::Test {
@@ -124,6 +139,52 @@ TEST_F(ModuleLoading, FilesThatAreNoServerGiveClearResults) {
     EXPECT_EQ(object, nullptr) << c.what;
   }
   EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_OK);
+  EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_FALSE);
+}
+
+// Registered through CoCallRegisterServer, the entry is served by the module
+// that wrote it, loaded from its descriptor: a file put under its name
+// afterwards is never loaded, and the module stays as long as the entry.
+TEST_F(ModuleLoading, ModuleThatRegisteredThroughTheRegistryServesItsClassWhateverItsNameNamesNow) {
+  TemporaryFolder folder;
+  const std::filesystem::path server = folder / "server.ax";
+  std::filesystem::copy_file(TEST_SERVER_MODULE, server);
+  {
+    UniqueFd file(::open(server.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueModule module(LoadLibraryFromDescriptor(file.Get()));
+    ASSERT_TRUE(module);
+    auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module.get(), "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_EQ(CoCallRegisterServer(module.get(), registerServer), S_OK);
+  }
+  // The module named its path as the loader knew it, a descriptor that is
+  // closed by now; and the file under its real name is replaced.
+  std::ofstream(folder / "planted.ax") << "not the module that registered";
+  std::filesystem::rename(folder / "planted.ax", server);
+  EXPECT_TRUE(IsMapped(server));
+
+  for (int round = 0; round < 2; ++round) {
+    ComPtr<IScripted> scripted;
+    ASSERT_EQ(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IScripted,
+                               scripted.ReleaseAndGetVoidAddress()),
+              S_OK);
+    EXPECT_EQ(scripted->Tag(), 42);
+    scripted = nullptr;
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(IsMapped(server)) << "unloaded while its entry lasts";
+  }
+
+  EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_OK);
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(IsMapped(server));
+}
+
+TEST_F(ModuleLoading, CallRegisterServerNeedsAModuleAndItsFunction) {
+  UniqueModule module(LoadLibraryA(TEST_SERVER_MODULE));
+  ASSERT_TRUE(module);
+  auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module.get(), "DllRegisterServer"));
+  EXPECT_EQ(CoCallRegisterServer(nullptr, registerServer), E_INVALIDARG);
+  EXPECT_EQ(CoCallRegisterServer(module.get(), nullptr), E_INVALIDARG);
   EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_FALSE);
 }
 

@@ -191,7 +191,7 @@ TEST_P(ReplacementFile, CommitGoesToTheFolderThatWasOpened) {
 }
 
 TEST_P(ReplacementFile, NamesInAFolderDescriptorAreOneComponent) {
-  UniqueFd folder(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(::open(m_folder.Root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const struct {
     const char* name;
     int error;
@@ -204,7 +204,7 @@ TEST_P(ReplacementFile, NamesInAFolderDescriptorAreOneComponent) {
   }
   CReplacementFile file;
   EXPECT_EQ(file.OpenIn(-1, "take.wav", GetParam()), EBADF);
-  EXPECT_EQ(Names(), std::vector<std::string>{});
+  EXPECT_EQ(m_folder.Names(), std::vector<std::string>{});
 }
 
 // A writer killed part of the way leaves nothing in the folder: the file
