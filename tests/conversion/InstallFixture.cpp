@@ -25,6 +25,12 @@ void InstallFixture::PlaceModule(const fs::path& module) const {
   fs::copy_file(module, ModulePath(), fs::copy_options::overwrite_existing);
 }
 
+void InstallFixture::ShareSystemFolder(bool shared) const {
+  // Made first when sharing: a shared folder is not given out.
+  const fs::path folder = shared ? SystemFolder() : m_root / "data/audiotools/system";
+  fs::permissions(folder, shared ? fs::perms::all : fs::perms::owner_all);
+}
+
 std::vector<std::string> InstallFixture::Registrations() const {
   std::vector<std::string> tags;
   std::ifstream log(m_root / "register.log");

@@ -21,6 +21,9 @@ class InstallFixture : public ::testing::Test {
   std::filesystem::path ModulePath() const { return SystemFolder() / "wavdest.ax"; }
   // Puts a copy of `module` in place of wavdest.ax.
   void PlaceModule(const std::filesystem::path& module) const;
+  // Lets every user write into the system folder, so that installation
+  // refuses it, or makes it the user's alone again.
+  void ShareSystemFolder(bool shared) const;
   // The tags of the registrations so far, in order.
   std::vector<std::string> Registrations() const;
 

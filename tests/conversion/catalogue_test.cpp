@@ -171,7 +171,7 @@ TEST_F(Catalogue, CompressorsWithoutUsableFormatsStayWithNone) {
 TEST_F(Catalogue, FailedInstallationHidesTheCatalogue) {
   ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor())});
   AudioConvert convert;
-  PlaceModule(PLAIN_MODULE_FILE);  // no DllRegisterServer
+  ShareSystemFolder(true);
   EXPECT_EQ(convert.PrepareConverter(), 0);
   EXPECT_EQ(convert.GetCodecCount(), 0);
   EXPECT_EQ(convert.GetCodecName(0), "");
@@ -181,7 +181,7 @@ TEST_F(Catalogue, FailedInstallationHidesTheCatalogue) {
   EXPECT_EQ(convert.FindCodec("MPEG Layer-3"), 0);
 
   // Once the module can be installed again, everything is there.
-  std::filesystem::remove(ModulePath());
+  ShareSystemFolder(false);
   EXPECT_EQ(convert.GetCodecCount(), 1);
   EXPECT_EQ(convert.CurrentCodecName(), "MPEG Layer-3");
 }

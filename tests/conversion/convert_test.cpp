@@ -151,7 +151,7 @@ TEST_F(Convert, FailedInstallationBuildsNoGraph) {
   ScriptedCompressors compressors(m_log, Mp3());
   ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
-  PlaceModule(PLAIN_MODULE_FILE);
+  ShareSystemFolder(true);
   WriteOldTarget();
   EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
   EXPECT_TRUE(m_log->Starting("create:").empty());

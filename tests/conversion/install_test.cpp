@@ -4,8 +4,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "InstallFixture.h"
 #include "conversion/WavDestInstall.h"
@@ -18,6 +21,16 @@ using WavDestInstall = InstallFixture;
 
 std::vector<std::string> Repeat(const std::string& tag, std::size_t times) {
   return std::vector<std::string>(times, tag);
+}
+
+// The user that tests run as root hand files to.
+constexpr uid_t kNobody = 65534;
+
+// A module that is not the program's own, as another user would plant it:
+// the stand-in whose registration fails, owned by that user.
+void PlaceForeignModule(const fs::path& folder) {
+  fs::copy_file(FAILING_REGISTER_MODULE_FILE, folder / "wavdest.ax", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(chown((folder / "wavdest.ax").c_str(), kNobody, kNobody), 0);
 }
 
 std::vector<fs::path> FolderEntries(const fs::path& folder) {
@@ -48,36 +61,120 @@ TEST_F(WavDestInstall, LaterCallsOnlyRegister) {
   EXPECT_EQ(Registrations(), Repeat("ok", 3));
 }
 
-// The module there is used as it is, whatever it holds: the other stand-in,
-// whose registration fails, is called, counts as installed, and stays.
-TEST_F(WavDestInstall, ExistingModuleIsNeitherReadFromTheResourceNorRewritten) {
-  PlaceModule(FAILING_REGISTER_MODULE_FILE);
-  EXPECT_EQ(InstallWavDestFilter(), 1);
-  EXPECT_EQ(InstallWavDestFilter(), 1);
-  EXPECT_EQ(ReadFile(ModulePath()), ReadFile(FAILING_REGISTER_MODULE_FILE));
-  EXPECT_EQ(Registrations(), Repeat("failing", 2));
-}
-
-TEST_F(WavDestInstall, UnusableModuleGivesZeroOnEveryCallAndStays) {
+// Whatever else is there is not loaded: it is replaced by the program's own
+// module, atomically, and that is what registers. The stand-in whose
+// registration fails plays the older or foreign module: it never runs.
+TEST_F(WavDestInstall, ModuleThatIsNotTheProgramsOwnIsRewrittenBeforeItIsLoaded) {
+  const std::string own = ReadFile(REGISTER_MODULE_FILE);
   struct Case {
     const char* what;
-    std::string content;
+    std::function<void(const fs::path& module)> arrange;
+  };
+  auto write = [](const std::string& content) {
+    return [content](const fs::path& module) { std::ofstream(module, std::ios::binary | std::ios::trunc) << content; };
   };
   const Case cases[] = {
-      {"no DllRegisterServer", ReadFile(PLAIN_MODULE_FILE)},
-      {"not a module", "MZ but not really a module"},
+      {"an empty file", write("")},
+      {"an older module", write(ReadFile(FAILING_REGISTER_MODULE_FILE))},
+      {"a module without DllRegisterServer", write(ReadFile(PLAIN_MODULE_FILE))},
+      {"not a module", write("MZ but not really a module")},
+      {"the module cut short", write(own.substr(0, own.size() / 2))},
+      {"the module with one byte changed", write(own.substr(0, own.size() - 1) + "x")},
+      {"the module, writable by its group",
+       [&](const fs::path& module) {
+         write(own)(module);
+         chmod(module.c_str(), 0664);
+       }},
+      {"the module, writable by others",
+       [&](const fs::path& module) {
+         write(own)(module);
+         chmod(module.c_str(), 0606);
+       }},
+      {"the module, another user's",
+       [&](const fs::path& module) {
+         write(own)(module);
+         ASSERT_EQ(chown(module.c_str(), kNobody, kNobody), 0);
+       }},
+      {"a link to a copy of the module",
+       [&](const fs::path& module) {
+         write(own)(m_root / "copy.ax");
+         fs::create_symlink(m_root / "copy.ax", module);
+       }},
+      {"a FIFO", [](const fs::path& module) { ASSERT_EQ(mkfifo(module.c_str(), 0600), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(ModulePath(), std::ios::binary | std::ios::trunc) << c.content;
-    EXPECT_EQ(InstallWavDestFilter(), 0);
-    EXPECT_EQ(InstallWavDestFilter(), 0);
-    EXPECT_EQ(ReadFile(ModulePath()), c.content);
+    fs::remove(ModulePath());
+    fs::remove(m_root / "register.log");
+    c.arrange(ModulePath());
+    EXPECT_EQ(InstallWavDestFilter(), 1);
+    EXPECT_EQ(Registrations(), Repeat("ok", 1));
+    struct stat info {};
+    ASSERT_EQ(lstat(ModulePath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFile(ModulePath()), own);
+    EXPECT_EQ(FolderEntries(SystemFolder()), std::vector<fs::path>{"wavdest.ax"});
   }
-  EXPECT_TRUE(Registrations().empty());
+}
+
+// A folder on the way that someone else could change is not used at all:
+// what is in it may have been put there, or the folder swapped for a link
+// between any check and the load. Nothing in it is loaded or changed, and
+// stderr names the folder and why.
+TEST_F(WavDestInstall, FolderOthersCanChangeIsRefusedAndNothingInItRuns) {
+  const fs::path folder = SystemFolder();
+  const fs::path dataHome = m_root / "data";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    fs::path refused;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"system folder writable by all, holding a foreign module",
+       [&] {
+         PlaceForeignModule(folder);
+         chmod(folder.c_str(), 0777);
+       },
+       folder, "is writable by other users"},
+      {"data home writable by all, the system folder swapped for a link to a foreign module",
+       [&] {
+         fs::create_directories(m_root / "planted");
+         PlaceForeignModule(m_root / "planted");
+         fs::rename(folder, m_root / "checked");
+         fs::create_directory_symlink(m_root / "planted", folder);
+         chmod(dataHome.c_str(), 01777);
+       },
+       dataHome, "is writable by other users"},
+      {"data home handed to another user, who put a foreign module there",
+       [&] {
+         PlaceForeignModule(folder);
+         ASSERT_EQ(chown(dataHome.c_str(), kNobody, kNobody), 0);
+       },
+       dataHome, "belongs to another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_root);
+    fs::create_directories(folder);
+    c.arrange();
+    const std::string foreign = ReadFile(folder / "wavdest.ax");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(InstallWavDestFilter(), 0);
+    EXPECT_EQ(InstallWavDestFilter(), 0);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Registrations().empty()) << "a foreign module ran";
+    EXPECT_EQ(ReadFile(folder / "wavdest.ax"), foreign);
+    const std::string expected = "not using the system folder " + folder.string() + ": " + c.refused.string() +
+                                 " " + c.why + "\n";
+    EXPECT_NE(told.find(expected), std::string::npos) << told;
+  }
 }
 
 TEST_F(WavDestInstall, NoSystemFolderGivesZero) {
+
   std::ofstream(m_root / "file") << "in the way";
   setenv("XDG_DATA_HOME", (m_root / "file/data").c_str(), 1);
   EXPECT_EQ(InstallWavDestFilter(), 0);

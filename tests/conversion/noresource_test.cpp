@@ -19,10 +19,13 @@ TEST_F(WavDestWithoutResource, MissingModuleGivesZeroOnEveryCall) {
   EXPECT_FALSE(fs::exists(m_root / "x.ax"));
 }
 
-TEST_F(WavDestWithoutResource, ModuleAlreadyThereIsRegistered) {
+// Without the program's own module nothing tells a module that belongs
+// there from one that was put there: none is loaded, and the file stays.
+TEST_F(WavDestWithoutResource, ModuleAlreadyThereIsNotLoaded) {
   PlaceModule(REGISTER_MODULE_FILE);
-  EXPECT_EQ(InstallWavDestFilter(), 1);
-  EXPECT_EQ(Registrations(), std::vector<std::string>{"ok"});
+  EXPECT_EQ(InstallWavDestFilter(), 0);
+  EXPECT_TRUE(Registrations().empty());
+  EXPECT_EQ(ReadFile(ModulePath()), ReadFile(REGISTER_MODULE_FILE));
 }
 
 }  // namespace

@@ -16,12 +16,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
 #include "RealEngineFixture.h"
 #include "MediaTools.h"
 #include "conversion/AudioConvert.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/dshow_interfaces.h"
+#include "platform/win32/win32_guid.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +151,40 @@ TEST_F(RealConversion, InstallsTheEmbeddedModuleByteForByte) {
   AudioConvert convert;
   EXPECT_EQ(convert.PrepareConverter(), 1);
   EXPECT_EQ(ReadFile(ModulePath()), ReadFile(WAVDEST_MODULE_FILE));
+}
+
+// The WavDest class is served by the module that the installation checked
+// and loaded, not by whatever its folder's name leads to afterwards: with
+// the system folder swapped for a link to a planted module, the filter is
+// still created, the planted file is never mapped, and the next
+// installation refuses the link.
+TEST_F(RealConversion, WavDestComesFromTheCheckedModuleWhenTheFolderIsSwappedAfterwards) {
+  AudioConvert convert;
+  ASSERT_EQ(convert.PrepareConverter(), 1);
+  const fs::path folder = SystemFolder();
+  fs::create_directories(m_root / "planted");
+  fs::copy_file(REGISTER_MODULE_FILE, m_root / "planted/wavdest.ax");
+  fs::rename(folder, m_root / "checked");
+  fs::create_directory_symlink(m_root / "planted", folder);
+
+  CLSID wavDest{};
+  ASSERT_EQ(UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>("3C78B8E2-6C4D-11D1-ADE2-0000F8754B99")),
+                            &wavDest),
+            RPC_S_OK);
+  ComPtr<IBaseFilter> filter;
+  EXPECT_EQ(CoCreateInstance(wavDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
+            S_OK);
+  EXPECT_TRUE(filter);
+  filter = nullptr;
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(mapped.find((m_root / "planted").string()), std::string::npos);
+  EXPECT_TRUE(Registrations().empty()) << "the planted module ran";
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(convert.PrepareConverter(), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(folder.string() + " is a symbolic link"),
+            std::string::npos);
 }
 
 // The extension plays no part: an ".mp3" target holds RIFF/WAVE with the
