@@ -21,6 +21,29 @@ DWORD ReadLe32(const BYTE* p) {
 // extra bytes follow, which must fit the chunk.
 constexpr DWORD kPcmFormatBytes = 16;
 
+// The most channels that FFmpeg's resampler takes (SWR_CH_MAX), and the
+// highest rate that any real PCM stream has.
+constexpr WORD kMostChannels = 64;
+constexpr DWORD kHighestRate = 768000;
+
+// Whether a PCM format can describe samples at all: whole bytes of 8 to 32
+// bits, a block of one sample per channel, a real rate. Anything else is
+// not what the file holds, and is left to FFmpeg to make sense of.
+bool IsPossiblePcm(const CWaveLayout& layout) {
+  const WAVEFORMATEX& wfx = layout.Format();
+  const WORD bits = wfx.wBitsPerSample;
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (wfx.nChannels == 0 || wfx.nChannels > kMostChannels) return false;
+  if (wfx.nBlockAlign != wfx.nChannels * (bits / 8)) return false;
+  if (wfx.nSamplesPerSec == 0 || wfx.nSamplesPerSec > kHighestRate) return false;
+  if (wfx.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+    WAVEFORMATEXTENSIBLE extensible;
+    std::memcpy(&extensible, layout.format.data(), sizeof extensible);
+    if (extensible.Samples.wValidBitsPerSample > bits) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CWaveLayout::IsPcm() const { return IsPcmWaveFormat(Format(), static_cast<ULONG>(format.size())); }
@@ -69,6 +92,7 @@ HRESULT CWaveLayout::Read(IAsyncReader* reader, CWaveLayout& layout) {
     position = body + size + (size & 1);
   }
   if (!haveFormat || !haveData) return VFW_E_INVALID_FILE_FORMAT;
+  if (result.IsPcm() && !IsPossiblePcm(result)) return VFW_E_INVALID_FILE_FORMAT;
   result.dataSize -= result.dataSize % result.Format().nBlockAlign;
   // Not one whole block: a file cut short after its header holds nothing to
   // play, and a run over it would pass for a conversion.

@@ -21,7 +21,10 @@ struct CWaveLayout {
 
   // VFW_E_INVALID_FILE_FORMAT for anything that is not a usable RIFF/WAVE
   // file (no RIFF header, no fmt or data chunk, a format without channels,
-  // rate or block size, a data chunk without one whole block); a read error
-  // as the reader gave it.
+  // rate or block size, a data chunk without one whole block); also for a
+  // PCM format that cannot be what the file holds (bits other than 8, 16,
+  // 24 or 32, more than 64 channels, a block that is not one sample per
+  // channel, a rate over 768000 Hz), so that the file goes to a decoder that
+  // looks at the data itself. A read error as the reader gave it.
   static HRESULT Read(IAsyncReader* reader, CWaveLayout& layout);
 };

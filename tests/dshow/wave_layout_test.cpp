@@ -147,4 +147,66 @@ TEST(WaveLayout, RefusesWhatIsNoUsableWaveFile) {
   }
 }
 
+// The fmt chunk of a PCM file with every field given, block align included.
+std::vector<BYTE> PcmFmt(WORD channels, DWORD rate, WORD bits, WORD align) {
+  std::vector<BYTE> body;
+  Put16(body, WAVE_FORMAT_PCM);
+  Put16(body, channels);
+  Put32(body, rate);
+  Put32(body, align * rate);
+  Put16(body, align);
+  Put16(body, bits);
+  return body;
+}
+
+// A PCM format that no samples can have is refused, so that RenderFile
+// hands the file to FFmpeg, which looks at what it holds, rather than to
+// the WAVE Parser, which would pass the bytes on under that format. The
+// limits themselves are accepted.
+TEST(WaveLayout, PcmFormatsThatCannotBeWhatTheFileHoldsAreRefused) {
+  const std::vector<BYTE> samples(4096, 0x22);
+  std::vector<BYTE> extensible12 = Extensible(2, 16, KSDATAFORMAT_SUBTYPE_PCM);
+  extensible12[14] = 12;  // 12 bits in 16-bit containers
+  std::vector<BYTE> validPastContainer = Extensible(2, 16, KSDATAFORMAT_SUBTYPE_PCM);
+  validPastContainer[18] = 17;
+  struct Case {
+    const char* what;
+    std::vector<BYTE> fmt;
+    bool accepted;
+  } cases[] = {
+      {"bits 0", PcmFmt(2, 44100, 0, 4), false},
+      {"bits 7", PcmFmt(2, 44100, 7, 2), false},
+      {"bits 12", PcmFmt(1, 44100, 12, 2), false},
+      {"bits 33", PcmFmt(2, 44100, 33, 10), false},
+      {"bits 64", PcmFmt(1, 44100, 64, 8), false},
+      {"65535 channels", PcmFmt(65535, 44100, 8, 65535), false},
+      {"65 channels", PcmFmt(65, 44100, 8, 65), false},
+      {"block align 3 for stereo 16 bits", PcmFmt(2, 44100, 16, 3), false},
+      {"block align 8 for stereo 16 bits", PcmFmt(2, 44100, 16, 8), false},
+      {"block align 2 for stereo 16 bits", PcmFmt(2, 44100, 16, 2), false},
+      {"rate 0", PcmFmt(2, 0, 16, 4), false},
+      {"rate 768001", PcmFmt(2, 768001, 16, 4), false},
+      {"rate 0xFFFFFFFF", PcmFmt(2, 0xFFFFFFFF, 16, 4), false},
+      {"extensible, 12 bits in 16", extensible12, false},
+      {"extensible, 17 valid bits in 16", validPastContainer, false},
+      {"64 channels", PcmFmt(64, 44100, 8, 64), true},
+      {"rate 768000", PcmFmt(2, 768000, 16, 4), true},
+      {"rate 1", PcmFmt(1, 1, 8, 1), true},
+      {"24 bits", PcmFmt(2, 48000, 24, 6), true},
+      {"32 bits", PcmFmt(2, 48000, 32, 8), true},
+      {"extensible, 24 bits", Extensible(2, 24, KSDATAFORMAT_SUBTYPE_PCM), true},
+      // Not PCM: FFmpeg's to judge, as before.
+      {"IMA ADPCM, 4 bits", [] {
+         std::vector<BYTE> adpcm = PcmFmt(1, 22050, 4, 512);
+         adpcm[0] = 0x11;
+         return adpcm;
+       }(), true},
+  };
+  for (const Case& c : cases) {
+    CWaveLayout layout;
+    EXPECT_EQ(Parse(Riff({{"fmt ", c.fmt}, {"data", samples}}), layout), c.accepted ? S_OK : VFW_E_INVALID_FILE_FORMAT)
+        << c.what;
+  }
+}
+
 }  // namespace
