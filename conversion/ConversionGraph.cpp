@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "conversion/OutputFormatCheck.h"
 #include "conversion/OutputStreamConfigs.h"
 #include "platform/com/com_registry.h"
 #include "platform/win32/win32_guid.h"
@@ -154,6 +155,9 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
   if (FAILED(graph->RenderFile(Utf8ToUtf16(source).c_str(), nullptr))) return 0;
 
   ApplyOutputFormat(format.MediaType(), codecFilter.Get());
+  // Only a chain through the codec in that format makes a conversion; any
+  // other would copy the source's own samples to the target.
+  if (!CodecDeliversFormat(*codecFilter.Get(), *format.MediaType())) return 0;
 
   ComPtr<IMediaControl> mediaControl;
   if (FAILED(graph.As(mediaControl)) || !mediaControl) return 0;
@@ -175,5 +179,7 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
     if (run.MayGoOn()) eventCode = WaitForEnd(*graph.Get(), *events.Get(), control);
   }
   mediaControl->Stop();
-  return eventCode == EC_COMPLETE ? 1 : 0;
+  // A run that completed has written its file; only the target, as named,
+  // holding the chosen format, is a conversion.
+  return eventCode == EC_COMPLETE && FileHoldsFormat(target, *format.MediaType()) ? 1 : 0;
 }

@@ -48,6 +48,28 @@ class CScriptedFactory final : public CUnknown, public IClassFactory {
   ScopedClass::Creator m_creator;
 };
 
+// The format a scripted compressor pin took last, for the File Writer.
+std::vector<BYTE>& LatestFormatSet() {
+  static std::vector<BYTE> format;
+  return format;
+}
+
+std::string Le32(std::size_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+std::string WaveFileWith(const std::vector<BYTE>& format) {
+  const std::string chunk(format.begin(), format.end());
+  return "RIFF" + Le32(4 + 8 + chunk.size() + 8) + "WAVEfmt " + Le32(chunk.size()) + chunk + "data" + Le32(0);
+}
+
+WAVEFORMATEX FormatOf(const CapabilityScript& capability) {
+  return WAVEFORMATEX{WAVE_FORMAT_MPEGLAYER3, capability.channels, capability.samplesPerSec,
+                      capability.avgBytesPerSec, 1, 0, 0};
+}
+
 // Stands in the pUnk of the media types that the pins hand out, so that a
 // media type that is not freed shows in ObjectsAlive.
 class CToken final : public CUnknown, public IUnknown {
@@ -120,7 +142,14 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
     *pin = nullptr;
     return VFW_E_NOT_CONNECTED;
   }
-  HRESULT ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
+  HRESULT ConnectionMediaType(AM_MEDIA_TYPE* type) override {
+    if (m_carried.empty()) return VFW_E_NOT_CONNECTED;
+    *type = AM_MEDIA_TYPE{MEDIATYPE_Audio, MEDIASUBTYPE_MP3, TRUE, FALSE, 1, FORMAT_WaveFormatEx, nullptr,
+                          static_cast<ULONG>(m_carried.size()),
+                          static_cast<BYTE*>(CoTaskMemAlloc(m_carried.size()))};
+    std::memcpy(type->pbFormat, m_carried.data(), m_carried.size());
+    return S_OK;
+  }
   HRESULT QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
   HRESULT QueryDirection(PIN_DIRECTION* direction) override {
     *direction = m_script.direction;
@@ -137,6 +166,10 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
       std::memcpy(&format, type->pbFormat, sizeof format);
     m_log->Add("setformat:" + m_name + ":" + std::to_string(format.nSamplesPerSec) + "/" +
               std::to_string(format.nChannels) + "/" + std::to_string(format.nAvgBytesPerSec * 8 / 1000));
+    if (SUCCEEDED(m_script.setFormatResult) && m_script.carriesFormatSet && type != nullptr) {
+      m_carried.assign(type->pbFormat, type->pbFormat + type->cbFormat);
+      LatestFormatSet() = m_carried;
+    }
     return m_script.setFormatResult;
   }
   HRESULT GetFormat(AM_MEDIA_TYPE**) override { return E_NOTIMPL; }
@@ -156,8 +189,7 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
     std::memset(caps, 0xAB, static_cast<std::size_t>(m_script.capabilitySize));
 
     auto* format = static_cast<WAVEFORMATEX*>(CoTaskMemAlloc(sizeof(WAVEFORMATEX)));
-    *format = WAVEFORMATEX{WAVE_FORMAT_MPEGLAYER3, capability.channels, capability.samplesPerSec,
-                           capability.avgBytesPerSec, 1, 0, 0};
+    *format = FormatOf(capability);
     auto* mediaType = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
     *mediaType = AM_MEDIA_TYPE{MEDIATYPE_Audio, MEDIASUBTYPE_MP3, TRUE, FALSE, 1, FORMAT_WaveFormatEx,
                                new CToken, sizeof(WAVEFORMATEX), reinterpret_cast<BYTE*>(format)};
@@ -169,6 +201,7 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
   std::shared_ptr<CallLog> m_log;
   std::string m_name;
   PinScript m_script;
+  std::vector<BYTE> m_carried;  // the format block of the connection, when connected
 };
 
 class CScriptedCompressor final : public CUnknown, public IBaseFilter {
@@ -412,11 +445,12 @@ class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMedi
   // takes the given name, through a file of its own; a folder that cannot
   // take it aborts the run.
   bool FinishWriting() {
-    const std::optional<std::string>& written = m_state->script->written;
-    if (!m_running || !written) return true;
+    if (!m_running) return true;
     m_running = false;
+    const std::optional<std::string>& written = m_state->script->written;
     std::string own = m_state->fileName + ".writing";
-    if (!(std::ofstream(own, std::ios::binary | std::ios::trunc) << *written)) return false;
+    if (!(std::ofstream(own, std::ios::binary | std::ios::trunc) << written.value_or(WaveFileWith(LatestFormatSet()))))
+      return false;
     return std::rename(own.c_str(), m_state->fileName.c_str()) == 0;
   }
 
@@ -458,6 +492,12 @@ ScopedClass::~ScopedClass() { CoRevokeClassObject(m_cookie); }
 
 CapabilityScript Mp3Capability(DWORD samplesPerSec, WORD channels, DWORD kilobits) {
   return CapabilityScript{S_OK, samplesPerSec, channels, kilobits * 1000 / 8};
+}
+
+std::string ScriptedWaveFile(const CapabilityScript& capability) {
+  const WAVEFORMATEX format = FormatOf(capability);
+  const auto* bytes = reinterpret_cast<const BYTE*>(&format);
+  return WaveFileWith(std::vector<BYTE>(bytes, bytes + sizeof format));
 }
 
 CompressorScript OneOutputCompressor(std::vector<CapabilityScript> capabilities) {

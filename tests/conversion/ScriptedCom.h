@@ -65,6 +65,9 @@ struct PinScript {
   int capabilitySize = sizeof(AUDIO_STREAM_CONFIG_CAPS);
   std::vector<CapabilityScript> capabilities;
   HRESULT setFormatResult = S_OK;
+  // An output pin that took a format is connected with it afterwards, as a
+  // codec that reconnects; false leaves it unconnected.
+  bool carriesFormatSet = true;
 };
 
 struct CompressorScript {
@@ -83,6 +86,9 @@ struct MonikerScript {
 
 // One output format the way the scripted pins make them: MP3 wave formats.
 CapabilityScript Mp3Capability(DWORD samplesPerSec, WORD channels, DWORD kilobits);
+// What the scripted File Writer writes once a pin took `capability`'s
+// format: a RIFF/WAVE file with that format in its fmt chunk.
+std::string ScriptedWaveFile(const CapabilityScript& capability);
 // A compressor with one input pin and one output pin offering `capabilities`.
 CompressorScript OneOutputCompressor(std::vector<CapabilityScript> capabilities);
 
@@ -109,8 +115,10 @@ struct GraphScript {
   // Results of WaitForCompletion in order; the last repeats.
   std::vector<std::pair<HRESULT, LONG>> waits = {{S_OK, EC_COMPLETE}};
   // Written by the "File Writer" to its file when a run that started
-  // completes (a wait gives EC_COMPLETE).
-  std::optional<std::string> written = std::string("RIFF scripted WAVE");
+  // completes (a wait gives EC_COMPLETE); nullopt: a RIFF/WAVE file whose
+  // fmt chunk holds the format that a scripted compressor pin took last,
+  // as WavDest writes its input's format.
+  std::optional<std::string> written;
   // Creation failures of the four filters and the graph.
   bool failGraph = false, failWavDest = false, failParser = false, failFileWriter = false;
   bool fileSink = true;  // the File Writer has IFileSinkFilter

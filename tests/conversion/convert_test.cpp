@@ -72,7 +72,7 @@ TEST_F(Convert, BuildsRunsAndWaitsInOrder) {
   // The writer is given the target itself: it writes beside it and leaves
   // nothing else there.
   EXPECT_EQ(graph.FileName(), m_target);
-  ExpectOnlyTarget("RIFF scripted WAVE");
+  ExpectOnlyTarget(ScriptedWaveFile(Mp3Capability(44100, 2, 128)));
 }
 
 TEST_F(Convert, WaitsThroughTimeOutsUntilComplete) {
@@ -82,7 +82,56 @@ TEST_F(Convert, WaitsThroughTimeOutsUntilComplete) {
   AudioConvert convert;
   EXPECT_EQ(convert.Convert(m_source, m_target, 2), 1);
   EXPECT_EQ(m_log->Count("wait:1000"), 4);
-  ExpectOnlyTarget("RIFF scripted WAVE");
+  ExpectOnlyTarget(ScriptedWaveFile(Mp3Capability(48000, 2, 320)));
+}
+
+// A chain that does not run through the codec in the chosen format (the
+// codec took none of the source's audio, so intelligent connect gave it
+// straight to WavDest) would copy the source's samples under their own
+// format: it is not run, and the target stays.
+TEST_F(Convert, ChainThatDoesNotDeliverTheFormatIsNotRun) {
+  CompressorScript compressor = Mp3Compressor();
+  compressor.pins[1].carriesFormatSet = false;
+  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
+  ScriptedGraph graph(m_log, m_script);
+  AudioConvert convert;
+  WriteOldTarget();
+  m_log->calls.clear();
+  EXPECT_EQ(convert.Convert(m_source, m_target, 1), 0);
+  EXPECT_EQ(m_log->calls.back(), "setformat:mp3#2.pin1:44100/2/128");
+  ExpectOnlyTarget("old target");
+}
+
+// 1 only for a target whose fmt chunk is the chosen format: a run that
+// completed with anything else written there gives 0.
+TEST_F(Convert, CompletedRunGivesOneOnlyForATargetInTheChosenFormat) {
+  const std::string riffWithout = "RIFF\x04\0\0\0WAVE";
+  std::string cut = ScriptedWaveFile(Mp3Capability(44100, 2, 128));
+  cut.resize(30);
+  const struct {
+    const char* what;
+    std::string written;
+  } cases[] = {
+      {"another format", ScriptedWaveFile(Mp3Capability(8000, 1, 8))},
+      {"no fmt chunk", riffWithout},
+      {"cut inside the fmt chunk", cut},
+      {"not RIFF", "ID3 and an MPEG stream"},
+      {"nothing", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_script->written = c.written;
+    ScriptedCompressors compressors(m_log, Mp3());
+    ScriptedGraph graph(m_log, m_script);
+    AudioConvert convert;
+    EXPECT_EQ(convert.Convert(m_source, m_target, 1), 0);
+    EXPECT_EQ(ReadFile(m_target), c.written);
+  }
+  m_script->written.reset();
+  ScriptedCompressors compressors(m_log, Mp3());
+  ScriptedGraph graph(m_log, m_script);
+  AudioConvert convert;
+  EXPECT_EQ(convert.Convert(m_source, m_target, 1), 1);
 }
 
 // A run that ends without EC_COMPLETE gives 0, after the graph was stopped,

@@ -181,4 +181,77 @@ INSTANTIATE_TEST_SUITE_P(Sources, LyingMediaTest, ::testing::ValuesIn(kLyingSour
   return name;
 });
 
+// A one-second PCM file whose fmt chunk says what no PCM can be. Nothing of
+// it may pass for a conversion under that header: FFmpeg decodes what it
+// makes of the bytes, or the conversion gives 0 and the old target stays.
+struct ImpossibleFormat {
+  const char* name;
+  std::uint16_t channels;
+  std::uint32_t rate;
+  std::uint16_t bits;
+  std::uint16_t blockAlign;
+};
+
+std::ostream& operator<<(std::ostream& out, const ImpossibleFormat& format) { return out << format.name; }
+
+const ImpossibleFormat kImpossibleFormats[] = {
+    {"bits_0", 2, kRate, 0, 4},
+    {"bits_7", 2, kRate, 7, 2},
+    {"bits_33", 2, kRate, 33, 10},
+    {"channels_65535", 65535, kRate, 16, 65534},
+    {"block_align_3", 2, kRate, 16, 3},
+    {"block_align_8", 2, kRate, 16, 8},
+    {"rate_0", 2, 0, 16, 4},
+    {"rate_768001", 2, 768001, 16, 4},
+    {"rate_4294967295", 2, 0xFFFFFFFF, 16, 4},
+};
+
+class ImpossibleFormatTest : public RealEngineFixture, public ::testing::WithParamInterface<ImpossibleFormat> {};
+
+TEST_P(ImpossibleFormatTest, IsDecodedForWhatItHoldsOrRefused) {
+  const ImpossibleFormat& format = GetParam();
+  const fs::path wave = m_root / "one_second.wav";
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"},
+                             wave.string()));
+  std::string bytes = ReadFile(wave);
+  const std::size_t fmt = bytes.find("fmt ");
+  ASSERT_NE(fmt, std::string::npos);
+  auto put16 = [&](std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<char>(value);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+  };
+  put16(fmt + 10, format.channels);
+  PutLe32(bytes, fmt + 12, format.rate);
+  PutLe32(bytes, fmt + 16, format.rate * format.blockAlign);
+  put16(fmt + 20, format.blockAlign);
+  put16(fmt + 22, format.bits);
+  const fs::path source = m_root / "impossible.wav";
+  WriteFile(source, bytes);
+
+  AudioConvert convert;
+  int index = -1;
+  for (int i = 0; i < convert.GetFormatCount() && index < 0; ++i)
+    if (convert.GetFormatName(i) == kFormat) index = i;
+  ASSERT_GE(index, 0);
+  const fs::path target = m_root / "out" / "target.wav";
+  WriteFile(target, "old target");
+
+  const int result = convert.Convert(source.string(), target.string(), index);
+
+  EXPECT_EQ(ReadFile(source), bytes);
+  EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
+  if (result == 0) {
+    EXPECT_EQ(ReadFile(target), "old target");
+    return;
+  }
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(Probe(target.string(), "stream", "codec_name"), "mp3");
+  EXPECT_EQ(Probe(target.string(), "stream", "sample_rate"), std::to_string(kRate));
+  EXPECT_EQ(Probe(target.string(), "stream", "channels"), std::to_string(kChannels));
+  EXPECT_EQ(Probe(target.string(), "stream", "bit_rate"), "128000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, ImpossibleFormatTest, ::testing::ValuesIn(kImpossibleFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
