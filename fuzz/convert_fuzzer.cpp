@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -26,11 +27,15 @@ int g_formatIndex = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The WavDest module is installed into a private folder of this run.
-  char home[] = "/tmp/fuzz-convert.XXXXXX";
-  if (mkdtemp(home) == nullptr) std::abort();
-  setenv("XDG_DATA_HOME", home, 1);
-  g_target = std::string(home) + "/out.wav";
+  // The WavDest module is installed into a private folder of this run, in
+  // the working folder: one under /tmp, which every user may write, would
+  // be refused.
+  const std::string pattern = (std::filesystem::current_path() / "fuzz-convert.XXXXXX").string();
+  std::vector<char> home(pattern.begin(), pattern.end());
+  home.push_back('\0');
+  if (mkdtemp(home.data()) == nullptr) std::abort();
+  setenv("XDG_DATA_HOME", home.data(), 1);
+  g_target = std::string(home.data()) + "/out.wav";
 
   // The module is put in place beforehand and kept loaded: libFuzzer keeps
   // the coverage counters of every instrumented module it has seen, and

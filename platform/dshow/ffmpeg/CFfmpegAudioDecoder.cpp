@@ -1,6 +1,7 @@
 #include "platform/dshow/ffmpeg/CFfmpegAudioDecoder.h"
 
 #include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 #include "platform/win32/win32_debug.h"
 
@@ -41,6 +42,7 @@ CFfmpegAudioDecoder::~CFfmpegAudioDecoder() {
 }
 
 HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
+  LimitFfmpegAllocations();
   const AvFormatLibrary* avformat = AvFormatLibrary::Get();
   if (!avformat) return FfmpegFailure(E_FAIL, "libavformat is not available");
 

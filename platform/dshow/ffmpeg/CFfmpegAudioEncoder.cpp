@@ -1,6 +1,7 @@
 #include "platform/dshow/ffmpeg/CFfmpegAudioEncoder.h"
 
 #include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 
 extern "C" {
@@ -146,6 +147,7 @@ CWaveFormatBlock DescribeOutput(const AVCodecContext& codec, WORD tag) {
 }  // namespace
 
 HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFormatBlock& input) {
+  LimitFfmpegAllocations();
   PcmInput pcm;
   if (!DescribeInput(input, pcm)) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "encoder input is not PCM");
   const WAVEFORMATEX wanted = output.Header();

@@ -2,6 +2,7 @@
 
 #include "FfmpegTestSupport.h"
 #include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
 #include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 
 #include <cstring>
 #include <random>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
 
 namespace {
 
@@ -221,6 +226,30 @@ TEST(FfmpegAudioDecoder, NameWithColonIsAFileName) {
   ASSERT_EQ(chdir(previous), 0);
   ASSERT_EQ(hr, S_OK);
   EXPECT_EQ(decoder.Format().nSamplesPerSec, 8000u);
+}
+
+// A few hundred bytes of WAV whose "bext" or "LIST" chunk claims 1.8 GB
+// made the wav demuxer allocate that much (a fuzzer found them; they are
+// its seeds). Opening anything bounds what FFmpeg may take in one block,
+// so these fail at once, the "bext" one for want of memory.
+TEST(FfmpegAudioDecoder, SizeFieldsClaimingGigabytesFailAtTheBlockBound) {
+  const struct {
+    const char* file;
+    HRESULT result;
+  } cases[] = {
+      {FUZZ_SEEDS "/bext-claims-1.8GB.wav", E_OUTOFMEMORY},
+      {FUZZ_SEEDS "/list-info-claims-1.8GB.wav", VFW_E_INVALID_FILE_FORMAT},
+  };
+  for (const auto& c : cases) {
+    CFfmpegAudioDecoder decoder;
+    EXPECT_EQ(decoder.Open(c.file), c.result) << c.file;
+  }
+  void* past = av_malloc(kFfmpegLargestBlock + 1);
+  EXPECT_EQ(past, nullptr);
+  av_free(past);
+  void* within = av_malloc(kFfmpegLargestBlock / 4);
+  EXPECT_NE(within, nullptr);
+  av_free(within);
 }
 
 }  // namespace

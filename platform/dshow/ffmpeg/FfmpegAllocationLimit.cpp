@@ -1,0 +1,12 @@
+#include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
+
+#include <mutex>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+void LimitFfmpegAllocations() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_max_alloc(kFfmpegLargestBlock); });
+}
