@@ -297,6 +297,42 @@ TEST_F(RealConversion, TargetsKeepOrGetTheirPermissions) {
   EXPECT_EQ(ModeOf(target), 0640u);
 }
 
+// Names are bytes: a source and a target named in Latin-1 or GBK convert
+// under exactly those bytes. The target gets the data (an existing one of
+// that name is replaced, not emptied), and nothing else is left beside it.
+TEST_F(RealConversion, NamesThatAreNotUtf8ConvertUnderTheirOwnBytes) {
+  AudioConvert convert;
+  const int index = FormatIndex(convert, "128 kBit/s, 44100 Hz, 立体声");
+  ASSERT_GE(index, 0);
+  const struct {
+    const char* what;
+    std::string source;
+    std::vector<std::string> codec;
+    std::string target;
+  } cases[] = {
+      {"Latin-1 MP3 to a Latin-1 target", "caf\xE9.mp3", {"-c:a", "libmp3lame", "-f", "mp3"}, "caf\xE9.wav"},
+      {"GBK WAV to a GBK target", "\xD2\xF4\xC0\xD6.wav", {"-c:a", "pcm_s16le", "-f", "wav"},
+       "\xD2\xF4\xC0\xD6 \xB8\xE8.mp3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path source = m_root / c.source;
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i", TestSignal(44100, 2, 1.0)};
+    arguments.insert(arguments.end(), c.codec.begin(), c.codec.end());
+    ASSERT_TRUE(MakeWithFfmpeg(arguments, (m_root / "made").string()));
+    fs::rename(m_root / "made", source);
+    const std::string target = Out(c.target);
+    for (bool existing : {false, true}) {
+      if (existing) std::ofstream(target) << "old target";
+      ASSERT_EQ(convert.Convert(source.string(), target, index), 1);
+      EXPECT_EQ(Probe(target, "stream", "codec_name"), "mp3");
+      EXPECT_NEAR(std::atof(Probe(target, "format", "duration").c_str()), 1.0, 0.1);
+      EXPECT_EQ(OutFolder(), std::vector<fs::path>{c.target});
+    }
+    fs::remove(target);
+  }
+}
+
 TEST_F(RealConversion, TargetFolderThatCannotTakeAFileGivesZero) {
   const std::string source = MakeWave("tone.wav", 44100, 2, 0.5);
   std::ofstream(m_root / "file") << "a file";

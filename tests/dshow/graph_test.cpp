@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -488,6 +489,41 @@ TEST_F(Graph, SourcesAndSinksTellTheirFiles) {
   ASSERT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
   EXPECT_EQ(std::u16string(name), u"/tmp/目标.wav");
   CoTaskMemFree(name);
+}
+
+// File names are bytes, and not all are UTF-8 (Latin-1 and GBK names are
+// common): each filter opens exactly the bytes it was given, through UTF-16
+// and back, and nothing is made under any other name.
+TEST_F(Graph, NamesThatAreNotUtf8OpenExactlyTheirBytes) {
+  struct Case {
+    const char* what;
+    std::string make;    // ffmpeg arguments before the output name
+    std::string source;  // the source's name, as bytes
+    std::string target;
+  } cases[] = {
+      {"Latin-1 WAV through the WAVE Parser", "-f lavfi -i sine=d=0.2:r=8000 -c:a pcm_s16le -f wav",
+       "caf\xE9.wav", "caf\xE9.raw"},
+      {"GBK MP3 through the FFmpeg source", "-f lavfi -i sine=d=0.2:r=8000 -c:a libmp3lame -f mp3",
+       "\xD2\xF4\xC0\xD6.mp3", "\xD2\xF4\xC0\xD6.raw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Ffmpeg(c.make + " " + (m_folder / "made").string()));
+    std::filesystem::rename(m_folder / "made", m_folder / c.source);
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+    graph->AddFilter(parser.Get(), u"Parser");
+    AddWriter(graph.Get(), m_folder / c.target);
+    ASSERT_EQ(graph->RenderFile(Wide(m_folder / c.source).c_str(), nullptr), S_OK);
+    EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+    graph = nullptr;
+    EXPECT_GT(ReadBytes(m_folder / c.target).size(), 1000u);
+    std::vector<std::string> names = {c.source, c.target};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(m_folder.Names(), names);
+    std::filesystem::remove(m_folder / c.source);
+    std::filesystem::remove(m_folder / c.target);
+  }
 }
 
 TEST_F(Graph, PauseThenRunRunsToTheEnd) {
