@@ -328,7 +328,7 @@ void RecorderWindow::OnStop() {
 void RecorderWindow::SaveToChosenFile(const QString& fileName) {
   // A failed save keeps the recording, so Stop offers the dialog again.
   try {
-    const bool saved = 录音控件.SaveToFile(QFile::encodeName(fileName).toStdString(), WaveRecord::kReplaceExisting);
+    const bool saved = 录音控件.SaveToFile(SavePathBytes(fileName), WaveRecord::kReplaceExisting);
     ShowStatus(saved ? kDoneStatus : QStringLiteral("保存失败"));
   } catch (const CFileError& error) {
     ShowStatus(QStringLiteral("保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +

@@ -15,8 +15,11 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -261,6 +264,59 @@ TEST(SaveFileDialog, RealDialogAddsTheDefaultExtensionAndNeverAsksToReplace) {
 
   CancelFileDialog();
   EXPECT_FALSE(dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav")).has_value());
+}
+
+// A file or folder whose name is not UTF-8, as Qt shows it: U+FFFD for each
+// byte it cannot read.
+QString AsQtShows(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+
+void Touch(const std::string& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+}
+
+// What the dialog answers is turned back into the bytes of the file it
+// names: text as UTF-8, and a name Qt could not read as the entry that Qt
+// shows under it.
+TEST(SaveFileDialog, AnswersBecomeTheBytesOfTheFilesTheyName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string root = QFile::encodeName(dir.path()).toStdString();
+  Touch(root + "/caf\xE9.wav");
+  ASSERT_EQ(::mkdir((root + "/\xE9t\xE9").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((root + "/two").c_str(), 0700), 0);
+  Touch(root + "/two/caf\xE9.wav");
+  Touch(root + "/two/caf\xE8.wav");
+  Touch(root + "/two/real\xEF\xBF\xBD.wav");
+  const QString folder = dir.path();
+  const struct {
+    const char* what;
+    QString answer;
+    std::string bytes;
+  } cases[] = {
+      {"a name typed in Unicode", folder + QStringLiteral("/café.wav"), root + "/caf\xC3\xA9.wav"},
+      {"an existing Latin-1 name picked", folder + AsQtShows("/caf\xE9.wav"), root + "/caf\xE9.wav"},
+      {"a new name in a Latin-1 folder", folder + AsQtShows("/\xE9t\xE9/new.wav"), root + "/\xE9t\xE9/new.wav"},
+      {"two names Qt shows alike", folder + AsQtShows("/two/caf\xE9.wav"), root + "/two/caf\xEF\xBF\xBD.wav"},
+      {"a name that holds U+FFFD itself", folder + QString::fromUtf8("/two/real\xEF\xBF\xBD.wav"),
+       root + "/two/real\xEF\xBF\xBD.wav"},
+      {"a byte kept as its lone surrogate", folder + QStringLiteral("/caf") + QChar(0xDCE9) + QStringLiteral(".wav"),
+       root + "/caf\xE9.wav"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SavePathBytes(c.answer), c.bytes) << c.what;
+}
+
+// Through the real dialog: the file picked in the Latin-1 listing is the
+// file named.
+TEST(SaveFileDialog, RealDialogAnswerForALatin1NameNamesThatFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string root = QFile::encodeName(dir.path()).toStdString();
+  Touch(root + "/caf\xE9.wav");
+  QtSaveFileDialog dialog;
+  AcceptFileDialogWith(dir.path() + AsQtShows("/caf\xE9.wav"));
+  auto chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(SavePathBytes(*chosen), root + "/caf\xE9.wav");
 }
 
 }  // namespace

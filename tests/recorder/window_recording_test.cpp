@@ -14,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +130,33 @@ TEST_F(RecorderWindowTest, StopReplacesAnExistingFileWithoutAsking) {
   Click("停止_按钮");
   EXPECT_EQ(WavData(path, 2, 8000, 16).size(), 4000);
   EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+}
+
+// A name that is not UTF-8 reaches the dialog as Qt shows it, with U+FFFD
+// for what it cannot read; the recording goes to that very file, not to a
+// new one named with U+FFFD. A name typed in Unicode is saved in UTF-8.
+TEST_F(RecorderWindowTest, StopSavesUnderTheBytesOfTheNameChosen) {
+  const std::filesystem::path folder = QFile::encodeName(dir.path()).toStdString();
+  std::ofstream(folder / "caf\xE9.wav") << std::string(100000, 'x');
+  const struct {
+    QString answer;
+    std::string name;
+  } cases[] = {
+      {dir.path() + QFile::decodeName("/caf\xE9.wav"), "caf\xE9.wav"},
+      {dir.filePath(QStringLiteral("café.wav")), "caf\xC3\xA9.wav"},
+  };
+  for (const auto& c : cases) {
+    dialog->answers.push_back(c.answer);
+    Click("录制_按钮");
+    AdvanceFrames(1000);
+    Click("停止_按钮");
+    EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制...")) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(folder / c.name), 44u + 2000u) << c.name;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"caf\xC3\xA9.wav", "caf\xE9.wav"}));
 }
 
 TEST_F(RecorderWindowTest, CancelledDialogSavesNothingAndTheRecordingStays) {
