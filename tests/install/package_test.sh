@@ -68,15 +68,21 @@ mkdir -p "$home"
 env HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
   "$work/root/usr/bin/converter" >/dev/null 2>&1 &
 converter=$!
-module_loaded() { grep -qsF "calling init: $home/.local/share/audiotools/system/wavdest.ax" "$work"/ld.*; }
+# The module is loaded through the descriptor it was checked through, so the
+# loader names it /proc/self/fd/N; the process's maps name the file.
+module_loaded() { grep -qsF "$home/.local/share/audiotools/system/wavdest.ax" "/proc/$converter/maps"; }
+loaded=false
 for _ in $(seq 200); do
-  module_loaded || ! kill -0 $converter 2>/dev/null && break
+  if module_loaded; then loaded=true; break; fi
+  kill -0 $converter 2>/dev/null || break
   sleep 0.05
 done
 kill $converter 2>/dev/null || true
 wait $converter 2>/dev/null || true
-check "module_loaded" "packaged converter loads the wavdest.ax it wrote"
-check "! grep -qsF 'calling init: $build/' '$work'/ld.*" "packaged converter loads nothing from the build tree"
+check "$loaded" "packaged converter loads the wavdest.ax it wrote"
+# (The throw-away root may itself lie inside the build tree.)
+check "! grep -hsF 'calling init: $build/' '$work'/ld.* | grep -qvF 'calling init: $work/'" \
+  "packaged converter loads nothing from the build tree"
 
 [ $fail -eq 0 ] && echo "package: all checks passed"
 exit $fail
