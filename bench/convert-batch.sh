@@ -11,7 +11,7 @@ source bench/lib/side-by-side.sh
 program=$BENCH_BUILD_DIR/bench/bench_convert_batch
 [ -x "$program" ] || { echo "convert-batch: $program was not built" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/convert-batch.XXXXXX)
+work=$(mktemp -d -t convert-batch.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/in"
 for i in $(seq 1 32); do

@@ -11,7 +11,7 @@ source bench/lib/side-by-side.sh
 
 tool=$BENCH_BUILD_DIR/bench/bench_convert_tool
 [ -x "$tool" ] || { echo "convert: $tool was not built" >&2; exit 1; }
-work=$(mktemp -d /tmp/bench-convert.XXXXXX)
+work=$(mktemp -d -t bench-convert.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 ffmpeg -nostdin -y -loglevel error \

@@ -10,7 +10,7 @@ source bench/lib/side-by-side.sh
 
 driver=$BENCH_BUILD_DIR/bench/converter_scan_window
 [ -x "$driver" ] || { echo "scan: $driver was not built" >&2; exit 1; }
-work=$(mktemp -d /tmp/converter-scan-bench.XXXXXX)
+work=$(mktemp -d -t converter-scan-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 python3 bench/make_tree.py "$work/tree" 1000 100
 export QT_QPA_PLATFORM=offscreen

@@ -6,7 +6,7 @@
 batch_setup() {
   DRIVER=$BENCH_BUILD_DIR/bench/converter_batch_window
   [ -x "$DRIVER" ] || { echo "$1: $DRIVER was not built (conversion engine missing?)" >&2; exit 1; }
-  WORK=$(mktemp -d "/tmp/$1-bench.XXXXXX")
+  WORK=$(mktemp -d -t "$1-bench.XXXXXX")
   trap 'rm -rf "$WORK"' EXIT
   mkdir -p "$WORK/src" "$WORK/data"
   export XDG_DATA_HOME=$WORK/data QT_QPA_PLATFORM=offscreen
