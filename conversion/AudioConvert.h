@@ -10,13 +10,15 @@
 //   (the converter's GUI thread, or a batch worker's own). The constructor
 //   binds every installed compressor once, so it takes as long as they need
 //   to load. Components on different threads may convert at the same time.
-// - Every operation first runs the preparation step: it makes sure the
-//   WavDest module is in the system folder (writing it from the program's
-//   resource "BIN" 1016 when missing) and registers it, every time. When that
-//   fails, every operation gives its failure result. A component made with
-//   WavDestInstallation::kDoneByOwner leaves the module to the one that
-//   prepared the batch: its preparation step only finds the current codec,
-//   so that no thread writes or registers the module while others convert.
+// - Every operation first runs the preparation step: it makes sure that the
+//   WavDest module in the system folder is the program's own (writing it
+//   from the program's resource "BIN" 1016 when it is not) and registers it,
+//   every time. When that fails (among others for a system folder that
+//   someone else could change), every operation gives its failure result. A
+//   component made with WavDestInstallation::kDoneByOwner leaves the module
+//   to the one that prepared the batch: its preparation step only finds the
+//   current codec, so that no thread writes or registers the module while
+//   others convert.
 // - Results are 1/0 or a text that is empty for none; nothing throws and
 //   nothing is shown. Texts are UTF-8.
 // - Convert blocks its caller until the graph has run to its end; it is not

@@ -1,5 +1,6 @@
 #include "conversion/WavDestInstall.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +41,11 @@ std::span<const BYTE> Resource(int resourceId) {
 
 // Writes `bytes` through `file` and puts them in place, synced first so that
 // a crash cannot leave the name holding a file whose blocks never arrived.
-bool WriteAndCommit(CReplacementFile& file, std::span<const BYTE> bytes) {
-  return WriteAll(file.Descriptor(), bytes.data(), bytes.size()) == 0 && ::fsync(file.Descriptor()) == 0 &&
-         file.Commit() == 0;
+// 0, or the errno of the step that failed.
+int WriteAndCommit(CReplacementFile& file, std::span<const BYTE> bytes) {
+  if (int error = WriteAll(file.Descriptor(), bytes.data(), bytes.size())) return error;
+  if (::fsync(file.Descriptor()) != 0) return errno;
+  return file.Commit();
 }
 
 // Whether the file open at `fd` holds exactly `expected`.
@@ -82,10 +85,11 @@ UniqueFd OpenOwnModule(int folder, std::span<const BYTE> resource, const char*& 
   return {};
 }
 
-bool RewriteModule(int folder, std::span<const BYTE> resource) {
+int RewriteModule(int folder, std::span<const BYTE> resource) {
   CReplacementFile file;
-  return file.OpenIn(folder, kModuleName) == 0 && ::fchmod(file.Descriptor(), kModuleMode) == 0 &&
-         WriteAndCommit(file, resource);
+  if (int error = file.OpenIn(folder, kModuleName)) return error;
+  if (::fchmod(file.Descriptor(), kModuleMode) != 0) return errno;
+  return WriteAndCommit(file, resource);
 }
 
 // The program's own module in the system folder, written there first when
@@ -97,8 +101,8 @@ UniqueFd OwnModuleInSystemFolder(std::span<const BYTE> resource) {
   UniqueFd module = OpenOwnModule(folder->descriptor.Get(), resource, why);
   if (module) return module;
   DebugTrace("conversion", "%s/%s is %s: writing it from the program", folder->path.c_str(), kModuleName, why);
-  if (!RewriteModule(folder->descriptor.Get(), resource)) {
-    DebugTrace("conversion", "%s/%s could not be written: %s", folder->path.c_str(), kModuleName, std::strerror(errno));
+  if (int error = RewriteModule(folder->descriptor.Get(), resource)) {
+    DebugTrace("conversion", "%s/%s could not be written: %s", folder->path.c_str(), kModuleName, std::strerror(error));
     return {};
   }
   module = OpenOwnModule(folder->descriptor.Get(), resource, why);
@@ -113,7 +117,7 @@ int ExtractResourceToFile(int resourceId, const char* path) {
   std::span<const BYTE> resource = Resource(resourceId);
   if (resource.empty()) return 0;
   CReplacementFile file;
-  return file.Open(path) == 0 && WriteAndCommit(file, resource) ? 1 : 0;
+  return file.Open(path) == 0 && WriteAndCommit(file, resource) == 0 ? 1 : 0;
 }
 
 int InstallWavDestFilter() {
@@ -125,7 +129,10 @@ int InstallWavDestFilter() {
   if (!file) return 0;
 
   UniqueModule module(LoadLibraryFromDescriptor(file.Get()));
-  if (!module) return 0;
+  if (!module) {
+    DebugTrace("conversion", "wavdest.ax does not load: %s", dlerror());
+    return 0;
+  }
   auto registerServer = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module.get(), "DllRegisterServer"));
   if (registerServer == nullptr) return 0;
   // A registration that fails inside the module shows later, when the
