@@ -10,20 +10,11 @@
 #include "conversion/OutputStreamConfigs.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/com_memory.h"
+#include "platform/dshow/RiffFields.h"
 #include "platform/dshow/dshow_uuids.h"
 #include "platform/win32/UniqueFd.h"
 
 namespace {
-
-constexpr DWORD FourCc(const char (&code)[5]) {
-  return static_cast<DWORD>(code[0]) | static_cast<DWORD>(code[1]) << 8 | static_cast<DWORD>(code[2]) << 16 |
-         static_cast<DWORD>(code[3]) << 24;
-}
-
-DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
 
 // The fields that ConnectionMediaType filled, freed as FreeMediaType does.
 struct ConnectionType : AM_MEDIA_TYPE {
@@ -85,15 +76,15 @@ bool FileHoldsFormat(const std::string& path, const AM_MEDIA_TYPE& format) {
   if (expected.empty()) return false;
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   BYTE riff[12];
-  if (!file || !ReadAt(file.Get(), 0, riff, sizeof riff) || Le32(riff) != FourCc("RIFF") ||
-      Le32(riff + 8) != FourCc("WAVE"))
+  if (!file || !ReadAt(file.Get(), 0, riff, sizeof riff) || ReadLe32(riff) != FourCc("RIFF") ||
+      ReadLe32(riff + 8) != FourCc("WAVE"))
     return false;
   // The first fmt chunk counts, as for any reader of the file.
   for (off_t position = sizeof riff;;) {
     BYTE header[8];
     if (!ReadAt(file.Get(), position, header, sizeof header)) return false;
-    const DWORD size = Le32(header + 4);
-    if (Le32(header) == FourCc("fmt ")) {
+    const DWORD size = ReadLe32(header + 4);
+    if (ReadLe32(header) == FourCc("fmt ")) {
       if (size != expected.size()) return false;
       std::vector<BYTE> chunk(size);
       return ReadAt(file.Get(), position + 8, chunk.data(), size) && chunk == expected;

@@ -1,21 +1,12 @@
 #include "platform/dshow/CWaveLayout.h"
 
+#include "platform/dshow/RiffFields.h"
 #include "platform/dshow/media_type.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr DWORD FourCc(const char (&code)[5]) {
-  return static_cast<DWORD>(code[0]) | static_cast<DWORD>(code[1]) << 8 | static_cast<DWORD>(code[2]) << 16 |
-         static_cast<DWORD>(code[3]) << 24;
-}
-
-DWORD ReadLe32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
 
 // A PCM format of 16 bytes has no cbSize; anything bigger says how many
 // extra bytes follow, which must fit the chunk.

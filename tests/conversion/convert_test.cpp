@@ -85,23 +85,6 @@ TEST_F(Convert, WaitsThroughTimeOutsUntilComplete) {
   ExpectOnlyTarget(ScriptedWaveFile(Mp3Capability(48000, 2, 320)));
 }
 
-// A chain that does not run through the codec in the chosen format (the
-// codec took none of the source's audio, so intelligent connect gave it
-// straight to WavDest) would copy the source's samples under their own
-// format: it is not run, and the target stays.
-TEST_F(Convert, ChainThatDoesNotDeliverTheFormatIsNotRun) {
-  CompressorScript compressor = Mp3Compressor();
-  compressor.pins[1].carriesFormatSet = false;
-  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
-  ScriptedGraph graph(m_log, m_script);
-  AudioConvert convert;
-  WriteOldTarget();
-  m_log->calls.clear();
-  EXPECT_EQ(convert.Convert(m_source, m_target, 1), 0);
-  EXPECT_EQ(m_log->calls.back(), "setformat:mp3#2.pin1:44100/2/128");
-  ExpectOnlyTarget("old target");
-}
-
 // 1 only for a target whose fmt chunk is the chosen format: a run that
 // completed with anything else written there gives 0.
 TEST_F(Convert, CompletedRunGivesOneOnlyForATargetInTheChosenFormat) {
@@ -264,18 +247,39 @@ TEST_F(Convert, FailuresBeforeTheRunEndItAndKeepTheTarget) {
   }
 }
 
-TEST_F(Convert, CodecThatCannotBeBoundAgainEndsIt) {
-  CompressorScript compressor = Mp3Compressor();
-  compressor.bindResult = E_OUTOFMEMORY;
-  compressor.bindsAllowed = 1;  // the catalogue's bind only
-  ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
-  ScriptedGraph graph(m_log, m_script);
-  AudioConvert convert;
-  WriteOldTarget();
-  m_log->calls.clear();
-  EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
-  EXPECT_EQ(m_log->calls.back(), "bind:mp3#2");
-  ExpectOnlyTarget("old target");
+// A codec that cannot be bound again ends the attempt. So does a chain that
+// does not run through the codec in the chosen format (the codec took none
+// of the source's audio, so intelligent connect gave it straight to
+// WavDest): it would copy the source's samples under their own format, and
+// is not run. Either way the target stays.
+TEST_F(Convert, CodecThatCannotTakeItsPartEndsItAndKeepsTheTarget) {
+  const struct {
+    const char* what;
+    std::function<void(CompressorScript&)> script;
+    const char* lastCall;
+  } cases[] = {
+      {"cannot be bound again",
+       [](CompressorScript& c) {
+         c.bindResult = E_OUTOFMEMORY;
+         c.bindsAllowed = 1;  // the catalogue's bind only
+       },
+       "bind:mp3#2"},
+      {"not in the chain", [](CompressorScript& c) { c.pins[1].carriesFormatSet = false; },
+       "setformat:mp3#2.pin1:8000/1/8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompressorScript compressor = Mp3Compressor();
+    c.script(compressor);
+    ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
+    ScriptedGraph graph(m_log, m_script);
+    AudioConvert convert;
+    WriteOldTarget();
+    m_log->calls.clear();
+    EXPECT_EQ(convert.Convert(m_source, m_target, 0), 0);
+    EXPECT_EQ(m_log->calls.back(), c.lastCall);
+    ExpectOnlyTarget("old target");
+  }
 }
 
 // The format goes to every output pin with IAMStreamConfig, not the input;

@@ -136,7 +136,23 @@ const LyingSource kLyingSources[] = {
      0},
 };
 
-class LyingMediaTest : public RealEngineFixture, public ::testing::WithParamInterface<LyingSource> {};
+// Converts `source` to `target`, which holds "old target" before, at the
+// format kFormat; -1 when the engine offers no such format.
+class ConversionOverAnOldTarget : public RealEngineFixture {
+ protected:
+  int ConvertOverAnOldTarget(const fs::path& source, const fs::path& target) {
+    AudioConvert convert;
+    int index = -1;
+    for (int i = 0; i < convert.GetFormatCount() && index < 0; ++i)
+      if (convert.GetFormatName(i) == kFormat) index = i;
+    EXPECT_GE(index, 0) << "no " << kFormat;
+    if (index < 0) return -1;
+    WriteFile(target, "old target");
+    return convert.Convert(source.string(), target.string(), index);
+  }
+};
+
+class LyingMediaTest : public ConversionOverAnOldTarget, public ::testing::WithParamInterface<LyingSource> {};
 
 TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   const LyingSource& lying = GetParam();
@@ -147,15 +163,8 @@ TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   ASSERT_TRUE(lying.make(source, ReadFile(wave)));
   const std::string sourceBytes = ReadFile(source);
 
-  AudioConvert convert;
-  int index = -1;
-  for (int i = 0; i < convert.GetFormatCount() && index < 0; ++i)
-    if (convert.GetFormatName(i) == kFormat) index = i;
-  ASSERT_GE(index, 0);
   const fs::path target = m_root / "out" / "target.mp3";
-  WriteFile(target, "old target");
-
-  const int result = convert.Convert(source.string(), target.string(), index);
+  const int result = ConvertOverAnOldTarget(source, target);
 
   EXPECT_EQ(ReadFile(source), sourceBytes);
   EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.mp3"});
@@ -206,7 +215,7 @@ const ImpossibleFormat kImpossibleFormats[] = {
     {"rate_4294967295", 2, 0xFFFFFFFF, 16, 4},
 };
 
-class ImpossibleFormatTest : public RealEngineFixture, public ::testing::WithParamInterface<ImpossibleFormat> {};
+class ImpossibleFormatTest : public ConversionOverAnOldTarget, public ::testing::WithParamInterface<ImpossibleFormat> {};
 
 TEST_P(ImpossibleFormatTest, IsDecodedForWhatItHoldsOrRefused) {
   const ImpossibleFormat& format = GetParam();
@@ -228,15 +237,8 @@ TEST_P(ImpossibleFormatTest, IsDecodedForWhatItHoldsOrRefused) {
   const fs::path source = m_root / "impossible.wav";
   WriteFile(source, bytes);
 
-  AudioConvert convert;
-  int index = -1;
-  for (int i = 0; i < convert.GetFormatCount() && index < 0; ++i)
-    if (convert.GetFormatName(i) == kFormat) index = i;
-  ASSERT_GE(index, 0);
   const fs::path target = m_root / "out" / "target.wav";
-  WriteFile(target, "old target");
-
-  const int result = convert.Convert(source.string(), target.string(), index);
+  const int result = ConvertOverAnOldTarget(source, target);
 
   EXPECT_EQ(ReadFile(source), bytes);
   EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target.wav"});
