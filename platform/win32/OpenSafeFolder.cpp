@@ -1,11 +1,15 @@
 #include "platform/win32/OpenSafeFolder.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,6 +26,43 @@ std::string OpenFailure(int parent, const std::string& name, int error) {
   return std::string("cannot be opened: ") + std::strerror(error);
 }
 
+// Whether `group` is the private group of `owner`: its one member, whether
+// by a supplementary membership or as the group of an account. A group with
+// no member at all is not (setgid programs own such groups), nor is one
+// that cannot be looked up.
+bool IsPrivateGroupOf(gid_t group, uid_t owner) {
+  std::vector<char> buffer(16384);
+  struct passwd ownerEntry {};
+  struct passwd* ownerFound = nullptr;
+  if (::getpwuid_r(owner, &ownerEntry, buffer.data(), buffer.size(), &ownerFound) != 0 || !ownerFound) return false;
+  const std::string ownerName = ownerEntry.pw_name;
+
+  struct group groupEntry {};
+  struct group* groupFound = nullptr;
+  if (::getgrgid_r(group, &groupEntry, buffer.data(), buffer.size(), &groupFound) != 0 || !groupFound) return false;
+  int members = 0;
+  for (char** member = groupEntry.gr_mem; *member; ++member) {
+    if (ownerName != *member) return false;
+    ++members;
+  }
+
+  // The account list is walked through state the C library keeps once per
+  // process; nothing else in the programs walks it.
+  static std::mutex accountWalk;
+  std::lock_guard guard(accountWalk);
+  ::setpwent();
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  bool others = false;
+  while (!others && ::getpwent_r(&entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+    if (entry.pw_gid != group) continue;
+    if (entry.pw_uid != owner) others = true;
+    ++members;
+  }
+  ::endpwent();
+  return !others && members > 0;
+}
+
 // Empty when `folder` is safe, else why not.
 std::string Unsafety(int folder) {
   struct stat info {};
@@ -29,7 +70,10 @@ std::string Unsafety(int folder) {
   if (info.st_uid != 0 && info.st_uid != ::geteuid())
     return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
   if (info.st_mode & S_IWOTH) return "is writable by other users";
-  if (info.st_mode & S_IWGRP) return "is writable by its group";
+  // With user-private groups (umask 002) every folder a user makes is
+  // writable by a group that holds that user alone.
+  if ((info.st_mode & S_IWGRP) && !(info.st_uid == ::geteuid() && IsPrivateGroupOf(info.st_gid, info.st_uid)))
+    return "is writable by its group";
   return {};
 }
 

@@ -5,9 +5,10 @@
 // the one before with O_NOFOLLOW | O_DIRECTORY: no symbolic link is
 // followed, and nothing another user renames or replaces afterwards changes
 // which folder the descriptor is. Every component must belong to root or to
-// the user, and none may be writable by its group or by others; a shared
-// folder such as /tmp is refused even with its sticky bit, since anyone may
-// put a name there first. Missing components are made, mode 0700, through
+// the user, and none may be writable by others, nor by its group unless the
+// folder is the user's and the group is the user's private group (its only
+// member); a shared folder such as /tmp is refused even with its sticky bit,
+// since anyone may put a name there first. Missing components are made, mode 0700, through
 // their parent's descriptor.
 //
 // Any thread; blocks on the file system.

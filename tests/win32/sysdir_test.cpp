@@ -3,20 +3,44 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
-// The user that tests run as root hand folders to.
+// The user that tests run as root hand folders to, and its group.
 constexpr uid_t kNobody = 65534;
+constexpr gid_t kNobodysGroup = 65534;
+
+// A group of the machine's that nobody is in ("staff", say), or nobody's
+// group when there is none, which fails the case loudly.
+gid_t MemberlessGroup() {
+  std::vector<gid_t> primary;
+  setpwent();
+  while (struct passwd* account = getpwent()) primary.push_back(account->pw_gid);
+  endpwent();
+  gid_t found = kNobodysGroup;
+  setgrent();
+  while (struct group* entry = getgrent()) {
+    if (!entry->gr_mem[0] && std::find(primary.begin(), primary.end(), entry->gr_gid) == primary.end()) {
+      found = entry->gr_gid;
+      break;
+    }
+  }
+  endgrent();
+  return found;
+}
 
 namespace {
 
@@ -74,6 +98,25 @@ TEST_F(SystemDirectory, FolderOthersMayOnlyReadIsUsedAsItIs) {
   EXPECT_EQ(Mode(folder), 0755u);
 }
 
+// With user-private groups (umask 002) the user's folders are writable by a
+// group that holds the user alone: such folders are used as they are.
+TEST_F(SystemDirectory, FolderWritableByTheUsersPrivateGroupIsUsed) {
+  struct passwd* me = getpwuid(geteuid());
+  ASSERT_NE(me, nullptr);
+  struct group* own = getgrgid(me->pw_gid);
+  ASSERT_NE(own, nullptr);
+  if (own->gr_mem[0]) GTEST_SKIP() << "the user's group has supplementary members";
+  fs::path dataHome = m_folder / "data";
+  fs::create_directories(dataHome / "audiotools/system");
+  for (const fs::path& folder : {dataHome, dataHome / "audiotools", dataHome / "audiotools/system"}) {
+    ASSERT_EQ(chown(folder.c_str(), -1, me->pw_gid), 0);
+    chmod(folder.c_str(), 0770);
+  }
+  m_environment.Set("XDG_DATA_HOME", dataHome.string());
+  EXPECT_EQ(Call(), (dataHome / "audiotools/system").string());
+  EXPECT_EQ(Mode(dataHome / "audiotools/system"), 0770u);
+}
+
 // The folder is never made private behind the user's back: whatever was
 // put there while it was open to others is not to be trusted. Each case is
 // refused, the folder is left as it is, and stderr says which folder and why.
@@ -91,10 +134,18 @@ TEST_F(SystemDirectory, FoldersOthersCanChangeAreRefusedAndTheUserIsTold) {
          chmod((d / "audiotools/system").c_str(), 0777);
        },
        "/audiotools/system", "is writable by other users"},
-      {"system folder writable by its group",
+      {"system folder writable by a group another user is in",
        [](const fs::path& d) {
          fs::create_directories(d / "audiotools/system");
          chmod((d / "audiotools/system").c_str(), 0770);
+         ASSERT_EQ(chown((d / "audiotools/system").c_str(), -1, kNobodysGroup), 0);
+       },
+       "/audiotools/system", "is writable by its group"},
+      {"system folder writable by a group without members",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools/system");
+         chmod((d / "audiotools/system").c_str(), 0770);
+         ASSERT_EQ(chown((d / "audiotools/system").c_str(), -1, MemberlessGroup()), 0);
        },
        "/audiotools/system", "is writable by its group"},
       {"parent shared by all, sticky",
