@@ -59,10 +59,13 @@ class AudioConvert {
 
   // Converts `source` into `target` (an existing file there is replaced, but
   // only once the conversion has completed) with the current codec set to
-  // its output format `formatIndex`. Paths are bytes, used as they are.
-  // 1 when the graph ran to completion and the target holds that format;
-  // 0 for every failure, which leaves an existing target as it was unless
-  // the graph completed with a file of another format.
+  // its output format `formatIndex`; the source's title, artist, album,
+  // track, date, genre and comment go into the target's LIST/INFO chunk, and
+  // a source without them gives a target without that chunk. Paths are
+  // bytes, used as they are. 1 when the graph ran to completion and the
+  // target holds that format; 0 for every failure, which leaves an existing
+  // target as it was unless the graph completed with a file of another
+  // format.
   int Convert(const std::string& source, const std::string& target, int formatIndex);
   // The same, watched and stoppable from another thread through `control`
   // (see CConversionControl): a stopped conversion gives 0 and leaves no

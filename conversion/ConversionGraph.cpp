@@ -5,6 +5,7 @@
 
 #include "conversion/OutputFormatCheck.h"
 #include "conversion/OutputStreamConfigs.h"
+#include "conversion/SourceTags.h"
 #include "platform/com/com_registry.h"
 #include "platform/win32/win32_guid.h"
 #include "platform/win32/win32_text.h"
@@ -152,7 +153,9 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
     sink->SetFileName(Utf8ToUtf16(target).c_str(), nullptr);
   }
 
-  if (FAILED(graph->RenderFile(Utf8ToUtf16(source).c_str(), nullptr))) return 0;
+  const std::u16string sourceName = Utf8ToUtf16(source);
+  if (FAILED(graph->RenderFile(sourceName.c_str(), nullptr))) return 0;
+  CopySourceTags(*graph.Get(), sourceName.c_str(), *wavDest.Get());
 
   ApplyOutputFormat(format.MediaType(), codecFilter.Get());
   // Only a chain through the codec in that format makes a conversion; any

@@ -19,10 +19,10 @@
 // writes a new file beside the target, which replaces the target only at the
 // end of the stream, when the graph reports EC_COMPLETE; otherwise nothing
 // is left of it and an existing target stays as it was. A graph whose codec
-// does not deliver `format` is not run. 1 when the run completed and the
-// target's fmt chunk is `format`, else 0. With a `control`, the run reports
-// its progress there a few times a second and ends at once, with 0, when the
-// control is stopped.
+// does not deliver `format` is not run. The source's tags (SourceTags.h) go
+// into the target. 1 when the run completed and the target's fmt chunk is
+// `format`, else 0. With a `control`, the run reports its progress there a
+// few times a second and ends at once, with 0, when the control is stopped.
 int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
                        const CCodecEntry& codec, const CCodecFormat& format, CConversionControl* control = nullptr);
 

@@ -1,5 +1,6 @@
 #include "wavdest/CWavDestFilter.h"
 
+#include "platform/win32/win32_text.h"
 #include "wavdest/wavdest_uuids.h"
 
 #include <algorithm>
@@ -23,6 +24,30 @@ bool IsPcm(const WAVEFORMATEX& wfx, std::size_t bytes) { return IsPcmWaveFormat(
 
 CWavDestFilter::CWavDestFilter() : CTransformFilter(CLSID_WavDest) {}
 
+HRESULT CWavDestFilter::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv && riid == IID_IRiffInfoSink) {
+    *ppv = static_cast<IRiffInfoSink*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return CTransformFilter::QueryInterface(riid, ppv);
+}
+
+HRESULT CWavDestFilter::SetInfoText(DWORD id, LPCOLESTR text) {
+  if (!text) return E_POINTER;
+  std::string utf8 = Utf16ToUtf8(text);
+  std::lock_guard guard(m_stateLock);
+  auto entry = std::find_if(m_info.begin(), m_info.end(), [id](const auto& e) { return e.first == id; });
+  if (utf8.empty()) {
+    if (entry != m_info.end()) m_info.erase(entry);
+  } else if (entry != m_info.end()) {
+    entry->second = std::move(utf8);
+  } else {
+    m_info.emplace_back(id, std::move(utf8));
+  }
+  return S_OK;
+}
+
 HRESULT CWavDestFilter::CheckInputType(const CMediaType* mtIn) {
   if (mtIn->majortype != MEDIATYPE_Audio) return S_FALSE;
   return mtIn->WaveFormat() ? S_OK : S_FALSE;
@@ -41,7 +66,8 @@ HRESULT CWavDestFilter::GetMediaType(int iPosition, CMediaType* pMediaType) {
   return S_OK;
 }
 
-std::vector<BYTE> CWavDestFilter::BuildHeader(const WAVEFORMATEX& wfx, ULONGLONG dataBytes, ULONGLONG frames) {
+std::vector<BYTE> CWavDestFilter::BuildHeader(const WAVEFORMATEX& wfx, ULONGLONG dataBytes, ULONGLONG frames,
+                                              ULONGLONG trailingBytes) {
   std::size_t formatBytes = sizeof(WAVEFORMATEX) + wfx.cbSize;
   bool pcm = IsPcm(wfx, formatBytes);
   std::size_t formatPad = formatBytes & 1;
@@ -61,11 +87,30 @@ std::vector<BYTE> CWavDestFilter::BuildHeader(const WAVEFORMATEX& wfx, ULONGLONG
 
   std::vector<BYTE> header;
   PutFourCc(header, "RIFF");
-  // "WAVE", the chunks, the data and its pad byte.
-  PutLe32(header, 4 + chunks.size() + dataBytes + (dataBytes & 1));
+  // "WAVE", the chunks, the data and its pad byte, and what follows them.
+  PutLe32(header, 4 + chunks.size() + dataBytes + (dataBytes & 1) + trailingBytes);
   PutFourCc(header, "WAVE");
   header.insert(header.end(), chunks.begin(), chunks.end());
   return header;
+}
+
+std::vector<BYTE> CWavDestFilter::BuildInfoChunk(const InfoEntries& entries) {
+  if (entries.empty()) return {};
+  std::vector<BYTE> body;
+  PutFourCc(body, "INFO");
+  for (const auto& [id, text] : entries) {
+    const std::size_t size = text.size() + 1;  // with its 0
+    PutLe32(body, id);
+    PutLe32(body, size);
+    body.insert(body.end(), text.begin(), text.end());
+    body.push_back(0);
+    if (size & 1) body.push_back(0);
+  }
+  std::vector<BYTE> chunk;
+  PutFourCc(chunk, "LIST");
+  PutLe32(chunk, body.size());
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  return chunk;
 }
 
 HRESULT CWavDestFilter::StartStreaming() {
@@ -74,6 +119,10 @@ HRESULT CWavDestFilter::StartStreaming() {
   const BYTE* bytes = reinterpret_cast<const BYTE*>(wfx);
   m_format.assign(bytes, bytes + sizeof(WAVEFORMATEX) + wfx->cbSize);
   m_headerBytes = BuildHeader(*wfx, 0, 0).size();
+  {
+    std::lock_guard guard(m_stateLock);
+    m_infoChunk = BuildInfoChunk(m_info);
+  }
   m_dataBytes = 0;
   m_lastStop = 0;
   m_haveTimes = false;
@@ -130,12 +179,17 @@ ULONGLONG CWavDestFilter::FrameCount() const {
 HRESULT CWavDestFilter::EndOfStream() {
   const WAVEFORMATEX& wfx = *reinterpret_cast<const WAVEFORMATEX*>(m_format.data());
   HRESULT hr = S_OK;
-  if (m_dataBytes & 1) {
-    const BYTE pad = 0;
-    hr = DeliverAt(m_headerBytes + m_dataBytes, &pad, 1);
+  const ULONGLONG pad = m_dataBytes & 1;
+  if (pad) {
+    const BYTE zero = 0;
+    hr = DeliverAt(m_headerBytes + m_dataBytes, &zero, 1);
     if (hr != S_OK) return hr;
   }
-  std::vector<BYTE> header = BuildHeader(wfx, m_dataBytes, FrameCount());
+  if (!m_infoChunk.empty()) {
+    hr = DeliverAt(m_headerBytes + m_dataBytes + pad, m_infoChunk.data(), static_cast<LONG>(m_infoChunk.size()));
+    if (hr != S_OK) return hr;
+  }
+  std::vector<BYTE> header = BuildHeader(wfx, m_dataBytes, FrameCount(), m_infoChunk.size());
   hr = DeliverAt(0, header.data(), static_cast<LONG>(header.size()));
   if (hr != S_OK) return hr;
   m_headerWritten = true;

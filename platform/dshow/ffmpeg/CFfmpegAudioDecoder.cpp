@@ -91,6 +91,7 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
     return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "decoded frame has no usable format");
   UsableLayout(m_frame->ch_layout, m_outputLayout);
   m_duration = StreamDuration(*m_formatContext, stream);
+  m_tags = ReadInfoTags(*m_formatContext, stream);
 
   m_format.wFormatTag = WAVE_FORMAT_PCM;
   m_format.nChannels = static_cast<WORD>(m_outputLayout.nb_channels);

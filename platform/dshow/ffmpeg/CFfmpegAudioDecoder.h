@@ -9,6 +9,7 @@
 
 #include "platform/dshow/ffmpeg/AvFormatLibrary.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
+#include "platform/dshow/ffmpeg/FfmpegInfoTags.h"
 #include "platform/win32/win32_types.h"
 
 #include <span>
@@ -37,6 +38,8 @@ class CFfmpegAudioDecoder {
   // (the stream's own, else the file's), or -1 when it states none. Valid
   // after a successful Open.
   LONGLONG Duration() const { return m_duration; }
+  // The file's tags (FfmpegInfoTags.h). Valid after a successful Open.
+  const CInfoTags& Tags() const { return m_tags; }
 
   // The next block of whole PCM frames: S_OK with a block that is not empty,
   // S_FALSE with an empty block at the end of the stream, or a failure for a
@@ -65,5 +68,6 @@ class CFfmpegAudioDecoder {
   AVChannelLayout m_outputLayout{};
   WAVEFORMATEX m_format{};
   LONGLONG m_duration = -1;
+  CInfoTags m_tags;
   std::vector<BYTE> m_pcm;
 };

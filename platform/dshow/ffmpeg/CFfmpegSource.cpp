@@ -13,6 +13,11 @@ HRESULT CFfmpegSource::QueryInterface(REFIID riid, void** ppv) {
     AddRef();
     return S_OK;
   }
+  if (ppv && riid == IID_IRiffInfoSource) {
+    *ppv = static_cast<IRiffInfoSource*>(this);
+    AddRef();
+    return S_OK;
+  }
   return CBaseFilter::QueryInterface(riid, ppv);
 }
 
@@ -26,6 +31,7 @@ HRESULT CFfmpegSource::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
   HRESULT hr = decoder->Open(path);
   if (FAILED(hr)) return hr;
   m_fileName = std::move(name);
+  m_tags = decoder->Tags();
   m_stream = std::make_unique<CFfmpegSourceStream>(this, std::move(path), std::move(decoder));
   return S_OK;
 }
@@ -50,4 +56,14 @@ HRESULT CFfmpegSource::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
   }
   *ppszFileName = copy;
   return S_OK;
+}
+
+HRESULT CFfmpegSource::GetInfoText(DWORD id, BSTR* text) {
+  if (!text) return E_POINTER;
+  *text = nullptr;
+  std::lock_guard guard(m_stateLock);
+  const auto tag = m_tags.find(id);
+  if (tag == m_tags.end()) return S_FALSE;
+  *text = SysAllocString(Utf8ToUtf16(tag->second).c_str());
+  return *text ? S_OK : E_OUTOFMEMORY;
 }

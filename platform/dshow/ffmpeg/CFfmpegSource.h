@@ -2,19 +2,23 @@
 // (IFileSourceFilter::Load) and offers the file's best audio stream, decoded
 // to 16-bit PCM at its own rate and channel count, on one output pin. Video
 // and other streams are not offered. The Filter Graph Manager uses it for
-// every file that is not RIFF/WAVE PCM.
+// every file that is not RIFF/WAVE PCM. The file's tags (title, artist...)
+// are read at Load and answered through IRiffInfoSource.
 //
-// Threads: Load and GetCurFile on the application's thread while stopped;
-// the pin's streaming thread decodes and pushes samples (CSourceStream).
+// Threads: Load, GetCurFile and GetInfoText on the application's thread
+// while stopped; the pin's streaming thread decodes and pushes samples
+// (CSourceStream).
 #pragma once
 
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/ffmpeg/CFfmpegSourceStream.h"
+#include "platform/dshow/ffmpeg/FfmpegInfoTags.h"
+#include "platform/dshow/riff_info.h"
 
 #include <memory>
 #include <string>
 
-class CFfmpegSource final : public CBaseFilter, public IFileSourceFilter {
+class CFfmpegSource final : public CBaseFilter, public IFileSourceFilter, public IRiffInfoSource {
  public:
   CFfmpegSource();
 
@@ -28,6 +32,9 @@ class CFfmpegSource final : public CBaseFilter, public IFileSourceFilter {
   HRESULT Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
   HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
+  // S_FALSE for every id before a successful Load.
+  HRESULT GetInfoText(DWORD id, BSTR* text) override;
+
   int GetPinCount() override { return m_stream ? 1 : 0; }
   CBasePin* GetPin(int n) override { return n == 0 ? m_stream.get() : nullptr; }
 
@@ -35,5 +42,6 @@ class CFfmpegSource final : public CBaseFilter, public IFileSourceFilter {
   ~CFfmpegSource() override = default;
 
   std::u16string m_fileName;
+  CInfoTags m_tags;
   std::unique_ptr<CFfmpegSourceStream> m_stream;
 };

@@ -1,0 +1,39 @@
+#include "platform/dshow/ffmpeg/FfmpegInfoTags.h"
+
+#include "platform/dshow/riff_info.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace {
+
+struct CInfoKey {
+  DWORD id;
+  const char* key;  // libavformat's generic name, which its demuxers map their own tags to
+};
+
+constexpr CInfoKey kInfoKeys[] = {
+    {RiffInfoId("INAM"), "title"}, {RiffInfoId("IART"), "artist"}, {RiffInfoId("IPRD"), "album"},
+    {RiffInfoId("IPRT"), "track"}, {RiffInfoId("ICRD"), "date"},   {RiffInfoId("IGNR"), "genre"},
+    {RiffInfoId("ICMT"), "comment"},
+};
+
+const char* Lookup(const AVDictionary* metadata, const char* key) {
+  // Without AV_DICT_MATCH_CASE the key matches in any case.
+  const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
+  return entry && entry->value && entry->value[0] ? entry->value : nullptr;
+}
+
+}  // namespace
+
+CInfoTags ReadInfoTags(const AVFormatContext& file, const AVStream& stream) {
+  CInfoTags tags;
+  for (const CInfoKey& info : kInfoKeys) {
+    const char* text = Lookup(file.metadata, info.key);
+    if (!text) text = Lookup(stream.metadata, info.key);
+    if (text) tags.emplace(info.id, text);
+  }
+  return tags;
+}
