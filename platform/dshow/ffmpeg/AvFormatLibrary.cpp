@@ -35,7 +35,9 @@ bool Load(AvFormatLibrary& functions) {
          Bind(library, "avformat_find_stream_info", functions.find_stream_info) &&
          Bind(library, "av_find_best_stream", functions.find_best_stream) &&
          Bind(library, "av_read_frame", functions.read_frame) &&
-         Bind(library, "avformat_close_input", functions.close_input);
+         Bind(library, "avformat_close_input", functions.close_input) &&
+         Bind(library, "av_muxer_iterate", functions.muxer_iterate) &&
+         Bind(library, "av_demuxer_iterate", functions.demuxer_iterate);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct AvFormatLibrary {
   decltype(&av_find_best_stream) find_best_stream;
   decltype(&av_read_frame) read_frame;
   decltype(&avformat_close_input) close_input;
+  decltype(&av_muxer_iterate) muxer_iterate;
+  decltype(&av_demuxer_iterate) demuxer_iterate;
 
   // The loaded library, or null when it cannot be loaded or lacks a function
   // (the failure is in FFmpeg's debug log).
