@@ -4,6 +4,7 @@
 #include "converter/CConvertEngine.h"
 #include "converter/CConverterWindow.h"
 #include "converter/CFolderBrowser.h"
+#include "platform/dshow/ffmpeg/FfmpegMediaExtensions.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -11,13 +12,15 @@
 
 namespace {
 
-// The scan never reaches the engine; the window only asks it for formats,
-// and without a batch it makes no worker.
+// The scan never reaches the engine; the window only asks it for formats and
+// for the extensions it reads (FFmpeg's whole list, as the program's engine
+// gives it), and without a batch it makes no worker.
 class CIdleEngine final : public CConvertEngine {
  public:
   int PrepareConverter() override { return 1; }
   int GetFormatCount() override { return 0; }
   std::string GetFormatName(int) override { return std::string(); }
+  std::vector<std::string> MediaExtensions() override { return FfmpegMediaExtensions(); }
   std::unique_ptr<CConvertWorker> CreateWorker() override { return nullptr; }
 };
 

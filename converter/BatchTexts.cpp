@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// m:ss, or h:mm:ss from an hour on.
 QString Clock(std::chrono::milliseconds time) {
   const long long total = std::max<long long>(time.count() / 1000, 0);
   const QString seconds = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
@@ -13,8 +10,10 @@ QString Clock(std::chrono::milliseconds time) {
   return QStringLiteral("%1:%2:%3").arg(total / 3600).arg(total / 60 % 60, 2, 10, QLatin1Char('0')).arg(seconds);
 }
 
+namespace {
+
 QString DoneOfTotal(const CBatchReport& report) {
-  return QStringLiteral("已完成 %1/%2").arg(report.converted + report.failed).arg(report.total);
+  return QStringLiteral("已完成 %1/%2").arg(report.converted + report.failed + report.skipped).arg(report.total);
 }
 
 }  // namespace
@@ -29,6 +28,8 @@ QString JobStateText(CJobState state, int percent) {
       return QStringLiteral("OK");
     case CJobState::kFailed:
       return QStringLiteral("失败");
+    case CJobState::kSkipped:
+      return QStringLiteral("已跳过");
   }
   return QString();
 }
@@ -41,6 +42,8 @@ QString BatchStatusText(const CBatchReport& report) {
 
 QString BatchEndText(const CBatchReport& report) {
   QString text = report.stopped ? QStringLiteral("已停止, ") + DoneOfTotal(report) : QStringLiteral("所有操作已完成!");
+  if (report.skipped > 0)
+    text += QStringLiteral(" 已跳过: %1").arg(report.skipped);
   if (report.failed > 0)
     text += QStringLiteral(" 失败: %1").arg(report.failed);
   return text;

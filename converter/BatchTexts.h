@@ -6,12 +6,14 @@
 
 #include <QString>
 
-// "" waiting, "转换中" or "转换中 37%" converting, "OK", "失败".
+// A time as m:ss, or h:mm:ss from an hour on.
+QString Clock(std::chrono::milliseconds time);
+// "" waiting, "转换中" or "转换中 37%" converting, "OK", "失败", "已跳过".
 QString JobStateText(CJobState state, int percent);
-// "正在转换: 已完成 3/32, 已用 0:12, 剩余 1:05": rows done (converted or
-// failed) of all, the time since the start and the time still to go
+// "正在转换: 已完成 3/32, 已用 0:12, 剩余 1:05": rows done (converted,
+// failed or skipped) of all, the time since the start and the time still to go
 // ("--:--" until it can be told).
 QString BatchStatusText(const CBatchReport& report);
 // "所有操作已完成!", or after a stop "已停止, 已完成 3/32"; either followed
-// by " 失败: N" when rows failed.
+// by " 已跳过: N" when rows were skipped and " 失败: N" when rows failed.
 QString BatchEndText(const CBatchReport& report);

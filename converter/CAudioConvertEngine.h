@@ -10,12 +10,16 @@
 #include "conversion/AudioConvert.h"
 #include "converter/CAudioConvertWorker.h"
 #include "converter/CConvertEngine.h"
+#include "platform/dshow/ffmpeg/FfmpegMediaExtensions.h"
 
 class CAudioConvertEngine final : public CConvertEngine {
  public:
   int PrepareConverter() override { return m_convert.PrepareConverter(); }
   int GetFormatCount() override { return m_convert.GetFormatCount(); }
   std::string GetFormatName(int index) override { return m_convert.GetFormatName(index); }
+  // What the FFmpeg source, which renders every file the WAVE Parser does
+  // not take, can open.
+  std::vector<std::string> MediaExtensions() override { return FfmpegMediaExtensions(); }
   std::unique_ptr<CConvertWorker> CreateWorker() override { return std::make_unique<CAudioConvertWorker>(); }
 
  private:

@@ -10,10 +10,10 @@ QByteArray CBatchTargets::Key(const QByteArray& target) {
   return key;
 }
 
-QByteArray CBatchTargets::Claim(const QByteArray& target, const QByteArray& extension) {
+QByteArray CBatchTargets::Claim(const QByteArray& target, const QByteArray& extension, const Taken& taken) {
   QByteArray claimed = target;
   const QByteArray stem = target.left(target.size() - extension.size());
-  for (int n = 2; m_claimed.contains(Key(claimed)); ++n)
+  for (int n = 2; m_claimed.contains(Key(claimed)) || (taken && taken(claimed)); ++n)
     claimed = stem + " (" + QByteArray::number(n) + ")" + extension;
   m_claimed.insert(Key(claimed));
   return claimed;

@@ -8,12 +8,18 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <functional>
+
 class CBatchTargets {
  public:
-  // Claims `target` when no earlier job of this batch claimed it, else the
-  // first free of "<base> (2)<extension>", "(3)"..., and gives the name
-  // claimed. `extension` is the chosen one, which `target` ends with.
-  QByteArray Claim(const QByteArray& target, const QByteArray& extension);
+  // Whether a name is taken for a reason of the caller's (it exists on disk).
+  using Taken = std::function<bool(const QByteArray& target)>;
+
+  // Claims `target` when no earlier job of this batch claimed it and
+  // `taken` (when given) says it is free, else the first such name of
+  // "<base> (2)<extension>", "(3)"..., and gives the name claimed.
+  // `extension` is the chosen one, which `target` ends with.
+  QByteArray Claim(const QByteArray& target, const QByteArray& extension, const Taken& taken = Taken());
 
  private:
   static QByteArray Key(const QByteArray& target);

@@ -1,5 +1,7 @@
 #include "converter/CConversionBatch.h"
 
+#include "converter/TargetFolders.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,9 +18,13 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex,
       m_ended(std::move(ended)),
       m_started(std::chrono::steady_clock::now()) {
   m_jobs.reserve(jobs.size());
-  for (CBatchJob& job : jobs)
-    m_jobs.push_back(Job{std::move(job)});
-  const std::size_t count = std::min(static_cast<std::size_t>(std::max(workers, 1)), m_jobs.size());
+  std::size_t toConvert = 0;
+  for (CBatchJob& job : jobs) {
+    const CJobState state = job.skip ? CJobState::kSkipped : CJobState::kWaiting;
+    toConvert += job.skip ? 0 : 1;
+    m_jobs.push_back(Job{std::move(job), state});
+  }
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(workers, 1)), toConvert);
   m_slots.resize(count);
   m_running = static_cast<int>(count);
   m_finished = m_started;
@@ -57,10 +63,12 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
     }
     for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
       const CBatchJob& what = m_jobs[static_cast<std::size_t>(job)].job;
+      const bool placed = what.subfolders.empty() || MakeTargetFolders(what.outputFolder, what.subfolders);
       // A second attempt at once catches a passing failure (a file still
       // being written, a busy device) without holding up the rest.
-      const bool converted = worker->Convert(what.source, what.target, m_formatIndex) == 1 ||
-                             (!Stopping() && worker->Convert(what.source, what.target, m_formatIndex) == 1);
+      const bool converted =
+          placed && (worker->Convert(what.source, what.target, m_formatIndex) == 1 ||
+                     (!Stopping() && worker->Convert(what.source, what.target, m_formatIndex) == 1));
       FinishJob(slot, job, converted);
     }
     std::lock_guard guard(m_lock);
@@ -82,6 +90,8 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
 int CConversionBatch::TakeJob(std::size_t slot) {
   std::lock_guard guard(m_lock);
   m_slots[slot].job = -1;
+  while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state == CJobState::kSkipped)
+    ++m_nextJob;
   if (m_stopped || m_nextJob >= m_jobs.size())
     return -1;
   const int job = static_cast<int>(m_nextJob++);
@@ -119,6 +129,7 @@ CBatchReport CConversionBatch::Report() {
 
   double weightDone = 0;
   double weightAll = 0;
+  double weightSkipped = 0;
   for (std::size_t index = 0; index < m_jobs.size(); ++index) {
     Job& job = m_jobs[index];
     const double weight = static_cast<double>(WeightOf(job.job));
@@ -132,6 +143,11 @@ CBatchReport CConversionBatch::Report() {
       case CJobState::kFailed:
         ++report.failed;
         weightDone += weight;
+        break;
+      case CJobState::kSkipped:
+        ++report.skipped;
+        weightDone += weight;
+        weightSkipped += weight;
         break;
       case CJobState::kConverting:
         weightDone += weight * std::max(percent, 0) / 100.0;
@@ -149,10 +165,13 @@ CBatchReport CConversionBatch::Report() {
 
   const auto now = report.finished ? m_finished : std::chrono::steady_clock::now();
   report.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_started);
+  // The time to go follows the work done so far; skipped jobs took none.
+  const double workAll = weightAll - weightSkipped;
+  const double workShare = workAll > 0 ? (weightDone - weightSkipped) / workAll : 1.0;
   if (report.finished)
     report.remaining = std::chrono::milliseconds(0);
-  else if (report.share > 0)
+  else if (workShare > 0)
     report.remaining = std::chrono::milliseconds(
-        static_cast<std::int64_t>(static_cast<double>(report.elapsed.count()) * (1.0 - report.share) / report.share));
+        static_cast<std::int64_t>(static_cast<double>(report.elapsed.count()) * (1.0 - workShare) / workShare));
   return report;
 }

@@ -4,9 +4,11 @@
 // The rules: jobs start in their order, each on the next free worker; a job
 // whose conversion gives 0 is tried once more at once, on the same worker,
 // and then counts as failed. With one worker the conversions run exactly
-// in job order. Stop ends every running conversion at once (each worker's
-// Stop) and starts no more; the jobs that did not finish go back to
-// waiting.
+// in job order. A job marked to skip is never converted and counts as
+// skipped from the start. A job whose target lies in folders below the
+// output folder has them made first (a folder that cannot be made fails
+// it). Stop ends every running conversion at once (each worker's Stop) and
+// starts no more; the jobs that did not finish go back to waiting.
 //
 // Threads: the constructor starts the workers and returns; each worker
 // makes its converter on its own thread through the factory, uses it for
@@ -36,9 +38,14 @@ struct CBatchJob {
   // The job's share of the batch's progress: the source's size, say. A job
   // of weight 0 counts as 1.
   std::int64_t weight = 1;
+  // The target's folders below the output folder, "a/b", made before the
+  // conversion; empty when the target is right in the output folder.
+  std::string outputFolder;
+  std::string subfolders;
+  bool skip = false;  // the target is kept as it is
 };
 
-enum class CJobState { kWaiting, kConverting, kConverted, kFailed };
+enum class CJobState { kWaiting, kConverting, kConverted, kFailed, kSkipped };
 
 struct CJobProgress {
   int job = 0;
@@ -53,6 +60,7 @@ struct CBatchReport {
   int total = 0;
   int converted = 0;
   int failed = 0;
+  int skipped = 0;
   int lastStarted = -1;  // the job that started last, -1 before the first
   double share = 0.0;    // of the whole batch, by weight, 0 to 1
   std::chrono::milliseconds elapsed{0};
@@ -66,12 +74,12 @@ class CConversionBatch {
   // Called once on each worker's thread; never gives null.
   using WorkerFactory = std::function<std::unique_ptr<CConvertWorker>()>;
   // Called once the batch has ended, on the last worker's thread; it may
-  // call Report. A batch without jobs has ended when it is made and makes
-  // no call.
+  // call Report. A batch without jobs to convert has ended when it is made
+  // and makes no call.
   using EndedNotice = std::function<void()>;
 
-  // Starts min(`workers`, number of jobs) workers (at least one when there
-  // are jobs), which convert every job in format `formatIndex`.
+  // Starts min(`workers`, number of jobs to convert) workers (at least one
+  // when there are such jobs), which convert them in format `formatIndex`.
   CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory,
                    EndedNotice ended);
   ~CConversionBatch();

@@ -1,8 +1,8 @@
 // What the converter window asks of its conversion engine. A seam: the
 // program uses CAudioConvertEngine over AudioConvert, tests script their own.
 //
-// PrepareConverter, GetFormatCount and GetFormatName are called on the
-// window's thread and block it briefly; a batch prepares the engine there
+// PrepareConverter, GetFormatCount, GetFormatName and MediaExtensions are
+// called on the window's thread and block it briefly; a batch prepares the engine there
 // once, before any worker starts. CreateWorker is called on each worker's
 // own thread, which then converts with what it gave (CConvertWorker.h).
 // Texts are UTF-8.
@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CConvertEngine {
  public:
@@ -23,6 +24,10 @@ class CConvertEngine {
   // A short description of format `index`, such as
   // "128 kBit/s, 44100 Hz, 立体声"; empty for an index the codec lacks.
   virtual std::string GetFormatName(int index) = 0;
+  // The extensions of the media formats the engine reads, in lower case and
+  // without the dot ("flac"), for the scan to list such files; asked once,
+  // at start.
+  virtual std::vector<std::string> MediaExtensions() = 0;
   // A converter for the calling worker thread; never null. Several threads
   // may call this at once.
   virtual std::unique_ptr<CConvertWorker> CreateWorker() = 0;

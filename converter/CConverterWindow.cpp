@@ -1,16 +1,19 @@
 #include "converter/CConverterWindow.h"
 
 #include "converter/BatchTexts.h"
-#include "converter/CBatchTargets.h"
+#include "converter/CBatchPlan.h"
 #include "converter/CConversionBatch.h"
 #include "converter/CConvertEngine.h"
+#include "converter/CConverterSettings.h"
 #include "converter/CFolderBrowser.h"
 #include "converter/SizeText.h"
-#include "converter/TargetPath.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,12 +21,14 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +68,28 @@ T* Place(T* control, const char* name, int x, int y, int width, int height) {
   return control;
 }
 
+// "a//b" and "a/b" are one file: a path listed once either way.
+QByteArray ListedKey(const QByteArray& path) {
+  QByteArray key;
+  key.reserve(path.size());
+  for (char byte : path)
+    if (byte != '/' || !key.endsWith('/'))
+      key += byte;
+  return key;
+}
+
+// The bytes of a dropped file's path: the URL keeps them percent-encoded,
+// also where they are not UTF-8, which QUrl::toLocalFile would lose.
+QByteArray LocalPathBytes(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
 }  // namespace
 
 CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser)
     : m_engine(engine),
       m_browser(browser),
+      m_mediaFiles(engine.MediaExtensions()),
       m_workerCount(QThread::idealThreadCount()),
       m_batchEnded([this] { ShowBatchProgress(); }) {
   setWindowTitle(QStringLiteral("Quillmoor论坛音频批量转换压缩工具"));
@@ -75,9 +97,11 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
   move(50, 50);
+  setAcceptDrops(true);
   CreateControls();
   LayOutForSize(size());
   FillCompressorBox();
+  RestoreSettings();
   m_batchReports.setInterval(kBatchReportIntervalMs);
   connect(&m_batchReports, &QTimer::timeout, this, &CConverterWindow::ShowBatchProgress);
 }
@@ -107,11 +131,20 @@ void CConverterWindow::CreateControls() {
   解码器组合框->setInsertPolicy(QComboBox::NoInsert);
 
   Place(new QLabel(QStringLiteral("转换为:"), box), "当前解码器标签", 8, 88, 104, 24);
-  声道组合框 = Place(new QComboBox(box), "声道组合框", 118, 88, 408, 24);
+  // Narrower than designed, to leave its row to the two options of the
+  // targets; its longest item still shows whole.
+  声道组合框 = Place(new QComboBox(box), "声道组合框", 118, 88, 120, 24);
   声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"),
                             QStringLiteral(".wav"), QStringLiteral(".mid"), QStringLiteral(".asf"),
                             QStringLiteral(".avi"), QStringLiteral(".mpeg")});
   声道组合框->setCurrentIndex(-1);
+  保留目录结构_复选框 =
+      Place(new QCheckBox(QStringLiteral("保留目录结构"), box), "保留目录结构_复选框", 246, 88, 112, 24);
+  Place(new QLabel(QStringLiteral("已存在的文件:"), box), "已存在文件_标签", 364, 88, 86, 24);
+  已存在文件_组合框 = Place(new QComboBox(box), "已存在文件_组合框", 454, 88, 120, 24);
+  // In the order of CExistingTargets.
+  已存在文件_组合框->addItems({QStringLiteral("覆盖"), QStringLiteral("跳过"), QStringLiteral("另存为新名")});
+  已存在文件_组合框->setCurrentIndex(static_cast<int>(CExistingTargets::kOverwrite));
 
   提示标签 = Place(new QLabel(box), "提示标签", 8, 112, 566, 24);
 
@@ -153,6 +186,7 @@ void CConverterWindow::CreateControls() {
 
   connect(输出目录按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
   connect(源文件按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
+  connect(源文件编辑框, &QLineEdit::returnPressed, this, &CConverterWindow::ScanTypedSource);
   connect(确定按钮, &QPushButton::clicked, this, &CConverterWindow::RunBatch);
   connect(停止按钮, &QPushButton::clicked, this, &CConverterWindow::StopBatch);
 }
@@ -193,6 +227,31 @@ void CConverterWindow::FillCompressorBox() {
   解码器组合框->setCurrentIndex(preferred);
 }
 
+void CConverterWindow::RestoreSettings() {
+  const CConverterSettings settings = CConverterSettings::Load();
+  源文件编辑框->setText(settings.sourcePath);
+  输出目录编辑框->setText(settings.outputFolder);
+  // A format or an extension that the boxes no longer offer leaves them as
+  // they start.
+  if (const int format = 解码器组合框->findText(settings.format); !settings.format.isEmpty() && format >= 0)
+    解码器组合框->setCurrentIndex(format);
+  if (const int extension = 声道组合框->findText(settings.extension); !settings.extension.isEmpty() && extension >= 0)
+    声道组合框->setCurrentIndex(extension);
+  保留目录结构_复选框->setChecked(settings.keepTree);
+  已存在文件_组合框->setCurrentIndex(static_cast<int>(settings.existing));
+}
+
+void CConverterWindow::SaveSettings() const {
+  CConverterSettings settings;
+  settings.sourcePath = 源文件编辑框->text();
+  settings.outputFolder = 输出目录编辑框->text();
+  settings.format = 解码器组合框->currentIndex() >= 0 ? 解码器组合框->currentText() : QString();
+  settings.extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText() : QString();
+  settings.keepTree = 保留目录结构_复选框->isChecked();
+  settings.existing = static_cast<CExistingTargets>(已存在文件_组合框->currentIndex());
+  settings.Save();
+}
+
 void CConverterWindow::ChooseOutputFolder() {
   m_lastOutputFolder =
       m_browser.Browse(this, QStringLiteral("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
@@ -218,12 +277,56 @@ void CConverterWindow::ChooseSource() {
       m_browser.Browse(this, QStringLiteral("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
   if (m_lastSourcePath.isEmpty())
     return;
+  ScanSourceAnew(m_lastSourcePath);
+}
+
+void CConverterWindow::ScanTypedSource() {
+  if (m_busy || 源文件编辑框->text().isEmpty())
+    return;
+  ScanSourceAnew(源文件编辑框->text());
+}
+
+void CConverterWindow::ScanSourceAnew(const QString& path) {
   SetBusy(true);
   m_scanEvents.invalidate();
   m_jobs.Clear();
-  源文件编辑框->setText(m_lastSourcePath);
-  ScanSource(m_lastSourcePath, *this);
+  m_listedPaths.clear();
+  源文件编辑框->setText(path);
+  m_listedSource = path;
+  QByteArray bytes = QFile::encodeName(path);
+  ScanSource(bytes, m_mediaFiles, *this);
   SetBusy(false);
+}
+
+void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
+  if (m_busy)
+    return;
+  SetBusy(true);
+  m_scanEvents.invalidate();
+  for (QByteArray path : paths) {
+    ScanSource(path, m_mediaFiles, *this);
+    if (m_closing)
+      break;
+  }
+  // The list now is what the user made it: Start converts it as it is.
+  m_listedSource = 源文件编辑框->text();
+  SetBusy(false);
+}
+
+void CConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!m_busy && event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+}
+
+void CConverterWindow::dropEvent(QDropEvent* event) {
+  QList<QByteArray> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile())
+      paths.push_back(LocalPathBytes(url));
+  if (paths.isEmpty() || m_busy)
+    return;
+  event->acceptProposedAction();
+  AddSources(paths);
 }
 
 void CConverterWindow::RunBatch() {
@@ -241,23 +344,36 @@ void CConverterWindow::RunBatch() {
     提示标签->setText(QStringLiteral("请选择解码器参数"));
     return;
   }
+  const QString typedSource = 源文件编辑框->text();
+  if (!typedSource.isEmpty() && typedSource != m_listedSource) {
+    ScanSourceAnew(typedSource);
+    if (m_closing)
+      return;
+  }
+  if (m_jobs.rowCount() == 0) {
+    提示标签->setText(QStringLiteral("没有可转换的文件"));
+    return;
+  }
+  SaveSettings();
   // Installed and registered here, once, so that no worker ever writes or
   // registers the module while another converts.
   m_engine.PrepareConverter();
 
   // Every row claims its target now, in row order, so that the names do not
   // depend on which conversion ends first.
-  const QByteArray folder = QFile::encodeName(outputFolder);
-  const QByteArray extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText().toUtf8() : QByteArray();
-  CBatchTargets targets;
-  std::vector<CBatchJob> jobs;
-  jobs.reserve(static_cast<std::size_t>(m_jobs.rowCount()));
+  CBatchOptions options;
+  options.outputFolder = QFile::encodeName(outputFolder);
+  options.extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText().toUtf8() : QByteArray();
+  options.keepTree = 保留目录结构_复选框->isChecked();
+  options.existing = static_cast<CExistingTargets>(已存在文件_组合框->currentIndex());
+  std::vector<CBatchSource> sources;
+  sources.reserve(static_cast<std::size_t>(m_jobs.rowCount()));
   for (int row = 0; row < m_jobs.rowCount(); ++row) {
     const CJobRow& job = m_jobs.Row(row);
-    const QByteArray target = targets.Claim(TargetPath(folder, job.nativePath, extension), extension);
-    jobs.push_back({job.nativePath.toStdString(), target.toStdString(), job.bytes});
+    sources.push_back({job.nativePath, job.root, job.bytes});
     m_jobs.SetState(row, QString());
   }
+  std::vector<CBatchJob> jobs = PlanBatch(sources, options);
 
   SetBusy(true);
   m_shownStarted = -1;
@@ -270,7 +386,7 @@ void CConverterWindow::RunBatch() {
                                                [this] { return m_engine.CreateWorker(); },
                                                [this] { m_batchEnded.Wake(); });
   m_batchReports.start();
-  ShowBatchProgress();  // an empty list ends at once
+  ShowBatchProgress();  // a batch with every target skipped ends at once
 }
 
 void CConverterWindow::StopBatch() {
@@ -329,9 +445,13 @@ bool CConverterWindow::KeepScanning() {
   return !m_closing;
 }
 
-void CConverterWindow::AddJobRow(const QByteArray& folder, const QByteArray& name) {
+void CConverterWindow::AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) {
   CJobRow row;
   row.nativePath = folder + name;
+  if (m_listedPaths.contains(ListedKey(row.nativePath)))
+    return;
+  m_listedPaths.insert(ListedKey(row.nativePath));
+  row.root = root;
   row.name = QFile::decodeName(name);
   row.path = QFile::decodeName(row.nativePath);
   // The size is asked by the name's own bytes: the text shown need not name
@@ -361,5 +481,6 @@ void CConverterWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveSettings();
   QWidget::closeEvent(event);
 }

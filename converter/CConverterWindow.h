@@ -1,6 +1,13 @@
 // The converter window: the batch's settings, the job list, the status line,
 // the batch's progress bar and the start and stop buttons.
 //
+// A source typed into its box is scanned on Enter, or by the start button
+// when the list was not filled from it; files and folders dropped on the
+// window are added to the list, each file once. The folders, the format,
+// the extension and the options are kept between runs (CConverterSettings):
+// restored when the window is made, saved when a batch starts and when the
+// window closes.
+//
 // Everything here runs on the GUI thread, which never waits for a
 // conversion: the batch converts on worker threads of its own
 // (CConversionBatch) and the window reads its report a few times a second,
@@ -17,10 +24,13 @@
 
 #include "converter/CFolderScan.h"
 #include "converter/CJobListModel.h"
+#include "converter/CMediaFileTest.h"
 #include "converter/CThreadWakeup.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileIconProvider>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +40,7 @@
 class CConversionBatch;
 class CConvertEngine;
 class CFolderBrowser;
+class QCheckBox;
 class QComboBox;
 class QFileInfo;
 class QGroupBox;
@@ -50,6 +61,12 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   void ChooseSource();
   void RunBatch();
   void StopBatch();
+  // Enter in the source box: the list is filled from its text.
+  void ScanTypedSource();
+  // Adds the rows of each path as the source button would scan it, without
+  // emptying the list; a file already listed is not added again. What a drop
+  // on the window does.
+  void AddSources(const QList<QByteArray>& paths);
 
   // How many conversions a batch runs at once; the number of cores unless
   // set. Takes effect at the next batch.
@@ -61,11 +78,18 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
   void FillCompressorBox();
+  void RestoreSettings();
+  void SaveSettings() const;
   void SetBusy(bool busy);
+  // Empties the list and fills it from `path` (a folder or a file), which
+  // the source box then shows; the list counts as filled from it.
+  void ScanSourceAnew(const QString& path);
   // Places the job list, the progress bar and the buttons for the window's
   // size: the list takes whatever the window grows by, its path column the
   // width, and the buttons keep to the bottom right corner.
@@ -78,16 +102,20 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   void EndBatch(const CBatchReport& report);
 
   bool KeepScanning() override;
-  void AddJobRow(const QByteArray& folder, const QByteArray& name) override;
+  void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) override;
   QIcon GetShellIcon(const QFileInfo& file) const;
   void ProcessPendingEvents();
 
   CConvertEngine& m_engine;
   CFolderBrowser& m_browser;
   CJobListModel m_jobs;
+  QSet<QByteArray> m_listedPaths;  // the rows' paths, so that none is listed twice
+  const CMediaFileTest m_mediaFiles;
   QFileIconProvider m_icons;
   QString m_lastOutputFolder;
   QString m_lastSourcePath;
+  // What the source box said when the list was last filled from it.
+  QString m_listedSource;
   QElapsedTimer m_scanEvents;  // since the scan last processed events
   bool m_busy = false;
   bool m_closing = false;
@@ -107,6 +135,8 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   QPushButton* 输出目录按钮 = nullptr;
   QComboBox* 解码器组合框 = nullptr;      // the current codec's formats
   QComboBox* 声道组合框 = nullptr;        // the target extension
+  QCheckBox* 保留目录结构_复选框 = nullptr;  // keep the source's folder tree
+  QComboBox* 已存在文件_组合框 = nullptr;  // what to do with an existing target
   QLabel* 提示标签 = nullptr;             // the status line
   QTableView* 超级列表框 = nullptr;       // the job list
   QProgressBar* 进度条 = nullptr;         // the batch's progress, shown from the first batch on

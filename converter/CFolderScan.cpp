@@ -1,8 +1,7 @@
 #include "converter/CFolderScan.h"
 
-#include "converter/MediaExtension.h"
+#include "converter/CMediaFileTest.h"
 
-#include <QFile>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -43,10 +42,6 @@ fs::path NativePath(const QByteArray& bytes) {
   return fs::path(bytes.toStdString());
 }
 
-bool IsMediaName(const QByteArray& name) {
-  return IsMediaFileName(QFile::decodeName(name));
-}
-
 CScanFrame ListFolder(const QByteArray& folder) {
   CScanFrame frame;
   frame.folder = folder;
@@ -85,13 +80,13 @@ CScanFrame ListFolder(const QByteArray& folder) {
 
 }  // namespace
 
-void ScanFolder(QString& folderPath, CFolderScanSink& sink) {
-  if (!folderPath.endsWith(u'/'))
-    folderPath += u'/';
+void ScanFolder(QByteArray& folderPath, const CMediaFileTest& media, CFolderScanSink& sink) {
+  if (!folderPath.endsWith('/'))
+    folderPath += '/';
   if (!sink.KeepScanning())
     return;
   std::vector<CScanFrame> stack;
-  stack.push_back(ListFolder(QFile::encodeName(folderPath)));
+  stack.push_back(ListFolder(folderPath));
   while (!stack.empty()) {
     CScanFrame& top = stack.back();
     if (top.nextSubfolder < top.subfolders.size()) {
@@ -105,24 +100,24 @@ void ScanFolder(QString& folderPath, CFolderScanSink& sink) {
       if (!sink.KeepScanning())
         return;
       const QByteArray name = QByteArray::fromStdString(file);
-      if (IsMediaName(name))
-        sink.AddJobRow(top.folder, name);
+      if (media.IsMediaFile(name))
+        sink.AddJobRow(folderPath, top.folder, name);
     }
     stack.pop_back();
   }
 }
 
-void ScanSource(QString& path, CFolderScanSink& sink) {
-  const QByteArray bytes = QFile::encodeName(path);
+void ScanSource(QByteArray& path, const CMediaFileTest& media, CFolderScanSink& sink) {
   std::error_code ec;
-  const fs::file_status status = fs::status(NativePath(bytes), ec);
+  const fs::file_status status = fs::status(NativePath(path), ec);
   if (fs::is_regular_file(status)) {
-    const qsizetype slash = bytes.lastIndexOf('/');
-    const QByteArray name = bytes.mid(slash + 1);
-    if (sink.KeepScanning() && IsMediaName(name))
-      sink.AddJobRow(bytes.left(slash + 1), name);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1);
+    const QByteArray name = path.mid(slash + 1);
+    if (sink.KeepScanning() && media.IsMediaFile(name))
+      sink.AddJobRow(folder, folder, name);
     return;
   }
   if (fs::is_directory(status))
-    ScanFolder(path, sink);
+    ScanFolder(path, media, sink);
 }

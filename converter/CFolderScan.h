@@ -10,7 +10,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
+
+class CMediaFileTest;
 
 class CFolderScanSink {
  public:
@@ -19,23 +20,26 @@ class CFolderScanSink {
   // the scan at once (the window is closing).
   virtual bool KeepScanning() = 0;
   // One media file: `folder` ends with "/", `name` is the entry's name, both
-  // the file system's own bytes (a name need not be UTF-8).
-  virtual void AddJobRow(const QByteArray& folder, const QByteArray& name) = 0;
+  // the file system's own bytes (a name need not be UTF-8). `root` is the
+  // folder the scan started from, ending with "/" (a chosen file's own
+  // folder), which `folder` begins with.
+  virtual void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) = 0;
 };
 
-// Scans `folderPath`, which gains a trailing "/" when it has none. Order: for
+// Paths are the file system's own bytes. Scans `folderPath`, which gains a
+// trailing "/" when it has none. Order: for
 // each folder, first its subfolders, each subtree complete, then its own
 // files; within a folder, entries in name order (ASCII case folded, then
 // bytewise). Subfolders whose names begin with "." are left out, and so is
 // every folder reached through a symbolic link, which keeps link loops out.
 // A file counts when it is a regular file (directly or through a link) and
-// its name, as shown, passes IsMediaFileName; fifos and devices are never listed, since reading
-// one would block the batch. A folder that cannot be listed adds nothing and
-// the walk goes on.
-void ScanFolder(QString& folderPath, CFolderScanSink& sink);
+// its name passes `media`; fifos and devices are never listed, since
+// reading one would block the batch. A folder that cannot be listed adds
+// nothing and the walk goes on.
+void ScanFolder(QByteArray& folderPath, const CMediaFileTest& media, CFolderScanSink& sink);
 
 // What the source button scans: a folder as ScanFolder does; a chosen
 // regular file (directly or through a link) becomes one row when it passes
-// IsMediaFileName; anything else adds nothing. `path` is as the browser gave
-// it and gains a trailing "/" when it is scanned as a folder.
-void ScanSource(QString& path, CFolderScanSink& sink);
+// `media`; anything else adds nothing. `path` is as the user gave it and
+// gains a trailing "/" when it is scanned as a folder.
+void ScanSource(QByteArray& path, const CMediaFileTest& media, CFolderScanSink& sink);

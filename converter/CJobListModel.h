@@ -22,6 +22,7 @@ struct CJobRow {
   QString state;
   QIcon icon;
   QByteArray nativePath;  // the path's own bytes, which the batch converts
+  QByteArray root;        // the folder scanned for it, ending with "/"
   std::int64_t bytes = -1;  // the file's size; -1 when it could not be read
 };
 

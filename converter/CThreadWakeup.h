@@ -5,7 +5,8 @@
 // which it cannot through Qt's own queued calls).
 //
 // Made, used for `woken` and destroyed on the GUI thread; Wake from any
-// thread while the object lives. Wakes that come close together may run
+// thread while the object lives, also from a signal handler (it is one
+// write to the descriptor). Wakes that come close together may run
 // `woken` once.
 #pragma once
 

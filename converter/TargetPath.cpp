@@ -1,6 +1,9 @@
 #include "converter/TargetPath.h"
 
+#include "converter/MediaExtension.h"
 #include "converter/SplitPath.h"
+
+#include <QFile>
 
 namespace {
 
@@ -42,5 +45,10 @@ qsizetype StartOfLastCharacters(const QByteArray& text, int count) {
 
 QByteArray TargetPath(const QByteArray& outputFolder, const QByteArray& sourcePath, const QByteArray& extension) {
   const QByteArray name = SplitPath(sourcePath, PathPart::Name);
-  return outputFolder + '/' + name.left(StartOfLastCharacters(name, kCutExtension)) + extension;
+  // A name that only the engine's extensions list ("song.flac") loses its
+  // extension whole; four characters would leave "song.".
+  const qsizetype dot = name.lastIndexOf('.');
+  const bool byItsExtension = dot > 0 && !IsMediaFileName(QFile::decodeName(name));
+  return outputFolder + '/' + name.left(byItsExtension ? dot : StartOfLastCharacters(name, kCutExtension)) +
+         extension;
 }

@@ -1,28 +1,76 @@
-// The converter program: one window over one AudioConvert component.
+// The converter program: with no argument, one window over one AudioConvert
+// component; with arguments, the same batch from the command line, without
+// a window and without a display (no Qt GUI platform is loaded then).
 #include "converter/CAudioConvertEngine.h"
 #include "converter/CComApartment.h"
+#include "converter/CCommandLine.h"
+#include "converter/CCommandLineBatch.h"
 #include "converter/CConverterWindow.h"
 #include "converter/CQtFolderBrowser.h"
+#include "converter/CStopSignals.h"
 #include "platform/dshow/system_filters.h"
-#include "program/VersionAndHelp.h"
 #include "wave/CWave.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// What both ways of running need first: the built-in filters, and CWave,
+// which the converter carries without using; its class is known to the
+// archive all the same, as in every program that holds it.
+void RegisterClasses() {
+  RegisterSystemFilters();
+  CWave::RegisterRuntimeClass();
+}
+
+// An answer the user cannot see (a full disk, a closed pipe) is a failure.
+int Written(int status) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1; }
+
+int RunCommandLine(int argc, char* argv[]) {
+  CCommandLineOptions options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "converter: %s (converter --help tells more)\n", error.c_str());
+    return CCommandLineBatch::kUsageError;
+  }
+  if (options.answer == CCommandLineOptions::Answer::kHelp) {
+    std::fputs(CommandLineHelp(), stdout);
+    return Written(0);
+  }
+  if (options.answer == CCommandLineOptions::Answer::kVersion) {
+    std::printf("converter %s\n", AUDIOTOOLS_VERSION);
+    return Written(0);
+  }
+  int status = 0;
+  {
+    QCoreApplication app(argc, argv);
+    CComApartment apartment;
+    RegisterClasses();
+    CStopSignals stopSignals;
+    CAudioConvertEngine engine;
+    status = CCommandLineBatch(options, engine, stopSignals).Run();
+  }
+  // Everything is stopped and cleaned up: a stop signal now ends the
+  // process as it would have without us.
+  CStopSignals::RaiseCaught();
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  if (std::optional<int> status = AnswerVersionOrHelp(
-          argc, argv, "converter", "Converts the media files of a folder tree to MP3 inside RIFF/WAVE files."))
-    return *status;
+  if (argc > 1)
+    return RunCommandLine(argc, argv);
   QApplication app(argc, argv);
   // COM lives on the GUI thread for the program's whole run: the engine and
   // every filter it creates need it, from before the window is made until
   // after it is gone.
   CComApartment apartment;
-  RegisterSystemFilters();
-  // The converter carries CWave without using it; its class is known to the
-  // archive all the same, as in every program that holds it.
-  CWave::RegisterRuntimeClass();
-
+  RegisterClasses();
   CAudioConvertEngine engine;
   CQtFolderBrowser browser;
   CConverterWindow window(engine, browser);

@@ -4,6 +4,8 @@
 
 #include "converter/CConvertEngine.h"
 #include "converter/CFolderBrowser.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QApplication>
 #include <QString>
@@ -25,6 +27,20 @@ inline void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   static QApplication app(argc, argv);
 }
+
+// The window's settings in a folder of this object's own: XDG_CONFIG_HOME
+// points there while it lives, so that no test reads or writes the user's
+// settings and each starts from none.
+class CPrivateSettings {
+ public:
+  CPrivateSettings() : m_environment("XDG_CONFIG_HOME", m_folder.Path("config")) {}
+  // The file the window keeps them in.
+  std::filesystem::path File() const { return m_folder / "config/audiotools/converter.conf"; }
+
+ private:
+  TemporaryFolder m_folder;
+  ScopedEnvironment m_environment;
+};
 
 class CScriptedBrowser final : public CFolderBrowser {
  public:
@@ -59,11 +75,14 @@ class CScriptedEngine final : public CConvertEngine {
   };
 
   std::vector<std::string> formats;
+  // What the scan lists beyond the old extension test.
+  std::vector<std::string> extensions = {"flac", "m4a", "ogg", "opus"};
   std::vector<std::string> log;  // the window thread's calls: "PrepareConverter", "GetFormatName 3"
 
   int PrepareConverter() override;
   int GetFormatCount() override;
   std::string GetFormatName(int index) override;
+  std::vector<std::string> MediaExtensions() override { return extensions; }
   std::unique_ptr<CConvertWorker> CreateWorker() override;
 
   // Failures still to give per source file name; a negative count fails

@@ -4,7 +4,6 @@
 #include "platform/dshow/system_filters.h"
 #include "tests/support/MediaCommands.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ bool MakeToneFrom(const fs::path& path, double seconds, const QStringList& extra
 }  // namespace
 
 void RealEngineWindowTest::SetUp() {
-  ASSERT_EQ(::setenv("XDG_DATA_HOME", (Root() / "data").c_str(), 1), 0);
+  m_dataHome.Set("XDG_DATA_HOME", (Root() / "data").string());
   EnsureApplication();
   RegisterSystemFilters();
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));

@@ -1,8 +1,8 @@
 // The fixture of the converter window tests over the real engine: a private
 // folder with the system folder in it (so that wavdest.ax is installed from
-// the test program's own resource), the Qt application, the system filters
-// and COM on the test's thread; and the ffmpeg commands that make their
-// media.
+// the test program's own resource) and the window's settings, the Qt
+// application, the system filters and COM on the test's thread; and the
+// ffmpeg commands that make their media.
 #pragma once
 
 #include "ConverterTestSupport.h"
@@ -29,6 +29,10 @@ class RealEngineWindowTest : public ::testing::Test {
   }
 
   QTemporaryDir m_dir;
+
+ private:
+  ScopedEnvironment m_dataHome;  // XDG_DATA_HOME, back as it was after the test
+  CPrivateSettings m_settings;
 };
 
 // Runs a program without a shell: true when it ended with 0, its standard

@@ -45,6 +45,7 @@ class CHookedEngine final : public CConvertEngine {
   int PrepareConverter() override { return m_real.PrepareConverter(); }
   int GetFormatCount() override { return m_real.GetFormatCount(); }
   std::string GetFormatName(int index) override { return m_real.GetFormatName(index); }
+  std::vector<std::string> MediaExtensions() override { return m_real.MediaExtensions(); }
   std::unique_ptr<CConvertWorker> CreateWorker() override {
     return std::make_unique<CHookedWorker>(*this, m_real.CreateWorker());
   }

@@ -93,6 +93,7 @@ class BatchTest : public ::testing::Test {
     return !Control<QPushButton>("确定按钮")->isEnabled() && !Control<QPushButton>("源文件按钮")->isEnabled();
   }
 
+  CPrivateSettings m_settings;
   QTemporaryDir m_dir;
   std::unique_ptr<CScriptedEngine> m_engine = std::make_unique<CScriptedEngine>();
   CScriptedBrowser m_browser;
@@ -414,12 +415,13 @@ TEST_F(BatchTest, ASecondBatchConvertsEveryRowAgain) {
   EXPECT_EQ(Status(), kAllDone);
 }
 
-TEST_F(BatchTest, AnEmptyListConvertsNothingAndSaysDoneAtOnce) {
+// Nothing to convert is said, not reported as done.
+TEST_F(BatchTest, AnEmptyListConvertsNothingAndSaysSo) {
   Open({});
   Start();
   EXPECT_FALSE(m_window->BatchRunning());
   EXPECT_TRUE(m_engine->Converts().empty());
-  EXPECT_EQ(Status(), kAllDone);
+  EXPECT_EQ(Status(), QStringLiteral("没有可转换的文件"));
 }
 
 TEST_F(BatchTest, RefusesToStartWithoutAnOutputFolder) {

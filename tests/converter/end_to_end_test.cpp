@@ -1,6 +1,7 @@
-// The converter window over the real engine: a folder tree of media made by
-// ffmpeg, scanned and converted by the start button on four workers, each
-// target checked by ffprobe; and a source whose name is not UTF-8.
+// The converter window over the real engine: a music folder of mixed formats
+// made by ffmpeg, scanned and converted by the start button on four workers
+// into its tree, each target checked by ffprobe, then converted again with
+// existing targets kept; and a source whose name is not UTF-8.
 #include "converter/CAudioConvertEngine.h"
 #include "converter/CConverterWindow.h"
 
@@ -9,8 +10,10 @@
 #include "platform/win32/win32_text.h"
 #include "tests/support/MediaCommands.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -45,19 +48,30 @@ std::map<std::string, std::string> Probe(const fs::path& path) {
 
 using ConverterEndToEndTest = RealEngineWindowTest;
 
-TEST_F(ConverterEndToEndTest, ConvertsAFolderTreeOfMediaToMp3InRiffWave) {
+// A music folder of mixed formats: every audio file converted into the same
+// tree below the output folder, with its tags; a second run after one more
+// file came converts that one alone.
+TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnlyWhatIsNew) {
   const fs::path source = Root() / "media";
   ASSERT_TRUE(MakeTone(source / "tone.wav", kSeconds, {"-c:a", "pcm_s16le", "-ar", "44100", "-ac", "2"}));
-  ASSERT_TRUE(MakeTone(source / "song.mp3", kSeconds, {"-c:a", "libmp3lame", "-b:a", "96k", "-ar", "32000"}));
+  ASSERT_TRUE(MakeTone(source / "song.mp3", kSeconds,
+                       {"-c:a", "libmp3lame", "-b:a", "96k", "-ar", "32000", "-metadata", "artist=Someone"}));
   ASSERT_TRUE(MakeToneWithVideo(source / "sub/clip.avi", kSeconds, {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}));
   ASSERT_TRUE(MakeTone(source / "sub/deep/low.wav", kSeconds, {"-c:a", "pcm_u8", "-ar", "8000", "-ac", "1"}));
   ASSERT_TRUE(MakeTone(source / "sub/deep/stream.mpg", kSeconds, {"-c:a", "mp2", "-f", "mpeg"}));
-  // Ogg and FLAC are not among the media extensions, whatever they hold.
-  ASSERT_TRUE(MakeTone(source / "tune.ogg", kSeconds, {"-c:a", "libvorbis"}));
-  ASSERT_TRUE(MakeTone(source / "tune.flac", kSeconds, {"-c:a", "flac"}));
-  // Renamed into the list, their streams are converted like any other.
+  ASSERT_TRUE(MakeTone(source / "album/01.flac", kSeconds, {"-c:a", "flac", "-metadata", "title=第一首"}));
+  ASSERT_TRUE(MakeTone(source / "album/02.ogg", kSeconds, {"-c:a", "libvorbis"}));
+  ASSERT_TRUE(MakeTone(source / "album/03.opus", kSeconds, {"-c:a", "libopus"}));
+  ASSERT_TRUE(MakeTone(source / "album/04.m4a", kSeconds, {"-c:a", "aac"}));
+  ASSERT_TRUE(MakeToneWithVideo(source / "film/trailer.mkv", kSeconds, {"-c:v", "mjpeg", "-c:a", "libvorbis"}));
+  // Renamed into the list, a stream is converted like any other.
   ASSERT_TRUE(MakeTone(source / "vorbis.wmv", kSeconds, {"-c:a", "libvorbis", "-f", "ogg"}));
-  ASSERT_TRUE(MakeTone(source / "lossless.asf", kSeconds, {"-c:a", "flac", "-f", "flac"}));
+  MakeFile(source / "album/cover.jpg", 100);
+  MakeFile(source / "notes.txt", 100);
+  const std::vector<std::string> targets = {"album/01.mp3", "album/02.mp3",    "album/03.mp3",
+                                            "album/04.mp3", "film/trailer.mp3", "sub/deep/low.mp3",
+                                            "sub/deep/stream.mp3", "sub/clip.mp3", "song.mp3",
+                                            "tone.mp3",     "vorbis.mp3"};
   const fs::path output = Root() / "out";
   fs::create_directories(output);
 
@@ -73,18 +87,21 @@ TEST_F(ConverterEndToEndTest, ConvertsAFolderTreeOfMediaToMp3InRiffWave) {
   Control<QPushButton>(window, "源文件按钮")->click();
   Control<QPushButton>(window, "输出目录按钮")->click();
   Control<QComboBox>(window, "声道组合框")->setCurrentIndex(0);  // ".mp3"
-  ASSERT_EQ(window.JobList().rowCount(), 7);
+  Control<QCheckBox>(window, "保留目录结构_复选框")->setChecked(true);
+  Control<QComboBox>(window, "已存在文件_组合框")->setCurrentIndex(1);  // 跳过
+  ASSERT_EQ(window.JobList().rowCount(), static_cast<int>(targets.size()));
   Control<QPushButton>(window, "确定按钮")->click();
   ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
 
   EXPECT_EQ(Control<QLabel>(window, "提示标签")->text(), QStringLiteral("所有操作已完成!"));
-  for (int row = 0; row < window.JobList().rowCount(); ++row) {
-    const CJobRow& job = window.JobList().Row(row);
-    SCOPED_TRACE(job.path.toStdString());
-    EXPECT_EQ(job.state, QStringLiteral("OK"));
-    const std::string base = fs::path(job.name.toStdString()).stem().string();
-    const fs::path target = output / (base + ".mp3");
+  for (int row = 0; row < window.JobList().rowCount(); ++row)
+    EXPECT_EQ(window.JobList().Row(row).state, QStringLiteral("OK")) << window.JobList().Row(row).path.toStdString();
+  std::map<std::string, fs::file_time_type> written;
+  for (const std::string& name : targets) {
+    SCOPED_TRACE(name);
+    const fs::path target = output / name;
     ASSERT_TRUE(fs::exists(target));
+    written[name] = fs::last_write_time(target);
     std::ifstream file(target, std::ios::binary);
     char riff[12] = {};
     file.read(riff, sizeof riff);
@@ -97,6 +114,24 @@ TEST_F(ConverterEndToEndTest, ConvertsAFolderTreeOfMediaToMp3InRiffWave) {
     EXPECT_EQ(probe["channels"], "2");
     EXPECT_NEAR(std::atof(probe["duration"].c_str()), kSeconds, 0.15);
   }
+  EXPECT_EQ(::Probe((output / "album/01.mp3").string(), "format_tags", "title"), "第一首");
+  EXPECT_EQ(::Probe((output / "song.mp3").string(), "format_tags", "artist"), "Someone");
+
+  // One more file; Enter in the source box lists the folder again.
+  ASSERT_TRUE(MakeTone(source / "album/05.flac", kSeconds, {"-c:a", "flac"}));
+  QMetaObject::invokeMethod(Control<QLineEdit>(window, "源文件编辑框"), "returnPressed");
+  ASSERT_EQ(window.JobList().rowCount(), static_cast<int>(targets.size()) + 1);
+  Control<QPushButton>(window, "确定按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
+  for (int row = 0; row < window.JobList().rowCount(); ++row) {
+    const CJobRow& job = window.JobList().Row(row);
+    EXPECT_EQ(job.state, job.name == QStringLiteral("05.flac") ? QStringLiteral("OK") : QStringLiteral("已跳过"))
+        << job.path.toStdString();
+  }
+  EXPECT_EQ(Control<QLabel>(window, "提示标签")->text(), QStringLiteral("所有操作已完成! 已跳过: 11"));
+  for (const auto& [name, time] : written)
+    EXPECT_EQ(fs::last_write_time(output / name), time) << name << " was written again";
+  EXPECT_EQ(Probe(output / "album/05.mp3")["codec_name"], "mp3");
 }
 
 // Linux names are bytes: a source named in Latin-1 shows its size, converts,

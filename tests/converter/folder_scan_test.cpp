@@ -1,6 +1,7 @@
 // The source scan on real folder trees: which files become rows, in which
 // order, and what it does with links, hidden, unreadable and deep folders.
 #include "converter/CFolderScan.h"
+#include "converter/CMediaFileTest.h"
 
 #include "ConverterTestSupport.h"
 
@@ -25,10 +26,13 @@ class CRecordingSink final : public CFolderScanSink {
   int stopAfter = -1;  // KeepScanning answers false from this call on
 
   bool KeepScanning() override { return stopAfter < 0 || keepCalls++ < stopAfter; }
-  void AddJobRow(const QByteArray& folder, const QByteArray& name) override {
+  void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) override {
     EXPECT_TRUE(folder.endsWith('/')) << folder.toStdString();
+    EXPECT_TRUE(folder.startsWith(root)) << folder.toStdString();
     rows.push_back((folder + name).toStdString());
+    roots.push_back(root.toStdString());
   }
+  std::vector<std::string> roots;  // each row's
 };
 
 class FolderScanTest : public ::testing::Test {
@@ -38,12 +42,14 @@ class FolderScanTest : public ::testing::Test {
 
   std::vector<std::string> Scan(const fs::path& folder) {
     CRecordingSink sink;
-    QString text = QString::fromStdString(folder.string());
-    ScanFolder(text, sink);
+    QByteArray path = QByteArray::fromStdString(folder.string());
+    ScanFolder(path, m_media, sink);
     return sink.rows;
   }
 
   QTemporaryDir m_dir;
+  // The old test alone, unless a test gives the engine's extensions.
+  CMediaFileTest m_media;
 };
 
 TEST_F(FolderScanTest, KeepsMediaFilesAndLeavesOutHiddenFolders) {
@@ -67,11 +73,11 @@ TEST_F(FolderScanTest, SubfolderRowsComeBeforeTheFolderOwnFilesInNameOrder) {
 TEST_F(FolderScanTest, AddsTheTrailingSlashOnceAndChangesTheCallersText) {
   MakeFile(Root() / "x.wav");
   CRecordingSink sink;
-  QString withSlash = QString::fromStdString(Root().string()) + u'/';
-  ScanFolder(withSlash, sink);
-  EXPECT_EQ(withSlash, QString::fromStdString(Root().string()) + u'/');
-  QString without = QString::fromStdString(Root().string());
-  ScanFolder(without, sink);
+  QByteArray withSlash = QByteArray::fromStdString(Root().string()) + '/';
+  ScanFolder(withSlash, m_media, sink);
+  EXPECT_EQ(withSlash, QByteArray::fromStdString(Root().string()) + '/');
+  QByteArray without = QByteArray::fromStdString(Root().string());
+  ScanFolder(without, m_media, sink);
   EXPECT_EQ(without, withSlash);
   EXPECT_EQ(sink.rows, (std::vector<std::string>{Rooted("x.wav"), Rooted("x.wav")}));
 }
@@ -156,8 +162,8 @@ TEST_F(FolderScanTest, StopsWhenTheSinkSaysSo) {
     MakeFile(Root() / name);
   CRecordingSink sink;
   sink.stopAfter = 2;  // the folder's call and the first file's
-  QString text = QString::fromStdString(Root().string());
-  ScanFolder(text, sink);
+  QByteArray path = QByteArray::fromStdString(Root().string());
+  ScanFolder(path, m_media, sink);
   EXPECT_EQ(sink.rows, std::vector<std::string>{Rooted("a.wav")});
 }
 
@@ -175,14 +181,32 @@ TEST_F(FolderScanTest, AChosenFileIsOneRowWhenItIsMedia) {
   };
   for (const Case& c : cases) {
     CRecordingSink sink;
-    QString text = QString::fromStdString(c.chosen);
-    ScanSource(text, sink);
+    QByteArray path = QByteArray::fromStdString(c.chosen);
+    ScanSource(path, m_media, sink);
     EXPECT_EQ(sink.rows, c.rows) << c.chosen;
+    if (!c.rows.empty()) {
+      EXPECT_EQ(sink.roots, std::vector<std::string>{Root().string() + "/"}) << "a chosen file's root is its folder";
+    }
   }
   CRecordingSink folderSink;
-  QString folder = QString::fromStdString(Root().string());
-  ScanSource(folder, folderSink);
+  QByteArray folder = QByteArray::fromStdString(Root().string());
+  ScanSource(folder, m_media, folderSink);
   EXPECT_EQ(folderSink.rows, std::vector<std::string>{Rooted("song.mp3")});
+}
+
+// With the engine's extensions the formats of a real music folder come in,
+// each row under the root the scan started from.
+TEST_F(FolderScanTest, ListsTheEnginesFormatsUnderTheScannedRoot) {
+  for (const char* name : {"album/01.flac", "album/02.OPUS", "album/cover.jpg", "live/set.m4a", "notes.txt",
+                           "flac", "b.mp3"})
+    MakeFile(Root() / name);
+  m_media = CMediaFileTest({"flac", "opus", "m4a"});
+  CRecordingSink sink;
+  QByteArray path = QByteArray::fromStdString(Root().string());
+  ScanFolder(path, m_media, sink);
+  EXPECT_EQ(sink.rows, (std::vector<std::string>{Rooted("album/01.flac"), Rooted("album/02.OPUS"),
+                                                 Rooted("live/set.m4a"), Rooted("b.mp3")}));
+  EXPECT_EQ(sink.roots, std::vector<std::string>(4, Root().string() + "/"));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ std::string FileName(int i) {
 
 TEST(LargeTreeTest, ScansTwentyThousandFilesAndTwoHundredLevels) {
   EnsureApplication();
+  const CPrivateSettings settings;
   QTemporaryDir dir;
   const fs::path source = fs::path(dir.path().toStdString()) / "src";
   const fs::path many = source / "many";

@@ -2,6 +2,8 @@
 // column, the target path of a batch row and the batch's texts.
 #include "converter/BatchTexts.h"
 #include "converter/CBatchTargets.h"
+#include "converter/CMediaFileTest.h"
+#include "converter/CommandLineTexts.h"
 #include "converter/MediaExtension.h"
 #include "converter/SizeText.h"
 #include "converter/SplitPath.h"
@@ -51,6 +53,31 @@ TEST(MediaExtension, TestsTheLastFourCharactersAgainstTheWholeList) {
     EXPECT_EQ(IsMediaFileName(QString::fromUtf8(c.name)), c.media) << c.name;
 }
 
+// The scan's test: the old one, or a whole extension of the engine's list
+// in any case; a name needs something before the dot to have one.
+TEST(MediaFileTest, PassesTheOldTestOrAWholeExtensionOfTheEngine) {
+  const CMediaFileTest media({"flac", "ogg", "m4a", "opus", "mkv"});
+  const CMediaFileTest oldTestOnly;
+  struct Case {
+    const char* name;
+    bool media;
+    bool byOldTest;
+  };
+  const Case cases[] = {
+      {"song.MP3", true, true},     {"clip.mpeg", true, true},  {"wav", true, true},
+      {"notes.txt", false, false},  {"movie.xmpeg", true, true}, {"x|.wm", true, true},
+      {"sound.m4a", true, false},   {"a.flac", true, false},    {"A.FLAC", true, false},
+      {"song.Opus", true, false},   {"a.tar.ogg", true, false}, {"歌曲.mkv", true, false},
+      {"flac", false, false},       {".flac", false, false},    {"a.xflac", false, false},
+      {"a.fla", false, false},      {"a.flac.txt", false, false}, {"flac.txt", false, false},
+      {"a.", false, false},         {"caf\xe9.ogg", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(media.IsMediaFile(c.name), c.media) << c.name;
+    EXPECT_EQ(oldTestOnly.IsMediaFile(c.name), c.byOldTest) << c.name;
+  }
+}
+
 TEST(SizeText, GeneralFormatInDecimalMegabytesWithThreeExponentDigits) {
   struct Case {
     std::int64_t bytes;
@@ -93,6 +120,12 @@ TEST(TargetPath, JoinsFolderBaseNameAndExtensionAsTheyStand) {
       {"/out", "/src/caf\xe9.wav", ".mp3", "/out/caf\xe9.mp3"},
       {"/out", "/src/abc\xe9\xe9\xe9", ".mp3", "/out/ab.mp3"},
       {"/out", "/src/xab\xe6\xad\x8c\x80", ".mp3", "/out/x.mp3"},  // a stray continuation byte is one
+      // Names listed by the engine's extensions lose theirs whole.
+      {"/out", "/src/song.flac", ".mp3", "/out/song.mp3"},
+      {"/out", "/src/Song.OPUS", ".mp3", "/out/Song.mp3"},
+      {"/out", "/src/live.2024.webm", ".mp3", "/out/live.2024.mp3"},
+      {"/out", "/src/\xe6\xad\x8c.m4a", ".mp3", "/out/\xe6\xad\x8c.mp3"},
+      {"/out", "/src/movie.mpeg", ".mp3", "/out/movie..mp3"},  // the old test lists it: four characters still
   };
   for (const Case& c : cases)
     EXPECT_EQ(TargetPath(c.folder, c.source, c.extension), c.target) << c.source.toStdString();
@@ -120,32 +153,36 @@ TEST(BatchTexts, StatesAndStatusLines) {
       {CJobState::kWaiting, -1, ""},          {CJobState::kConverting, -1, "转换中"},
       {CJobState::kConverting, 0, "转换中 0%"}, {CJobState::kConverting, 37, "转换中 37%"},
       {CJobState::kConverted, -1, "OK"},      {CJobState::kFailed, -1, "失败"},
+      {CJobState::kSkipped, -1, "已跳过"},
   };
   for (const StateCase& c : states)
     EXPECT_EQ(JobStateText(c.state, c.percent), QString::fromUtf8(c.text)) << c.text;
 
   using std::chrono::milliseconds;
   struct ReportCase {
-    int converted, failed, total;
+    int converted, failed, skipped, total;
     milliseconds elapsed, remaining;
     bool stopped;
     const char* status;
     const char* end;
   };
   const ReportCase reports[] = {
-      {0, 0, 32, milliseconds(400), milliseconds(-1), false, "正在转换: 已完成 0/32, 已用 0:00, 剩余 --:--",
+      {0, 0, 0, 32, milliseconds(400), milliseconds(-1), false, "正在转换: 已完成 0/32, 已用 0:00, 剩余 --:--",
        "所有操作已完成!"},
-      {12, 1, 32, milliseconds(65999), milliseconds(9000), false, "正在转换: 已完成 13/32, 已用 1:05, 剩余 0:09",
+      {12, 1, 0, 32, milliseconds(65999), milliseconds(9000), false, "正在转换: 已完成 13/32, 已用 1:05, 剩余 0:09",
        "所有操作已完成! 失败: 1"},
-      {3, 0, 32, milliseconds(3723000), milliseconds(61000), true, "正在转换: 已完成 3/32, 已用 1:02:03, 剩余 1:01",
-       "已停止, 已完成 3/32"},
-      {3, 2, 32, milliseconds(1000), milliseconds(0), true, "正在转换: 已完成 5/32, 已用 0:01, 剩余 0:00",
+      {3, 0, 0, 32, milliseconds(3723000), milliseconds(61000), true,
+       "正在转换: 已完成 3/32, 已用 1:02:03, 剩余 1:01", "已停止, 已完成 3/32"},
+      {3, 2, 0, 32, milliseconds(1000), milliseconds(0), true, "正在转换: 已完成 5/32, 已用 0:01, 剩余 0:00",
        "已停止, 已完成 5/32 失败: 2"},
+      {2, 1, 4, 8, milliseconds(2000), milliseconds(500), false, "正在转换: 已完成 7/8, 已用 0:02, 剩余 0:00",
+       "所有操作已完成! 已跳过: 4 失败: 1"},
   };
   for (const ReportCase& c : reports) {
     CBatchReport report;
     report.converted = c.converted;
     report.failed = c.failed;
+    report.skipped = c.skipped;
     report.total = c.total;
     report.elapsed = c.elapsed;
     report.remaining = c.remaining;
@@ -153,6 +190,32 @@ TEST(BatchTexts, StatesAndStatusLines) {
     EXPECT_EQ(BatchStatusText(report), QString::fromUtf8(c.status));
     EXPECT_EQ(BatchEndText(report), QString::fromUtf8(c.end));
   }
+}
+
+// What the command line prints: a line per finished file with the paths'
+// own bytes, the bar and the summary.
+TEST(CommandLineTexts, LinesBarAndSummary) {
+  EXPECT_EQ(FinishedFileLine(12, 40, CJobState::kConverted, "in/a.flac", "out/a.mp3"), "[12/40] OK  in/a.flac -> out/a.mp3");
+  EXPECT_EQ(FinishedFileLine(1, 2, CJobState::kFailed, "caf\xe9.mp3", "o/caf\xe9.mp3"),
+            "[1/2] 失败  caf\xe9.mp3 -> o/caf\xe9.mp3");
+  EXPECT_EQ(FinishedFileLine(2, 2, CJobState::kSkipped, "b.wav", "o/b.mp3"), "[2/2] 已跳过  b.wav -> o/b.mp3");
+
+  CBatchReport report;
+  report.total = 40;
+  report.converted = 17;
+  report.skipped = 1;
+  report.share = 0.45;
+  report.elapsed = std::chrono::milliseconds(12000);
+  report.remaining = std::chrono::milliseconds(15500);
+  EXPECT_EQ(ProgressBarLine(report, 20), "[#########-----------]  45% 18/40 0:12 剩余 0:15");
+  report.remaining = std::chrono::milliseconds(-1);
+  report.share = 0;
+  EXPECT_EQ(ProgressBarLine(report, 4), "[----]   0% 18/40 0:12 剩余 --:--");
+
+  report.failed = 2;
+  EXPECT_EQ(SummaryLine(report), "所有操作已完成! OK: 17, 已跳过: 1, 失败: 2, 用时 0:12");
+  report.stopped = true;
+  EXPECT_EQ(SummaryLine(report), "已停止! OK: 17, 已跳过: 1, 失败: 2, 未转换: 20, 用时 0:12");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ConverterTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -49,6 +50,7 @@ class ConverterWindowTest : public ::testing::Test {
     return m_window->JobList().data(m_window->JobList().index(row, column), Qt::DisplayRole).toString();
   }
 
+  CPrivateSettings m_settings;
   QTemporaryDir m_dir;
   CScriptedEngine m_engine;
   CScriptedBrowser m_browser;
@@ -74,7 +76,10 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
       {"解码参数标签", {8, 64, 104, 24}, "选择解码器参数:"},
       {"解码器组合框", {118, 64, 408, 24}, nullptr},
       {"当前解码器标签", {8, 88, 104, 24}, "转换为:"},
-      {"声道组合框", {118, 88, 408, 24}, nullptr},
+      {"声道组合框", {118, 88, 120, 24}, nullptr},  // narrowed for the two options beside it
+      {"保留目录结构_复选框", {246, 88, 112, 24}, "保留目录结构"},
+      {"已存在文件_标签", {364, 88, 86, 24}, "已存在的文件:"},
+      {"已存在文件_组合框", {454, 88, 120, 24}, nullptr},
       {"提示标签", {8, 112, 566, 24}, ""},
       {"超级列表框", {2, 150, 580, 248}, nullptr},
       {"确定按钮", {520, 408, 56, 24}, "开始转换"},
@@ -103,9 +108,28 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
       text = button->text();
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
       text = edit->text();
+    else if (auto* box = qobject_cast<QCheckBox*>(control))
+      text = box->text();
     EXPECT_EQ(text, expected) << place.name;
   }
-  EXPECT_EQ(insideSettings, 11);
+  EXPECT_EQ(insideSettings, 14);
+  // Their texts fit their places.
+  for (const char* name : {"保留目录结构_复选框", "已存在文件_标签"}) {
+    QWidget* control = Control<QWidget>(name);
+    EXPECT_LE(control->sizeHint().width(), control->width()) << name;
+  }
+  // The options start as the batch always was: the tree flattened and an
+  // existing target overwritten.
+  EXPECT_FALSE(Control<QCheckBox>("保留目录结构_复选框")->isChecked());
+  QComboBox* existing = Control<QComboBox>("已存在文件_组合框");
+  ASSERT_EQ(existing->count(), 3);
+  EXPECT_EQ(existing->itemText(0), QStringLiteral("覆盖"));
+  EXPECT_EQ(existing->itemText(1), QStringLiteral("跳过"));
+  EXPECT_EQ(existing->itemText(2), QStringLiteral("另存为新名"));
+  EXPECT_EQ(existing->currentIndex(), 0);
+  // The extension box still shows its longest item whole.
+  QComboBox* extensions = Control<QComboBox>("声道组合框");
+  EXPECT_LE(extensions->sizeHint().width(), extensions->width());
   // Every control fits the window.
   for (const Place& place : places)
     EXPECT_TRUE(window.rect().contains(Control<QWidget>(place.name)->geometry())) << place.name;

@@ -1,0 +1,50 @@
+// The targets of one batch, named before any conversion starts by the same
+// rules for the window and the command line. Reads the file system (which
+// targets exist, and their times); writes nothing. Any thread.
+#pragma once
+
+#include "converter/CConversionBatch.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+// What a batch does with a target that exists already.
+enum class CExistingTargets {
+  kOverwrite,  // converts and replaces it
+  kSkip,       // keeps it when it is not older than its source, else converts
+  kRename,     // converts to the first name free on disk: "<base> (2)<ext>"...
+};
+
+// "overwrite", "skip", "rename": the names the command line and the
+// settings use.
+const char* ExistingTargetsName(CExistingTargets existing);
+// Sets `existing` from one of those names; false, leaving it, for any other.
+bool ParseExistingTargets(const QByteArray& name, CExistingTargets& existing);
+
+struct CBatchOptions {
+  QByteArray outputFolder;  // the folder checked before the batch
+  QByteArray extension;     // ".mp3", or empty
+  // A source's folders below the folder it was scanned from are made again
+  // below the output folder.
+  bool keepTree = false;
+  CExistingTargets existing = CExistingTargets::kOverwrite;
+};
+
+// One file to convert, as a scan found it; paths are the file's own bytes.
+struct CBatchSource {
+  QByteArray path;
+  QByteArray root;  // the folder scanned, ending with "/"; `path` begins with it
+  std::int64_t weight = 1;
+};
+
+// One job per source, in their order. A target is the output folder (with
+// the source's folders below its root when the tree is kept), the name less
+// its last four characters, and the extension (TargetPath). A name that an
+// earlier source of the batch claimed, in the same folder, takes " (2)",
+// " (3)"... (and with kRename so does a name that exists on disk), so the
+// same list gives the same names whatever order conversions end in. With
+// kSkip, a job whose target exists as a file not older than its source is
+// marked to skip.
+std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const CBatchOptions& options);

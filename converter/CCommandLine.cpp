@@ -1,0 +1,172 @@
+#include "converter/CCommandLine.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: converter [OPTIONS] SOURCE...\n"
+    "Converts the media files of a folder tree to MP3 inside RIFF/WAVE files.\n"
+    "Without arguments it opens its window.\n"
+    "\n"
+    "  -o, --output DIR      the folder the targets go to (required)\n"
+    "  -f, --format TEXT     the output format as --list-formats names it\n"
+    "                        (default \"128 kBit/s, 44100 Hz, 立体声\")\n"
+    "  -e, --extension EXT   the targets' extension (default .mp3)\n"
+    "  -j, --jobs N          conversions at once (default: the number of cores)\n"
+    "      --keep-tree       keep each SOURCE folder's subfolders below DIR\n"
+    "      --existing MODE   a target that exists: overwrite (default), skip\n"
+    "                        (kept when not older than its source) or rename\n"
+    "      --list-formats    print the output formats, one a line, and exit\n"
+    "  -q, --quiet           print only the files that failed\n"
+    "      --help            print this help and exit\n"
+    "      --version         print the version and exit\n"
+    "\n"
+    "Each SOURCE is a media file or a folder, scanned with its subfolders.\n"
+    "Exit status: 0 when every file converted (or was kept), 1 when some\n"
+    "failed, 2 for a usage error, which converts nothing.\n";
+
+struct COption {
+  char shortName;  // 0: none
+  const char* longName;
+  bool takesValue;
+};
+
+constexpr COption kOptions[] = {
+    {'o', "output", true},        {'f', "format", true},     {'e', "extension", true}, {'j', "jobs", true},
+    {0, "keep-tree", false},      {0, "existing", true},     {0, "list-formats", false}, {'q', "quiet", false},
+};
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A whole number of at least 1 that an int holds, digits only.
+bool ParseJobs(std::string_view text, int& jobs) {
+  if (text.empty() || text.size() > 6)
+    return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return false;
+    value = value * 10 + (c - '0');
+  }
+  jobs = value;
+  return value >= 1;
+}
+
+bool SetOption(const COption& option, std::string_view name, std::string_view value, CCommandLineOptions& options,
+               std::string& error) {
+  const std::string longName = option.longName;
+  if (longName == "output") {
+    options.output = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+  } else if (longName == "format") {
+    options.format = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+  } else if (longName == "extension") {
+    if (value.find('/') != std::string_view::npos) {
+      error = "the extension " + Quoted(value) + " holds a '/'";
+      return false;
+    }
+    options.extension = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+    if (!options.extension.isEmpty() && !options.extension.startsWith('.'))
+      options.extension.prepend('.');
+  } else if (longName == "jobs") {
+    if (!ParseJobs(value, options.jobs)) {
+      error = std::string(name) + " takes a whole number of at least 1, not " + Quoted(value);
+      return false;
+    }
+  } else if (longName == "existing") {
+    if (!ParseExistingTargets(QByteArray(value.data(), static_cast<qsizetype>(value.size())), options.existing)) {
+      error = std::string(name) + " takes overwrite, skip or rename, not " + Quoted(value);
+      return false;
+    }
+  } else if (longName == "keep-tree") {
+    options.keepTree = true;
+  } else if (longName == "list-formats") {
+    options.answer = CCommandLineOptions::Answer::kListFormats;
+  } else if (longName == "quiet") {
+    options.quiet = true;
+  }
+  return true;
+}
+
+const COption* FindLong(std::string_view name) {
+  for (const COption& option : kOptions)
+    if (name == option.longName)
+      return &option;
+  return nullptr;
+}
+
+const COption* FindShort(char name) {
+  for (const COption& option : kOptions)
+    if (option.shortName != 0 && option.shortName == name)
+      return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* CommandLineHelp() { return kHelp; }
+
+bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error) {
+  for (int index = 1; index < argc && std::strcmp(argv[index], "--") != 0; ++index) {
+    if (std::strcmp(argv[index], "--help") == 0 || std::strcmp(argv[index], "--version") == 0) {
+      options.answer = argv[index][2] == 'h' ? CCommandLineOptions::Answer::kHelp : CCommandLineOptions::Answer::kVersion;
+      return true;
+    }
+  }
+  bool optionsEnded = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      options.sources.emplace_back(argument.data(), static_cast<qsizetype>(argument.size()));
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const COption* option = nullptr;
+    std::string_view name;
+    std::optional<std::string_view> value;
+    if (argument[1] == '-') {
+      const std::size_t equals = argument.find('=');
+      name = argument.substr(0, equals);
+      option = FindLong(name.substr(2));
+      if (equals != std::string_view::npos)
+        value = argument.substr(equals + 1);
+    } else {
+      name = argument.substr(0, 2);
+      option = FindShort(argument[1]);
+      if (argument.size() > 2)
+        value = argument.substr(2);
+    }
+    if (!option) {
+      error = "unknown option " + Quoted(name);
+      return false;
+    }
+    if (!option->takesValue && value) {
+      error = "option " + Quoted(name) + " takes no value";
+      return false;
+    }
+    if (option->takesValue && !value) {
+      if (index + 1 >= argc) {
+        error = "option " + Quoted(name) + " needs a value";
+        return false;
+      }
+      value = argv[++index];
+    }
+    if (!SetOption(*option, name, value.value_or(std::string_view()), options, error))
+      return false;
+  }
+  if (options.answer == CCommandLineOptions::Answer::kListFormats)
+    return true;
+  if (options.output.isEmpty()) {
+    error = "no output folder: give one with -o DIR";
+    return false;
+  }
+  if (options.sources.empty()) {
+    error = "no SOURCE to convert";
+    return false;
+  }
+  return true;
+}

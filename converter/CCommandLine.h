@@ -1,0 +1,35 @@
+// The converter's command line: `converter [OPTIONS] SOURCE...` converts
+// without a window. Parsing only: no file is looked at here. Pure, any
+// thread.
+#pragma once
+
+#include "converter/CBatchPlan.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CCommandLineOptions {
+  enum class Answer { kConvert, kHelp, kVersion, kListFormats };
+  Answer answer = Answer::kConvert;
+  QByteArray output;                // -o, --output
+  std::optional<QByteArray> format;  // -f, --format, UTF-8 as typed
+  QByteArray extension = ".mp3";    // -e, --extension, with its dot
+  int jobs = 0;                     // -j, --jobs; 0: the number of cores
+  bool keepTree = false;            // --keep-tree
+  CExistingTargets existing = CExistingTargets::kOverwrite;  // --existing
+  bool quiet = false;               // -q, --quiet
+  std::vector<QByteArray> sources;  // the arguments' own bytes
+};
+
+// Reads argv[1...]. "--help" or "--version" anywhere before "--" answers
+// that, whatever else is given. Options take their value as the next
+// argument, after "=" (long) or attached (short); "--" ends the options.
+// Gives false with a one-line `error` that names the option or value at
+// fault; a conversion also needs -o and a SOURCE, --list-formats neither.
+bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error);
+
+// The text --help prints.
+const char* CommandLineHelp();

@@ -1,0 +1,33 @@
+#include "converter/CommandLineTexts.h"
+
+#include "converter/BatchTexts.h"
+
+#include <algorithm>
+#include <cmath>
+
+QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source,
+                            const std::string& target) {
+  return "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " +
+         JobStateText(state, -1).toUtf8() + "  " + QByteArray::fromStdString(source) + " -> " +
+         QByteArray::fromStdString(target);
+}
+
+QByteArray ProgressBarLine(const CBatchReport& report, int width) {
+  const int filled = std::clamp(static_cast<int>(std::lround(report.share * width)), 0, width);
+  const int done = report.converted + report.failed + report.skipped;
+  const QString remaining = report.remaining.count() < 0 ? QStringLiteral("--:--") : Clock(report.remaining);
+  return "[" + QByteArray(filled, '#') + QByteArray(width - filled, '-') + "] " +
+         QByteArray::number(static_cast<int>(std::floor(report.share * 100))).rightJustified(3) + "% " +
+         QByteArray::number(done) + "/" + QByteArray::number(report.total) + " " + Clock(report.elapsed).toUtf8() +
+         " 剩余 " + remaining.toUtf8();
+}
+
+QByteArray SummaryLine(const CBatchReport& report) {
+  QString text = report.stopped ? QStringLiteral("已停止!") : QStringLiteral("所有操作已完成!");
+  text += QStringLiteral(" OK: %1, 已跳过: %2, 失败: %3").arg(report.converted).arg(report.skipped).arg(report.failed);
+  const int left = report.total - report.converted - report.skipped - report.failed;
+  if (report.stopped)
+    text += QStringLiteral(", 未转换: %1").arg(left);
+  text += QStringLiteral(", 用时 ") + Clock(report.elapsed);
+  return text.toUtf8();
+}

@@ -1,0 +1,18 @@
+// What the command line prints while a batch runs. Pure, any thread. Paths
+// are printed as their own bytes.
+#pragma once
+
+#include "converter/CConversionBatch.h"
+
+#include <QByteArray>
+
+// "[12/40] OK  <source> -> <target>" for the `done`th job to finish of
+// `total`; the state word is "OK", "失败" or "已跳过".
+QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source,
+                            const std::string& target);
+// "[#########-----------]  45% 18/40 0:12 剩余 0:15", `width` characters of
+// bar between the brackets.
+QByteArray ProgressBarLine(const CBatchReport& report, int width);
+// "所有操作已完成! OK: 38, 已跳过: 1, 失败: 1, 用时 0:42"; after a stop it
+// begins "已停止!" and counts the files not converted too.
+QByteArray SummaryLine(const CBatchReport& report);
