@@ -6,19 +6,25 @@
 
 #include "ConverterTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -247,6 +253,90 @@ TEST_P(BatchRules, CloseInTheMiddleStopsTheBatchBeforeTheWindowCloses) {
   EXPECT_EQ(m_engine->Converts().size(), static_cast<std::size_t>(Workers()));
 }
 
+// Where each row goes with the tree kept or flattened, and what becomes of
+// a target that exists: kept when it is not older than its source, numbered
+// past it, or replaced. Names are claimed in row order before any worker
+// starts, so they are the same on any number of workers.
+TEST_P(BatchRules, KeepTreeAndExistingTargetsRulesAsATable) {
+  const std::vector<std::string> files = {"one/song.wav", "two/deep/tune.flac", "two/song.mp3", "two/song.wav",
+                                          "top.mp3"};
+  struct Case {
+    const char* what;
+    bool keepTree;
+    int existing;  // the item of 已存在文件_组合框
+    std::vector<std::string> targets;  // by row, below the output folder
+    std::vector<QString> states;
+  };
+  const QString kSkipped = QStringLiteral("已跳过");
+  const Case cases[] = {
+      {"flat, overwrite", false, 0,
+       {"song.mp3", "tune.mp3", "song (2).mp3", "song (3).mp3", "top.mp3"}, {kOk, kOk, kOk, kOk, kOk}},
+      {"flat, skip", false, 1,
+       {"song.mp3", "tune.mp3", "song (2).mp3", "song (3).mp3", "top.mp3"}, {kSkipped, kOk, kOk, kOk, kOk}},
+      {"flat, new name", false, 2,
+       {"song (2).mp3", "tune.mp3", "song (3).mp3", "song (4).mp3", "top (2).mp3"}, {kOk, kOk, kOk, kOk, kOk}},
+      {"tree, overwrite", true, 0,
+       {"one/song.mp3", "two/deep/tune.mp3", "two/song.mp3", "two/song (2).mp3", "top.mp3"},
+       {kOk, kOk, kOk, kOk, kOk}},
+      {"tree, skip", true, 1,
+       {"one/song.mp3", "two/deep/tune.mp3", "two/song.mp3", "two/song (2).mp3", "top.mp3"},
+       {kSkipped, kOk, kOk, kOk, kOk}},
+      {"tree, new name", true, 2,
+       {"one/song (2).mp3", "two/deep/tune.mp3", "two/song.mp3", "two/song (2).mp3", "top (2).mp3"},
+       {kOk, kOk, kOk, kOk, kOk}},
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_window.reset();
+    m_engine = std::make_unique<CScriptedEngine>();
+    RemoveContents(Root());
+    fs::create_directories(Root() / "out");
+    Open(files, Workers());
+    for (const std::string& file : files)
+      fs::last_write_time(Root() / "src" / file, now - std::chrono::hours(1));
+    // Targets of earlier runs: two newer than their sources, one older.
+    for (const char* newer : {"song.mp3", "one/song.mp3"}) {
+      MakeFile(Root() / "out" / newer);
+      fs::last_write_time(Root() / "out" / newer, now);
+    }
+    MakeFile(Root() / "out/top.mp3");
+    fs::last_write_time(Root() / "out/top.mp3", now - std::chrono::hours(2));
+    Control<QCheckBox>("保留目录结构_复选框")->setChecked(c.keepTree);
+    Control<QComboBox>("已存在文件_组合框")->setCurrentIndex(c.existing);
+    RunToEnd();
+
+    std::map<std::string, std::string> converted;  // source below src -> target below out
+    for (const auto& call : m_engine->Converts())
+      converted[call.source.substr(Rooted("src").size() + 1)] = call.target.substr(Out("").size());
+    std::map<std::string, std::string> expected;
+    for (std::size_t row = 0; row < files.size(); ++row)
+      if (c.states[row] == kOk)
+        expected[files[row]] = c.targets[row];
+    EXPECT_EQ(converted, expected);
+    EXPECT_EQ(States(), c.states);
+    if (c.keepTree) {
+      EXPECT_TRUE(fs::is_directory(Root() / "out/two/deep")) << "the folders a target needs are made";
+    }
+  }
+}
+
+// A tree kept below an output folder that went away fails its rows: the
+// batch makes the folders below the output folder, never that folder.
+TEST_F(BatchTest, AKeptTreeNeverMakesTheOutputFolderAgain) {
+  Open({"a/x.wav", "a/y.wav"});
+  Control<QCheckBox>("保留目录结构_复选框")->setChecked(true);
+  m_engine->Hold({"x.wav"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return m_engine->Converts().size() == 1; }));
+  fs::remove_all(Root() / "out");
+  m_engine->Release("x.wav");
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed}));
+  EXPECT_EQ(m_engine->Converts().size(), 1u) << "y had nowhere to go";
+  EXPECT_FALSE(fs::exists(Root() / "out"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRules, ::testing::Values(1, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
@@ -422,6 +512,71 @@ TEST_F(BatchTest, AnEmptyListConvertsNothingAndSaysSo) {
   EXPECT_FALSE(m_window->BatchRunning());
   EXPECT_TRUE(m_engine->Converts().empty());
   EXPECT_EQ(Status(), QStringLiteral("没有可转换的文件"));
+}
+
+// A source typed into its box is scanned on Enter, and by the start button
+// when the list was not filled from it; one the list came from is not
+// scanned again.
+TEST_F(BatchTest, ATypedSourceIsScannedOnEnterOrByTheStartButton) {
+  MakeFile(Root() / "first/a.wav");
+  MakeFile(Root() / "second/b.flac");
+  MakeFile(Root() / "second/c.txt");
+  Open({});
+  QLineEdit* source = Control<QLineEdit>("源文件编辑框");
+  source->setText(Rooted("first"));
+  QMetaObject::invokeMethod(source, "returnPressed");
+  ASSERT_EQ(m_window->JobList().rowCount(), 1);
+  EXPECT_EQ(m_window->JobList().Row(0).nativePath.toStdString(), Rooted("first").toStdString() + "/a.wav");
+
+  source->setText(Rooted("second"));  // typed, no Enter
+  RunToEnd();
+  ASSERT_EQ(m_window->JobList().rowCount(), 1);
+  EXPECT_EQ(m_engine->ConvertedNames(), std::vector<std::string>{"b.flac"});
+  EXPECT_EQ(m_engine->Converts()[0].target, Out("b.mp3"));
+
+  MakeFile(Root() / "second/d.wav");
+  RunToEnd();  // the list came from this text: converted as it is
+  EXPECT_EQ(m_engine->ConvertedNames(), (std::vector<std::string>{"b.flac", "b.flac"}));
+
+  source->setText(Rooted("nothing here"));
+  Start();
+  EXPECT_FALSE(m_window->BatchRunning());
+  EXPECT_EQ(m_window->JobList().rowCount(), 0);
+  EXPECT_EQ(Status(), QStringLiteral("没有可转换的文件"));
+}
+
+// Files and folders dropped on the window join the list; a file already in
+// it is not listed twice, and a dropped folder keeps its tree from itself.
+TEST_F(BatchTest, DroppedFilesAndFoldersJoinTheListOnce) {
+  Open({"a.wav", "album/b.flac"});
+  MakeFile(Root() / "more/c.ogg");
+  MakeFile(Root() / "more/deep/d.wav");
+  MakeFile(Root() / "loose.m4a");
+  MakeFile(Root() / "notes.txt");
+  ASSERT_EQ(m_window->JobList().rowCount(), 2);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Rooted("more")), QUrl::fromLocalFile(Rooted("loose.m4a")),
+                QUrl::fromLocalFile(Rooted("src/a.wav")), QUrl::fromLocalFile(Rooted("notes.txt")),
+                QUrl::fromLocalFile(Rooted("src/album"))});
+  QDragEnterEvent enter(QPoint(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(m_window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(m_window.get(), &drop);
+  std::vector<std::string> rows;
+  for (int row = 0; row < m_window->JobList().rowCount(); ++row)
+    rows.push_back(m_window->JobList().Row(row).nativePath.toStdString());
+  const std::string root = Root().string();
+  EXPECT_EQ(rows, (std::vector<std::string>{root + "/src/album/b.flac", root + "/src/a.wav",
+                                            root + "/more/deep/d.wav", root + "/more/c.ogg", root + "/loose.m4a"}));
+
+  Control<QCheckBox>("保留目录结构_复选框")->setChecked(true);
+  RunToEnd();
+  std::vector<std::string> targets;
+  for (const auto& call : m_engine->Converts())
+    targets.push_back(call.target.substr(Out("").size()));
+  std::sort(targets.begin(), targets.end());
+  EXPECT_EQ(targets, (std::vector<std::string>{"a.mp3", "album/b.mp3", "c.mp3", "deep/d.mp3", "loose.mp3"}));
 }
 
 TEST_F(BatchTest, RefusesToStartWithoutAnOutputFolder) {

@@ -337,4 +337,38 @@ TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
   EXPECT_TRUE(Control<QPushButton>("确定按钮")->isEnabled());
 }
 
+// The folders, the format, the extension and the options come back in the
+// next window; a folder gone meanwhile does not.
+TEST_F(ConverterWindowTest, KeepsItsSettingsBetweenRuns) {
+  fs::create_directories(Root() / "music");
+  fs::create_directories(Root() / "out");
+  Open();
+  Control<QLineEdit>("源文件编辑框")->setText(Rooted("music"));
+  Control<QLineEdit>("输出目录编辑框")->setText(Rooted("out"));
+  Control<QComboBox>("解码器组合框")->setCurrentIndex(3);
+  Control<QComboBox>("声道组合框")->setCurrentIndex(3);  // ".wav"
+  Control<QCheckBox>("保留目录结构_复选框")->setChecked(true);
+  Control<QComboBox>("已存在文件_组合框")->setCurrentIndex(2);
+  m_window->close();
+  EXPECT_TRUE(fs::exists(m_settings.File()));
+
+  Open();
+  EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("music"));
+  EXPECT_EQ(Control<QLineEdit>("输出目录编辑框")->text(), Rooted("out"));
+  EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 3);
+  EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QStringLiteral(".wav"));
+  EXPECT_TRUE(Control<QCheckBox>("保留目录结构_复选框")->isChecked());
+  EXPECT_EQ(Control<QComboBox>("已存在文件_组合框")->currentIndex(), 2);
+  EXPECT_EQ(m_window->JobList().rowCount(), 0) << "a restored source is scanned when it is used";
+  m_window->close();
+
+  fs::remove(Root() / "out");
+  fs::remove(Root() / "music");
+  Open({"8 kBit/s, 8000 Hz, 单声道", "128 kBit/s, 44100 Hz, 立体声"});  // the saved format is not offered now
+  EXPECT_TRUE(Control<QLineEdit>("源文件编辑框")->text().isEmpty());
+  EXPECT_TRUE(Control<QLineEdit>("输出目录编辑框")->text().isEmpty());
+  EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 1) << "the usual start";
+  EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QStringLiteral(".wav"));
+}
+
 }  // namespace

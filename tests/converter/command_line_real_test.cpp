@@ -1,0 +1,268 @@
+// The converter program's command line on the real engine, run as a user
+// runs it: without a display (and with Qt's X11 platform asked for, which a
+// program that loaded a GUI platform could not start), over a small tree of
+// real media, with its exit statuses, its format list, its errors and a
+// Ctrl-C in the middle.
+#include "ConverterTestSupport.h"
+#include "RealEngineWindowTest.h"
+#include "tests/support/MediaCommands.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kSeconds = 1.0;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// Every name in `folder` and below it, hidden ones too, relative to it.
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+class CommandLineTest : public RealEngineWindowTest {
+ protected:
+  void SetUp() override {
+    RealEngineWindowTest::SetUp();
+    m_display.Unset("DISPLAY");
+    m_display.Unset("WAYLAND_DISPLAY");
+    m_display.Set("QT_QPA_PLATFORM", "xcb");
+    fs::create_directories(Out());
+  }
+
+  fs::path Out() const { return Root() / "out"; }
+  std::string OutText() const { return Out().string(); }
+
+  // Starts the converter with `arguments`; its output goes to two files.
+  pid_t Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {CONVERTER_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+    for (std::string& argument : argv)
+      args.push_back(argument.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, StdoutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, StderrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    return spawned == 0 ? pid : -1;
+  }
+  // Runs it to its end: its wait status.
+  int Run(const std::vector<std::string>& arguments) {
+    const pid_t pid = Start(arguments);
+    int status = -1;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+  }
+  std::string Stdout() const { return ReadText(StdoutFile()); }
+  std::string Stderr() const { return ReadText(StderrFile()); }
+
+  // A small tree: a tagged FLAC below a folder, an MP3, a WAV, and a file
+  // that is not media.
+  fs::path MakeTree() {
+    const fs::path source = Root() / "music";
+    EXPECT_TRUE(MakeTone(source / "album/01 开始.flac", kSeconds, {"-c:a", "flac", "-metadata", "title=开始"}));
+    EXPECT_TRUE(MakeTone(source / "album/02.mp3", kSeconds, {"-c:a", "libmp3lame"}));
+    EXPECT_TRUE(MakeTone(source / "tone.wav", kSeconds, {"-c:a", "pcm_s16le"}));
+    MakeFile(source / "readme.txt", 10);
+    return source;
+  }
+
+ private:
+  fs::path StdoutFile() const { return Root() / "stdout.txt"; }
+  fs::path StderrFile() const { return Root() / "stderr.txt"; }
+
+  ScopedEnvironment m_display;
+};
+
+TEST_F(CommandLineTest, ConvertsATreeKeptBelowTheOutputFolderAndThenOnlyWhatChanged) {
+  const fs::path source = MakeTree();
+  const int status = Run({"-o", OutText(), "--keep-tree", "--existing", "skip", "-j", "2", source.string()});
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+  const std::vector<std::string> lines = Lines(Stdout());
+  ASSERT_EQ(lines.size(), 4u) << Stdout();
+  const std::string from = source.string() + "/";
+  const std::string to = OutText() + "/";
+  // On two workers files end in any order; the count goes up line by line.
+  std::set<std::string> converted;
+  for (int index = 0; index < 3; ++index) {
+    const std::string prefix = "[" + std::to_string(index + 1) + "/3] OK  ";
+    EXPECT_EQ(lines[index].substr(0, prefix.size()), prefix) << lines[index];
+    converted.insert(lines[index].substr(std::min(prefix.size(), lines[index].size())));
+  }
+  EXPECT_EQ(converted, (std::set<std::string>{from + "album/01 开始.flac -> " + to + "album/01 开始.mp3",
+                                              from + "album/02.mp3 -> " + to + "album/02.mp3",
+                                              from + "tone.wav -> " + to + "tone.mp3"}));
+  EXPECT_EQ(lines[3].substr(0, std::string("所有操作已完成! OK: 3, 已跳过: 0, 失败: 0, 用时 ").size()),
+            "所有操作已完成! OK: 3, 已跳过: 0, 失败: 0, 用时 ");
+  EXPECT_EQ(NamesIn(Out()), (std::set<std::string>{"album", "album/01 开始.mp3", "album/02.mp3", "tone.mp3"}));
+  for (const char* target : {"album/01 开始.mp3", "album/02.mp3", "tone.mp3"})
+    EXPECT_EQ(Probe(to + target, "stream", "codec_name"), "mp3") << target;
+  EXPECT_EQ(Probe(to + "album/01 开始.mp3", "format_tags", "title"), "开始");
+  EXPECT_TRUE(Stderr().empty()) << "no bar without a terminal: " << Stderr();
+
+  // Again, after one source changed: only that one is converted.
+  const auto before = fs::last_write_time(Out() / "tone.mp3");
+  fs::last_write_time(source / "album/02.mp3", fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  ASSERT_EQ(Run({"-o", OutText(), "--keep-tree", "--existing=skip", "-j1", source.string()}), 0) << Stderr();
+  // The kept ones end first, at the start.
+  EXPECT_EQ(Lines(Stdout()), (std::vector<std::string>{
+                                 "[1/3] 已跳过  " + from + "album/01 开始.flac -> " + to + "album/01 开始.mp3",
+                                 "[2/3] 已跳过  " + from + "tone.wav -> " + to + "tone.mp3",
+                                 "[3/3] OK  " + from + "album/02.mp3 -> " + to + "album/02.mp3",
+                                 Lines(Stdout()).back(),
+                             }));
+  EXPECT_EQ(Lines(Stdout()).back().substr(0, std::string("所有操作已完成! OK: 1, 已跳过: 2, 失败: 0").size()),
+            "所有操作已完成! OK: 1, 已跳过: 2, 失败: 0");
+  EXPECT_EQ(fs::last_write_time(Out() / "tone.mp3"), before);
+}
+
+TEST_F(CommandLineTest, ExitsWithOneWhenAFileFailsAndQuietPrintsOnlyThat) {
+  const fs::path source = MakeTree();
+  {
+    std::ofstream broken(source / "broken.mp3", std::ios::binary);
+    broken << std::string(4000, '\x55');
+  }
+  const int status = Run({"-q", "-o", OutText(), source.string()});
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Lines(Stdout()), std::vector<std::string>{"[1/4] 失败  " + source.string() + "/broken.mp3 -> " + OutText() +
+                                                      "/broken.mp3"});
+  EXPECT_EQ(NamesIn(Out()), (std::set<std::string>{"01 开始.mp3", "02.mp3", "tone.mp3"}));
+}
+
+TEST_F(CommandLineTest, ListsTheFormatsAsTheWindowShowsThem) {
+  ASSERT_EQ(Run({"--list-formats"}), 0) << Stderr();
+  const std::vector<std::string> formats = Lines(Stdout());
+  EXPECT_GT(formats.size(), 100u);
+  EXPECT_EQ(formats.front(), "8 kBit/s, 8000 Hz, 单声道");
+  EXPECT_NE(std::find(formats.begin(), formats.end(), "128 kBit/s, 44100 Hz, 立体声"), formats.end());
+  // Any of them names the format of a conversion.
+  const fs::path source = Root() / "one.wav";
+  ASSERT_TRUE(MakeTone(source, kSeconds));
+  ASSERT_EQ(Run({"-f", "32 kBit/s, 22050 Hz, 单声道", "-e", "wav", "-o", OutText(), source.string()}), 0) << Stderr();
+  EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "sample_rate"), "22050");
+  EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "channels"), "1");
+}
+
+// A wrong value is one line naming it, status 2, and nothing written.
+TEST_F(CommandLineTest, AWrongValueIsOneLineAndStatusTwoBeforeAnythingIsWritten) {
+  const fs::path source = MakeTree();
+  MakeFile(Root() / "plain-file");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-o", OutText(), "-f", "999 kBit/s", source.string()},
+       "converter: unknown format '999 kBit/s' (converter --list-formats names them)"},
+      {{"-o", (Root() / "missing").string(), source.string()},
+       "converter: output folder '" + (Root() / "missing").string() + "': No such file or directory"},
+      {{"-o", (Root() / "plain-file").string(), source.string()},
+       "converter: output folder '" + (Root() / "plain-file").string() + "' is not a folder"},
+      {{"-o", OutText(), "-j", "0", source.string()},
+       "converter: -j takes a whole number of at least 1, not '0' (converter --help tells more)"},
+      {{"-o", OutText(), source.string(), (Root() / "nothing.flac").string()},
+       "converter: cannot read source '" + (Root() / "nothing.flac").string() + "': No such file or directory"},
+      {{"-o", OutText(), "--bogus", source.string()},
+       "converter: unknown option '--bogus' (converter --help tells more)"},
+      {{source.string()}, "converter: no output folder: give one with -o DIR (converter --help tells more)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const int status = Run(c.arguments);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Stderr(), c.error + "\n");
+    EXPECT_TRUE(Stdout().empty());
+    EXPECT_TRUE(NamesIn(Out()).empty());
+  }
+}
+
+// Ctrl-C (and SIGTERM) stops as the window's stop does: what was done
+// stays, the running conversion leaves nothing, an existing target is as it
+// was, and the process ends by the signal, as the shell that sent it
+// expects.
+TEST_F(CommandLineTest, CtrlCInTheMiddleLeavesNoHalfWrittenOrTemporaryFile) {
+  const fs::path source = Root() / "long";
+  constexpr int kFiles = 6;
+  for (int file = 1; file <= kFiles; ++file)
+    ASSERT_TRUE(MakeTone(source / ("track" + std::to_string(file) + ".wav"), 40.0));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    RemoveContents(Out());
+    {
+      std::ofstream old(Out() / "track6.mp3", std::ios::binary);
+      old << "an older target";
+    }
+    const pid_t pid = Start({"-j", "1", "-o", OutText(), source.string()});
+    ASSERT_GT(pid, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Stdout().find("[1/6] OK") == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(Stdout().find("[1/6] OK"), std::string::npos) << Stderr();
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended with " << status << ": " << Stdout();
+    EXPECT_EQ(WTERMSIG(status), signal);
+
+    const std::vector<std::string> lines = Lines(Stdout());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(0, std::string("已停止!").size()), "已停止!") << lines.back();
+    std::set<std::string> done;
+    for (const std::string& line : lines)
+      if (line.find(" OK  ") != std::string::npos)
+        done.insert(fs::path(line.substr(line.find(" -> ") + 4)).filename().string());
+    ASSERT_LT(done.size(), static_cast<std::size_t>(kFiles)) << "the batch ended before the signal";
+    std::set<std::string> expected = done;
+    expected.insert("track6.mp3");
+    EXPECT_EQ(NamesIn(Out()), expected) << "a half-written or temporary file is left";
+    for (const std::string& name : done)
+      EXPECT_EQ(Probe((Out() / name).string(), "stream", "codec_name"), "mp3") << name;
+    if (!done.count("track6.mp3")) {
+      EXPECT_EQ(ReadText(Out() / "track6.mp3"), "an older target");
+    }
+  }
+}
+
+}  // namespace
