@@ -6,8 +6,8 @@
 namespace {
 
 // In the order the target lists them.
-constexpr DWORD kCopiedTags[] = {RiffInfoId("INAM"), RiffInfoId("IART"), RiffInfoId("IPRD"), RiffInfoId("IPRT"),
-                                 RiffInfoId("ICRD"), RiffInfoId("IGNR"), RiffInfoId("ICMT")};
+constexpr DWORD kCopiedTags[] = {FourCc("INAM"), FourCc("IART"), FourCc("IPRD"), FourCc("IPRT"),
+                                 FourCc("ICRD"), FourCc("IGNR"), FourCc("ICMT")};
 
 // Frees the BSTR a source handed out.
 class CBstr {

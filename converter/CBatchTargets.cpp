@@ -1,10 +1,9 @@
 #include "converter/CBatchTargets.h"
 
-QByteArray CBatchTargets::Key(const QByteArray& target) {
-  // "out//a.mp3" and "out/a.mp3" are one file.
+QByteArray CBatchTargets::Key(const QByteArray& path) {
   QByteArray key;
-  key.reserve(target.size());
-  for (char byte : target)
+  key.reserve(path.size());
+  for (char byte : path)
     if (byte != '/' || !key.endsWith('/'))
       key += byte;
   return key;

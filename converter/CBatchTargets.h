@@ -21,7 +21,9 @@ class CBatchTargets {
   // `extension` is the chosen one, which `target` ends with.
   QByteArray Claim(const QByteArray& target, const QByteArray& extension, const Taken& taken = Taken());
 
+  // One key for the spellings of one path: "out//a.mp3" and "out/a.mp3".
+  static QByteArray Key(const QByteArray& path);
+
  private:
-  static QByteArray Key(const QByteArray& target);
   QSet<QByteArray> m_claimed;
 };

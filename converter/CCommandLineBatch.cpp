@@ -1,5 +1,6 @@
 #include "converter/CCommandLineBatch.h"
 
+#include "converter/CBatchTargets.h"
 #include "converter/CConvertEngine.h"
 #include "converter/CFolderScan.h"
 #include "converter/CMediaFileTest.h"
@@ -43,10 +44,7 @@ class CSourceList final : public CFolderScanSink {
   bool KeepScanning() override { return CStopSignals::Caught() == 0; }
   void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) override {
     const QByteArray path = folder + name;
-    QByteArray key;
-    for (char byte : path)
-      if (byte != '/' || !key.endsWith('/'))
-        key += byte;
+    const QByteArray key = CBatchTargets::Key(path);
     if (m_listed.contains(key))
       return;
     m_listed.insert(key);

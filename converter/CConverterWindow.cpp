@@ -2,6 +2,7 @@
 
 #include "converter/BatchTexts.h"
 #include "converter/CBatchPlan.h"
+#include "converter/CBatchTargets.h"
 #include "converter/CConversionBatch.h"
 #include "converter/CConvertEngine.h"
 #include "converter/CConverterSettings.h"
@@ -66,16 +67,6 @@ T* Place(T* control, const char* name, int x, int y, int width, int height) {
   control->setObjectName(QString::fromUtf8(name));
   control->setGeometry(x, y, width, height);
   return control;
-}
-
-// "a//b" and "a/b" are one file: a path listed once either way.
-QByteArray ListedKey(const QByteArray& path) {
-  QByteArray key;
-  key.reserve(path.size());
-  for (char byte : path)
-    if (byte != '/' || !key.endsWith('/'))
-      key += byte;
-  return key;
 }
 
 // The bytes of a dropped file's path: the URL keeps them percent-encoded,
@@ -448,9 +439,11 @@ bool CConverterWindow::KeepScanning() {
 void CConverterWindow::AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) {
   CJobRow row;
   row.nativePath = folder + name;
-  if (m_listedPaths.contains(ListedKey(row.nativePath)))
+  // "a//b" and "a/b" are one file, listed once.
+  const QByteArray key = CBatchTargets::Key(row.nativePath);
+  if (m_listedPaths.contains(key))
     return;
-  m_listedPaths.insert(ListedKey(row.nativePath));
+  m_listedPaths.insert(key);
   row.root = root;
   row.name = QFile::decodeName(name);
   row.path = QFile::decodeName(row.nativePath);

@@ -11,14 +11,7 @@
 
 #include "platform/com/com_base.h"
 #include "platform/com/com_memory.h"
-
-// The id of a LIST/INFO entry, as it stands in the file: 'I','N','A','M'.
-constexpr DWORD RiffInfoId(const char (&code)[5]) {
-  return static_cast<DWORD>(static_cast<unsigned char>(code[0])) |
-         static_cast<DWORD>(static_cast<unsigned char>(code[1])) << 8 |
-         static_cast<DWORD>(static_cast<unsigned char>(code[2])) << 16 |
-         static_cast<DWORD>(static_cast<unsigned char>(code[3])) << 24;
-}
+#include "platform/dshow/RiffFields.h"  // FourCc("INAM"): an entry's id
 
 // {7DF86DF9-89F9-4D7C-8BA8-CFAA3D575D1F}
 inline constexpr IID IID_IRiffInfoSource = {0x7DF86DF9, 0x89F9, 0x4D7C, {0x8B, 0xA8, 0xCF, 0xAA, 0x3D, 0x57, 0x5D, 0x1F}};

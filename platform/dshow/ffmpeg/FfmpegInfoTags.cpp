@@ -15,9 +15,9 @@ struct CInfoKey {
 };
 
 constexpr CInfoKey kInfoKeys[] = {
-    {RiffInfoId("INAM"), "title"}, {RiffInfoId("IART"), "artist"}, {RiffInfoId("IPRD"), "album"},
-    {RiffInfoId("IPRT"), "track"}, {RiffInfoId("ICRD"), "date"},   {RiffInfoId("IGNR"), "genre"},
-    {RiffInfoId("ICMT"), "comment"},
+    {FourCc("INAM"), "title"}, {FourCc("IART"), "artist"}, {FourCc("IPRD"), "album"},
+    {FourCc("IPRT"), "track"}, {FourCc("ICRD"), "date"},   {FourCc("IGNR"), "genre"},
+    {FourCc("ICMT"), "comment"},
 };
 
 const char* Lookup(const AVDictionary* metadata, const char* key) {

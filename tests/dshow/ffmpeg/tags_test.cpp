@@ -23,9 +23,9 @@ TEST(FfmpegSourceTags, ReadsTheSevenTagsFromEveryContainer) {
       {"a.opus", {"-c:a", "libopus"}},   {"a.m4a", {"-c:a", "aac"}},        {"a.mka", {"-c:a", "flac"}},
   };
   const CInfoTags expected = {
-      {RiffInfoId("INAM"), "标题"}, {RiffInfoId("IART"), "Artist"}, {RiffInfoId("IPRD"), "Album"},
-      {RiffInfoId("IPRT"), "7"},    {RiffInfoId("ICRD"), "2021"},   {RiffInfoId("IGNR"), "Jazz"},
-      {RiffInfoId("ICMT"), "备注"},
+      {FourCc("INAM"), "标题"}, {FourCc("IART"), "Artist"}, {FourCc("IPRD"), "Album"},
+      {FourCc("IPRT"), "7"},    {FourCc("ICRD"), "2021"},   {FourCc("IGNR"), "Jazz"},
+      {FourCc("ICMT"), "备注"},
   };
   TemporaryFolder folder;
   for (const Case& c : cases) {
