@@ -32,17 +32,7 @@ batch_with() {
   [ "$rows" -eq $files ] && [ "$ok" -eq $files ] || { echo "batch-parallel: $ok of $rows rows converted" >&2; return 1; }
 }
 batch() { batch_with 0 "$work/batch"; }
-# ffmpeg_one's command once per file, $cores at a time, spelt out since xargs
-# runs programs, not shell functions; each under /usr/bin/time, which appends
-# the process's peak to one list.
-xargs_run() {
-  rm -rf "$work/xargs" "$work/xargs.rss" && mkdir "$work/xargs"
-  (cd "$work/src" && printf '%s\0' *.wav |
-    xargs -0 -I{} -P "$cores" /usr/bin/time -a -f "%M" -o "$work/xargs.rss" \
-      ffmpeg -nostdin -v error -y -i {} -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav "$work/xargs/{}.mp3")
-  [ "$(wc -l <"$work/xargs.rss")" -eq $files ] || { echo "batch-parallel: not every ffmpeg ran" >&2; return 1; }
-  awk '{ sum += $1 } END { print sum }' "$work/xargs.rss" >>"$work/xargs.kib"
-}
+xargs_run() { xargs_ffmpeg "$work/src" "$work/xargs" "$work/xargs.kib"; }
 sequential() { ffmpeg_loop "$work/src" "$work/loop"; }
 
 # Three rounds, the three sides alternating within each.

@@ -39,3 +39,19 @@ ffmpeg_loop() {
     ffmpeg_one "$file" "$2/$(basename "$file" .wav).mp3"
   done
 }
+
+# xargs_ffmpeg SOURCE-FOLDER TARGET-FOLDER KIB-FILE: ffmpeg_one's command once
+# per WAV file, $(nproc) at a time, into a fresh TARGET-FOLDER (trackNN.wav
+# becomes trackNN.wav.mp3); spelt out, since xargs runs programs, not shell
+# functions; each under /usr/bin/time, whose peaks summed (KiB) are appended
+# to KIB-FILE. Fails, saying so, unless every ffmpeg ran.
+xargs_ffmpeg() {
+  local source=$1 target=$2 kib=$3 count
+  count=$(find "$source" -maxdepth 1 -name '*.wav' | wc -l)
+  rm -rf "$target" "$target.rss" && mkdir "$target"
+  (cd "$source" && printf '%s\0' *.wav |
+    xargs -0 -I{} -P "$(nproc)" /usr/bin/time -a -f "%M" -o "$target.rss" \
+      ffmpeg -nostdin -v error -y -i {} -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f wav "$target/{}.mp3")
+  [ "$(wc -l <"$target.rss")" -eq "$count" ] || { echo "xargs: not every ffmpeg ran" >&2; return 1; }
+  awk '{ sum += $1 } END { print sum }' "$target.rss" >>"$kib"
+}
