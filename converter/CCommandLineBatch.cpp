@@ -94,22 +94,31 @@ int CCommandLineBatch::Run() {
 }
 
 int CCommandLineBatch::ListFormats() {
-  m_engine.PrepareConverter();
+  if (!Prepare())
+    return kUsageError;
   const int count = m_engine.GetFormatCount();
   for (int index = 0; index < count; ++index)
     std::printf("%s\n", m_engine.GetFormatName(index).c_str());
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAllConverted : kSomeFailed;
 }
 
+bool CCommandLineBatch::Prepare() {
+  if (m_engine.PrepareConverter())
+    return true;
+  Error("the conversion engine could not be prepared: its filter module could not be installed");
+  return false;
+}
+
 int CCommandLineBatch::ChosenFormat() {
-  m_engine.PrepareConverter();
+  if (!Prepare())
+    return -1;
   const std::string wanted = m_options.format ? m_options.format->toStdString() : std::string(kDefaultFormat);
   const int count = m_engine.GetFormatCount();
   for (int index = 0; index < count; ++index)
     if (m_engine.GetFormatName(index) == wanted)
       return index;
   if (count == 0)
-    Error("no output format: the MPEG Layer-3 compressor (FFmpeg's libmp3lame) is missing");
+    Error("no output format: FFmpeg's MP3 encoder (libmp3lame) is missing");
   else if (m_options.format)
     Error("unknown format " + Quoted(*m_options.format) + " (converter --list-formats names them)");
   else
@@ -165,8 +174,7 @@ bool CCommandLineBatch::Scan(std::vector<CBatchSource>& sources) const {
 }
 
 int CCommandLineBatch::Convert(std::vector<CBatchJob> jobs, int formatIndex) {
-  // Installed and registered once, before any worker converts.
-  m_engine.PrepareConverter();
+  // The engine was prepared when the format was chosen, before any worker.
   m_jobs = jobs;
   m_ended = std::make_unique<CThreadWakeup>([this] { ShowReport(); });
   m_signals.OnStop([this] {

@@ -37,10 +37,14 @@ class CCommandLineBatch {
 
   // Everything up to the batch's end: the exit status. A usage error (an
   // output folder or a source that is not there, an unknown format) is one
-  // line on standard error and kUsageError before anything is written.
+  // line on standard error and kUsageError before anything is written; so
+  // is an engine that cannot be prepared.
   int Run();
 
  private:
+  // Installs the engine's filter module, once before anything asks it;
+  // false after saying so.
+  bool Prepare();
   int ListFormats();
   // The position of the chosen format, or -1 after saying why.
   int ChosenFormat();

@@ -11,15 +11,19 @@ QString SettingsFile() {
          QStringLiteral("/audiotools/converter.conf");
 }
 
-QString ExistingPath(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path) ? path : QString(); }
+// A path that is still there, else nothing.
+QString Existing(const QString& path, bool folder) {
+  const QFileInfo info(path);
+  return !path.isEmpty() && (folder ? info.isDir() : info.exists()) ? path : QString();
+}
 
 }  // namespace
 
 CConverterSettings CConverterSettings::Load() {
   const QSettings file(SettingsFile(), QSettings::IniFormat);
   CConverterSettings settings;
-  settings.sourcePath = ExistingPath(file.value("source").toString());
-  settings.outputFolder = QFileInfo(file.value("output").toString()).isDir() ? file.value("output").toString() : QString();
+  settings.sourcePath = Existing(file.value("source").toString(), false);
+  settings.outputFolder = Existing(file.value("output").toString(), true);
   settings.format = file.value("format").toString();
   settings.extension = file.value("extension").toString();
   settings.keepTree = file.value("keepTree", false).toBool();
