@@ -1,6 +1,7 @@
 #include "WaveCheck.h"
 #include "WavDestFixture.h"
 
+#include "platform/dshow/riff_info.h"
 #include "tests/dshow/TestFilters.h"
 
 #include <cstring>
@@ -78,24 +79,36 @@ class Conversion : public WavDestFixture {
   }
 };
 
-class PassThrough : public WavDestFixture {};
+class PassThrough : public WavDestFixture {
+ protected:
+  // WavDest, the WAVE Parser and the File Writer, rendered from `source`;
+  // `wavdest` is the graph's WavDest.
+  ComPtr<IGraphBuilder> RenderedGraph(const std::filesystem::path& source, const std::filesystem::path& target,
+                                      ComPtr<IBaseFilter>& wavdest) {
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    wavdest = CreateFilter(CLSID_WavDest);
+    ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
+    ComPtr<IBaseFilter> writer = CreateFilter(CLSID_FileWriter);
+    if (!wavdest || !parser || !writer) return {};
+    graph->AddFilter(wavdest.Get(), u"WavDest");
+    graph->AddFilter(parser.Get(), u"Parser");
+    graph->AddFilter(writer.Get(), u"File Writer");
+    ComPtr<IFileSinkFilter> sink;
+    EXPECT_EQ(writer.As(sink), S_OK);
+    if (!sink) return {};
+    sink->SetFileName(Wide(target).c_str(), nullptr);
+    if (graph->RenderFile(Wide(source).c_str(), nullptr) != S_OK) return {};
+    return graph;
+  }
+};
 
 TEST_F(PassThrough, PcmGoesThroughWavDestUnchanged) {
   auto source = m_folder / "source.wav";
   auto target = m_folder / "copy.wav";
   ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=f=440:d=1:r=22050 -ac 2 -c:a pcm_s16le -metadata title=x " + source.string()));
-  ComPtr<IGraphBuilder> graph = NewGraph();
-  ComPtr<IBaseFilter> wavdest = CreateFilter(CLSID_WavDest);
-  ComPtr<IBaseFilter> parser = CreateFilter(CLSID_WAVEParser);
-  ComPtr<IBaseFilter> writer = CreateFilter(CLSID_FileWriter);
-  ASSERT_TRUE(wavdest && parser && writer);
-  graph->AddFilter(wavdest.Get(), u"WavDest");
-  graph->AddFilter(parser.Get(), u"Parser");
-  graph->AddFilter(writer.Get(), u"File Writer");
-  ComPtr<IFileSinkFilter> sink;
-  ASSERT_EQ(writer.As(sink), S_OK);
-  sink->SetFileName(Wide(target).c_str(), nullptr);
-  ASSERT_EQ(graph->RenderFile(Wide(source).c_str(), nullptr), S_OK);
+  ComPtr<IBaseFilter> wavdest;
+  ComPtr<IGraphBuilder> graph = RenderedGraph(source, target, wavdest);
+  ASSERT_TRUE(graph);
   // A filter left unconnected only follows the graph's state.
   ComPtr<IBaseFilter> spare = CreateFilter(CLSID_WavDest);
   graph->AddFilter(spare.Get(), u"Spare");
@@ -117,6 +130,44 @@ TEST_F(PassThrough, PcmGoesThroughWavDestUnchanged) {
   EXPECT_EQ(probe.codec, "pcm_s16le");
   EXPECT_EQ(probe.sampleRate, 22050);
   EXPECT_EQ(probe.channels, 2);
+}
+
+// Tags follow the data's pad byte as one LIST/INFO chunk that the RIFF size
+// counts: the last text given for an id holds, an empty one takes it out,
+// and each entry keeps to an even length.
+TEST_F(PassThrough, TagsFollowTheDataAndItsPadByte) {
+  auto source = m_folder / "odd.wav";
+  auto target = m_folder / "tagged.wav";
+  // 8-bit mono, 2205 samples: a data chunk of odd size.
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=f=440:d=0.1:r=22050 -ac 1 -c:a pcm_u8 -map_metadata -1 -fflags +bitexact " +
+                     source.string()));
+  ComPtr<IBaseFilter> wavdest;
+  ComPtr<IGraphBuilder> graph = RenderedGraph(source, target, wavdest);
+  ASSERT_TRUE(graph);
+  ComPtr<IRiffInfoSink> tags;
+  ASSERT_EQ(wavdest->QueryInterface(IID_IRiffInfoSink, tags.ReleaseAndGetVoidAddress()), S_OK);
+  EXPECT_EQ(tags->SetInfoText(FourCc("INAM"), u"first"), S_OK);
+  EXPECT_EQ(tags->SetInfoText(FourCc("IART"), u"\u6b4c\u624b"), S_OK);  // 6 bytes of UTF-8
+  EXPECT_EQ(tags->SetInfoText(FourCc("ICMT"), u"gone"), S_OK);
+  EXPECT_EQ(tags->SetInfoText(FourCc("INAM"), u"Title"), S_OK);
+  EXPECT_EQ(tags->SetInfoText(FourCc("ICMT"), u""), S_OK);
+  EXPECT_EQ(tags->SetInfoText(FourCc("IGNR"), nullptr), E_POINTER);
+  EXPECT_EQ(RunToEnd(graph.Get()), EC_COMPLETE);
+
+  const std::vector<unsigned char> out = ReadBytes(target);
+  const std::vector<RiffChunk> chunks = RiffChunks(out);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[1].id, "data");
+  EXPECT_EQ(chunks[1].size, 2205u);
+  EXPECT_EQ(out[chunks[1].offset + chunks[1].size], 0) << "the pad byte";
+  EXPECT_EQ(chunks[2].id, "LIST");
+  const std::string list(out.begin() + static_cast<std::ptrdiff_t>(chunks[2].offset),
+                         out.begin() + static_cast<std::ptrdiff_t>(chunks[2].offset + chunks[2].size));
+  EXPECT_EQ(list, std::string("INFOINAM\x06\0\0\0Title\0IART\x07\0\0\0\xe6\xad\x8c\xe6\x89\x8b\0\0", 34));
+  EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries format_tags=title,artist -of default=nw=1 '" +
+                          target.string() + "'"),
+            "TAG:title=Title\nTAG:artist=\xe6\xad\x8c\xe6\x89\x8b\n");
+  EXPECT_EQ(ProbeFile(target).codec, "pcm_u8");
 }
 
 TEST_F(Conversion, EverySourceKindBecomesMp3InWave) {
