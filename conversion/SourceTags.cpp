@@ -1,6 +1,8 @@
 #include "conversion/SourceTags.h"
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/com_registry.h"
+#include "platform/dshow/dshow_uuids.h"
 #include "platform/dshow/riff_info.h"
 
 namespace {
@@ -24,16 +26,31 @@ class CBstr {
   BSTR m_text = nullptr;
 };
 
+// The tags of the file the graph rendered: from its source filter when that
+// reads them, else from an FFmpeg source of its own over the same file, as
+// RIFF/WAVE PCM is rendered through the WAVE Parser, which reads none.
+ComPtr<IRiffInfoSource> SourceTagsOf(IFilterGraph& graph, LPCWSTR sourceName) {
+  ComPtr<IRiffInfoSource> tags;
+  ComPtr<IBaseFilter> source;
+  if (SUCCEEDED(graph.FindFilterByName(sourceName, source.ReleaseAndGetAddressOf())) && source &&
+      SUCCEEDED(source.As(tags)) && tags)
+    return tags;
+  ComPtr<IBaseFilter> reader;
+  ComPtr<IFileSourceFilter> file;
+  if (FAILED(CoCreateInstance(CLSID_FfmpegSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              reader.ReleaseAndGetVoidAddress())) ||
+      FAILED(reader.As(file)) || FAILED(file->Load(sourceName, nullptr)) || FAILED(reader.As(tags)))
+    return {};
+  return tags;
+}
+
 }  // namespace
 
 void CopySourceTags(IFilterGraph& graph, LPCWSTR sourceName, IBaseFilter& writer) {
-  ComPtr<IBaseFilter> source;
-  if (FAILED(graph.FindFilterByName(sourceName, source.ReleaseAndGetAddressOf())) || !source) return;
-  ComPtr<IRiffInfoSource> tags;
   ComPtr<IRiffInfoSink> sink;
-  if (FAILED(source.As(tags)) || !tags ||
-      FAILED(writer.QueryInterface(IID_IRiffInfoSink, sink.ReleaseAndGetVoidAddress())) || !sink)
-    return;
+  if (FAILED(writer.QueryInterface(IID_IRiffInfoSink, sink.ReleaseAndGetVoidAddress())) || !sink) return;
+  const ComPtr<IRiffInfoSource> tags = SourceTagsOf(graph, sourceName);
+  if (!tags) return;
   for (DWORD id : kCopiedTags) {
     CBstr text;
     if (tags->GetInfoText(id, text.Receive()) == S_OK && text.Get()) sink->SetInfoText(id, text.Get());

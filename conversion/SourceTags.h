@@ -6,7 +6,8 @@
 
 // Copies each of the seven tags that the graph's source filter (the one
 // RenderFile added under the name `sourceName`) answers through
-// IRiffInfoSource to `writer`'s IRiffInfoSink. A source or a writer without
-// those interfaces copies nothing, and a target then gets no tags. Called
+// IRiffInfoSource to `writer`'s IRiffInfoSink; a source filter without that
+// interface has the file's tags read by the FFmpeg source. A writer without
+// IRiffInfoSink, or a file without tags, copies nothing. Called
 // while the graph is stopped, on the conversion's thread.
 void CopySourceTags(IFilterGraph& graph, LPCWSTR sourceName, IBaseFilter& writer);

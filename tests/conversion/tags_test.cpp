@@ -1,4 +1,4 @@
-// A source's tags through the real engine: a tagged FLAC and MP3 keep their
+// A source's tags through the real engine: a tagged FLAC, MP3 and WAV keep their
 // title, artist, album, track, date, genre and comment in the target's
 // LIST/INFO chunk, which ffprobe and mediainfo read back; an untagged source
 // gets no chunk at all.
@@ -112,6 +112,8 @@ TEST_F(ConversionTags, TaggedSourcesKeepTheirTagsInTheTarget) {
   const Case cases[] = {
       {"tagged.flac", {"-c:a", "flac"}},
       {"tagged.mp3", {"-c:a", "libmp3lame", "-b:a", "192k", "-id3v2_version", "3"}},
+      // RIFF/WAVE PCM, which the graph renders through the WAVE Parser.
+      {"tagged.wav", {"-c:a", "pcm_s16le"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +147,23 @@ TEST_F(ConversionTags, UntaggedSourcesGiveNoInfoChunk) {
     const std::string target = Convert(source, "plain.wav");
     EXPECT_EQ(IdsOf(ChunksOf(ReadFile(target))), (std::vector<std::string>{"fmt ", "fact", "data"}));
   }
+}
+
+// Tags add their chunk and change nothing else: the same signal with and
+// without them gives the same file up to the end of the data, but for the
+// RIFF size, which counts the chunk.
+TEST_F(ConversionTags, TagsOnlyAddTheirChunk) {
+  const std::vector<std::string> pcm = {"-c:a", "pcm_s16le", "-fflags", "+bitexact"};
+  std::vector<std::string> untagged = pcm;
+  untagged.insert(untagged.end(), {"-map_metadata", "-1"});
+  const std::string plain = ReadFile(Convert(MakeSource("plain.wav", untagged, {}), "plain.wav"));
+  const std::string tagged = ReadFile(Convert(MakeSource("tagged.wav", pcm, kTags), "tagged.wav"));
+  const std::vector<Chunk> chunks = ChunksOf(tagged);
+  ASSERT_EQ(IdsOf(chunks), (std::vector<std::string>{"fmt ", "fact", "data", "LIST"}));
+  const std::size_t listStart = chunks.back().offset - 8;
+  ASSERT_EQ(listStart, plain.size());
+  EXPECT_EQ(Le32(tagged, 4), Le32(plain, 4) + tagged.size() - plain.size());
+  EXPECT_EQ(tagged.substr(8, listStart - 8), plain.substr(8));
 }
 
 // Only the seven tags go over, and a tag the source leaves empty is left
