@@ -52,10 +52,8 @@ expect_mp3s batch-parallel "$work/loop" $files track$files.mp3
 batch_med=$(median "${batch_s[@]}")
 xargs_med=$(median "${xargs_s[@]}")
 loop_med=$(median "${loop_s[@]}")
-mapfile -t batch_kib <"$work/batch.kib"
-mapfile -t xargs_kib <"$work/xargs.kib"
-batch_mem=$(median "${batch_kib[@]}")
-xargs_mem=$(median "${xargs_kib[@]}")
+batch_mem=$(median_of_lines "$work/batch.kib")
+xargs_mem=$(median_of_lines "$work/xargs.kib")
 
 echo "$files files of 60 s on $cores cores (medians of 3 runs)"
 echo "  window batch, $cores workers: ${batch_med} s, peak ${batch_mem} KB"

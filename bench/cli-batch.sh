@@ -33,10 +33,8 @@ expect_mp3s cli-batch "$work/xargs" $files track$files.wav.mp3
 
 cli_s=$(median "${OUR_SECONDS[@]}")
 xargs_s=$(median "${PEER_SECONDS[@]}")
-mapfile -t cli_kib <"$work/cli.kib"
-mapfile -t xargs_kib <"$work/xargs.kib"
-cli_mem=$(median "${cli_kib[@]}")
-xargs_mem=$(median "${xargs_kib[@]}")
+cli_mem=$(median_of_lines "$work/cli.kib")
+xargs_mem=$(median_of_lines "$work/xargs.kib")
 echo "$files files of 60 s on $(nproc) cores (medians of 3 runs)"
 echo "  converter -o DIR SOURCE:  ${cli_s} s, peak ${cli_mem} KB"
 echo "  xargs -P$(nproc) ffmpeg:        ${xargs_s} s, ffmpeg peaks summed ${xargs_mem} KB"
