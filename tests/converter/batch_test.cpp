@@ -347,8 +347,10 @@ TEST_F(BatchTest, ARowThatFailsWhileOthersRunFailsAlone) {
   m_engine->Hold({"a.wav", "c.wav", "d.wav"});
   m_engine->SetFailures({{"b.wav", 2}});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return States()[1] == kFailed; }));
-  EXPECT_EQ(ConvertingRows(), (std::vector<int>{0, 2, 3}));
+  // The held rows cannot end, so b fails while they convert; the last of
+  // them may only show as converting in a later report than b's failure.
+  EXPECT_TRUE(WaitUntil([&] { return States()[1] == kFailed && ConvertingRows() == std::vector<int>{0, 2, 3}; }))
+      << "converting: " << ::testing::PrintToString(ConvertingRows());
   for (const char* name : {"a.wav", "c.wav", "d.wav"})
     m_engine->Release(name);
   ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
