@@ -52,6 +52,9 @@ class WaveInSink {
   // Returns the buffer being filled now with what it holds, even 0 bytes.
   // False when no buffer is queued.
   virtual bool ReturnCurrentBuffer() = 0;
+  // Bytes of sound the stream captured but had to let go (its backlog was
+  // full), or that the server never sent: counted and told to the observer.
+  virtual void Lost(std::size_t bytes) = 0;
   // Waits until the callbacks of every buffer returned so far have run.
   // Does not wait on the callback thread itself.
   virtual void WaitForCallbacks() = 0;

@@ -26,6 +26,7 @@ WaveInHandle::WaveInHandle(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, c
     : m_id(id),
       m_backend(std::move(backend)),
       m_format(format),
+      m_observer(WaveInObserverScope::Current()),
       m_callbacks(id, callback.type, callback.target, callback.instance) {}
 
 MMRESULT WaveInHandle::Open(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, UINT deviceId,
@@ -39,6 +40,7 @@ MMRESULT WaveInHandle::Open(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, 
     std::lock_guard control(opened->m_control);
     opened->m_stream = std::move(stream);
   }
+  if (opened->m_observer) opened->m_observer->Opened(format);
   handle = std::move(opened);
   return MMSYSERR_NOERROR;
 }
@@ -207,6 +209,7 @@ std::size_t WaveInHandle::Deliver(const BYTE* data, std::size_t bytes) {
     WAVEHDR& head = *m_queue.front();
     std::size_t count = std::min<std::size_t>(head.dwBufferLength - m_headFill, bytes - taken);
     std::memcpy(head.lpData + m_headFill, data + taken, count);
+    if (m_observer) m_observer->Captured(data + taken, count);
     m_headFill += static_cast<DWORD>(count);
     m_position += count;
     taken += count;
@@ -236,10 +239,16 @@ bool WaveInHandle::ReturnCurrentBuffer() {
   return true;
 }
 
+void WaveInHandle::Lost(std::size_t bytes) {
+  std::lock_guard lock(m_mutex);
+  if (m_observer && bytes > 0) m_observer->Lost(bytes);
+}
+
 void WaveInHandle::WaitForCallbacks() { m_callbacks.WaitUntilDelivered(); }
 
 void WaveInHandle::Fail() {
   std::lock_guard lock(m_mutex);
+  if (m_observer && !m_failed) m_observer->Failed();
   m_failed = true;
   m_started = false;
   ReturnAllLocked(lock);

@@ -16,6 +16,7 @@
 
 #include "platform/winmm/WaveInBackend.h"
 #include "platform/winmm/WaveInCallbackThread.h"
+#include "platform/winmm/WaveInObserver.h"
 
 class WaveInHandle final : public WaveInSink {
  public:
@@ -25,7 +26,8 @@ class WaveInHandle final : public WaveInSink {
     DWORD_PTR instance;
   };
 
-  // Opens `deviceId` of `backend` as device `id`.
+  // Opens `deviceId` of `backend` as device `id`, with the observer of this
+  // thread's WaveInObserverScope, if any.
   static MMRESULT Open(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, UINT deviceId, const WAVEFORMATEX& format,
                        const Callback& callback, std::unique_ptr<WaveInHandle>& handle);
   // Posts WIM_OPEN, once the handle can be found: the callback may use it.
@@ -48,6 +50,7 @@ class WaveInHandle final : public WaveInSink {
   std::size_t Deliver(const BYTE* data, std::size_t bytes) override;
   BufferState CurrentBuffer() const override;
   bool ReturnCurrentBuffer() override;
+  void Lost(std::size_t bytes) override;
   void WaitForCallbacks() override;
   void Fail() override;
 
@@ -60,6 +63,8 @@ class WaveInHandle final : public WaveInSink {
   const HWAVEIN m_id;
   const std::shared_ptr<WaveInBackend> m_backend;
   const WAVEFORMATEX m_format;
+  // Called with m_mutex held; null when the device has none.
+  const std::shared_ptr<WaveInObserver> m_observer;
 
   std::mutex m_control;
   std::unique_ptr<WaveInStream> m_stream;  // under m_control

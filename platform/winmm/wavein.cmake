@@ -12,6 +12,7 @@ add_library(winmm_wavein STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInCallbackThread.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInHandle.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInHandleTable.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WaveInObserver.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInStream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInBackend.cpp

@@ -1,5 +1,6 @@
 #include "WaveInTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -86,4 +87,47 @@ std::vector<std::uint32_t> FrameNumbers(const std::vector<BYTE>& data, WORD bloc
   for (std::size_t at = 0; at + blockAlign <= data.size(); at += blockAlign)
     numbers.push_back(SimWaveInFrameNumber(data.data() + at, blockAlign));
   return numbers;
+}
+
+void ObserverLog::Opened(const WAVEFORMATEX& format) {
+  std::lock_guard lock(m_mutex);
+  m_events.push_back("opened " + std::to_string(format.nChannels) + "x" + std::to_string(format.nSamplesPerSec));
+}
+
+void ObserverLog::Captured(const BYTE* data, std::size_t bytes) {
+  std::lock_guard lock(m_mutex);
+  m_captured.insert(m_captured.end(), data, data + bytes);
+}
+
+void ObserverLog::Lost(std::uint64_t bytes) {
+  std::lock_guard lock(m_mutex);
+  m_lost += bytes;
+}
+
+void ObserverLog::Failed() {
+  std::lock_guard lock(m_mutex);
+  m_events.push_back("failed");
+  m_changed.notify_all();
+}
+
+std::vector<std::string> ObserverLog::Events() const {
+  std::lock_guard lock(m_mutex);
+  return m_events;
+}
+
+std::vector<BYTE> ObserverLog::Captured() const {
+  std::lock_guard lock(m_mutex);
+  return m_captured;
+}
+
+std::uint64_t ObserverLog::LostBytes() const {
+  std::lock_guard lock(m_mutex);
+  return m_lost;
+}
+
+bool ObserverLog::WaitForFailure(int seconds) const {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] {
+    return std::find(m_events.begin(), m_events.end(), "failed") != m_events.end();
+  });
 }

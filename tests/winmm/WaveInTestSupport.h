@@ -1,14 +1,16 @@
-// Helpers shared by the wave-input tests: formats, buffers, and a callback
-// that records what the device said and can keep the buffers queued the way
-// the capture engine does.
+// Helpers shared by the wave-input tests: formats, buffers, a callback that
+// records what the device said and can keep the buffers queued the way the
+// capture engine does, and an observer that records what it was told.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "platform/winmm/WaveInObserver.h"
 #include "platform/winmm/wavein.h"
 
 WAVEFORMATEX PcmFormat(WORD channels, DWORD rate, WORD bits);
@@ -50,6 +52,29 @@ class CallbackLog {
   std::vector<Message> m_messages;
   std::vector<BYTE> m_captured;
   bool m_requeue = false;
+};
+
+// What an observer was told: its events ("opened <channels>x<rate>",
+// "failed") in order, the bytes captured, and the bytes lost.
+class ObserverLog : public WaveInObserver {
+ public:
+  void Opened(const WAVEFORMATEX& format) override;
+  void Captured(const BYTE* data, std::size_t bytes) override;
+  void Lost(std::uint64_t bytes) override;
+  void Failed() override;
+
+  std::vector<std::string> Events() const;
+  std::vector<BYTE> Captured() const;
+  std::uint64_t LostBytes() const;
+  // Waits until the device failed; false after `seconds`.
+  bool WaitForFailure(int seconds = 10) const;
+
+ private:
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  std::vector<std::string> m_events;
+  std::vector<BYTE> m_captured;
+  std::uint64_t m_lost = 0;
 };
 
 // Frame numbers of sim-signal data, one per whole frame.

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <functional>
+#include <numeric>
+#include <string>
 #include <thread>
 
 #include "WaveInTestSupport.h"
@@ -329,6 +331,48 @@ TEST_F(SimWaveIn, FramesWithNoBufferQueuedAreDroppedAndNotCounted) {
   EXPECT_EQ(sim->DroppedFrames(), 50u);
   waveInReset(device);
   EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+}
+
+TEST_F(SimWaveIn, AnObserverHearsWhatTheBuffersGotWhatWasLostAndTheLoss) {
+  auto observer = std::make_shared<ObserverLog>();
+  HWAVEIN device;
+  {
+    WaveInObserverScope scope(observer);
+    device = Open(stereo16);
+  }
+  HWAVEIN unobserved = Open(stereo16);
+  CaptureBuffer a(400), b(4096);
+  Queue(device, a);
+  Queue(unobserved, b);
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInStart(unobserved), MMSYSERR_NOERROR);
+  sim->AdvanceFrames(150);
+  sim->DisconnectAll();
+  EXPECT_EQ(observer->Events(), (std::vector<std::string>{"opened 2x44100", "failed"}));
+  std::vector<std::uint32_t> bufferFrames(100);
+  std::iota(bufferFrames.begin(), bufferFrames.end(), 0u);
+  EXPECT_EQ(FrameNumbers(observer->Captured(), 4), bufferFrames) << "what the buffer got, and nothing of the other device";
+  EXPECT_EQ(observer->LostBytes(), 50u * 4) << "the 50 frames that found no buffer";
+  for (HWAVEIN open : {device, unobserved}) EXPECT_EQ(waveInClose(open), MMSYSERR_NOERROR);
+}
+
+TEST_F(SimWaveIn, TheInnermostObserverScopeCounts) {
+  auto outer = std::make_shared<ObserverLog>();
+  auto inner = std::make_shared<ObserverLog>();
+  std::vector<HWAVEIN> devices;
+  {
+    WaveInObserverScope outerScope(outer);
+    devices.push_back(Open(PcmFormat(1, 8000, 16)));
+    {
+      WaveInObserverScope innerScope(inner);
+      devices.push_back(Open(PcmFormat(2, 22050, 16)));
+    }
+    devices.push_back(Open(PcmFormat(1, 11025, 8)));
+  }
+  EXPECT_EQ(outer->Events(), (std::vector<std::string>{"opened 1x8000", "opened 1x11025"}));
+  EXPECT_EQ(inner->Events(), (std::vector<std::string>{"opened 2x22050"}));
+  EXPECT_EQ(WaveInObserverScope::Current(), nullptr);
+  for (HWAVEIN device : devices) EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
 }
 
 TEST_F(SimWaveIn, EventCallbackIsSignalledForOpenDataAndClose) {

@@ -9,8 +9,8 @@
 //   Virtual   nothing happens until the test calls AdvanceFrames or
 //             AdvanceMilliseconds; each started device then takes in that
 //             many frames into its queued buffers, and frames that find no
-//             room are dropped (counted in DroppedFrames), like a device
-//             that overruns.
+//             room are dropped (counted in DroppedFrames and reported to
+//             the device's observer as lost), like a device that overruns.
 //   RealTime  a thread per device takes in frames at the format's rate.
 //   FullSpeed a thread per device fills queued buffers as fast as they come
 //             and waits when none is queued: nothing is ever dropped.

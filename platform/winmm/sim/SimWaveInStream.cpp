@@ -102,7 +102,7 @@ void SimWaveInStream::TakeInLocked(std::uint64_t frames, WithoutRoom withoutRoom
     WaveInSink::BufferState buffer = m_sink.CurrentBuffer();
     if (!buffer.queued) {
       if (withoutRoom == WithoutRoom::Wait) return;
-      m_backend->AddDropped(budget / blockAlign);
+      DropLocked(budget);
       m_streamBytes += budget;
       return;
     }
@@ -120,7 +120,7 @@ void SimWaveInStream::TakeInLocked(std::uint64_t frames, WithoutRoom withoutRoom
     GenerateLocked(static_cast<std::size_t>(count));
     std::size_t taken = m_sink.Deliver(m_scratch.data(), m_scratch.size());
     // What a buffer returned meanwhile (by a reset) left no room for is lost.
-    if (taken < count) m_backend->AddDropped((count - taken) / blockAlign);
+    if (taken < count) DropLocked(count - taken);
     m_streamBytes += count;
     budget -= count;
     if (m_cutAt != 0 && buffer.filled + count == m_cutAt) {
@@ -129,6 +129,11 @@ void SimWaveInStream::TakeInLocked(std::uint64_t frames, WithoutRoom withoutRoom
       budget -= std::min(budget, SkipToFrameLocked());
     }
   }
+}
+
+void SimWaveInStream::DropLocked(std::uint64_t bytes) {
+  m_backend->AddDropped(bytes / m_format.nBlockAlign);
+  m_sink.Lost(static_cast<std::size_t>(bytes));
 }
 
 void SimWaveInStream::Run() {

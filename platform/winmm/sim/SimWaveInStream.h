@@ -43,6 +43,8 @@ class SimWaveInStream final : public WaveInStream {
   enum class WithoutRoom { Drop, Wait };
   // Takes in up to `frames` frames into the sink.
   void TakeInLocked(std::uint64_t frames, WithoutRoom withoutRoom);
+  // Frames that found no room: counted by the backend, and lost to the sink.
+  void DropLocked(std::uint64_t bytes);
   // Fills m_scratch with the signal's next `bytes` bytes.
   void GenerateLocked(std::size_t bytes);
   // Skips what is left of a frame cut short.
