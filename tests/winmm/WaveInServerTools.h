@@ -4,7 +4,10 @@
 // estimate.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -43,6 +46,9 @@ class OwnSoundServer {
   std::string Dir() const { return m_folder.Root().string(); }
   // SIGKILL, then waits (at most 10 s) for the process to be gone.
   bool Kill();
+  // Stops the server (SIGSTOP) for `duration`, then lets it go on: a server
+  // that the machine did not schedule for that long.
+  bool Stall(std::chrono::milliseconds duration);
 
  private:
   TemporaryFolder m_folder;  // outlives the server in it
@@ -74,7 +80,13 @@ class TonePlayer {
 class PipeWriter {
  public:
   static constexpr std::int16_t kPipeMarker = 0x2A5A;
-  PipeWriter(const std::string& fifo, std::uint32_t frames);
+  // What the writer does while the server reads nothing (a stall): wait for
+  // room in the FIFO, or keep its pace in a FIFO made large enough for
+  // seconds, as a sound card goes on capturing for a stalled server, which
+  // then catches up all at once.
+  enum class WhileTheServerStalls { Wait, KeepPace };
+  PipeWriter(const std::string& fifo, std::uint32_t frames,
+             WhileTheServerStalls whileStalled = WhileTheServerStalls::Wait);
   ~PipeWriter();
   PipeWriter(const PipeWriter&) = delete;
   PipeWriter& operator=(const PipeWriter&) = delete;
@@ -82,6 +94,29 @@ class PipeWriter {
  private:
   std::atomic<bool> m_stop = false;
   std::thread m_thread;
+};
+
+// The pipe signal in `data` (s16le stereo) from the first frame 0 of a
+// writer on: how many frames carry the marker without a break, and how many
+// of those, from the first, count up one by one. Zeros when no frame 0 came.
+struct PipeRun {
+  std::size_t signal = 0;
+  std::size_t unbroken = 0;
+};
+PipeRun PipeRunFromFrameZero(const std::vector<BYTE>& data);
+
+// Every core busy (stress-ng --cpu, one worker a core) for the object's
+// lifetime, at most `limit`.
+class FullCpuLoad {
+ public:
+  explicit FullCpuLoad(std::chrono::seconds limit);
+  ~FullCpuLoad();
+  FullCpuLoad(const FullCpuLoad&) = delete;
+  FullCpuLoad& operator=(const FullCpuLoad&) = delete;
+  bool Running() const { return m_pid > 0; }
+
+ private:
+  pid_t m_pid = -1;
 };
 
 // The frequency of the strongest component of `samples` (Hann window, FFT

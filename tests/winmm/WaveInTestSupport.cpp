@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/winmm/sim/SimWaveInBackend.h"
 
@@ -87,6 +88,58 @@ std::vector<std::uint32_t> FrameNumbers(const std::vector<BYTE>& data, WORD bloc
   for (std::size_t at = 0; at + blockAlign <= data.size(); at += blockAlign)
     numbers.push_back(SimWaveInFrameNumber(data.data() + at, blockAlign));
   return numbers;
+}
+
+Capture::Capture(UINT device, const WAVEFORMATEX& format, int buffers) : m_format(format) {
+  m_log.StartRequeueing();
+  m_result = waveInOpen(&m_device, device, &m_format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
+                        m_log.Instance(), CALLBACK_FUNCTION);
+  if (m_result != MMSYSERR_NOERROR) return;
+  for (int i = 0; i < buffers; ++i) {
+    m_buffers.push_back(std::make_unique<CaptureBuffer>(kBufferSize));
+    waveInPrepareHeader(m_device, &m_buffers.back()->header, sizeof(WAVEHDR));
+    waveInAddBuffer(m_device, &m_buffers.back()->header, sizeof(WAVEHDR));
+  }
+}
+
+std::vector<CaptureBuffer*> Capture::Buffers() {
+  std::vector<CaptureBuffer*> all;
+  for (auto& buffer : m_buffers) all.push_back(buffer.get());
+  return all;
+}
+
+MMRESULT Capture::Reset() {
+  m_log.StopRequeueing();
+  return waveInReset(m_device);
+}
+
+double Capture::Seconds() const {
+  return static_cast<double>(m_log.Captured().size()) / m_format.nAvgBytesPerSec;
+}
+
+DWORD Capture::Position() const {
+  MMTIME time{};
+  time.wType = TIME_BYTES;
+  return waveInGetPosition(m_device, &time, sizeof(MMTIME)) == MMSYSERR_NOERROR ? time.u.cb : 0xFFFFFFFF;
+}
+
+bool Capture::WaitForSeconds(double seconds) {
+  using std::chrono::milliseconds;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) + milliseconds(int(seconds * 1000));
+  while (Seconds() < seconds) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+MMRESULT Capture::Close() {
+  if (m_device == nullptr) return MMSYSERR_NOERROR;
+  Reset();
+  for (auto& buffer : m_buffers) waveInUnprepareHeader(m_device, &buffer->header, sizeof(WAVEHDR));
+  MMRESULT result = waveInClose(m_device);
+  m_device = nullptr;
+  return result;
 }
 
 void ObserverLog::Opened(const WAVEFORMATEX& format) {

@@ -1,6 +1,6 @@
 // Helpers shared by the wave-input tests: formats, buffers, a callback that
 // records what the device said and can keep the buffers queued the way the
-// capture engine does, and an observer that records what it was told.
+// capture engine does, a capture made of them, and an observer that records what it was told.
 #pragma once
 
 #include <condition_variable>
@@ -75,6 +75,38 @@ class ObserverLog : public WaveInObserver {
   std::vector<std::string> m_events;
   std::vector<BYTE> m_captured;
   std::uint64_t m_lost = 0;
+};
+
+// Capture the way the recorder does: buffers of 4096 bytes, each put back
+// on the device from the callback, until Reset.
+class Capture {
+ public:
+  static constexpr DWORD kBufferSize = 4096;
+  Capture(UINT device, const WAVEFORMATEX& format, int buffers = 2);
+  ~Capture() { Close(); }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  MMRESULT OpenResult() const { return m_result; }
+  HWAVEIN Device() const { return m_device; }
+  CallbackLog& Log() { return m_log; }
+  std::vector<CaptureBuffer*> Buffers();
+  MMRESULT Start() { return waveInStart(m_device); }
+  // Stops re-queueing and takes every buffer back.
+  MMRESULT Reset();
+  double Seconds() const;
+  DWORD Position() const;
+  // Waits until at least `seconds` of audio have come back (at most 10 s
+  // longer than that).
+  bool WaitForSeconds(double seconds);
+  MMRESULT Close();
+
+ private:
+  WAVEFORMATEX m_format;
+  HWAVEIN m_device = nullptr;
+  MMRESULT m_result = MMSYSERR_ERROR;
+  CallbackLog m_log;
+  std::vector<std::unique_ptr<CaptureBuffer>> m_buffers;
 };
 
 // Frame numbers of sim-signal data, one per whole frame.

@@ -25,71 +25,8 @@
 namespace {
 
 constexpr UINT kHdr = sizeof(WAVEHDR);
-constexpr DWORD kBufferSize = 4096;
+constexpr DWORD kBufferSize = Capture::kBufferSize;
 using std::chrono::milliseconds;
-
-// Capture the way the recorder does: buffers of 4096 bytes, each put back
-// on the device from the callback.
-class Capture {
- public:
-  Capture(UINT device, const WAVEFORMATEX& format, int buffers = 2) : m_format(format) {
-    m_log.StartRequeueing();
-    m_result = waveInOpen(&m_device, device, &m_format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
-                          m_log.Instance(), CALLBACK_FUNCTION);
-    if (m_result != MMSYSERR_NOERROR) return;
-    for (int i = 0; i < buffers; ++i) {
-      m_buffers.push_back(std::make_unique<CaptureBuffer>(kBufferSize));
-      waveInPrepareHeader(m_device, &m_buffers.back()->header, kHdr);
-      waveInAddBuffer(m_device, &m_buffers.back()->header, kHdr);
-    }
-  }
-  ~Capture() { Close(); }
-
-  MMRESULT OpenResult() const { return m_result; }
-  HWAVEIN Device() const { return m_device; }
-  CallbackLog& Log() { return m_log; }
-  std::vector<CaptureBuffer*> Buffers() {
-    std::vector<CaptureBuffer*> all;
-    for (auto& buffer : m_buffers) all.push_back(buffer.get());
-    return all;
-  }
-  MMRESULT Start() { return waveInStart(m_device); }
-  // Stops re-queueing and takes every buffer back.
-  MMRESULT Reset() {
-    m_log.StopRequeueing();
-    return waveInReset(m_device);
-  }
-  double Seconds() const { return static_cast<double>(m_log.Captured().size()) / m_format.nAvgBytesPerSec; }
-  DWORD Position() const {
-    MMTIME time{};
-    time.wType = TIME_BYTES;
-    return waveInGetPosition(m_device, &time, sizeof(MMTIME)) == MMSYSERR_NOERROR ? time.u.cb : 0xFFFFFFFF;
-  }
-  // Waits until at least `seconds` of audio have come back.
-  bool WaitForSeconds(double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) + milliseconds(int(seconds * 1000));
-    while (Seconds() < seconds) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-  }
-  MMRESULT Close() {
-    if (m_device == nullptr) return MMSYSERR_NOERROR;
-    Reset();
-    for (auto& buffer : m_buffers) waveInUnprepareHeader(m_device, &buffer->header, kHdr);
-    MMRESULT result = waveInClose(m_device);
-    m_device = nullptr;
-    return result;
-  }
-
- private:
-  WAVEFORMATEX m_format;
-  HWAVEIN m_device = nullptr;
-  MMRESULT m_result = MMSYSERR_ERROR;
-  CallbackLog m_log;
-  std::vector<std::unique_ptr<CaptureBuffer>> m_buffers;
-};
 
 // Starts a tone into the null sink and returns once its monitor delivers
 // at the player's latency: until the sink has rendered its first block for
@@ -252,19 +189,9 @@ TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
     ASSERT_TRUE(capture.WaitForSeconds(2.5));
   }
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
-  std::vector<BYTE> data = capture.Log().Captured();
-  std::size_t frames = data.size() / 4;
-  auto left = [&](std::size_t i) { return static_cast<std::uint16_t>(data[4 * i] | (data[4 * i + 1] << 8)); };
-  auto right = [&](std::size_t i) { return static_cast<std::int16_t>(data[4 * i + 2] | (data[4 * i + 3] << 8)); };
-  // The FIFO may still hold the tail of an earlier test's writer, which the
-  // source passes on first; this writer's frames count up from 0.
-  std::size_t first = 0;
-  while (first < frames && !(right(first) == PipeWriter::kPipeMarker && left(first) == 0)) ++first;
-  ASSERT_LT(first, frames) << "the signal never arrived";
-  std::size_t run = 0;
-  for (std::size_t i = first; i < frames && right(i) == PipeWriter::kPipeMarker; ++i, ++run)
-    ASSERT_EQ(left(i), static_cast<std::uint16_t>(left(first) + run)) << "frame " << i;
-  EXPECT_GE(run, 44100u) << "at least a second of it, unchanged";
+  const PipeRun run = PipeRunFromFrameZero(capture.Log().Captured());
+  EXPECT_EQ(run.unbroken, run.signal) << "every frame of the signal, in order";
+  EXPECT_GE(run.unbroken, 44100u) << "at least a second of it, unchanged";
 }
 
 TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
@@ -515,6 +442,25 @@ TEST_F(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
   EXPECT_EQ(waveInGetNumDevs(), 0u);
   HWAVEIN device = nullptr;
   EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &m_format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+}
+
+TEST_F(PulseWaveInServerLoss, TheObserverOfADeviceHearsItFailAndGetsWhatItsBuffersGot) {
+  auto observer = std::make_shared<ObserverLog>();
+  std::optional<Capture> observed;
+  {
+    WaveInObserverScope scope(observer);
+    observed.emplace(WAVE_MAPPER, m_format);
+  }
+  ASSERT_EQ(observed->OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(observed->Start(), MMSYSERR_NOERROR);
+  ASSERT_TRUE(observed->Log().WaitForData(4));
+  ASSERT_TRUE(m_server.Kill());
+  ASSERT_TRUE(observer->WaitForFailure());
+  EXPECT_EQ(observed->Reset(), MMSYSERR_NOERROR);
+  EXPECT_EQ(observer->Events(), (std::vector<std::string>{"opened 2x44100", "failed"}));
+  EXPECT_EQ(observer->Captured(), observed->Log().Captured());
+  EXPECT_EQ(observer->LostBytes(), 0u);
+  EXPECT_EQ(observed->Close(), MMSYSERR_NOERROR);
 }
 
 // A device still open on a server that died holds the connection the devices

@@ -8,8 +8,12 @@
 namespace {
 
 constexpr pa_usec_t kFragmentTime = 20 * PA_USEC_PER_MSEC;
-// What the server keeps for a device whose buffers are all out.
-constexpr pa_usec_t kLongestBacklog = 2 * PA_USEC_PER_SEC;
+// The server's own largest queue (4 MiB on pulseaudio), as parecord asks.
+constexpr uint32_t kServerLargest = static_cast<uint32_t>(-1);
+// Taken bytes are moved out of the backlog's front once they are this many
+// and more than what is left, so that a long backlog is not moved for each
+// buffer it fills.
+constexpr std::size_t kBacklogCompaction = 64 * 1024;
 // One capture buffer of the recorder: fragments larger than this would make
 // a buffer wait for the next one.
 constexpr uint32_t kLargestFragment = 4096;
@@ -31,7 +35,8 @@ PulseWaveInStream::PulseWaveInStream(std::shared_ptr<PulseConnection> connection
                                      WaveInSink& sink)
     : m_connection(std::move(connection)),
       m_sink(sink),
-      m_silence(format.wBitsPerSample == 8 ? kUnsignedSilence : 0) {}
+      m_silence(format.wBitsPerSample == 8 ? kUnsignedSilence : 0),
+      m_backlogLimit(std::size_t{format.nAvgBytesPerSec} * kLongestBacklogSeconds) {}
 
 MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
                                  const WAVEFORMATEX& format, WaveInSink& sink,
@@ -65,7 +70,7 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
 
   pa_buffer_attr attributes;
-  attributes.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kLongestBacklog, &spec));
+  attributes.maxlength = kServerLargest;
   attributes.tlength = static_cast<uint32_t>(-1);
   attributes.prebuf = static_cast<uint32_t>(-1);
   attributes.minreq = static_cast<uint32_t>(-1);
@@ -147,12 +152,11 @@ MMRESULT PulseWaveInStream::CorkLocked(PulseConnection::Lock& lock, Cork cork) {
 }
 
 void PulseWaveInStream::DrainLocked(Drain drain) {
-  if (drain == Drain::Discard) m_backlog.clear();
-  if (!m_backlog.empty()) {
-    std::size_t taken = m_sink.Deliver(m_backlog.data(), m_backlog.size());
-    m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(taken));
-    // The rest stays with the server until a buffer has room.
-    if (!m_backlog.empty()) return;
+  if (drain == Drain::Discard) {
+    m_backlog.clear();
+    m_backlogStart = 0;
+  } else {
+    DeliverBacklogLocked();
   }
   pa_stream* stream = m_stream.get();
   if (pa_stream_get_state(stream) != PA_STREAM_READY) return;
@@ -166,20 +170,44 @@ void PulseWaveInStream::DrainLocked(Drain drain) {
     }
     // No data and no hole: nothing is left to read.
     if (bytes == 0) return;
-    std::size_t taken = bytes;
     if (drain == Drain::Deliver) {
       const BYTE* from = static_cast<const BYTE*>(data);
       if (from == nullptr) {
         // A hole: the server lost this much; silence keeps the timing.
+        m_sink.Lost(bytes);
         silence.assign(bytes, m_silence);
         from = silence.data();
       }
-      taken = m_sink.Deliver(from, bytes);
-      if (taken < bytes) m_backlog.assign(from + taken, from + bytes);
+      // Behind what waits, in the order of the sound.
+      const std::size_t taken = m_backlogStart == m_backlog.size() ? m_sink.Deliver(from, bytes) : 0;
+      KeepLocked(from + taken, bytes - taken);
     }
     if (pa_stream_drop(stream) < 0) TracePulseFailure("pa_stream_drop", pa_stream_get_context(stream));
-    if (taken < bytes) return;
   }
+}
+
+void PulseWaveInStream::DeliverBacklogLocked() {
+  if (m_backlogStart == m_backlog.size()) return;
+  m_backlogStart += m_sink.Deliver(m_backlog.data() + m_backlogStart, m_backlog.size() - m_backlogStart);
+  const std::size_t left = m_backlog.size() - m_backlogStart;
+  if (left == 0) {
+    // A long backlog is rare: its memory goes back with it.
+    if (m_backlog.capacity() > 4 * kBacklogCompaction)
+      std::vector<BYTE>().swap(m_backlog);
+    else
+      m_backlog.clear();
+    m_backlogStart = 0;
+  } else if (m_backlogStart >= kBacklogCompaction && m_backlogStart > left) {
+    m_backlog.erase(m_backlog.begin(), m_backlog.begin() + static_cast<std::ptrdiff_t>(m_backlogStart));
+    m_backlogStart = 0;
+  }
+}
+
+void PulseWaveInStream::KeepLocked(const BYTE* data, std::size_t bytes) {
+  const std::size_t room = m_backlogLimit - std::min(m_backlogLimit, m_backlog.size() - m_backlogStart);
+  const std::size_t kept = std::min(room, bytes);
+  m_backlog.insert(m_backlog.end(), data, data + kept);
+  if (kept < bytes) m_sink.Lost(bytes - kept);
 }
 
 void PulseWaveInStream::OnRead(pa_stream*, std::size_t, void* self) {

@@ -6,10 +6,16 @@
 // buffer), so that a buffer returns about when it is full; the server's
 // default fragment would hold seconds.
 //
-// What arrives while no buffer has room is not dropped: it waits in the
-// stream (up to about two seconds, then the server drops the oldest) and
-// fills the next buffers queued. Data that arrives after Stop stays with the
-// stream until Start, or until Flush drops it.
+// What arrives while no buffer has room is not dropped: the stream reads it
+// from the server at once and keeps it (up to kLongestBacklog of sound), and
+// it fills the next buffers queued. Read at once, it never waits in the
+// client library's queue or the server's, which drop what overflows them
+// without a word; the server keeps as much as it allows on top, so a server
+// that stalls for seconds under load and then catches up loses nothing. What
+// overflows the stream's own backlog is reported to the sink as lost, and so
+// is a hole the server reports (its length arrives as silence). Data that
+// arrives after Stop stays with the stream until Start, or until Flush drops
+// it.
 //
 // Threads: the sink is called on the connection's loop thread, and on the
 // caller's thread inside Start, Stop and BufferQueued, which hand over what
@@ -25,6 +31,11 @@
 
 class PulseWaveInStream final : public WaveInStream {
  public:
+  // The sound the stream keeps for a device whose buffers are all out: what
+  // a recorder that falls behind (a machine under full load, a server that
+  // catches up after a stall) may need before its buffers come back.
+  static constexpr unsigned kLongestBacklogSeconds = 20;
+
   // `source` empty: the default source, followed when it changes; a named
   // source is kept (the stream fails when it goes away).
   static MMRESULT Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
@@ -46,10 +57,14 @@ class PulseWaveInStream final : public WaveInStream {
   static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
   static void OnState(pa_stream* stream, void* self);
   enum class Drain { Deliver, Discard };
-  // Hands what waits and what is readable to the sink until it has no more
-  // room, or drops it all. The loop lock is held: by the caller's Lock or, in
-  // a callback, by the loop thread.
+  // Hands what waits and what is readable to the sink, keeping what it has
+  // no room for, or drops it all. The loop lock is held: by the caller's Lock
+  // or, in a callback, by the loop thread.
   void DrainLocked(Drain drain);
+  // Hands the sink what the backlog holds, as far as it has room.
+  void DeliverBacklogLocked();
+  // Keeps `bytes` for the sink, as far as the backlog has room; the rest is lost.
+  void KeepLocked(const BYTE* data, std::size_t bytes);
   enum class Cork { On, Off };
   MMRESULT CorkLocked(PulseConnection::Lock& lock, Cork cork);
 
@@ -57,8 +72,11 @@ class PulseWaveInStream final : public WaveInStream {
   std::unique_ptr<pa_stream, StreamDeleter> m_stream;  // freed before m_connection
   WaveInSink& m_sink;
   const BYTE m_silence;
-  // Under the loop lock.
-  std::vector<BYTE> m_backlog;  // read from the server, not yet taken
+  const std::size_t m_backlogLimit;
+  // Under the loop lock. Read from the server, not yet taken: the bytes from
+  // m_backlogStart on.
+  std::vector<BYTE> m_backlog;
+  std::size_t m_backlogStart = 0;
   bool m_started = false;
   bool m_failed = false;
 };
