@@ -35,9 +35,25 @@ struct MixerCall {
   DWORD subject = 0;
 };
 
+// Where a device reports the changes made to it, by this program or another.
+// Implemented by the layer: thread-safe, and it never blocks, so a device
+// may report from inside a callback of its own.
+class MixerChangeSink {
+ public:
+  virtual ~MixerChangeSink() = default;
+  // MM_MIXM_CONTROL_CHANGE with the control's id, or MM_MIXM_LINE_CHANGE
+  // with the line's id.
+  virtual void Changed(UINT message, DWORD id) = 0;
+};
+
 class MixerDevice {
  public:
+  // No change is reported once the destructor has returned.
   virtual ~MixerDevice() = default;
+  // From now on the device reports its changes to `sink`, which outlives it.
+  // Called at most once, before any other call. A device that cannot tell
+  // its changes reports none.
+  virtual void ReportChanges(MixerChangeSink& sink) { (void)sink; }
   // The device's state now. Blocks while the device answers.
   // `valueControl`: the control whose values the call reads, if any; those
   // values are read from the device itself, whatever it keeps between calls.

@@ -4,6 +4,7 @@ add_library(winmm_mixer STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/MixerExports.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/MixerQueries.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/MixerBackendFactory.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/MixerCallbackThread.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseMixerBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseMixerTopology.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimMixerBackend.cpp)

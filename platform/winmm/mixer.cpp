@@ -3,6 +3,7 @@
 #include "platform/winmm/mixer.h"
 
 #include "platform/winmm/MixerBackendFactory.h"
+#include "platform/winmm/MixerCallbackThread.h"
 #include "platform/winmm/MixerQueries.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace {
 // handle are served one at a time.
 struct OpenMixer {
   std::shared_ptr<MixerBackend> backend;
+  // Null without a callback. Declared before the device, which reports to
+  // it until it is gone.
+  std::unique_ptr<MixerCallbackThread> callbacks;
   std::mutex mutex;
   std::unique_ptr<MixerDevice> device;
 };
@@ -73,21 +77,36 @@ MMRESULT mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR dw
   (void)dwInstance;
   if (phmx == nullptr) return MMSYSERR_INVALPARAM;
   *phmx = nullptr;
-  // No notifications, and only mixers by id: the one open the system asks for.
-  if (fdwOpen != MIXER_OBJECTF_MIXER || dwCallback != 0) return MMSYSERR_INVALFLAG;
+  // Only mixers by id, the one open the system asks for; notifications only
+  // to a function.
+  const DWORD callbackType = fdwOpen & CALLBACK_TYPEMASK;
+  if ((fdwOpen & ~CALLBACK_TYPEMASK) != MIXER_OBJECTF_MIXER) return MMSYSERR_INVALFLAG;
+  if (callbackType == CALLBACK_NULL ? dwCallback != 0 : callbackType != CALLBACK_FUNCTION)
+    return MMSYSERR_INVALFLAG;
+  if (callbackType == CALLBACK_FUNCTION && dwCallback == 0) return MMSYSERR_INVALPARAM;
 
   auto open = std::make_shared<OpenMixer>();
   open->backend = InstalledMixerBackend();
   MMRESULT result = open->backend->BeforeCall({MixerFunction::Open, fdwOpen, uMxId});
   if (result != MMSYSERR_NOERROR) return result;
+  if (callbackType == CALLBACK_FUNCTION)
+    open->callbacks = std::make_unique<MixerCallbackThread>(reinterpret_cast<MIXERCALLBACK>(dwCallback), dwInstance);
   result = open->backend->Open(uMxId, open->device);
   if (result != MMSYSERR_NOERROR) return result;
+  if (open->callbacks) open->device->ReportChanges(*open->callbacks);
 
-  std::lock_guard lock(g_handlesMutex);
-  std::uintptr_t value = g_nextHandle;
-  g_nextHandle = g_nextHandle >= kLastHandle ? kFirstHandle : g_nextHandle + kHandleStep;
-  g_handles.emplace(value, std::move(open));
-  *phmx = reinterpret_cast<HMIXER>(value);
+  MixerCallbackThread* callbacks = open->callbacks.get();
+  HMIXER handle;
+  {
+    std::lock_guard lock(g_handlesMutex);
+    std::uintptr_t value = g_nextHandle;
+    g_nextHandle = g_nextHandle >= kLastHandle ? kFirstHandle : g_nextHandle + kHandleStep;
+    g_handles.emplace(value, std::move(open));
+    handle = reinterpret_cast<HMIXER>(value);
+  }
+  // Changes reported meanwhile are delivered from here on.
+  if (callbacks != nullptr) callbacks->SetHandle(handle);
+  *phmx = handle;
   return MMSYSERR_NOERROR;
 }
 
@@ -95,11 +114,19 @@ MMRESULT mixerClose(HMIXER hmx) {
   const auto value = reinterpret_cast<std::uintptr_t>(hmx);
   std::shared_ptr<OpenMixer> open = FindHandle(value);
   if (!open) return MMSYSERR_INVALHANDLE;
+  // Its thread cannot wait for its own end.
+  if (open->callbacks && open->callbacks->OnCallbackThread()) return MMSYSERR_HANDLEBUSY;
   MMRESULT result = open->backend->BeforeCall({MixerFunction::Close, 0, 0});
   if (result != MMSYSERR_NOERROR) return result;
-  std::lock_guard lock(g_handlesMutex);
-  // Another thread may have closed it meanwhile.
-  return g_handles.erase(value) == 1 ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+  {
+    std::lock_guard lock(g_handlesMutex);
+    // Another thread may have closed it meanwhile.
+    if (g_handles.erase(value) != 1) return MMSYSERR_INVALHANDLE;
+  }
+  // Without the handle's lock: a callback under way may be waiting for it,
+  // and finds the handle closed.
+  if (open->callbacks) open->callbacks->Finish();
+  return MMSYSERR_NOERROR;
 }
 
 MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, LPMIXERLINEA pmxl, DWORD fdwInfo) {

@@ -5,7 +5,15 @@
 // - Every function may be called from any thread; calls on one handle are
 //   served one at a time. A call blocks until the device has answered (the
 //   PulseAudio backend waits at most a few seconds for the server).
-// - No notifications: mixerOpen takes no callback.
+// - Notifications: a handle opened with a CALLBACK_FUNCTION callback hears
+//   of every change of a control or a line, made by this program or
+//   another (MM_MIXM_CONTROL_CHANGE, MM_MIXM_LINE_CHANGE). The callback runs
+//   on a thread the layer starts for the handle, holding no lock of the
+//   layer, so it may call the mixer functions; a change reported again
+//   before its first report was delivered is delivered once. After
+//   mixerClose returns, the callback does not run again; mixerClose from the
+//   callback itself is refused (MMSYSERR_HANDLEBUSY). CALLBACK_WINDOW, the
+//   published way, needs a window handle, which Qt's windows do not have.
 // - Every call reads the device afresh, so a change made by another program
 //   is seen by the next call.
 // - Records are owned by the caller; the functions only fill or read them.
@@ -17,6 +25,7 @@
 #pragma once
 
 #include "platform/win32/win32_types.h"
+#include "platform/winmm/mmsystem_callback.h"
 
 struct HMIXER__;
 using HMIXER = HMIXER__*;
@@ -41,6 +50,14 @@ constexpr DWORD MIXER_OBJECTF_HANDLE = 0x80000000;
 constexpr DWORD MIXER_OBJECTF_MIXER = 0x00000000;
 constexpr DWORD MIXER_OBJECTF_HMIXER = MIXER_OBJECTF_HANDLE | MIXER_OBJECTF_MIXER;
 constexpr DWORD MIXER_OBJECTF_TYPEMASK = 0xF0000000;
+
+// Notifications: parameter 1 is the control's id or the line's id.
+constexpr UINT MM_MIXM_LINE_CHANGE = 0x3D0;
+constexpr UINT MM_MIXM_CONTROL_CHANGE = 0x3D1;
+
+// The CALLBACK_FUNCTION callback of mixerOpen: the handle, the message, the
+// instance data given to mixerOpen, parameter 1, and 0.
+using MIXERCALLBACK = void (*)(HMIXER hmx, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
 
 // mixerGetLineInfoA queries.
 constexpr DWORD MIXER_GETLINEINFOF_DESTINATION = 0x00000000;
@@ -215,9 +232,11 @@ static_assert(sizeof(MIXERCONTROLDETAILS_UNSIGNED) == 4);
 
 // Number of mixer devices: 1 while the sound server answers, else 0.
 UINT mixerGetNumDevs();
-// Opens mixer device uMxId. fdwOpen must be 0 and the callback 0: the layer
-// sends no notifications. *phmx is 0 after a failure. The handle is closed
-// with mixerClose; a handle value is never handed out twice.
+// Opens mixer device uMxId. fdwOpen is MIXER_OBJECTF_MIXER, with the callback
+// 0, or CALLBACK_FUNCTION with a MIXERCALLBACK for its notifications (see
+// above); anything else is MMSYSERR_INVALFLAG. *phmx is 0 after a failure.
+// The handle is closed with mixerClose; a handle value is never handed out
+// twice.
 MMRESULT mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen);
 MMRESULT mixerClose(HMIXER hmx);
 MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, LPMIXERLINEA pmxl, DWORD fdwInfo);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "platform/win32/win32_types.h"
+#include "platform/winmm/mmsystem_callback.h"
 
 struct HWAVEIN__;
 using HWAVEIN = HWAVEIN__*;
@@ -49,13 +50,6 @@ constexpr DWORD WAVE_FORMAT_QUERY = 0x0001;
 constexpr DWORD WAVE_ALLOWSYNC = 0x0002;
 constexpr DWORD WAVE_MAPPED = 0x0004;
 constexpr DWORD WAVE_FORMAT_DIRECT = 0x0008;
-constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;
-constexpr DWORD CALLBACK_NULL = 0x00000000;
-constexpr DWORD CALLBACK_WINDOW = 0x00010000;
-constexpr DWORD CALLBACK_TASK = 0x00020000;
-constexpr DWORD CALLBACK_THREAD = CALLBACK_TASK;
-constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
-constexpr DWORD CALLBACK_EVENT = 0x00050000;
 
 // Callback messages.
 constexpr UINT MM_WIM_OPEN = 0x3BE;

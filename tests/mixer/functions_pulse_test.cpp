@@ -1,6 +1,7 @@
 // The mixer functions on the shared private sound server.
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/mixer.h"
+#include "tests/mixer/MixerNoticeLog.h"
 #include "tests/mixer/MixerTestServer.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,34 @@ TEST_F(PulseMixerFunctionsTest, TheSelectorFollowsTheDefaultSourceOfTheServer) {
   EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
   CommandOutput("pactl set-default-source pipe");
   EXPECT_EQ(Selection(), (std::vector<LONG>{1, 0}));
+}
+
+// The desktop's volume control (here pactl) changes a volume and the default
+// source; a handle opened with a callback hears of both from the server.
+TEST_F(PulseMixerFunctionsTest, AHandleWithACallbackHearsOfChangesMadeElsewhere) {
+  const std::vector<MIXERLINEA> sources = Sources();
+  const MIXERLINEA destination = Destination();
+  MixerNoticeLog log;
+  HMIXER notified = nullptr;
+  ASSERT_EQ(mixerOpen(&notified, 0, reinterpret_cast<DWORD_PTR>(&MixerNoticeLog::Proc), log.Instance(),
+                      CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  // The device keeps its lines from its first reading.
+  MIXERLINEA first{};
+  first.cbStruct = sizeof first;
+  first.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+  ASSERT_EQ(mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(notified), &first, MIXER_GETLINEINFOF_COMPONENTTYPE),
+            MMSYSERR_NOERROR);
+  CommandOutput("pactl set-source-volume pipe 40%");
+  EXPECT_TRUE(log.WaitFor([&](const MixerNoticeLog::Notice& notice) {
+    return notice.handle == notified && notice.message == MM_MIXM_CONTROL_CHANGE &&
+           notice.id == sources.at(0).dwLineID;
+  })) << "the pipe's VOLUME control";
+  CommandOutput(DefaultSource() == "pipe" ? "pactl set-default-source virt.monitor" : "pactl set-default-source pipe");
+  EXPECT_TRUE(log.WaitFor([&](const MixerNoticeLog::Notice& notice) {
+    return notice.message == MM_MIXM_CONTROL_CHANGE && notice.id == destination.dwLineID;
+  })) << "the MUX";
+  EXPECT_EQ(mixerClose(notified), MMSYSERR_NOERROR);
 }
 
 TEST_F(PulseMixerFunctionsTest, ReadsAndSetsEachChannel) {

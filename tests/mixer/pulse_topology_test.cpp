@@ -182,3 +182,23 @@ TEST(PulseMixerVolume, ReadsEachChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change the server reports for a source names its lines by these ids.
+TEST(PulseMixerTopology, TheLineIdsOfASourceAreThoseOfItsLinesAndTheMuxIsTheDestinations) {
+  const PulseServerReading reading = Reading();
+  std::map<std::uint32_t, PulseLineTarget> targets;
+  const MixerTopology topology = BuildPulseMixerTopology(reading, targets);
+  for (const PulseSourceReading& source : reading.sources) {
+    std::set<std::uint32_t> lines;
+    for (const auto& [lineId, target] : targets)
+      if (target.sourceIndex == source.index) lines.insert(lineId);
+    const std::vector<std::uint32_t> ids = PulseLineIdsOf(source);
+    EXPECT_EQ(std::set<std::uint32_t>(ids.begin(), ids.end()), lines) << source.name;
+    EXPECT_EQ(ids.size(), std::max<std::size_t>(1, source.ports.size())) << source.name;
+  }
+  EXPECT_EQ(PulseDestinationLineId(), topology.destinations.at(0).lineId);
+}
+
+}  // namespace

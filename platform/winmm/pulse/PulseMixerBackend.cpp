@@ -93,6 +93,15 @@ class PulseMixerDevice : public MixerDevice {
  public:
   explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) { Adopt(std::move(connection)); }
 
+  void ReportChanges(MixerChangeSink& sink) override {
+    if (!m_connection) {
+      m_changes = &sink;
+      return;
+    }
+    PulseConnection::Lock lock(*m_connection);
+    m_changes = &sink;
+  }
+
   MMRESULT Read(MixerTopology& topology, std::optional<DWORD> valueControl) override {
     if (!EnsureConnected()) return MMSYSERR_NODRIVER;
     PulseServerReading reading;
@@ -195,8 +204,27 @@ class PulseMixerDevice : public MixerDevice {
     return false;
   }
 
-  static void OnChange(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
-    static_cast<PulseMixerDevice*>(self)->m_changed = true;
+  static void OnChange(pa_context*, pa_subscription_event_type_t event, std::uint32_t index, void* self) {
+    auto* device = static_cast<PulseMixerDevice*>(self);
+    device->m_changed = true;
+    if (device->m_changes != nullptr) device->ReportLocked(event, index);
+  }
+
+  // A source's change may be its volume, so each of its lines' VOLUME
+  // controls is reported; a source that comes or goes changes the lines; a
+  // change of the server's may be its default source, which the MUX shows.
+  void ReportLocked(pa_subscription_event_type_t event, std::uint32_t index) {
+    const unsigned facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const unsigned kind = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+      m_changes->Changed(MM_MIXM_CONTROL_CHANGE, PulseDestinationLineId());
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE) {
+      m_changes->Changed(MM_MIXM_LINE_CHANGE, PulseDestinationLineId());
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+      for (const PulseSourceReading& source : m_sources)
+        if (source.index == index)
+          for (std::uint32_t id : PulseLineIdsOf(source)) m_changes->Changed(MM_MIXM_CONTROL_CHANGE, id);
+    }
   }
 
   // Takes a fresh connection over and asks it for change reports. Without
@@ -234,6 +262,8 @@ class PulseMixerDevice : public MixerDevice {
 
   // Written by the loop thread under the connection's lock.
   bool m_changed = true;
+  // Set once, under the connection's lock; read by the loop thread.
+  MixerChangeSink* m_changes = nullptr;
   std::vector<PulseSourceReading> m_sources;
   // Where each line of the last reading leads; sets use the reading of
   // their own call.

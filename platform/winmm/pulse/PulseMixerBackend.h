@@ -8,7 +8,9 @@
 // sources is kept until the server reports a change (see
 // PulseMixerBackend.cpp). A device whose server went away reconnects on
 // its next call. Each call waits at most PulseConnection::kDefaultTimeout
-// for the server.
+// for the server. The server's change reports are what a device reports as
+// its changes: a source's (its lines' VOLUME controls), a source that comes
+// or goes (the lines), the server's (the MUX).
 //
 // Threads: as MixerBackend.h.
 #pragma once

@@ -83,6 +83,15 @@ std::uint32_t PulseLineId(std::uint32_t sourceIndex, std::uint32_t portSlot) {
   return ((sourceIndex + 1) << 8) | (portSlot & 0xFF);
 }
 
+std::vector<std::uint32_t> PulseLineIdsOf(const PulseSourceReading& source) {
+  if (source.isMonitor || source.ports.empty()) return {PulseLineId(source.index, 0)};
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t p = 0; p < source.ports.size(); ++p) ids.push_back(PulseLineId(source.index, p + 1));
+  return ids;
+}
+
+std::uint32_t PulseDestinationLineId() { return kDestinationLineId; }
+
 MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
                                       std::map<std::uint32_t, PulseLineTarget>& targets) {
   targets.clear();

@@ -54,6 +54,11 @@ struct PulseLineTarget {
 // The line id of a line: the source's index and the port's place, so that
 // it stays the same from one reading to the next.
 std::uint32_t PulseLineId(std::uint32_t sourceIndex, std::uint32_t portSlot);
+// The ids of the lines a source gives (one per port, or one for the source),
+// which are also the ids of their VOLUME controls.
+std::vector<std::uint32_t> PulseLineIdsOf(const PulseSourceReading& source);
+// The wave-in destination's line id, which is also the id of its MUX.
+std::uint32_t PulseDestinationLineId();
 
 // The mixer device for one reading; `targets` receives each line's target.
 MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,

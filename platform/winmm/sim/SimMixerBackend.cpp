@@ -7,6 +7,14 @@
 class SimMixerBackend::Device : public MixerDevice {
  public:
   explicit Device(SimMixerBackend& backend) : m_backend(backend) {}
+  ~Device() override {
+    if (m_changes != nullptr) m_backend.Unregister(m_changes);
+  }
+
+  void ReportChanges(MixerChangeSink& sink) override {
+    m_changes = &sink;
+    m_backend.Register(&sink);
+  }
 
   MMRESULT Read(MixerTopology& topology, std::optional<DWORD>) override {
     topology = m_backend.Topology();
@@ -19,6 +27,7 @@ class SimMixerBackend::Device : public MixerDevice {
       for (MixerSourceLineState& source : destination.sources)
         if (source.lineId == line.lineId) {
           source.volume = volume;
+          m_backend.ReportLocked(lock, MM_MIXM_CONTROL_CHANGE, line.lineId);
           return MMSYSERR_NOERROR;
         }
     return MIXERR_INVALLINE;
@@ -29,6 +38,7 @@ class SimMixerBackend::Device : public MixerDevice {
     for (MixerDestinationState& own : m_backend.m_topology.destinations)
       if (own.lineId == destination.lineId) {
         own.selected = selected;
+        m_backend.ReportLocked(lock, MM_MIXM_CONTROL_CHANGE, destination.lineId);
         return MMSYSERR_NOERROR;
       }
     return MIXERR_INVALCONTROL;
@@ -37,6 +47,7 @@ class SimMixerBackend::Device : public MixerDevice {
  private:
   // The backend outlives its devices: an open handle holds both.
   SimMixerBackend& m_backend;
+  MixerChangeSink* m_changes = nullptr;
 };
 
 SimMixerBackend::SimMixerBackend(MixerTopology topology) : m_topology(std::move(topology)) {}
@@ -49,6 +60,25 @@ void SimMixerBackend::SetDeviceCount(UINT count) {
 void SimMixerBackend::SetTopology(MixerTopology topology) {
   std::lock_guard lock(m_mutex);
   m_topology = std::move(topology);
+}
+
+void SimMixerBackend::ReportChange(UINT message, DWORD id) {
+  std::lock_guard lock(m_mutex);
+  ReportLocked(lock, message, id);
+}
+
+void SimMixerBackend::ReportLocked(const std::lock_guard<std::mutex>&, UINT message, DWORD id) {
+  for (MixerChangeSink* sink : m_sinks) sink->Changed(message, id);
+}
+
+void SimMixerBackend::Register(MixerChangeSink* sink) {
+  std::lock_guard lock(m_mutex);
+  m_sinks.push_back(sink);
+}
+
+void SimMixerBackend::Unregister(MixerChangeSink* sink) {
+  std::lock_guard lock(m_mutex);
+  m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), sink), m_sinks.end());
 }
 
 MixerTopology SimMixerBackend::Topology() const {

@@ -3,7 +3,10 @@
 // reach every failure path and show which calls were made and which not.
 //
 // Sets change the scripted state as a device would, so a later read sees
-// them. Threads: every method may be called from any thread.
+// them, and report the change (MM_MIXM_CONTROL_CHANGE for the control) to
+// every open device that reports changes, as ReportChange does for a change
+// a test makes "in another program". Threads: every method may be called
+// from any thread.
 #pragma once
 
 #include "platform/winmm/MixerBackend.h"
@@ -32,6 +35,8 @@ class SimMixerBackend : public MixerBackend {
   void SetDeviceCount(UINT count);
   void SetTopology(MixerTopology topology);
   MixerTopology Topology() const;
+  // Tells every open device that reports changes of `message` for `id`.
+  void ReportChange(UINT message, DWORD id);
 
   void Fail(MixerFailure failure);
   void ClearFailures();
@@ -48,7 +53,14 @@ class SimMixerBackend : public MixerBackend {
  private:
   class Device;
 
+  void Register(MixerChangeSink* sink);
+  void Unregister(MixerChangeSink* sink);
+  void ReportLocked(const std::lock_guard<std::mutex>& lock, UINT message, DWORD id);
+
   mutable std::mutex m_mutex;
+  // Where the open devices report; sinks never block, so they are told with
+  // m_mutex held.
+  std::vector<MixerChangeSink*> m_sinks;
   UINT m_deviceCount = 1;
   MixerTopology m_topology;
   std::vector<MixerFailure> m_failures;
