@@ -36,7 +36,9 @@ bool WaveRecord::StopRecording() { return m_capture.ResetDevice(); }
 
 bool WaveRecord::SetFormat(std::int32_t channels, std::int32_t samplesPerSec, std::int32_t bitsPerSample) {
   bool channelsOk = channels == 1 || channels == 2;
-  bool rateOk = samplesPerSec == 8000 || samplesPerSec == 11025 || samplesPerSec == 22050 || samplesPerSec == 44100;
+  // 48000 Hz is the native rate of most hardware and of PipeWire.
+  bool rateOk = samplesPerSec == 8000 || samplesPerSec == 11025 || samplesPerSec == 22050 || samplesPerSec == 44100 ||
+                samplesPerSec == 48000;
   bool bitsOk = bitsPerSample == 8 || bitsPerSample == 16;
   if (!channelsOk || !rateOk || !bitsOk) return false;
   m_channels = channels;

@@ -33,8 +33,8 @@ class WaveRecord {
   // Every buffer comes back with what it holds; the device stays open.
   bool StopRecording();
 
-  // Channels 1 or 2, 8000, 11025, 22050 or 44100 Hz, 8 or 16 bits: stored
-  // for the next StartRecording (true). Anything else: nothing stored.
+  // Channels 1 or 2, 8000, 11025, 22050, 44100 or 48000 Hz, 8 or 16 bits:
+  // stored for the next StartRecording (true). Anything else: nothing stored.
   bool SetFormat(std::int32_t channels, std::int32_t samplesPerSec, std::int32_t bitsPerSample);
   // Writes each field of the triple whose pointer is not null. Always true.
   bool GetFormat(std::int32_t* channels, std::int32_t* samplesPerSec, std::int32_t* bitsPerSample) const;

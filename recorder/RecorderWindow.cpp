@@ -155,7 +155,8 @@ void RecorderWindow::BuildControls() {
                         {{QStringLiteral("8000HZ"), 8000},
                          {QStringLiteral("11025HZ"), 11025},
                          {QStringLiteral("22050HZ"), 22050},
-                         {QStringLiteral("44100HZ"), 44100}},
+                         {QStringLiteral("44100HZ"), 44100},
+                         {QStringLiteral("48000HZ"), 48000}},
                         223, 15, 112, 20);
   标签3 = Label(box, u"标签3", QStringLiteral("采样大小:"), 343, 15, 56, 24);
   采样大小_组合框 = Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 399,
