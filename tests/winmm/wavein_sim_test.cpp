@@ -356,6 +356,31 @@ TEST_F(SimWaveIn, AnObserverHearsWhatTheBuffersGotWhatWasLostAndTheLoss) {
   for (HWAVEIN open : {device, unobserved}) EXPECT_EQ(waveInClose(open), MMSYSERR_NOERROR);
 }
 
+TEST_F(SimWaveIn, AnOverrunLosesItsFramesAndTheSignalGoesOnAfterThem) {
+  auto observer = std::make_shared<ObserverLog>();
+  HWAVEIN device;
+  {
+    WaveInObserverScope scope(observer);
+    device = Open(stereo16);
+  }
+  CaptureBuffer a(400), b(400);
+  Queue(device, a);
+  sim->OverrunAll(30);
+  EXPECT_EQ(observer->LostBytes(), 0u) << "a stopped device loses nothing";
+  ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+  sim->AdvanceFrames(40);
+  sim->OverrunAll(30);
+  Queue(device, b);
+  sim->AdvanceFrames(100);
+  EXPECT_EQ(observer->LostBytes(), 30u * 4);
+  std::vector<std::uint32_t> expected(140);
+  std::iota(expected.begin(), expected.begin() + 40, 0u);
+  std::iota(expected.begin() + 40, expected.end(), 70u);
+  EXPECT_EQ(FrameNumbers(observer->Captured(), 4), expected);
+  waveInReset(device);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+}
+
 TEST_F(SimWaveIn, TheInnermostObserverScopeCounts) {
   auto outer = std::make_shared<ObserverLog>();
   auto inner = std::make_shared<ObserverLog>();

@@ -53,6 +53,11 @@ void SimWaveInBackend::ReturnNextBufferAt(DWORD bytes) {
   m_cutAt = bytes == kEmpty ? 0 : bytes;
 }
 
+void SimWaveInBackend::OverrunAll(std::uint64_t frames) {
+  std::lock_guard registry(m_registryMutex);
+  for (SimWaveInStream* stream : m_streams) stream->Overrun(frames);
+}
+
 void SimWaveInBackend::DisconnectAll() {
   std::lock_guard registry(m_registryMutex);
   for (SimWaveInStream* stream : m_streams) stream->Disconnect();

@@ -63,6 +63,10 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
   void ReturnNextBufferAt(DWORD bytes);
   // Every open device loses its stream, as when the server goes away.
   void DisconnectAll();
+  // Every started device lets `frames` frames go by uncaptured, as one whose
+  // buffers were all out for that long: they are lost, and the signal goes
+  // on after them.
+  void OverrunAll(std::uint64_t frames);
 
   // Observations.
   UINT OpenDeviceCount() const;

@@ -76,6 +76,13 @@ void SimWaveInStream::Disconnect() {
   m_wake.notify_all();
 }
 
+void SimWaveInStream::Overrun(std::uint64_t frames) {
+  std::unique_lock lock = LockControl();
+  if (!m_started || m_disconnected) return;
+  DropLocked(frames * m_format.nBlockAlign);
+  m_streamBytes += frames * m_format.nBlockAlign;
+}
+
 void SimWaveInStream::GenerateLocked(std::size_t bytes) {
   const WORD blockAlign = m_format.nBlockAlign;
   m_scratch.resize(bytes);

@@ -33,6 +33,8 @@ class SimWaveInStream final : public WaveInStream {
   void AdvanceMilliseconds(std::uint64_t milliseconds);
   // The stream is lost: the sink fails and Start is refused from now on.
   void Disconnect();
+  // If started, `frames` frames go by dropped.
+  void Overrun(std::uint64_t frames);
 
   const WAVEFORMATEX& Format() const { return m_format; }
   WaveInSink& Sink() { return m_sink; }
