@@ -54,11 +54,14 @@ bool IsNoMixer(HMIXER handle) {
   return handle == nullptr || static_cast<std::int32_t>(bits) < 0;
 }
 
-HMIXER OpenMixer() {
+HMIXER OpenMixer(MIXERCALLBACK callback, DWORD_PTR instance) {
   HMIXER handle = nullptr;
   const MixerFunctions& mixer = ActiveMixerFunctions();
   if (mixer.open == nullptr) return nullptr;
-  if (mixer.open(&handle, 0, 0, 0, 0) != MMSYSERR_NOERROR) return nullptr;
+  const DWORD flags = callback != nullptr ? CALLBACK_FUNCTION : 0;
+  if (mixer.open(&handle, 0, reinterpret_cast<DWORD_PTR>(callback), callback != nullptr ? instance : 0, flags) !=
+      MMSYSERR_NOERROR)
+    return nullptr;
   return handle;
 }
 
@@ -69,22 +72,28 @@ void CloseMixer(HMIXER& handle) {
   handle = nullptr;
 }
 
-std::optional<MIXERLINEA> FindSourceLine(HMIXER handle, int source) {
+std::optional<MIXERLINEA> FindWaveInDestination(HMIXER handle) {
   if (IsNoMixer(handle)) return std::nullopt;
   const MixerFunctions& mixer = ActiveMixerFunctions();
   if (mixer.getLineInfo == nullptr) return std::nullopt;
-
   MIXERLINEA destination{};
   destination.cbStruct = sizeof(MIXERLINEA);
   destination.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
   if (mixer.getLineInfo(AsObject(handle), &destination,
                         MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR)
     return std::nullopt;
+  return destination;
+}
 
-  for (DWORD s = 0; s < destination.cConnections; ++s) {
+std::optional<MIXERLINEA> FindSourceLine(HMIXER handle, int source) {
+  const std::optional<MIXERLINEA> destination = FindWaveInDestination(handle);
+  if (!destination) return std::nullopt;
+  const MixerFunctions& mixer = ActiveMixerFunctions();
+
+  for (DWORD s = 0; s < destination->cConnections; ++s) {
     MIXERLINEA line{};
     line.cbStruct = sizeof(MIXERLINEA);
-    line.dwDestination = destination.dwDestination;
+    line.dwDestination = destination->dwDestination;
     line.dwSource = s;
     // A failing source query ends the search, even if a later line matched.
     if (mixer.getLineInfo(AsObject(handle), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) !=

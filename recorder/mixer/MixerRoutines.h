@@ -19,11 +19,16 @@
 // True for a handle the routines treat as no mixer.
 bool IsNoMixer(HMIXER handle);
 
-// Opens mixer device 0 without notifications; 0 when none could be opened.
-HMIXER OpenMixer();
+// Opens mixer device 0; 0 when none could be opened. Without a callback it
+// sends no notifications; with one, `callback` hears of every change of the
+// mixer (platform/winmm/mixer.h), with `instance`, until CloseMixer.
+HMIXER OpenMixer(MIXERCALLBACK callback = nullptr, DWORD_PTR instance = 0);
 // Closes the handle and sets it to 0, so a second call does nothing.
 void CloseMixer(HMIXER& handle);
 
+// The wave-in destination line; nothing when the mixer has none or does not
+// answer.
+std::optional<MIXERLINEA> FindWaveInDestination(HMIXER handle);
 // The first source line of the wave-in destination whose class is `source`.
 std::optional<MIXERLINEA> FindSourceLine(HMIXER handle, int source);
 

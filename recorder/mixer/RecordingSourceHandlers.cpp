@@ -37,17 +37,61 @@ ItemAction ActionOf(RecordingSourceItem item) {
   return {nullptr, 0, 0};
 }
 
+bool IsItem(int selectedItem) {
+  return selectedItem >= static_cast<int>(RecordingSourceItem::Microphone) &&
+         selectedItem <= static_cast<int>(RecordingSourceItem::Default);
+}
+
+// A mixer that answers without a line of the class says the source is not
+// there; a mixer that does not answer says nothing.
+RecordingSourceState StateOfMissingSelection(HMIXER mixer, int source) {
+  if (FindWaveInDestination(mixer) && !FindSourceLine(mixer, source)) return RecordingSourceState::Missing;
+  return RecordingSourceState::Unknown;
+}
+
+RecordingSourceState Select(HMIXER mixer, RecordingSourceItem item) {
+  const int source = ActionOf(item).selectedSource;
+  const bool selected = SelectRecordingSource(mixer, source);
+  if (item == RecordingSourceItem::Default) return RecordingSourceState::SystemChoice;
+  if (selected) return RecordingSourceState::Available;
+  // The selector can refuse for other reasons (no MUX).
+  return StateOfMissingSelection(mixer, source);
+}
+
+// The source 滑块条2 controls by the caption of 标签5; 0 for none.
+int SliderSourceOfCaption(const std::string& caption) {
+  if (caption == kStereoMixVolumeCaption) return kSourceStereoMix;
+  if (caption == kLineInputVolumeCaption) return kSourceLineInput;
+  if (caption == kCdPlayerVolumeCaption) return kSourceCdPlayer;
+  if (caption == kMonoMixVolumeCaption) return kSourceMonoMix;
+  return 0;
+}
+
 }  // namespace
 
-void OnRecordingSourcePicked(HMIXER mixer, RecordingSourceControls& controls) {
-  if (controls.selectedItem < static_cast<int>(RecordingSourceItem::Microphone) ||
-      controls.selectedItem > static_cast<int>(RecordingSourceItem::Default))
-    return;
-  const ItemAction action = ActionOf(static_cast<RecordingSourceItem>(controls.selectedItem));
+RecordingSourceState OnRecordingSourcePicked(HMIXER mixer, RecordingSourceControls& controls) {
+  if (!IsItem(controls.selectedItem)) return RecordingSourceState::Unknown;
+  const auto item = static_cast<RecordingSourceItem>(controls.selectedItem);
+  const ItemAction action = ActionOf(item);
   if (action.caption != nullptr) controls.volumeCaption = action.caption;
   LoadSlider(mixer, controls.microphoneSlider, kSourceMicrophone);
   if (action.caption != nullptr) LoadSlider(mixer, controls.sourceSlider, action.sliderSource);
-  SelectRecordingSource(mixer, action.selectedSource);
+  return Select(mixer, item);
+}
+
+RecordingSourceState CheckPickedSource(HMIXER mixer, int pickedItem) {
+  if (!IsItem(pickedItem)) return RecordingSourceState::Unknown;
+  const auto item = static_cast<RecordingSourceItem>(pickedItem);
+  if (item == RecordingSourceItem::Default) return RecordingSourceState::SystemChoice;
+  const int source = ActionOf(item).selectedSource;
+  if (FindSourceLine(mixer, source)) return RecordingSourceState::Available;
+  return StateOfMissingSelection(mixer, source);
+}
+
+void OnMixerChanged(HMIXER mixer, RecordingSourceControls& controls) {
+  LoadSlider(mixer, controls.microphoneSlider, kSourceMicrophone);
+  if (const int source = SliderSourceOfCaption(controls.volumeCaption); source != 0)
+    LoadSlider(mixer, controls.sourceSlider, source);
 }
 
 void OnMicrophoneSliderMoved(HMIXER mixer, const RecordingSourceControls& controls) {

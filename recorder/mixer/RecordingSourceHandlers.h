@@ -5,13 +5,17 @@
 //   mixer and selects the recording source;
 // - the handlers of 滑块条1 (always the microphone) and 滑块条2 (the source
 //   that the caption of 标签5 names), which write the slider's position to
-//   the mixer as a volume.
+//   the mixer as a volume;
+// - the reload of both sliders when the mixer reports a change made
+//   elsewhere, and the check before a recording that the picked source is
+//   still there.
 //
 // Contract: the window's thread, one handler at a time. The window copies
 // its controls' values in, runs a handler and shows what the handler wrote;
 // showing a value written here must not run a slider handler again.
-// Failures are silent: a source whose volume cannot be read gets a slider
-// range of 0 to 0 at position 0.
+// Failures are silent, except a picked source that the mixer does not have:
+// a source whose volume cannot be read gets a slider range of 0 to 0 at
+// position 0.
 #pragma once
 
 #include "platform/winmm/mixer.h"
@@ -48,9 +52,23 @@ struct RecordingSourceControls {
   VolumeSlider sourceSlider;                       // 滑块条2
 };
 
+// What became of the recording source an item names.
+enum class RecordingSourceState {
+  Available,     // there (and, after a pick, the one that records)
+  SystemChoice,  // "默认": the source stays as the system has it
+  Missing,       // the mixer answers, but has no line of its class
+  Unknown,       // no item, no mixer, or one that could not select it
+};
+
 // The source handler. Reads selectedItem; writes volumeCaption and the
 // sliders' ranges and positions (each value read from the mixer afresh).
-void OnRecordingSourcePicked(HMIXER mixer, RecordingSourceControls& controls);
+RecordingSourceState OnRecordingSourcePicked(HMIXER mixer, RecordingSourceControls& controls);
+// Whether the source that item `pickedItem` names is still there; nothing
+// changes.
+RecordingSourceState CheckPickedSource(HMIXER mixer, int pickedItem);
+// The mixer changed: both sliders are loaded again, 滑块条1 with the
+// microphone, 滑块条2 with the source volumeCaption names.
+void OnMixerChanged(HMIXER mixer, RecordingSourceControls& controls);
 // 滑块条1 moved: the microphone's volume from microphoneSlider.position.
 void OnMicrophoneSliderMoved(HMIXER mixer, const RecordingSourceControls& controls);
 // 滑块条2 moved: the volume of the source named by volumeCaption from

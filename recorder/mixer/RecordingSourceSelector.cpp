@@ -14,19 +14,15 @@ bool SelectRecordingSource(HMIXER handle, int source) {
     return false;
   const auto object = reinterpret_cast<HMIXEROBJ>(handle);
 
-  MIXERLINEA destination{};
-  destination.cbStruct = sizeof(MIXERLINEA);
-  destination.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
-  if (mixer.getLineInfo(object, &destination, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) !=
-      MMSYSERR_NOERROR)
-    return false;
+  const std::optional<MIXERLINEA> destination = FindWaveInDestination(handle);
+  if (!destination) return false;
 
   // A destination whose selector is a MIXER control (several inputs at
   // once) has no MUX and so no single recording source to choose.
   MIXERCONTROLA selector{};
   MIXERLINECONTROLSA controls{};
   controls.cbStruct = sizeof(MIXERLINECONTROLSA);
-  controls.dwLineID = destination.dwLineID;
+  controls.dwLineID = destination->dwLineID;
   controls.dwControlType = MIXERCONTROL_CONTROLTYPE_MUX;
   controls.cControls = 1;
   controls.cbmxctrl = sizeof(MIXERCONTROLA);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -208,6 +211,37 @@ TEST_F(MixerRoutinesTest, OpensDeviceZeroWithoutNotifications) {
   EXPECT_EQ(calls[0].function, MixerFunction::Open);
   EXPECT_EQ(calls[0].flags, 0u);
   EXPECT_EQ(calls[0].subject, 0u);
+}
+
+void CountNotice(HMIXER, UINT, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+  ++*reinterpret_cast<std::atomic<int>*>(instance);
+}
+
+TEST_F(MixerRoutinesTest, OpensWithNoticesToACallbackUntilClosed) {
+  Install({Microphone()});
+  CloseMixer(m_handle);
+  m_backend->ClearCalls();
+  std::atomic<int> notices{0};
+  m_handle = OpenMixer(&CountNotice, reinterpret_cast<DWORD_PTR>(&notices));
+  ASSERT_NE(m_handle, nullptr);
+  EXPECT_EQ(m_backend->Calls().at(0).flags, CALLBACK_FUNCTION);
+  m_backend->ReportChange(MM_MIXM_CONTROL_CHANGE, kMicrophoneLine);
+  for (int i = 0; i < 500 && notices.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(notices.load(), 1);
+  CloseMixer(m_handle);
+  m_backend->ReportChange(MM_MIXM_CONTROL_CHANGE, kMicrophoneLine);
+  EXPECT_EQ(notices.load(), 1);
+}
+
+TEST_F(MixerRoutinesTest, FindsTheWaveInDestinationOrNothing) {
+  Install({Microphone()});
+  const std::optional<MIXERLINEA> destination = FindWaveInDestination(m_handle);
+  ASSERT_TRUE(destination.has_value());
+  EXPECT_EQ(destination->dwComponentType, MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+  EXPECT_EQ(destination->cConnections, 1u);
+  EXPECT_FALSE(FindWaveInDestination(nullptr).has_value());
+  m_backend->Fail({MixerFunction::GetLineInfo, std::nullopt, std::nullopt, MMSYSERR_ERROR});
+  EXPECT_FALSE(FindWaveInDestination(m_handle).has_value());
 }
 
 TEST_F(MixerRoutinesTest, AFunctionTheLayerDoesNotOfferFailsItsRoutines) {

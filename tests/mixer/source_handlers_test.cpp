@@ -141,6 +141,76 @@ TEST_F(RecordingSourceHandlersTest, NoMixerLeavesSlidersAtZero) {
   EXPECT_TRUE(m_backend->Calls().empty());
 }
 
+TEST_F(RecordingSourceHandlersTest, APickSaysWhetherItsSourceRecordsIsTheSystemsOrIsNotThere) {
+  std::vector<MixerSourceLineState> withoutCd = EveryLine();
+  withoutCd.erase(withoutCd.begin() + 2);
+  struct StateCase {
+    RecordingSourceItem item;
+    bool withCd;
+    RecordingSourceState state;
+  };
+  const StateCase cases[] = {
+      {RecordingSourceItem::Microphone, true, RecordingSourceState::Available},
+      {RecordingSourceItem::CdPlayer, true, RecordingSourceState::Available},
+      {RecordingSourceItem::CdPlayer, false, RecordingSourceState::Missing},
+      {RecordingSourceItem::Default, true, RecordingSourceState::SystemChoice},
+  };
+  for (const StateCase& c : cases) {
+    m_backend->SetTopology(SimWaveInMixer(c.withCd ? EveryLine() : withoutCd));
+    RecordingSourceControls controls;
+    controls.selectedItem = static_cast<int>(c.item);
+    EXPECT_EQ(OnRecordingSourcePicked(m_handle, controls), c.state) << static_cast<int>(c.item) << " " << c.withCd;
+    EXPECT_EQ(CheckPickedSource(m_handle, static_cast<int>(c.item)), c.state)
+        << static_cast<int>(c.item) << " " << c.withCd;
+  }
+}
+
+TEST_F(RecordingSourceHandlersTest, AMixerThatDoesNotAnswerOrCannotSelectSaysNothingOfTheSource) {
+  RecordingSourceControls controls;
+  controls.selectedItem = static_cast<int>(RecordingSourceItem::Microphone);
+  EXPECT_EQ(OnRecordingSourcePicked(nullptr, controls), RecordingSourceState::Unknown);
+  EXPECT_EQ(CheckPickedSource(nullptr, controls.selectedItem), RecordingSourceState::Unknown);
+  m_backend->Fail({MixerFunction::GetLineInfo, MIXER_GETLINEINFOF_COMPONENTTYPE, std::nullopt, MMSYSERR_ERROR});
+  EXPECT_EQ(OnRecordingSourcePicked(m_handle, controls), RecordingSourceState::Unknown);
+  EXPECT_EQ(CheckPickedSource(m_handle, controls.selectedItem), RecordingSourceState::Unknown);
+  m_backend->ClearFailures();
+  // A selector of several inputs at once selects no one source; the line is there.
+  m_backend->SetTopology(SimWaveInMixer(EveryLine(), MixerSelectorType::Mixer));
+  EXPECT_EQ(OnRecordingSourcePicked(m_handle, controls), RecordingSourceState::Unknown);
+  EXPECT_EQ(CheckPickedSource(m_handle, controls.selectedItem), RecordingSourceState::Available);
+  EXPECT_EQ(CheckPickedSource(m_handle, -1), RecordingSourceState::Unknown);
+}
+
+TEST_F(RecordingSourceHandlersTest, TheCheckOfAPickChangesNothing) {
+  CheckPickedSource(m_handle, static_cast<int>(RecordingSourceItem::Microphone));
+  EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
+  EXPECT_EQ(SelectedLine(), kOtherAnalogLine);
+}
+
+TEST_F(RecordingSourceHandlersTest, AChangeElsewhereReloadsBothSlidersAndWritesNothing) {
+  struct ReloadCase {
+    const char* caption;
+    int sourcePosition;  // -1: left alone
+  };
+  const ReloadCase cases[] = {
+      {kStereoMixVolumeCaption, 30}, {kMonoMixVolumeCaption, 10}, {kCdPlayerVolumeCaption, 20},
+      {kLineInputVolumeCaption, 40}, {"something else", -1},
+  };
+  for (const ReloadCase& c : cases) {
+    RecordingSourceControls controls;
+    controls.volumeCaption = c.caption;
+    controls.microphoneSlider = {1, 2, 3};
+    controls.sourceSlider = {1, 2, 3};
+    OnMixerChanged(m_handle, controls);
+    EXPECT_EQ(controls.volumeCaption, c.caption);
+    EXPECT_EQ(controls.microphoneSlider.position, 155) << c.caption;
+    EXPECT_EQ(controls.microphoneSlider.maximum, 255) << c.caption;
+    EXPECT_EQ(controls.sourceSlider.position, c.sourcePosition < 0 ? 3 : c.sourcePosition) << c.caption;
+  }
+  EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
+  EXPECT_EQ(SelectedLine(), kOtherAnalogLine);
+}
+
 TEST_F(RecordingSourceHandlersTest, TheMicrophoneSliderSetsTheMicrophone) {
   RecordingSourceControls controls;
   controls.volumeCaption = kStereoMixVolumeCaption;
