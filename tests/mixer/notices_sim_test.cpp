@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -90,23 +91,30 @@ TEST_F(MixerNoticesTest, AChangeReportedAgainBeforeItsDeliveryIsDeliveredOnce) {
 
 TEST_F(MixerNoticesTest, TheCallbackMayUseTheMixerButNotCloseIt) {
   HMIXER handle = nullptr;
-  std::vector<MMRESULT> inside;
-  std::thread::id callbackThread;
+  struct Inside {
+    std::thread::id thread;
+    std::vector<MMRESULT> results;
+  };
+  std::promise<Inside> done;
   m_log.CallInside([&](HMIXER named) {
-    callbackThread = std::this_thread::get_id();
+    Inside inside{std::this_thread::get_id(), {}};
     MIXERLINEA destination{};
     destination.cbStruct = sizeof destination;
     destination.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
-    inside.push_back(mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(named), &destination,
-                                       MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE));
-    inside.push_back(mixerClose(named));
+    inside.results.push_back(mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(named), &destination,
+                                               MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE));
+    inside.results.push_back(mixerClose(named));
+    done.set_value(inside);
   });
   ASSERT_EQ(OpenWithCallback(handle), MMSYSERR_NOERROR);
   ASSERT_EQ(SetVolume(handle, kMicrophone, 500), MMSYSERR_NOERROR);
-  ASSERT_TRUE(m_log.WaitForCount(1));
+  std::future<Inside> inside = done.get_future();
+  ASSERT_EQ(inside.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const Inside seen = inside.get();
+  EXPECT_EQ(seen.results, (std::vector<MMRESULT>{MMSYSERR_NOERROR, MMSYSERR_HANDLEBUSY}));
+  EXPECT_NE(seen.thread, std::this_thread::get_id());
+  m_log.CallInside(nullptr);
   EXPECT_EQ(mixerClose(handle), MMSYSERR_NOERROR);
-  EXPECT_EQ(inside, (std::vector<MMRESULT>{MMSYSERR_NOERROR, MMSYSERR_HANDLEBUSY}));
-  EXPECT_NE(callbackThread, std::this_thread::get_id());
 }
 
 TEST_F(MixerNoticesTest, NothingIsHeardAfterMixerClose) {
