@@ -48,7 +48,7 @@ int main() {
   WaveInForm probe;
   WaveRecord record;
   record.SetFormat(2, 44100, 16);
-  if (!probe.OpenMonitor() || !record.StartRecording()) {
+  if (!probe.OpenMonitor() || !probe.ResumeMonitor() || !record.StartRecording()) {
     std::fprintf(stderr, "the components cannot record\n");
     return 1;
   }

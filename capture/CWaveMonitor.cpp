@@ -39,8 +39,17 @@ void CWaveMonitor::OpenMonitorDevice() {
   if (waveInPrepareHeader(device, &m_header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
       LoadFlags(m_header) != WHDR_PREPARED)
     return;
-  if (waveInAddBuffer(device, &m_header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
-  waveInStart(device);
+  waveInAddBuffer(device, &m_header, sizeof(WAVEHDR));
+}
+
+bool CWaveMonitor::ResumeMonitorDevice() {
+  const HWAVEIN device = m_device.load();
+  return device != nullptr && waveInStart(device) == MMSYSERR_NOERROR;
+}
+
+bool CWaveMonitor::PauseMonitorDevice() {
+  const HWAVEIN device = m_device.load();
+  return device != nullptr && waveInStop(device) == MMSYSERR_NOERROR;
 }
 
 void CWaveMonitor::RunMonitorThread(HANDLE event) {
@@ -62,9 +71,9 @@ void CWaveMonitor::RequeueMonitorBuffer(HWAVEIN device) {
   m_header.lpData = reinterpret_cast<LPSTR>(m_samples.data());
   m_header.dwBufferLength = kBlockBytes;
   StoreFlags(m_header, 0);
+  // Queued only: whether the device captures is the owner's to say.
   waveInPrepareHeader(device, &m_header, sizeof(WAVEHDR));
   waveInAddBuffer(device, &m_header, sizeof(WAVEHDR));
-  waveInStart(device);
   if (m_blockNotice) m_blockNotice();
 }
 

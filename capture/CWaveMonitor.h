@@ -1,6 +1,9 @@
 // Keeps the latest 2048 samples of wave-input device 0 (mono, 11025 Hz,
 // 16 bits) for a live waveform. A monitor thread of its own hands the one
 // capture buffer back to the device each time the device has filled it.
+// The device captures only between ResumeMonitorDevice and
+// PauseMonitorDevice: a waveform nobody looks at costs nothing, and an idle
+// window does not keep the desktop's microphone-in-use indicator on.
 //
 // Threads: the owner calls every operation from one thread. The monitor
 // thread has ended before CloseMonitorDevice returns.
@@ -29,9 +32,14 @@ class CWaveMonitor {
   CWaveMonitor(const CWaveMonitor&) = delete;
   CWaveMonitor& operator=(const CWaveMonitor&) = delete;
 
-  // Closes any running monitor, then opens device 0 and starts it. Leaves
-  // the monitor closed when there is no device or it cannot be opened.
+  // Closes any running monitor, then opens device 0 and queues the block,
+  // the device stopped. Leaves the monitor closed when there is no device or
+  // it cannot be opened.
   void OpenMonitorDevice();
+  // Starts and stops the open device's capture; false when no device is
+  // open or it refused.
+  bool ResumeMonitorDevice();
+  bool PauseMonitorDevice();
   void CloseMonitorDevice();
   bool IsOpen() const { return m_device.load() != nullptr; }
   // Sample `index` (0-based) of the block as of the latest fill; the caller

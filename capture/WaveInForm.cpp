@@ -9,6 +9,10 @@ bool WaveInForm::OpenMonitor() {
 
 bool WaveInForm::IsMonitorOpen() const { return m_monitor.IsOpen(); }
 
+bool WaveInForm::ResumeMonitor() { return m_monitor.ResumeMonitorDevice(); }
+
+bool WaveInForm::PauseMonitor() { return m_monitor.PauseMonitorDevice(); }
+
 bool WaveInForm::CloseMonitor() {
   m_monitor.CloseMonitorDevice();
   return true;

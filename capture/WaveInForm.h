@@ -1,5 +1,7 @@
-// The waveform component "录音音波": runs device 0 on its own, beside any
-// recording, and keeps its latest 2048 samples for the live waveform.
+// The waveform component "录音音波": opens device 0 on its own, beside any
+// recording, and keeps its latest 2048 samples for the live waveform. The
+// device captures only between ResumeMonitor and PauseMonitor (see
+// CWaveMonitor.h).
 //
 // Threads: every operation is called from one thread, the window's.
 // Blocking: OpenMonitor and CloseMonitor wait for the device and the
@@ -17,9 +19,13 @@ class WaveInForm {
   WaveInForm(const WaveInForm&) = delete;
   WaveInForm& operator=(const WaveInForm&) = delete;
 
-  // True when a device was opened.
+  // True when a device was opened. It does not capture until ResumeMonitor.
   bool OpenMonitor();
   bool IsMonitorOpen() const;
+  // Starts and stops the open device's capture; false when the probe is
+  // closed or the device refused.
+  bool ResumeMonitor();
+  bool PauseMonitor();
   // Always true.
   bool CloseMonitor();
   // 2048, in every state.

@@ -29,4 +29,14 @@ QString Position(std::int32_t bytes) {
   return QStringLiteral("位置:\r\n") + QString::number(bytes) + QStringLiteral("/字节");
 }
 
+QString LostAudio(std::uint64_t bytes, std::int64_t bytesPerSecond) {
+  // Tenths of a second, rounded half away from zero: 2n + d over 2d.
+  const auto perSecond = static_cast<std::uint64_t>(bytesPerSecond);
+  std::uint64_t tenths = (2 * bytes * 10 + perSecond) / (2 * perSecond);
+  if (bytes > 0 && tenths == 0) tenths = 1;
+  QString seconds = QString::number(tenths / 10);
+  if (tenths % 10 != 0) seconds += QLatin1Char('.') + QString::number(tenths % 10);
+  return QStringLiteral("丢失 ") + seconds + QStringLiteral(" 秒音频");
+}
+
 }  // namespace DisplayText

@@ -27,4 +27,10 @@ QString ElapsedSeconds(std::int32_t bytes, std::int64_t bytesPerSecond);
 // "位置:", CR LF, the byte count, "/字节".
 QString Position(std::int32_t bytes);
 
+// "丢失 0.4 秒音频": the seconds of `bytes` at `bytesPerSecond`, to a tenth,
+// halves away from zero, never below 0.1 for a loss of any length, and
+// without a trailing zero or point ("丢失 1 秒音频"). bytesPerSecond must be
+// positive.
+QString LostAudio(std::uint64_t bytes, std::int64_t bytesPerSecond);
+
 }  // namespace DisplayText

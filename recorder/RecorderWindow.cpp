@@ -1,7 +1,9 @@
 #include "recorder/RecorderWindow.h"
 
+#include "platform/winmm/WaveInObserver.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
+#include "recorder/LevelMeter.h"
 #include "recorder/LineChart.h"
 #include "recorder/mixer/MixerRoutines.h"
 #include "wave/CFileError.h"
@@ -29,6 +31,8 @@ constexpr int kStatusBarTop = 249;
 constexpr int kStatusBarHeight = 22;
 constexpr int kAuthorPanelWidth = 200;
 constexpr int kWebPanelWidth = 500;
+// The level meter covers the end of the web panel, right of its text.
+constexpr int kMeterLeft = 400;
 // The designed sizes hold text of the system's 12-pixel dialog font.
 constexpr int kFontPixels = 12;
 // The byte position's two lines share one 24-pixel row.
@@ -36,6 +40,10 @@ constexpr int kPositionFontPixels = 11;
 
 const QString kRecordingStatus = QStringLiteral("正在录制...");
 const QString kDoneStatus = QStringLiteral("完成录制...");
+const QString kNotStartedStatus = QStringLiteral("无法开始录音");
+const QString kInterruptedStatus = QStringLiteral("录音已中断");
+const QString kSourceMissingStatus = QStringLiteral("所选录音源不可用");
+const QString kPausedStatus = QStringLiteral("已暂停");
 const QString kSaveFilter = QStringLiteral("声音文件（*.wav)|*.wav");
 const QString kSaveExtension = QStringLiteral(".wav");
 
@@ -120,7 +128,9 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog, QWidget* 
       时间时钟([this] { OnTimeTick(); }),
       波形时钟([this] { OnWaveformTick(); }, WindowTimer::Pacing::OnWake),
       拖延时钟([this] { OnDelayTick(); }),
-      通用对话框(std::move(dialog)) {
+      通用对话框(std::move(dialog)),
+      m_mixerChanges(this, [this] { OnMixerChanged(); }),
+      m_reconnect([this] { return TryReconnect(); }) {
   setObjectName(QStringLiteral("窗口"));
   BuildControls();
   StartUp();
@@ -128,8 +138,10 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog, QWidget* 
 
 RecorderWindow::~RecorderWindow() {
   // Window end: both closes do nothing when the close request already ran.
-  // A recording that was not saved is lost here.
+  // A recording that was not saved is lost here. After CloseMixer no mixer
+  // change arrives, after Detach no device failure.
   CloseMixer(m_mixer);
+  EndWatching();
   录音音波控件.CloseMonitor();
   QCoreApplication::quit();
 }
@@ -202,6 +214,7 @@ void RecorderWindow::BuildControls() {
   panel(u"作者_面板", QStringLiteral("作者:") + DisplayText::kAuthor, 0, kAuthorPanelWidth);
   panel(u"网站_面板", QStringLiteral("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2,
         kWebPanelWidth);
+  电平表 = Place(new LevelMeter(状态条), u"电平表", kMeterLeft, 3, kClientWidth - kMeterLeft - 2, kStatusBarHeight - 4);
 
   // Only a pick by the user runs a combo box's handler (activated), never the
   // program's own selection; the delay box reports every change, also the
@@ -228,12 +241,14 @@ void RecorderWindow::StartUp() {
   // classic style to switch away from.
   setWindowTitle(DisplayText::StartCaption());
   曲线图控件1->SetCaptionColor(曲线图控件1->BackgroundColor());
-  m_mixer = OpenMixer();
+  // With notices, so that the sliders follow changes made elsewhere.
+  m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
   // The chart changes only when the probe has a new block, a few times a
   // second: the waveform timer ticks then instead of polling every 10 ms.
   // The probe's thread has ended before the window's timers go.
   录音音波控件.SetNewBlockNotice([this] { 波形时钟.Wake(); });
-  录音音波控件.OpenMonitor();
+  // A server that starts after the window is found by the retries.
+  if (!OpenProbe()) m_reconnect.Start();
   m_sampleCount = 录音音波控件.GetSampleCount();
   曲线图控件1->SetPointCount(m_sampleCount);
 
@@ -268,35 +283,68 @@ void RecorderWindow::OnChannelPicked() {
 
 void RecorderWindow::OnFormatPicked() { SetFormatFromBoxes(); }
 
-void RecorderWindow::StartRecordingNow() {
-  if (!录音控件.StartRecording()) ShowStatus(QStringLiteral("无法开始录音"));
+bool RecorderWindow::StartRecordingNow() {
+  // A server that came after the window, or back, before the retries found it.
+  if (!录音音波控件.IsMonitorOpen() && TryReconnect()) m_reconnect.Stop();
+  // The source last picked, or nothing: never another input in its place.
+  if (CheckPickedSource(m_mixer, m_pickedItem) == RecordingSourceState::Missing) {
+    ShowStatus(kSourceMissingStatus);
+    return false;
+  }
+  auto watch = std::make_shared<DeviceWatch>(this, [this] { OnRecordingInterrupted(); });
+  bool started;
+  {
+    WaveInObserverScope observed(watch);
+    started = 录音控件.StartRecording();
+  }
+  if (!started) {
+    ShowStatus(kNotStartedStatus);
+    return false;
+  }
+  if (m_recordingWatch) m_recordingWatch->Detach();
+  m_recordingWatch = std::move(watch);
+  电平表->Clear();
   if (录音音波控件.IsMonitorOpen()) {
+    录音音波控件.ResumeMonitor();
     波形时钟.SetPeriod(kWaveformPeriodMs);
     时间时钟.SetPeriod(kTimePeriodMs);
   }
+  return true;
+}
+
+void RecorderWindow::SetRecordingButtonsEnabled(bool enabled) {
+  暂停_按钮->setEnabled(enabled);
+  继续_按钮->setEnabled(enabled);
+  停止_按钮->setEnabled(enabled);
 }
 
 void RecorderWindow::OnRecord() {
   // Only a positive count can run down to "0"; anything else starts at once
   // instead of counting into negative numbers with the box locked.
   if (LeadingInteger(延时_编辑框->text()) <= 0) {
-    StartRecordingNow();
+    // A recording that did not start leaves the buttons as they were.
+    if (!StartRecordingNow()) return;
   } else {
+    if (!拖延时钟.IsRunning()) {
+      m_buttonsBeforeCountdown = 停止_按钮->isEnabled();
+      m_formatBoxesBeforeCountdown = 声道_组合框->isEnabled();
+    }
     拖延时钟.SetPeriod(kDelayPeriodMs);
     延时_编辑框->setEnabled(false);
   }
-  暂停_按钮->setEnabled(true);
-  继续_按钮->setEnabled(true);
-  停止_按钮->setEnabled(true);
+  SetRecordingButtonsEnabled(true);
   SetFormatBoxesEnabled(false);
 }
 
 void RecorderWindow::OnDelayTick() {
   延时_编辑框->setText(QString::number(LeadingInteger(延时_编辑框->text()) - 1));
   if (延时_编辑框->text() != QLatin1String("0")) return;
-  StartRecordingNow();
+  const bool started = StartRecordingNow();
   延时_编辑框->setEnabled(true);
   拖延时钟.SetPeriod(0);
+  if (started) return;
+  SetRecordingButtonsEnabled(m_buttonsBeforeCountdown);
+  SetFormatBoxesEnabled(m_formatBoxesBeforeCountdown);
 }
 
 void RecorderWindow::OnDelayTextChanged() {
@@ -307,18 +355,23 @@ void RecorderWindow::OnPause() {
   录音控件.PauseRecording();
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
+  录音音波控件.PauseMonitor();
+  if (录音控件.IsRecording() && !(m_recordingWatch && m_recordingWatch->HasFailed())) ShowStatus(kPausedStatus);
 }
 
 void RecorderWindow::OnContinue() {
   录音控件.ResumeRecording();
   波形时钟.SetPeriod(kWaveformPeriodMs);
   时间时钟.SetPeriod(kTimePeriodMs);
+  // The waveform only runs beside a recording that does.
+  if (录音控件.IsRecording() && !(m_recordingWatch && m_recordingWatch->HasFailed())) 录音音波控件.ResumeMonitor();
 }
 
 void RecorderWindow::OnStop() {
   录音控件.StopRecording();
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
+  录音音波控件.PauseMonitor();
   if (const auto fileName = 通用对话框->Ask(this, kSaveFilter, kSaveExtension))
     SaveToChosenFile(*fileName);
   else
@@ -350,8 +403,52 @@ void RecorderWindow::OnTimeTick() {
   const std::int64_t bytesPerSecond = std::int64_t{samplesPerSec} * channels * bitsPerSample / 8;
   setWindowTitle(DisplayText::RecordingCaption(bytes, bytesPerSecond));
   if (!录音控件.IsRecording()) return;
-  if (提示标签->text() != kRecordingStatus) ShowStatus(kRecordingStatus);
+  ShowRecordingStatus();
   位置_标签->setText(DisplayText::Position(bytes));
+  if (m_recordingWatch) {
+    if (const std::optional<std::int32_t> peak = m_recordingWatch->TakePeak()) 电平表->ShowPeak(*peak);
+    电平表->ShowClippedSamples(m_recordingWatch->ClippedSamples());
+  }
+}
+
+void RecorderWindow::ShowRecordingStatus() {
+  QString status = kRecordingStatus;
+  if (m_recordingWatch && m_recordingWatch->HasFailed())
+    status = kInterruptedStatus;
+  else if (m_recordingWatch && m_recordingWatch->LostBytes() > 0)
+    status = DisplayText::LostAudio(m_recordingWatch->LostBytes(), m_recordingWatch->BytesPerSecond());
+  if (提示标签->text() != status) ShowStatus(status);
+}
+
+void RecorderWindow::OnRecordingInterrupted() {
+  // What was captured stays for the save; the display has nothing more to
+  // follow. The server may be gone: the probe goes on looking for it.
+  ShowStatus(kInterruptedStatus);
+  波形时钟.SetPeriod(0);
+  时间时钟.SetPeriod(0);
+  录音音波控件.PauseMonitor();
+}
+
+bool RecorderWindow::OpenProbe() {
+  if (m_probeWatch) m_probeWatch->Detach();
+  m_probeWatch = std::make_shared<DeviceWatch>(this, [this] { OnProbeLost(); });
+  WaveInObserverScope observed(m_probeWatch);
+  return 录音音波控件.OpenMonitor();
+}
+
+void RecorderWindow::OnProbeLost() {
+  // Its server went away; a reopened probe finds the next one.
+  录音音波控件.CloseMonitor();
+  m_reconnect.Start();
+}
+
+bool RecorderWindow::TryReconnect() {
+  if (!OpenProbe()) return false;
+  if (IsNoMixer(m_mixer)) m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
+  // The new server knows nothing of the user's pick.
+  ApplySourcePick();
+  if (波形时钟.IsRunning()) 录音音波控件.ResumeMonitor();
+  return true;
 }
 
 void RecorderWindow::OnWaveformTick() {
@@ -377,15 +474,33 @@ RecordingSourceControls RecorderWindow::SourceControls() const {
 void RecorderWindow::ShowSourceControls(const RecordingSourceControls& controls) {
   标签5->setText(QString::fromStdString(controls.volumeCaption));
   for (auto [slider, values] : {std::pair{滑块条1, controls.microphoneSlider}, std::pair{滑块条2, controls.sourceSlider}}) {
+    // The one the user holds is where the user puts it.
+    if (slider->isSliderDown()) continue;
     slider->setMaximum(values.maximum);
     slider->setMinimum(values.minimum);
     slider->setValue(values.position);
   }
 }
 
-void RecorderWindow::OnSourceItemPicked() {
+RecordingSourceState RecorderWindow::ApplySourcePick() {
   RecordingSourceControls controls = SourceControls();
-  OnRecordingSourcePicked(m_mixer, controls);
+  m_pickedItem = controls.selectedItem;
+  const RecordingSourceState state = OnRecordingSourcePicked(m_mixer, controls);
+  ShowSourceControls(controls);
+  return state;
+}
+
+void RecorderWindow::OnSourceItemPicked() {
+  const RecordingSourceState state = ApplySourcePick();
+  if (state == RecordingSourceState::Missing)
+    ShowStatus(kSourceMissingStatus);
+  else if (提示标签->text() == kSourceMissingStatus)
+    ShowStatus(QString());
+}
+
+void RecorderWindow::OnMixerChanged() {
+  RecordingSourceControls controls = SourceControls();
+  ::OnMixerChanged(m_mixer, controls);
   ShowSourceControls(controls);
 }
 
@@ -393,8 +508,15 @@ void RecorderWindow::OnMicrophoneVolumeMoved() { ::OnMicrophoneSliderMoved(m_mix
 
 void RecorderWindow::OnSourceVolumeMoved() { ::OnSourceSliderMoved(m_mixer, SourceControls()); }
 
+void RecorderWindow::EndWatching() {
+  for (const auto& watch : {m_recordingWatch, m_probeWatch})
+    if (watch) watch->Detach();
+  m_reconnect.Stop();
+}
+
 void RecorderWindow::closeEvent(QCloseEvent* event) {
   CloseMixer(m_mixer);
+  EndWatching();
   录音音波控件.CloseMonitor();
   event->accept();
 }

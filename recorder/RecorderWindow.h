@@ -1,17 +1,26 @@
 // RecorderWindow: the recorder's only window (form 窗口). It owns the
 // recorder component 录音控件, the waveform probe 录音音波控件, the mixer
 // handle and its three window timers, and runs every handler of the form.
+// Beyond the form, it watches the recording's device and the probe's
+// (DeviceWatch.h): the level meter 电平表 in the status bar, the sound lost,
+// a server or source that went away, which it then looks for again with a
+// back-off (BackOffRetry.h); and it follows the mixer's change reports with
+// its sliders (MixerChangeRelay.h).
 //
 // Thread: the GUI thread only; every handler runs there, one at a time. The
 // components' own threads never call into the window: the timers read their
-// state, and the probe's thread only wakes the waveform timer, whose tick
-// then runs on the GUI thread. Start-up runs in the constructor, the window-end steps in the
-// destructor. The save dialog is handed in, so a test can answer it.
+// state, the probe's thread only wakes the waveform timer, and the devices'
+// failures and the mixer's changes arrive as queued calls. Start-up runs in
+// the constructor, the window-end steps in the destructor. The save dialog is
+// handed in, so a test can answer it.
 #pragma once
 
 #include "capture/WaveInForm.h"
 #include "capture/WaveRecord.h"
 #include "platform/winmm/mixer.h"
+#include "recorder/BackOffRetry.h"
+#include "recorder/DeviceWatch.h"
+#include "recorder/MixerChangeRelay.h"
 #include "recorder/SaveFileDialog.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/WindowTimer.h"
@@ -28,6 +37,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QStatusBar;
+class LevelMeter;
 class LineChart;
 
 class RecorderWindow : public QWidget {
@@ -44,6 +54,8 @@ class RecorderWindow : public QWidget {
   WindowTimer& WaveformTimer() { return 波形时钟; }
   WindowTimer& DelayTimer() { return 拖延时钟; }
   HMIXER MixerHandle() const { return m_mixer; }
+  // Runs while the window looks for a sound server again.
+  const BackOffRetry& Reconnect() const { return m_reconnect; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,7 +82,21 @@ class RecorderWindow : public QWidget {
   RecordingSourceControls SourceControls() const;
   void ShowSourceControls(const RecordingSourceControls& controls);
 
-  void StartRecordingNow();
+  // False when the recording did not start; the status says why.
+  bool StartRecordingNow();
+  // Opens the probe, watched; true when it is open.
+  bool OpenProbe();
+  // The picked source's handler without its status, for a server found again.
+  RecordingSourceState ApplySourcePick();
+  void OnRecordingInterrupted();
+  void OnProbeLost();
+  // A try of m_reconnect: true once a server answers again.
+  bool TryReconnect();
+  void OnMixerChanged();
+  // No device failure and no retry reaches the window after it.
+  void EndWatching();
+  void ShowRecordingStatus();
+  void SetRecordingButtonsEnabled(bool enabled);
   void SaveToChosenFile(const QString& fileName);
   void SetFormatFromBoxes();
   void SetFormatBoxesEnabled(bool enabled);
@@ -85,6 +111,18 @@ class RecorderWindow : public QWidget {
 
   HMIXER m_mixer = nullptr;
   std::int32_t m_sampleCount = 0;  // N, the probe's block length
+  // Of the recording last started, and of the probe last opened; detached
+  // when replaced and at the end.
+  std::shared_ptr<DeviceWatch> m_recordingWatch;
+  std::shared_ptr<DeviceWatch> m_probeWatch;
+  MixerChangeRelay m_mixerChanges;
+  BackOffRetry m_reconnect;
+  // The item of 设备_组合框 whose source the handler last made the recording
+  // source (what the box shows can differ: the channel handler changes it).
+  int m_pickedItem = -1;
+  // What a countdown changed, for a recording that then fails to start.
+  bool m_buttonsBeforeCountdown = false;
+  bool m_formatBoxesBeforeCountdown = true;
 
   QGroupBox* 分组框1 = nullptr;
   QLabel* 标签1 = nullptr;
@@ -109,4 +147,5 @@ class RecorderWindow : public QWidget {
   QLabel* 位置_标签 = nullptr;
   QLabel* 提示标签 = nullptr;
   QStatusBar* 状态条 = nullptr;
+  LevelMeter* 电平表 = nullptr;
 };

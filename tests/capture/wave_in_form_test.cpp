@@ -64,6 +64,7 @@ TEST_F(Probe, SampleIndexRunsFromOneTo2048) {
 TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
   ASSERT_TRUE(form.OpenMonitor());
   EXPECT_TRUE(form.IsMonitorOpen());
+  ASSERT_TRUE(form.ResumeMonitor());
   ASSERT_EQ(device.sim->OpenFormats().size(), 1u);
   WAVEFORMATEX format = device.sim->OpenFormats()[0];
   EXPECT_EQ(format.nChannels, 1);
@@ -117,6 +118,7 @@ TEST_F(Probe, TellsOfEachNewBlockOnceItCanBeRead) {
     ++notices;
   });
   ASSERT_TRUE(form.OpenMonitor());
+  ASSERT_TRUE(form.ResumeMonitor());
   EXPECT_EQ(notices.load(), 0);
   // The block is queued again before the notice, so the next one can follow.
   for (int block = 1; block <= 3; ++block) {
@@ -133,6 +135,38 @@ TEST_F(Probe, TellsOfEachNewBlockOnceItCanBeRead) {
   device.sim->AdvanceFrames(4096);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(notices.load(), 3);
+}
+
+TEST_F(Probe, CapturesOnlyBetweenResumeAndPause) {
+  std::atomic<int> notices{0};
+  form.SetNewBlockNotice([&] { ++notices; });
+  EXPECT_FALSE(form.ResumeMonitor()) << "closed";
+  EXPECT_FALSE(form.PauseMonitor()) << "closed";
+  ASSERT_TRUE(form.OpenMonitor());
+  device.sim->AdvanceFrames(4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::int16_t last = -1;
+  ASSERT_TRUE(form.GetSample(last, 2048));
+  EXPECT_EQ(last, 0) << "an opened probe captures nothing yet";
+  EXPECT_EQ(notices.load(), 0);
+
+  ASSERT_TRUE(form.ResumeMonitor());
+  device.sim->AdvanceFrames(2048);
+  ASSERT_TRUE(Eventually([&] { return notices.load() == 1; }));
+  ASSERT_TRUE(form.GetSample(last, 2048));
+  EXPECT_EQ(last, 2047) << "the device's first frames are those after the resume";
+
+  ASSERT_TRUE(form.PauseMonitor());
+  device.sim->AdvanceFrames(4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(notices.load(), 1) << "a paused probe captures nothing";
+
+  ASSERT_TRUE(form.ResumeMonitor());
+  device.sim->AdvanceFrames(2048);
+  ASSERT_TRUE(Eventually([&] { return notices.load() == 2; }));
+  ASSERT_TRUE(form.GetSample(last, 2048));
+  EXPECT_EQ(last, 4095);
+  EXPECT_TRUE(form.CloseMonitor());
 }
 
 TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {
@@ -171,6 +205,7 @@ TEST_F(Probe, DestroyingAnOpenProbeEndsItsThreadAndDevice) {
   {
     WaveInForm other;
     ASSERT_TRUE(other.OpenMonitor());
+    ASSERT_TRUE(other.ResumeMonitor());
     device.sim->AdvanceFrames(4096);
   }
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);

@@ -135,10 +135,11 @@ INSTANTIATE_TEST_SUITE_P(EveryTriple, ServerTriple, testing::ValuesIn([] {
 TEST_F(ServerCapture, APauseKeepsTheSoundBeforeAndAfterAndNotDuringIt) {
   PipeFeeder feeder(fifo, Counter);
   ASSERT_TRUE(feeder.IsFeeding());
-  // The probe keeps the source running, as in the recorder's window, and
-  // drains what waited in the pipe.
+  // The probe keeps the source running, as in the recorder's window while
+  // it records, and drains what waited in the pipe.
   WaveInForm probe;
   ASSERT_TRUE(probe.OpenMonitor());
+  ASSERT_TRUE(probe.ResumeMonitor());
   Sleep(700);
   WaveRecord record;
   ASSERT_TRUE(record.SetFormat(2, 44100, 16));
@@ -181,6 +182,7 @@ TEST_F(ServerCapture, TheProbeSeesTheSoundOfTheDefaultSource) {
   ASSERT_TRUE(feeder.IsFeeding());
   WaveInForm probe;
   ASSERT_TRUE(probe.OpenMonitor());
+  ASSERT_TRUE(probe.ResumeMonitor());
   Sleep(1000);
   int nonZero = 0;
   std::int16_t largest = 0;

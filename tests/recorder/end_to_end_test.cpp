@@ -183,8 +183,12 @@ TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {
   Click(window, "录制_按钮");
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("无法开始录音"));
   EXPECT_FALSE(window.TimeTimer().IsRunning());
-  Click(window, "停止_按钮");
-  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("完成录制..."));
+  // The buttons stayed as they were: there is nothing to stop or save.
+  for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"})
+    EXPECT_FALSE(window.findChild<QPushButton*>(QString::fromUtf8(name))->isEnabled()) << name;
+  EXPECT_TRUE(window.findChild<QComboBox*>(QStringLiteral("采样率_组合框"))->isEnabled());
+  EXPECT_TRUE(window.Reconnect().IsRunning());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.wav"))));
 }
 
 }  // namespace

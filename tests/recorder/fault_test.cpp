@@ -108,7 +108,9 @@ TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
     {
       PipeWriter writer(server.Dir() + "/pipe", 20 * 44100);
       Click(window, "录制_按钮");
-      ASSERT_TRUE(window.Recorder().IsRecording());
+      // Between the return of a buffer and its re-queue the engine is not
+      // capturing; what waited in the pipe fills the first ones at once.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().IsRecording(); }, 5000));
       // A second of the signal, plus the two buffers still with the device.
       ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= kBytesPerSecond + 8192; },
                                   15000));

@@ -221,15 +221,18 @@ TEST(RecorderWindowNothingThere, NoDeviceAndNoMixerLeaveTheWindowUp) {
   EXPECT_EQ(source->maximum(), 0);
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("标签5"))->text(), QStringLiteral("StereoMix音量"));
 
+  // The window looks for a device with a back-off, and does not tick for it.
+  EXPECT_TRUE(window.Reconnect().IsRunning());
+
   QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("录制_按钮")), Qt::LeftButton);
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("无法开始录音"));
-  // No probe: Record starts no display timers; Continue starts them anyway.
+  // Nothing started, so nothing can be paused, continued or stopped (and so
+  // no empty recording saved), and the format can still be chosen.
+  for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"})
+    EXPECT_FALSE(window.findChild<QPushButton*>(QString::fromUtf8(name))->isEnabled()) << name;
+  EXPECT_TRUE(window.findChild<QComboBox*>(QStringLiteral("声道_组合框"))->isEnabled());
   EXPECT_FALSE(window.TimeTimer().IsRunning());
   EXPECT_FALSE(window.WaveformTimer().IsRunning());
-  QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("继续_按钮")), Qt::LeftButton);
-  EXPECT_TRUE(window.TimeTimer().IsRunning());
-  window.TimeTimer().Tick();
-  EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("已经录制时间(秒):0")));
 }
 
 }  // namespace

@@ -203,21 +203,49 @@ TEST_F(RecorderWindowTest, SaveThatReturnsFalseIsShown) {
   EXPECT_TRUE(Combo("声道_组合框")->isEnabled());
 }
 
-TEST_F(RecorderWindowTest, FailedStartIsShownAndTheButtonsStillChange) {
+// A recording that did not start changes nothing but the status: the
+// buttons and the format boxes stay as they were, in every state.
+TEST_F(RecorderWindowTest, AFailedStartIsShownAndLeavesTheButtonsAsTheyWere) {
+  auto expectReady = [&](bool buttons) {
+    EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("无法开始录音"));
+    EXPECT_FALSE(window->Recorder().IsRecording());
+    for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"}) EXPECT_EQ(Button(name)->isEnabled(), buttons) << name;
+    for (const char* name : {"声道_组合框", "采样率_组合框", "采样大小_组合框"})
+      EXPECT_TRUE(Combo(name)->isEnabled()) << name;
+    EXPECT_FALSE(window->TimeTimer().IsRunning());
+    EXPECT_FALSE(window->WaveformTimer().IsRunning());
+    EXPECT_TRUE(DelayBox()->isEnabled());
+  };
   wave->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
   Click("录制_按钮");
-  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("无法开始录音"));
-  EXPECT_FALSE(window->Recorder().IsRecording());
-  EXPECT_TRUE(Button("停止_按钮")->isEnabled());
-  EXPECT_FALSE(Combo("声道_组合框")->isEnabled());
-  EXPECT_TRUE(window->TimeTimer().IsRunning());  // the monitor is open
+  {
+    SCOPED_TRACE("at once, before any recording");
+    expectReady(false);
+  }
 
-  // The ticks then show only the time of -1 bytes, which rounds to 0.
-  window->TimeTimer().Tick();
-  EXPECT_EQ(window->windowTitle(), DisplayText::RecordingCaption(-1, 16000));
-  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("已经录制时间(秒):0")));
-  EXPECT_EQ(Label("位置_标签")->text(), QStringLiteral("位置:"));
-  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("无法开始录音"));
+  // Through a countdown: its buttons go back when the start fails.
+  DelayBox()->setText(QStringLiteral("1"));
+  wave->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
+  Click("录制_按钮");
+  EXPECT_TRUE(Button("停止_按钮")->isEnabled());
+  window->DelayTimer().Tick();
+  {
+    SCOPED_TRACE("at the end of a countdown");
+    expectReady(false);
+  }
+
+  // After a recording the buttons were on, and stay on.
+  DelayBox()->clear();
+  dialog->answers.push_back(std::nullopt);
+  Click("录制_按钮");
+  ASSERT_TRUE(window->Recorder().IsRecording());
+  Click("停止_按钮");
+  wave->FailCall(WaveInCall::Open, MMSYSERR_ALLOCATED);
+  Click("录制_按钮");
+  {
+    SCOPED_TRACE("after a recording");
+    expectReady(true);
+  }
 }
 
 TEST_F(RecorderWindowTest, ClosingWhileRecordingEndsTheProgramWithoutSaving) {
