@@ -41,7 +41,14 @@ ServerEnvironment::ServerEnvironment(const std::string& dir) {
   m_environment.Unset("PULSE_SERVER");
 }
 
-OwnSoundServer::OwnSoundServer() { m_started = RunCommand(SoundServerScript() + " start " + Dir()) == 0; }
+OwnSoundServer::OwnSoundServer(Starting starting) {
+  if (starting == Starting::Now) Start();
+}
+
+bool OwnSoundServer::Start() {
+  m_started = RunCommand(SoundServerScript() + " start " + Dir()) == 0;
+  return m_started;
+}
 
 OwnSoundServer::~OwnSoundServer() {
   if (m_started) RunCommand(SoundServerScript() + " stop " + Dir());

@@ -37,8 +37,12 @@ class ServerEnvironment {
 // would.
 class OwnSoundServer {
  public:
-  OwnSoundServer();
+  // Later: the folder is made now, the server only by Start, as a server
+  // that starts after a program that looks for it.
+  enum class Starting { Now, Later };
+  explicit OwnSoundServer(Starting starting = Starting::Now);
   ~OwnSoundServer();
+  bool Start();
   OwnSoundServer(const OwnSoundServer&) = delete;
   OwnSoundServer& operator=(const OwnSoundServer&) = delete;
 

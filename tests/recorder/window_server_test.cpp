@@ -1,0 +1,197 @@
+// The Recorder window over real sound servers, beyond the form: the probe
+// corked while nothing records, the sliders following a volume changed with
+// pactl, a microphone that is not there, a server that dies under a running
+// recording and another that comes in its place, and a server that starts
+// after the window.
+#include "recorder/RecorderWindow.h"
+
+#include "recorder/DisplayText.h"
+#include "tests/recorder/RecorderTestSupport.h"
+#include "tests/winmm/WaveInServerTools.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace {
+
+class QueuedDialog : public SaveFileDialog {
+ public:
+  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override {
+    if (answers.empty()) return std::nullopt;
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<QString> answers;
+};
+
+QString Status(RecorderWindow& window) { return Find<QLabel>(window, "提示标签")->text(); }
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+  return found;
+}
+
+// The corked state of the server's record streams, as pactl lists them.
+std::string CorkedStates() {
+  const std::string outputs = CommandOutput("pactl list source-outputs");
+  return std::to_string(Count(outputs, "Corked: yes")) + " corked, " + std::to_string(Count(outputs, "Corked: no")) +
+         " running";
+}
+
+class RecorderOnTheSharedServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("TEST_SOUND_SERVER") == nullptr) GTEST_SKIP() << "needs the private sound server (./test)";
+    m_defaultSource = CommandOutput("pactl get-default-source");
+    while (!m_defaultSource.empty() && m_defaultSource.back() == '\n') m_defaultSource.pop_back();
+    ResetVolumes();
+  }
+  // The window's start-up picks the stereo mix; the next tests find the
+  // server as this one did.
+  void TearDown() override {
+    ResetVolumes();
+    if (!m_defaultSource.empty()) RunCommand("pactl set-default-source " + m_defaultSource);
+  }
+
+ private:
+  static void ResetVolumes() {
+    for (const char* source : {"pipe", "virt.monitor"})
+      RunCommand(std::string("pactl set-source-volume ") + source + " 100%");
+  }
+  std::string m_defaultSource;
+};
+
+TEST_F(RecorderOnTheSharedServer, TheProbeIsCorkedWhileNothingRecords) {
+  auto dialog = std::make_unique<QueuedDialog>();
+  RecorderWindow window(std::move(dialog));
+  ASSERT_TRUE(window.Probe().IsMonitorOpen());
+  EXPECT_EQ(CorkedStates(), "1 corked, 0 running") << "the idle window keeps no input in use";
+  Click(window, "录制_按钮");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() > 0; }, 5000));
+  EXPECT_EQ(CorkedStates(), "0 corked, 2 running");
+  Click(window, "暂停_按钮");
+  EXPECT_EQ(CorkedStates(), "2 corked, 0 running");
+  Click(window, "继续_按钮");
+  EXPECT_EQ(CorkedStates(), "0 corked, 2 running");
+  Click(window, "停止_按钮");
+  EXPECT_EQ(CorkedStates(), "2 corked, 0 running");
+}
+
+TEST_F(RecorderOnTheSharedServer, TheSlidersFollowAVolumeChangedWithPactl) {
+  RecorderWindow window(std::make_unique<QueuedDialog>());
+  auto* microphone = Find<QSlider>(window, "滑块条1");
+  auto* stereoMix = Find<QSlider>(window, "滑块条2");
+  ASSERT_EQ(microphone->value(), 255);
+  ASSERT_EQ(stereoMix->value(), 255);
+  // 30 % is 19661 of 65535 (the server rounds its own scale), slider 76.
+  ASSERT_EQ(RunCommand("pactl set-source-volume pipe 30%"), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return microphone->value() == 76; }, 5000)) << microphone->value();
+  ASSERT_EQ(RunCommand("pactl set-source-volume virt.monitor 50%"), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stereoMix->value() == 127; }, 5000)) << stereoMix->value();
+  EXPECT_EQ(microphone->value(), 76);
+}
+
+// A window on a server of the test's own, made after the environment points
+// at it.
+class RecorderOnItsOwnServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+    ASSERT_TRUE(dir.isValid());
+  }
+
+  std::optional<ServerEnvironment> environment;
+  QTemporaryDir dir;
+};
+
+TEST_F(RecorderOnItsOwnServer, AMicrophoneThatIsNotThereIsReportedAndNothingRecords) {
+  OwnSoundServer server;
+  ASSERT_TRUE(server.Started());
+  environment.emplace(server.Dir());
+  ASSERT_EQ(RunCommand("pactl unload-module module-pipe-source"), 0);
+  RecorderWindow window(std::make_unique<QueuedDialog>());
+  Pick(window, "设备_组合框", 0);
+  EXPECT_EQ(Status(window), QStringLiteral("所选录音源不可用"));
+  Click(window, "录制_按钮");
+  EXPECT_EQ(Status(window), QStringLiteral("所选录音源不可用"));
+  EXPECT_FALSE(window.Recorder().IsRecording());
+  EXPECT_EQ(Count(CommandOutput("pactl list source-outputs"), "Source Output #"), 1u) << "the probe's only";
+  EXPECT_FALSE(Find<QPushButton>(window, "停止_按钮")->isEnabled());
+}
+
+TEST_F(RecorderOnItsOwnServer, AServerKilledUnderARecordingIsReportedAndOneThatComesInItsPlaceIsUsed) {
+  const QString path = dir.filePath(QStringLiteral("cut.wav"));
+  auto dialog = std::make_unique<QueuedDialog>();
+  QueuedDialog& answers = *dialog;
+  OwnSoundServer first;
+  ASSERT_TRUE(first.Started());
+  environment.emplace(first.Dir());
+  RecorderWindow window(std::move(dialog));
+  Pick(window, "设备_组合框", 3);
+  Click(window, "录制_按钮");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= 16000; }, 5000));
+  window.TimeTimer().Tick();
+  EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
+
+  ASSERT_TRUE(first.Kill());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window) == QStringLiteral("录音已中断"); }, 5000));
+  EXPECT_FALSE(window.TimeTimer().IsRunning());
+  EXPECT_TRUE(window.Reconnect().IsRunning());
+
+  OwnSoundServer second;
+  ASSERT_TRUE(second.Started());
+  environment.reset();
+  environment.emplace(second.Dir());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reconnect().IsRunning(); }, 15000));
+  EXPECT_TRUE(window.Probe().IsMonitorOpen());
+  EXPECT_EQ(Find<QSlider>(window, "滑块条2")->maximum(), 255) << "the sliders come from the new server's mixer";
+  EXPECT_EQ(CommandOutput("pactl get-default-source"), "virt.monitor\n") << "the pick holds on the new server";
+
+  // What the first server gave is saved.
+  answers.answers.push_back(path);
+  Click(window, "停止_按钮");
+  EXPECT_EQ(Status(window), QStringLiteral("完成录制..."));
+  EXPECT_GE(WavData(path, 1, 8000, 16).size(), 16000);
+
+  // And the window records from the new one.
+  Click(window, "录制_按钮");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= 16000; }, 5000));
+  window.TimeTimer().Tick();
+  EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
+  EXPECT_TRUE(window.WaveformTimer().IsRunning());
+}
+
+TEST_F(RecorderOnItsOwnServer, AServerThatStartsAfterTheWindowBringsItToLife) {
+  OwnSoundServer server(OwnSoundServer::Starting::Later);
+  environment.emplace(server.Dir());
+  RecorderWindow window(std::make_unique<QueuedDialog>());
+  EXPECT_FALSE(window.Probe().IsMonitorOpen());
+  EXPECT_EQ(window.MixerHandle(), nullptr);
+  ASSERT_TRUE(window.Reconnect().IsRunning());
+
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reconnect().IsRunning(); }, 15000));
+  EXPECT_TRUE(window.Probe().IsMonitorOpen());
+  EXPECT_NE(window.MixerHandle(), nullptr);
+  Click(window, "录制_按钮");
+  ASSERT_TRUE(window.TimeTimer().IsRunning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= 16000; }, 5000));
+  window.TimeTimer().Tick();
+  EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
+  EXPECT_NE(Find<QLabel>(window, "位置_标签")->text(), QStringLiteral("位置:")) << "the count runs";
+}
+
+}  // namespace
