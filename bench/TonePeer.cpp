@@ -36,13 +36,18 @@ TonePeer::TonePeer(const std::filesystem::path& folder, double seconds)
 
 void TonePeer::Stop() { m_peerEnded = m_peer && m_peer->Stop(); }
 
-std::string TonePeer::Refusal(double peerCpuSeconds, double runSeconds, const char* oursName,
-                              const std::vector<char>& ours, double oursMinimumSeconds) const {
+std::string TonePeer::PeerRefusal(double peerCpuSeconds, double runSeconds) const {
   if (!m_peerEnded) return "parecord failed (" + (m_peer ? m_peer->Ending() : std::string("not started")) + ")";
   if (peerCpuSeconds <= 0) return "parecord used no measurable CPU time";
   if (const std::string problem = CaptureProblem(FileBytes(m_peerFile), kToneChannels, kToneRate, 0.9 * runSeconds);
       !problem.empty())
     return "parecord's capture is not the tone (" + problem + ")";
+  return {};
+}
+
+std::string TonePeer::Refusal(double peerCpuSeconds, double runSeconds, const char* oursName,
+                              const std::vector<char>& ours, double oursMinimumSeconds) const {
+  if (std::string refusal = PeerRefusal(peerCpuSeconds, runSeconds); !refusal.empty()) return refusal;
   if (const std::string problem = CaptureProblem(ours, kToneChannels, kToneRate, oursMinimumSeconds);
       !problem.empty())
     return std::string(oursName) + " is not the tone (" + problem + ")";

@@ -31,6 +31,9 @@ class TonePeer {
   // than `oursMinimumSeconds` of it.
   std::string Refusal(double peerCpuSeconds, double runSeconds, const char* oursName, const std::vector<char>& ours,
                       double oursMinimumSeconds) const;
+  // The same for a run whose measured side captures nothing: parecord's part
+  // of Refusal.
+  std::string PeerRefusal(double peerCpuSeconds, double runSeconds) const;
 
  private:
   std::string m_peerFile;

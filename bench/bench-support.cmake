@@ -5,3 +5,6 @@ add_library(bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ChildProgram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TonePeer.cpp)
+# The CPU of a benchmark's own process and of each of its threads.
+add_library(bench_thread_usage STATIC ${CMAKE_CURRENT_LIST_DIR}/ThreadUsage.cpp)
+target_link_libraries(bench_thread_usage PUBLIC bench_support Qt6::Core)

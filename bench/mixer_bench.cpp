@@ -23,17 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 60;
 constexpr int kSources = 8;
 
-std::string Output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  std::string text;
-  if (!pipe) return text;
-  std::array<char, 256> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe.get())) text += buffer.data();
-  return text;
-}
-
 int CountSources() {
-  const std::string listing = Output("pactl list short sources");
+  const std::string listing = CommandOutput("pactl list short sources");
   return static_cast<int>(std::count(listing.begin(), listing.end(), '\n'));
 }
 
@@ -51,7 +42,7 @@ double Median(std::vector<double> values) {
 int main() {
   std::vector<std::string> modules;
   for (int n = 0; CountSources() < kSources && n < kSources; ++n)
-    modules.push_back(Output("pactl load-module module-null-source source_name=bench_source_" +
+    modules.push_back(CommandOutput("pactl load-module module-null-source source_name=bench_source_" +
                              std::to_string(n) + " description=Bench_Source_" + std::to_string(n)));
   const int sources = CountSources();
 
@@ -81,7 +72,7 @@ int main() {
     pactlMs.push_back(pactlSeconds * 1e3);
   }
   CloseMixer(mixer);
-  for (const std::string& module : modules) Output("pactl unload-module " + module);
+  for (const std::string& module : modules) CommandOutput("pactl unload-module " + module);
   if (failed) return 1;
   const double handler = Median(handlerMs);
   const double pactl = Median(pactlMs);

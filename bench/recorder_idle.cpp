@@ -1,0 +1,99 @@
+// The Recorder window open for 20 s with nothing recording, the stereo mix
+// picked, while a tone plays into it and parecord --latency-msec=20 records
+// it side by side. Prints each thread's CPU time and wake-ups, and the
+// window's share of one core. The figure counts only when the window really
+// stood ready (mixer and probe open, the probe's stream corked: the only
+// corked one on the server), parecord ended cleanly and captured the tone.
+#include "BenchFolder.h"
+#include "CaptureCheck.h"
+#include "ChildProgram.h"
+#include "ThreadUsage.h"
+#include "TonePeer.h"
+#include "recorder/RecorderWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kSeconds = 20;
+
+class CancelDialog : public SaveFileDialog {
+ public:
+  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::filesystem::path folder = FreshBenchFolder("recorder-idle");
+  TonePeer peer(folder, kSeconds + 10);
+  if (!peer.StartProblem().empty()) {
+    std::fprintf(stderr, "recorder-idle: %s\n", peer.StartProblem().c_str());
+    return 1;
+  }
+
+  RecorderWindow window(std::make_unique<CancelDialog>());
+  window.show();
+  auto* source = window.findChild<QComboBox*>(QStringLiteral("设备_组合框"));
+  source->setCurrentIndex(3);  // the stereo mix, where the tone plays
+  emit source->activated(3);
+
+  double ownStart = 0, peerStart = 0, ownCpu = 0, peerCpu = 0, wall = 0;
+  std::map<QString, ThreadUsage> threadsAtStart, threadsAtStop;
+  std::string outputs;
+  bool ready = false;
+  QElapsedTimer clock;
+  QTimer::singleShot(500, [&] {
+    ownStart = ProcessCpuSeconds();
+    peerStart = peer.CpuSeconds();
+    threadsAtStart = ThreadUsages();
+    clock.start();
+  });
+  QTimer::singleShot(500 + kSeconds * 1000, [&] {
+    wall = clock.nsecsElapsed() / 1e9;
+    ownCpu = ProcessCpuSeconds() - ownStart;
+    peerCpu = peer.CpuSeconds() - peerStart;
+    threadsAtStop = ThreadUsages();
+    // Asked after the measured span, and before quit closes the window.
+    outputs = CommandOutput("pactl list source-outputs");
+    ready = window.MixerHandle() != nullptr && window.Probe().IsMonitorOpen() &&
+            Count(outputs, "Corked: yes") == 1 && Count(outputs, "Corked: no") == 1;
+    QApplication::quit();
+  });
+  QApplication::exec();
+  peer.Stop();
+
+  PrintThreadUsage(threadsAtStart, threadsAtStop);
+  std::printf("window: %.3f s CPU in %.1f s idle; parecord: %.3f s CPU recording beside it (window %.3f x parecord)\n",
+              ownCpu, wall, peerCpu, peerCpu > 0 ? ownCpu / peerCpu : 0.0);
+  if (!ready) {
+    std::fprintf(stderr, "recorder-idle: the window did not stand ready with its probe corked:\n%s; no figure\n",
+                 outputs.c_str());
+    return 1;
+  }
+  if (const std::string refusal = peer.PeerRefusal(peerCpu, wall); !refusal.empty()) {
+    std::fprintf(stderr, "recorder-idle: %s; no figure\n", refusal.c_str());
+    return 1;
+  }
+  std::filesystem::remove_all(folder);
+  std::printf("recorder-idle: %.3f %% of one core (target <= 0.2 %%)\n", 100.0 * ownCpu / wall);
+  return 0;
+}
