@@ -1,7 +1,7 @@
 // Tools for the wave-input tests against a real sound server: shell
 // commands on it, servers of a test's own, a tone played into the null
-// sink, a known signal written into the pipe source, and a frequency
-// estimate.
+// sink, and a frequency estimate; the known signal of the pipe source and
+// the stall under load come from ServerStallTools.h.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/win32_types.h"
+#include "tests/winmm/ServerStallTools.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -76,51 +77,6 @@ class TonePlayer {
   std::atomic<bool> m_stop = false;
   std::atomic<std::uint64_t> m_written = 0;
   std::thread m_thread;
-};
-
-// Writes frames into the pipe source's FIFO: s16le stereo, left the frame
-// counter (mod 65536), right kPipeMarker. Stops after `frames` frames or
-// when destroyed.
-class PipeWriter {
- public:
-  static constexpr std::int16_t kPipeMarker = 0x2A5A;
-  // What the writer does while the server reads nothing (a stall): wait for
-  // room in the FIFO, or keep its pace in a FIFO made large enough for
-  // seconds, as a sound card goes on capturing for a stalled server, which
-  // then catches up all at once.
-  enum class WhileTheServerStalls { Wait, KeepPace };
-  PipeWriter(const std::string& fifo, std::uint32_t frames,
-             WhileTheServerStalls whileStalled = WhileTheServerStalls::Wait);
-  ~PipeWriter();
-  PipeWriter(const PipeWriter&) = delete;
-  PipeWriter& operator=(const PipeWriter&) = delete;
-
- private:
-  std::atomic<bool> m_stop = false;
-  std::thread m_thread;
-};
-
-// The pipe signal in `data` (s16le stereo) from the first frame 0 of a
-// writer on: how many frames carry the marker without a break, and how many
-// of those, from the first, count up one by one. Zeros when no frame 0 came.
-struct PipeRun {
-  std::size_t signal = 0;
-  std::size_t unbroken = 0;
-};
-PipeRun PipeRunFromFrameZero(const std::vector<BYTE>& data);
-
-// Every core busy (stress-ng --cpu, one worker a core) for the object's
-// lifetime, at most `limit`.
-class FullCpuLoad {
- public:
-  explicit FullCpuLoad(std::chrono::seconds limit);
-  ~FullCpuLoad();
-  FullCpuLoad(const FullCpuLoad&) = delete;
-  FullCpuLoad& operator=(const FullCpuLoad&) = delete;
-  bool Running() const { return m_pid > 0; }
-
- private:
-  pid_t m_pid = -1;
 };
 
 // The frequency of the strongest component of `samples` (Hann window, FFT

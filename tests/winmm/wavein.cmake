@@ -16,8 +16,10 @@ module_test(NAME wavein_callback_thread_tests MODULE winmm
 
 module_test(NAME wavein_pulse_tests MODULE winmm USES_SOUND_SERVER
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_pulse_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WaveInServerTools.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ServerStallTools.cpp
   LIBS wavein_test_support test_support)
 
 module_test(NAME wavein_stall_tests MODULE winmm RUN_SERIAL
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_stall_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WaveInServerTools.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ServerStallTools.cpp
   LIBS wavein_test_support test_support)
