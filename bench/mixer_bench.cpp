@@ -43,7 +43,7 @@ int main() {
   std::vector<std::string> modules;
   for (int n = 0; CountSources() < kSources && n < kSources; ++n)
     modules.push_back(CommandOutput("pactl load-module module-null-source source_name=bench_source_" +
-                             std::to_string(n) + " description=Bench_Source_" + std::to_string(n)));
+                                    std::to_string(n) + " description=Bench_Source_" + std::to_string(n)));
   const int sources = CountSources();
 
   HMIXER mixer = OpenMixer();
