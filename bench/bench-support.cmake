@@ -8,3 +8,6 @@ add_library(bench_support STATIC
 # The CPU of a benchmark's own process and of each of its threads.
 add_library(bench_thread_usage STATIC ${CMAKE_CURRENT_LIST_DIR}/ThreadUsage.cpp)
 target_link_libraries(bench_thread_usage PUBLIC bench_support Qt6::Core)
+# The Recorder window as the window benchmarks drive it.
+add_library(bench_window STATIC ${CMAKE_CURRENT_LIST_DIR}/BenchWindow.cpp)
+target_link_libraries(bench_window PUBLIC recorder_window)

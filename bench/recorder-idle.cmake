@@ -1,4 +1,4 @@
 # bench/run recorder-idle: the Recorder window open for 20 s with nothing
 # recording, while a tone plays into the stereo mix and parecord records it.
 add_executable(bench_recorder-idle ${CMAKE_CURRENT_LIST_DIR}/recorder_idle.cpp)
-target_link_libraries(bench_recorder-idle PRIVATE recorder_window bench_thread_usage)
+target_link_libraries(bench_recorder-idle PRIVATE bench_window bench_thread_usage)

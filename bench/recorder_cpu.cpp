@@ -6,21 +6,19 @@
 // the tone for their whole length, and parecord must have ended cleanly, for
 // the figures to count.
 #include "BenchFolder.h"
+#include "BenchWindow.h"
 #include "CaptureCheck.h"
 #include "ChildProgram.h"
 #include "ThreadUsage.h"
 #include "TonePeer.h"
-#include "recorder/RecorderWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,21 +27,10 @@ namespace {
 constexpr int kSeconds = 20;
 constexpr std::size_t kWaveHeaderBytes = 44;
 
-class CancelDialog : public SaveFileDialog {
- public:
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-};
-
-void Pick(RecorderWindow& window, const char16_t* name, int index) {
-  auto* box = window.findChild<QComboBox*>(QString::fromUtf16(name));
-  box->setCurrentIndex(index);
-  emit box->activated(index);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseOffscreenUnlessSet();
   QApplication app(argc, argv);
   const std::filesystem::path folder = FreshBenchFolder("recorder-cpu");
   const std::string windowFile = (folder / "window.wav").string();
@@ -54,7 +41,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  RecorderWindow window(std::make_unique<CancelDialog>());
+  RecorderWindow window(CancelledSaveDialog());
   window.show();
   Pick(window, u"设备_组合框", 3);  // the stereo mix: virt.monitor becomes the default source
   Pick(window, u"声道_组合框", 1);

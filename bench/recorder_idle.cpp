@@ -5,14 +5,13 @@
 // stood ready (mixer and probe open, the probe's stream corked: the only
 // corked one on the server), parecord ended cleanly and captured the tone.
 #include "BenchFolder.h"
+#include "BenchWindow.h"
 #include "CaptureCheck.h"
 #include "ChildProgram.h"
 #include "ThreadUsage.h"
 #include "TonePeer.h"
-#include "recorder/RecorderWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -20,17 +19,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace {
 
 constexpr int kSeconds = 20;
-
-class CancelDialog : public SaveFileDialog {
- public:
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-};
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t found = 0;
@@ -41,7 +34,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseOffscreenUnlessSet();
   QApplication app(argc, argv);
   const std::filesystem::path folder = FreshBenchFolder("recorder-idle");
   TonePeer peer(folder, kSeconds + 10);
@@ -50,11 +43,9 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  RecorderWindow window(std::make_unique<CancelDialog>());
+  RecorderWindow window(CancelledSaveDialog());
   window.show();
-  auto* source = window.findChild<QComboBox*>(QStringLiteral("设备_组合框"));
-  source->setCurrentIndex(3);  // the stereo mix, where the tone plays
-  emit source->activated(3);
+  Pick(window, u"设备_组合框", 3);  // the stereo mix, where the tone plays
 
   double ownStart = 0, peerStart = 0, ownCpu = 0, peerCpu = 0, wall = 0;
   std::map<QString, ThreadUsage> threadsAtStart, threadsAtStop;

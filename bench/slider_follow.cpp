@@ -5,12 +5,11 @@
 // timed until it prints the server's change event. Every change must reach
 // both, the slider at the value of the volume set, for the figures to count.
 #include "BenchFolder.h"
+#include "BenchWindow.h"
 #include "CaptureCheck.h"
 #include "ChildProgram.h"
-#include "recorder/RecorderWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QSlider>
 
 #include <algorithm>
@@ -28,11 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 40;
 constexpr auto kLongestWait = std::chrono::seconds(5);
-
-class CancelDialog : public SaveFileDialog {
- public:
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-};
 
 // The slider's position for each volume set (the mixer's 0..65535 scale
 // shown on 0..255).
@@ -63,16 +57,14 @@ double MillisecondsSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseOffscreenUnlessSet();
   QApplication app(argc, argv);
   const std::filesystem::path folder = FreshBenchFolder("slider-follow");
   const std::string subscribeFile = (folder / "subscribe.txt").string();
   CommandOutput("pactl set-source-volume virt.monitor 100%");
 
-  RecorderWindow window(std::make_unique<CancelDialog>());
-  auto* source = window.findChild<QComboBox*>(QStringLiteral("设备_组合框"));
-  source->setCurrentIndex(3);  // the stereo mix, whose volume the second slider shows
-  emit source->activated(3);
+  RecorderWindow window(CancelledSaveDialog());
+  Pick(window, u"设备_组合框", 3);  // the stereo mix, whose volume the second slider shows
   auto* slider = window.findChild<QSlider*>(QStringLiteral("滑块条2"));
   ChildProgram subscribe({"pactl", "subscribe"}, subscribeFile);
   // pactl subscribe prints nothing to say it listens: a first change tells.

@@ -1,0 +1,26 @@
+#include "BenchWindow.h"
+
+#include <QComboBox>
+
+#include <optional>
+
+namespace {
+
+class CancelDialog : public SaveFileDialog {
+ public:
+  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+};
+
+}  // namespace
+
+void UseOffscreenUnlessSet() {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+std::unique_ptr<SaveFileDialog> CancelledSaveDialog() { return std::make_unique<CancelDialog>(); }
+
+void Pick(RecorderWindow& window, const char16_t* name, int index) {
+  auto* box = window.findChild<QComboBox*>(QString::fromUtf16(name));
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
