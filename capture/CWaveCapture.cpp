@@ -1,6 +1,9 @@
 #include "capture/CWaveCapture.h"
 
+#include "capture/RecoveryFolder.h"
+#include "platform/win32/win32_debug.h"
 #include "platform/win32/win32_sync.h"
+#include "wave/CFileError.h"
 
 #include <atomic>
 #include <cstring>
@@ -19,9 +22,20 @@ constexpr DWORD kResetSettleMs = 10;
 
 }  // namespace
 
+std::int64_t WidenBytePosition(DWORD devicePosition, std::uint64_t keptBytes) {
+  // The device's count, less the low 32 bits of what was kept, is the small
+  // amount it runs ahead, whichever of the two wrapped last.
+  const auto ahead = static_cast<std::int32_t>(devicePosition - static_cast<DWORD>(keptBytes));
+  const std::int64_t position = static_cast<std::int64_t>(keptBytes) + ahead;
+  return position < 0 ? 0 : position;
+}
+
 CWaveCapture::CWaveCapture() = default;
 
-CWaveCapture::~CWaveCapture() { CloseDevice(); }
+CWaveCapture::~CWaveCapture() {
+  CloseDevice();
+  ReleaseRecording();
+}
 
 void CWaveCapture::SetCaptureFormat(const WAVEFORMATEX& format) {
   std::lock_guard lock(m_mutex);
@@ -47,16 +61,32 @@ bool CWaveCapture::OpenDevice() {
 
 bool CWaveCapture::StartCapture(DWORD bufferSize) {
   if (!ResetDevice()) return false;
+  WAVEFORMATEX format;
   {
     std::lock_guard lock(m_mutex);
+    format = m_wave.GetWaveFormat();
+  }
+  // The new file first: without one the previous recording is kept.
+  auto file = std::make_unique<CWaveFileWriter>();
+  if (int error = RecoveryFolder::CreateRecording(format, *file)) {
+    DebugTrace("capture", "no file for a new recording: %s", std::strerror(error));
+    return false;
+  }
+  ReleaseRecording();
+  m_file = std::move(file);
+  auto writer = std::make_unique<CRecordingWriter>(*m_file, format.nAvgBytesPerSec);
+  {
+    std::lock_guard lock(m_mutex);
+    m_writer = std::move(writer);
+    m_finishedStop = WriteStop::none;
     m_stopping = false;
     m_outOfMemory = false;
-    m_chunks.clear();
+    m_keptBytes = 0;
+    m_keptAtReset = 0;
     for (int i = 0; i < 2; ++i) {
       m_headerData[i].reset();
       m_headers[i].lpData = nullptr;
     }
-    WAVEFORMATEX format = m_wave.GetWaveFormat();
     m_wave.SetPcmFormat(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample);
     m_currentHeader = 1;
     m_bufferSize = bufferSize;
@@ -93,41 +123,66 @@ void CWaveCapture::OnBufferDone(HWAVEIN device, UINT message, DWORD_PTR, DWORD_P
 }
 
 void CWaveCapture::HandleBufferDone(HWAVEIN device, WAVEHDR& header) {
-  std::lock_guard lock(m_mutex);
-  if (LoadFlags(header) & WHDR_DONE) {
-    if (waveInUnprepareHeader(device, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
-    StoreFlags(header, 0);
-    // Out of memory ends the capture; what was kept so far stays.
-    if (header.dwBytesRecorded > 0 && !m_outOfMemory && !AppendChunkLocked(lock, header)) {
-      m_outOfMemory = true;
-      m_stopping = true;
+  std::optional<CSampleBlock> chunk;
+  // The writer lives from the start until the device is reset or closed,
+  // and both wait for this callback.
+  CRecordingWriter* writer = nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    if (LoadFlags(header) & WHDR_DONE) {
+      if (waveInUnprepareHeader(device, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
+      StoreFlags(header, 0);
+      if (header.dwBytesRecorded > 0 && !m_outOfMemory && m_writer) {
+        chunk = TakeChunkLocked(lock, header);
+        writer = m_writer.get();
+      }
+      int index = &header == &m_headers[0] ? 0 : 1;
+      m_headerData[index].reset();
+      header.lpData = nullptr;
     }
-    int index = &header == &m_headers[0] ? 0 : 1;
-    m_headerData[index].reset();
-    header.lpData = nullptr;
   }
+  // Outside the lock: the writer may make this wait while the disk is
+  // behind, and the owner's calls must not wait with it.
+  if (writer != nullptr) {
+    const std::size_t bytes = chunk->GetByteSize();
+    const bool kept = writer->Push(std::move(*chunk));
+    std::lock_guard lock(m_mutex);
+    if (kept)
+      m_keptBytes += bytes;
+    else
+      m_stopping = true;  // the disk is full or failed: what is in the file stays
+  }
+  std::lock_guard lock(m_mutex);
   if (!m_stopping) QueueNextBufferLocked(lock, device);
 }
 
-bool CWaveCapture::AppendChunkLocked(const std::lock_guard<std::mutex>&, const WAVEHDR& header) {
+std::optional<CSampleBlock> CWaveCapture::TakeChunkLocked(const std::lock_guard<std::mutex>&, const WAVEHDR& header) {
+  // Out of memory ends the capture; what was kept so far stays.
+  auto outOfMemory = [this] {
+    m_outOfMemory = true;
+    m_stopping = true;
+    return std::nullopt;
+  };
   WORD blockAlign = m_wave.GetWaveFormat().nBlockAlign;
-  if (blockAlign == 0) return true;
+  if (blockAlign == 0) return std::nullopt;
+  std::optional<CSampleBlock> chunk;
   try {
-    m_chunks.emplace_back();
+    chunk.emplace();
   } catch (const std::bad_alloc&) {
-    return false;
+    return outOfMemory();
   }
-  if (!m_chunks.back().CopyData(reinterpret_cast<const BYTE*>(header.lpData), header.dwBytesRecorded / blockAlign,
-                                blockAlign)) {
-    m_chunks.pop_back();
-    return false;
-  }
-  return true;
+  if (!chunk->CopyData(reinterpret_cast<const BYTE*>(header.lpData), header.dwBytesRecorded / blockAlign, blockAlign))
+    return outOfMemory();
+  if (chunk->GetCount() == 0) return std::nullopt;
+  return chunk;
 }
 
 bool CWaveCapture::PauseDevice() {
   if (m_device == nullptr) return true;
-  return waveInStop(m_device) == MMSYSERR_NOERROR;
+  if (waveInStop(m_device) != MMSYSERR_NOERROR) return false;
+  // A pause may be long: what came before it goes to the disk now.
+  if (m_writer) m_writer->SyncSoon();
+  return true;
 }
 
 bool CWaveCapture::ResumeDevice() {
@@ -137,14 +192,23 @@ bool CWaveCapture::ResumeDevice() {
 
 bool CWaveCapture::ResetDevice() {
   if (m_device == nullptr) return true;
+  bool wasCapturing;
   {
     std::lock_guard lock(m_mutex);
+    wasCapturing = !m_stopping;
     m_stopping = true;
   }
   // Gives a callback that is under way the time to finish before the
-  // buffers are pulled back.
-  Sleep(kResetSettleMs);
-  return waveInReset(m_device) == MMSYSERR_NOERROR;
+  // buffers are pulled back. Once the flag was up already, every callback
+  // since has seen it.
+  if (wasCapturing) Sleep(kResetSettleMs);
+  if (waveInReset(m_device) != MMSYSERR_NOERROR) return false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_keptAtReset = m_keptBytes;
+  }
+  if (m_writer) m_writer->SyncSoon();
+  return true;
 }
 
 bool CWaveCapture::CloseDevice() {
@@ -152,7 +216,27 @@ bool CWaveCapture::CloseDevice() {
   if (!ResetDevice()) return false;
   if (waveInClose(m_device) != MMSYSERR_NOERROR) return false;
   m_device = nullptr;
+  FinishWriting();
   return true;
+}
+
+void CWaveCapture::FinishWriting() {
+  if (!m_writer) return;
+  m_writer->Finish();
+  std::lock_guard lock(m_mutex);
+  m_finishedStop = m_writer->GetStop();
+  m_writer.reset();
+}
+
+void CWaveCapture::ReleaseRecording() {
+  FinishWriting();
+  if (!m_file) return;
+  // A file without audio holds nothing to recover.
+  if (!m_file->IsSaved() && m_file->GetDataSize() == 0)
+    m_file->Remove();
+  else
+    m_file->Close();
+  m_file.reset();
 }
 
 bool CWaveCapture::IsCapturing() const {
@@ -163,30 +247,43 @@ bool CWaveCapture::IsCapturing() const {
   return (flags & WHDR_DONE) == 0;
 }
 
-std::int32_t CWaveCapture::GetBytePosition() const {
+std::int64_t CWaveCapture::GetBytePosition() const {
   if (m_device == nullptr) return -1;
   MMTIME time{};
   time.wType = TIME_BYTES;
   if (waveInGetPosition(m_device, &time, sizeof(MMTIME)) != MMSYSERR_NOERROR) return -1;
-  return static_cast<std::int32_t>(time.u.cb);
+  std::lock_guard lock(m_mutex);
+  return WidenBytePosition(time.u.cb, m_keptBytes - m_keptAtReset);
 }
 
 std::optional<CWave> CWaveCapture::AssembleRecording() {
-  std::lock_guard lock(m_mutex);
-  WORD blockAlign = m_wave.GetWaveFormat().nBlockAlign;
-  std::uint64_t total = 0;
-  for (const CSampleBlock& chunk : m_chunks) total += chunk.GetCount();
-  if (total > std::numeric_limits<DWORD>::max()) return std::nullopt;
-  std::unique_ptr<BYTE[]> joined(new (std::nothrow) BYTE[total * blockAlign]);
-  if (!joined) return std::nullopt;
-  BYTE* next = joined.get();
-  for (const CSampleBlock& chunk : m_chunks) {
-    std::size_t bytes = chunk.GetByteSize();
-    if (bytes > 0) std::memcpy(next, chunk.GetData(), bytes);
-    next += bytes;
+  if (!m_file) {
+    std::lock_guard lock(m_mutex);
+    return std::optional<CWave>(m_wave);
   }
-  m_wave.AttachData(std::move(joined), static_cast<DWORD>(total));
-  // The joined block goes to the caller: the engine keeps the format and
-  // the chunks, from which another call joins the recording again.
-  return std::optional<CWave>(std::move(m_wave));
+  auto read = [](const CWaveFileWriter& file) -> std::optional<CWave> {
+    const WAVEFORMATEX& format = file.GetFormat();
+    const std::uint64_t bytes = file.GetDataSize();
+    const std::uint64_t frames = bytes / format.nBlockAlign;
+    if (frames > std::numeric_limits<DWORD>::max()) return std::nullopt;
+    std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[bytes]);
+    if (!data || file.ReadData(0, data.get(), bytes) != 0) return std::nullopt;
+    CWave wave;
+    wave.SetPcmFormat(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample);
+    wave.AttachData(std::move(data), static_cast<DWORD>(frames));
+    return wave;
+  };
+  return m_writer ? m_writer->WithWrittenFile(read) : read(*m_file);
 }
+
+void CWaveCapture::SaveRecording(const std::string& fileName) {
+  if (!m_file) CFileError::ThrowInvalidFile(fileName);
+  FinishWriting();
+  m_file->SaveAs(fileName);
+}
+
+CWaveCapture::WriteStop CWaveCapture::GetWriteStop() const {
+  return m_writer ? m_writer->GetStop() : m_finishedStop;
+}
+
+std::int64_t CWaveCapture::GetSecondsLeftOnDisk() const { return m_writer ? m_writer->GetSecondsLeft() : -1; }

@@ -1,30 +1,42 @@
-// The capture engine: records PCM from a wave-input device into a list of
-// chunks in memory, double-buffered with two capture headers.
+// The capture engine: records PCM from a wave-input device, double-buffered
+// with two capture headers, into a file of the recovery folder
+// (capture/RecoveryFolder.h) that grows as the audio arrives. Each returned
+// buffer's whole frames become a chunk that a writer thread appends to the
+// file (capture/CRecordingWriter.h), so the recording is on the disk, not in
+// memory, and survives a crash of the program.
 //
 // Threads: the owner calls the operations from one thread; OnBufferDone runs
-// on the wave-input layer's callback thread. One lock guards the chunks, the
-// headers and the format; it is held briefly and never across a call that
-// waits for the callback (waveInStop, waveInReset, waveInClose).
-// Blocking: ResetDevice sleeps 10 ms and waits for the device to return its
-// buffers; PauseDevice and CloseDevice wait for the device too.
-// Memory: a chunk per returned buffer, about 1 % beyond the audio bytes. A
-// chunk that cannot be allocated ends the capture; what was kept stays.
+// on the wave-input layer's callback thread. One lock guards the headers,
+// the format and the counts; it is held briefly and never across a call
+// that waits for the callback (waveInStop, waveInReset, waveInClose) or for
+// the writer.
+// Blocking: ResetDevice waits 10 ms when it stops a running capture, and
+// for the device to return its buffers; PauseDevice and CloseDevice wait
+// for the device too, CloseDevice and SaveRecording for the file as well.
+// Memory: two buffers, and the chunks the writer has not yet written (at
+// most CRecordingWriter::kMaxQueuedBytes). A chunk that cannot be allocated,
+// or a disk that is full, ends the capture; what was kept stays.
 #pragma once
 
+#include "capture/CRecordingWriter.h"
 #include "platform/winmm/wavein.h"
 #include "wave/CSampleBlock.h"
 #include "wave/CWave.h"
+#include "wave/CWaveFileWriter.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class CWaveCapture {
  public:
+  using WriteStop = CRecordingWriter::Stop;
+
   CWaveCapture();
-  // Closes the device and frees the chunks and both data blocks.
+  // Closes the device and the recording's file, which stays in the recovery
+  // folder unless it was saved or holds no audio.
   ~CWaveCapture();
   CWaveCapture(const CWaveCapture&) = delete;
   CWaveCapture& operator=(const CWaveCapture&) = delete;
@@ -34,24 +46,41 @@ class CWaveCapture {
   void SetDeviceId(UINT deviceId);
   // Closes any open device (ignoring the result) and opens the device.
   bool OpenDevice();
-  // Discards the previous recording, queues two buffers of `bufferSize`
-  // bytes and starts the device.
+  // Makes the new recording's file, then lets go of the previous recording
+  // (its file stays in the recovery folder when it holds audio that was not
+  // saved), queues two buffers of `bufferSize` bytes and starts the device.
+  // False without a file for it: the previous recording is then kept.
   bool StartCapture(DWORD bufferSize);
   // With no device open these three return true and do nothing.
   bool PauseDevice();
   bool ResumeDevice();
-  // Stops re-queueing, waits 10 ms, then returns every buffer.
+  // Stops re-queueing, waits 10 ms when that stopped a capture, then returns
+  // every buffer.
   bool ResetDevice();
-  // ResetDevice, then closes; on failure the handle is kept.
+  // ResetDevice, then closes; on failure the handle is kept. The file then
+  // holds the whole recording.
   bool CloseDevice();
   // The most recently queued header is with the device, not yet returned.
   bool IsCapturing() const;
-  // The device's byte count, or -1 when no device is open or it fails.
-  std::int32_t GetBytePosition() const;
-  // The whole recording, joined from the chunks, which stay; nullopt when
-  // the joined block cannot be allocated. The joined block is handed over,
-  // not copied: a second call joins the chunks again.
+  // The bytes the device has captured since it was opened or reset, counted
+  // in 64 bits; -1 when no device is open or it fails.
+  std::int64_t GetBytePosition() const;
+  // The whole recording, read back from its file; nullopt when it cannot
+  // be held in memory. Before any start: the engine wave's format, no data.
   std::optional<CWave> AssembleRecording();
+
+  // A recording was started (it may hold no audio).
+  bool HasRecording() const { return static_cast<bool>(m_file); }
+  // Puts the recording's file in the place of `fileName` (see
+  // CWaveFileWriter::SaveAs); call it with the device closed. Raises
+  // CFileError: when the file cannot be written, and with the invalid-file
+  // cause when no recording was ever started, so that nothing is written.
+  void SaveRecording(const std::string& fileName);
+  // Why the recording's file stopped taking audio, if it did.
+  WriteStop GetWriteStop() const;
+  // Seconds of audio that the free space of the recording's disk still
+  // holds while the recording is written; -1 otherwise.
+  std::int64_t GetSecondsLeftOnDisk() const;
 
   // The wave-input callback (CALLBACK_FUNCTION); the engine is in the
   // header's dwUser.
@@ -60,8 +89,12 @@ class CWaveCapture {
  private:
   bool QueueNextBufferLocked(const std::lock_guard<std::mutex>& lock, HWAVEIN device);
   void HandleBufferDone(HWAVEIN device, WAVEHDR& header);
-  // False when the chunk cannot be allocated.
-  bool AppendChunkLocked(const std::lock_guard<std::mutex>& lock, const WAVEHDR& header);
+  // The header's whole frames; nullopt when the chunk cannot be allocated.
+  std::optional<CSampleBlock> TakeChunkLocked(const std::lock_guard<std::mutex>& lock, const WAVEHDR& header);
+  // Ends the writer thread; the file stays open for the save.
+  void FinishWriting();
+  // Lets go of the recording: see the destructor.
+  void ReleaseRecording();
 
   mutable std::mutex m_mutex;
   bool m_stopping = true;
@@ -69,8 +102,15 @@ class CWaveCapture {
   // stays one unbroken piece.
   bool m_outOfMemory = false;
   HWAVEIN m_device = nullptr;
-  // Stored in place: one allocation per chunk, for its frames.
-  std::deque<CSampleBlock> m_chunks;
+  // The recording's file, from StartCapture until the next one (or the
+  // end), and its writer while the recording is written.
+  std::unique_ptr<CWaveFileWriter> m_file;
+  std::unique_ptr<CRecordingWriter> m_writer;
+  WriteStop m_finishedStop = WriteStop::none;  // the writer's, once it ended
+  // Bytes handed to the writer since the start, and their count at the
+  // last reset, which puts the device's position back to 0.
+  std::uint64_t m_keptBytes = 0;
+  std::uint64_t m_keptAtReset = 0;
   int m_currentHeader = -1;
   DWORD m_bufferSize = 0;
   WAVEHDR m_headers[2]{};
@@ -79,3 +119,8 @@ class CWaveCapture {
   CWave m_wave;
   UINT m_deviceId = 0;
 };
+
+// The device's 32-bit byte count, which wraps at 4 GiB, widened to 64 bits
+// by `keptBytes`, the bytes kept since the same open or reset: the device's
+// count runs ahead of those by at most the buffers it still holds.
+std::int64_t WidenBytePosition(DWORD devicePosition, std::uint64_t keptBytes);

@@ -57,14 +57,16 @@ bool WaveRecord::GetFormat(std::int32_t* channels, std::int32_t* samplesPerSec, 
 bool WaveRecord::SaveToFile(const std::string& fileName, bool overwrite) {
   if (CanOpenForReading(fileName) && !overwrite) return false;
   if (!m_capture.CloseDevice()) return false;
-  // The last save's copy goes first, so that the recording is held at most
-  // twice while it is joined: in the chunks and in the joined block.
-  m_wave.ReleaseData();
-  std::optional<CWave> recording = m_capture.AssembleRecording();
-  if (!recording) return false;
-  m_wave = std::move(*recording);
-  m_wave.SaveAs(fileName);
+  m_capture.SaveRecording(fileName);
   return CanOpenForReading(fileName);
 }
 
-std::int32_t WaveRecord::GetRecordedBytes() const { return m_capture.GetBytePosition(); }
+std::int64_t WaveRecord::GetRecordedBytes() const { return m_capture.GetBytePosition(); }
+
+bool WaveRecord::IsStoppedForDiskSpace() const {
+  return m_capture.GetWriteStop() == CWaveCapture::WriteStop::diskFull;
+}
+
+bool WaveRecord::IsStoppedForWriteFailure() const {
+  return m_capture.GetWriteStop() == CWaveCapture::WriteStop::writeFailed;
+}

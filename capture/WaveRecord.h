@@ -1,5 +1,6 @@
 // The recorder component "录音": chooses the format, starts, pauses, resumes
-// and stops a recording into memory, and saves it as a PCM WAV file.
+// and stops a recording, which goes to a file of the recovery folder as it
+// arrives (capture/CWaveCapture.h), and saves it as a PCM WAV file.
 //
 // Threads: every operation is called from one thread, the window's; the
 // engine's buffer handling runs on the wave-input layer's callback thread.
@@ -23,8 +24,10 @@ class WaveRecord {
   WaveRecord& operator=(const WaveRecord&) = delete;
 
   // Opens the device with the triple's format and starts a new recording;
-  // the previous one is discarded. False when the device refuses the format
-  // (nothing is opened then) or any device call fails.
+  // the previous one is let go (its file stays in the recovery folder when
+  // it was not saved). False when the device refuses the format (nothing is
+  // opened then), when no file can be made for it, or when any device call
+  // fails.
   bool StartRecording();
   // The engine has a buffer with the device waiting to be filled.
   bool IsRecording() const;
@@ -39,17 +42,31 @@ class WaveRecord {
   // Writes each field of the triple whose pointer is not null. Always true.
   bool GetFormat(std::int32_t* channels, std::int32_t* samplesPerSec, std::int32_t* bitsPerSample) const;
 
-  // Stops and closes the device and writes the recording to `fileName`.
-  // False when the file exists and `overwrite` is false (nothing touched),
-  // when the device cannot be closed, or when the recording cannot be
-  // joined in memory. Raises CFileError when the file cannot be written; an
-  // existing file is then left as it was.
+  // Stops and closes the device and puts the recording's file in the place
+  // of `fileName`: by rename on the same file system, else by a copy. False
+  // when the file exists and `overwrite` is false (nothing touched), or when
+  // the device cannot be closed. Raises CFileError when the file cannot be
+  // written (an existing file is then left as it was, and the recording
+  // stays to be saved elsewhere), and with the invalid-file cause when no
+  // recording was ever started, which writes nothing.
   bool SaveToFile(const std::string& fileName, bool overwrite);
   // The two values of `overwrite`, so that a call says which it means.
   static constexpr bool kReplaceExisting = true;
   static constexpr bool kKeepExisting = false;
-  // Bytes the device has captured, or -1 while no device is open.
-  std::int32_t GetRecordedBytes() const;
+  // Bytes the device has captured, in 64 bits, or -1 while no device is
+  // open.
+  std::int64_t GetRecordedBytes() const;
+
+  // A recording was started and can be saved.
+  bool HasRecording() const { return m_capture.HasRecording(); }
+  // The recording stopped taking audio because its disk was full, or had
+  // CWaveCapture's few seconds left: what it holds stays to be saved.
+  bool IsStoppedForDiskSpace() const;
+  // The recording's file failed otherwise, and the recording stopped.
+  bool IsStoppedForWriteFailure() const;
+  // Seconds of audio the free space of the recording's disk still holds
+  // while it records (measured about once a second); -1 otherwise.
+  std::int64_t GetSecondsLeftOnDisk() const { return m_capture.GetSecondsLeftOnDisk(); }
 
  private:
   CWave m_wave;

@@ -6,13 +6,13 @@ QString StartCaption() {
   return QStringLiteral("Quillmoor录音机V1.0.0 【") + kWebAddress + QStringLiteral("】");
 }
 
-QString RecordingCaption(std::int32_t bytes, std::int64_t bytesPerSecond) {
+QString RecordingCaption(std::int64_t bytes, std::int64_t bytesPerSecond) {
   return StartCaption() + QStringLiteral(" 已经录制时间(秒):") + ElapsedSeconds(bytes, bytesPerSecond);
 }
 
-QString ElapsedSeconds(std::int32_t bytes, std::int64_t bytesPerSecond) {
+QString ElapsedSeconds(std::int64_t bytes, std::int64_t bytesPerSecond) {
   // Hundredths of a second, rounded half away from zero: 2|n| + d over 2d.
-  const std::int64_t n = (bytes < 0 ? -std::int64_t{bytes} : std::int64_t{bytes}) * 100;
+  const std::int64_t n = (bytes < 0 ? -bytes : bytes) * 100;
   const std::int64_t hundredths = (2 * n + bytesPerSecond) / (2 * bytesPerSecond);
   QString text = QString::number(hundredths / 100);
   const std::int64_t fraction = hundredths % 100;
@@ -25,7 +25,7 @@ QString ElapsedSeconds(std::int32_t bytes, std::int64_t bytesPerSecond) {
   return text;
 }
 
-QString Position(std::int32_t bytes) {
+QString Position(std::int64_t bytes) {
   return QStringLiteral("位置:\r\n") + QString::number(bytes) + QStringLiteral("/字节");
 }
 

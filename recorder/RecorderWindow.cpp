@@ -2,16 +2,17 @@
 
 #include "platform/winmm/WaveInObserver.h"
 #include "recorder/CompactLabel.h"
+#include "recorder/DiskSpaceStatus.h"
 #include "recorder/DisplayText.h"
 #include "recorder/LevelMeter.h"
 #include "recorder/LineChart.h"
+#include "recorder/RecordingSave.h"
+#include "recorder/RecoveryOffer.h"
 #include "recorder/mixer/MixerRoutines.h"
-#include "wave/CFileError.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,13 +40,10 @@ constexpr int kFontPixels = 12;
 constexpr int kPositionFontPixels = 11;
 
 const QString kRecordingStatus = QStringLiteral("正在录制...");
-const QString kDoneStatus = QStringLiteral("完成录制...");
 const QString kNotStartedStatus = QStringLiteral("无法开始录音");
 const QString kInterruptedStatus = QStringLiteral("录音已中断");
 const QString kSourceMissingStatus = QStringLiteral("所选录音源不可用");
 const QString kPausedStatus = QStringLiteral("已暂停");
-const QString kSaveFilter = QStringLiteral("声音文件（*.wav)|*.wav");
-const QString kSaveExtension = QStringLiteral(".wav");
 
 constexpr int kWaveformPeriodMs = 1;
 constexpr int kTimePeriodMs = 100;
@@ -76,18 +74,6 @@ int LeadingInteger(const QString& text) {
     value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL + INT_MAX);
   value = negative ? -value : value;
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-QString CauseText(CFileError::Cause cause) {
-  switch (cause) {
-    case CFileError::fileNotFound: return QStringLiteral("找不到文件");
-    case CFileError::accessDenied: return QStringLiteral("拒绝访问");
-    case CFileError::diskFull: return QStringLiteral("磁盘已满");
-    case CFileError::invalidFile: return QStringLiteral("无效的文件");
-    case CFileError::none:
-    case CFileError::generic: break;
-  }
-  return QStringLiteral("文件错误");
 }
 
 template <typename Widget>
@@ -123,12 +109,14 @@ QSlider* Slider(QWidget* parent, const char16_t* name, int left, int top, int wi
 
 }  // namespace
 
-RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog, QWidget* parent)
+RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
+                               std::unique_ptr<RecoveryQuestion> recoveryQuestion, QWidget* parent)
     : QWidget(parent),
       时间时钟([this] { OnTimeTick(); }),
       波形时钟([this] { OnWaveformTick(); }, WindowTimer::Pacing::OnWake),
       拖延时钟([this] { OnDelayTick(); }),
       通用对话框(std::move(dialog)),
+      m_recoveryQuestion(std::move(recoveryQuestion)),
       m_mixerChanges(this, [this] { OnMixerChanged(); }),
       m_reconnect([this] { return TryReconnect(); }) {
   setObjectName(QStringLiteral("窗口"));
@@ -260,6 +248,11 @@ void RecorderWindow::StartUp() {
 
   设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
   OnSourceItemPicked();
+
+  // What an earlier run left unsaved is offered before anything new is
+  // recorded.
+  const QString recovered = RecoveryOffer::OfferLeftRecordings(this, *m_recoveryQuestion, *通用对话框);
+  if (!recovered.isEmpty()) ShowStatus(recovered);
 }
 
 void RecorderWindow::SetFormatFromBoxes() {
@@ -304,6 +297,8 @@ bool RecorderWindow::StartRecordingNow() {
   if (m_recordingWatch) m_recordingWatch->Detach();
   m_recordingWatch = std::move(watch);
   电平表->Clear();
+  if (const QString warning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk()); !warning.isEmpty())
+    ShowStatus(warning);
   if (录音音波控件.IsMonitorOpen()) {
     录音音波控件.ResumeMonitor();
     波形时钟.SetPeriod(kWaveformPeriodMs);
@@ -372,22 +367,24 @@ void RecorderWindow::OnStop() {
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
   录音音波控件.PauseMonitor();
-  if (const auto fileName = 通用对话框->Ask(this, kSaveFilter, kSaveExtension))
-    SaveToChosenFile(*fileName);
-  else
-    ShowStatus(kDoneStatus);
+  // A recording that never started is never saved. One that was stays in
+  // its file when the dialog is cancelled, and Stop offers it again.
+  if (录音控件.HasRecording())
+    ShowStatus(RecordingSave::ThroughDialog(*通用对话框, this, [this](const std::string& fileName) {
+      return 录音控件.SaveToFile(fileName, WaveRecord::kReplaceExisting);
+    }));
   SetFormatBoxesEnabled(true);
 }
 
-void RecorderWindow::SaveToChosenFile(const QString& fileName) {
-  // A failed save keeps the recording, so Stop offers the dialog again.
-  try {
-    const bool saved = 录音控件.SaveToFile(SavePathBytes(fileName), WaveRecord::kReplaceExisting);
-    ShowStatus(saved ? kDoneStatus : QStringLiteral("保存失败"));
-  } catch (const CFileError& error) {
-    ShowStatus(QStringLiteral("保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
-               QFile::decodeName(QByteArray::fromStdString(error.GetFileName())));
-  }
+void RecorderWindow::StopForDiskSpace() {
+  // The file keeps what it holds; Stop saves it, on the same disk by a
+  // rename that needs no room.
+  录音控件.StopRecording();
+  波形时钟.SetPeriod(0);
+  时间时钟.SetPeriod(0);
+  录音音波控件.PauseMonitor();
+  ShowStatus(DiskSpaceStatus::kStopped);
+  SetFormatBoxesEnabled(true);
 }
 
 void RecorderWindow::ShowStatus(const QString& text) {
@@ -397,11 +394,15 @@ void RecorderWindow::ShowStatus(const QString& text) {
 }
 
 void RecorderWindow::OnTimeTick() {
-  const std::int32_t bytes = 录音控件.GetRecordedBytes();
+  const std::int64_t bytes = 录音控件.GetRecordedBytes();
   std::int32_t channels = 0, samplesPerSec = 0, bitsPerSample = 0;
   录音控件.GetFormat(&channels, &samplesPerSec, &bitsPerSample);
   const std::int64_t bytesPerSecond = std::int64_t{samplesPerSec} * channels * bitsPerSample / 8;
   setWindowTitle(DisplayText::RecordingCaption(bytes, bytesPerSecond));
+  if (录音控件.IsStoppedForDiskSpace()) {
+    StopForDiskSpace();
+    return;
+  }
   if (!录音控件.IsRecording()) return;
   ShowRecordingStatus();
   位置_标签->setText(DisplayText::Position(bytes));
@@ -412,9 +413,13 @@ void RecorderWindow::OnTimeTick() {
 }
 
 void RecorderWindow::ShowRecordingStatus() {
+  const QString diskWarning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk());
   QString status = kRecordingStatus;
   if (m_recordingWatch && m_recordingWatch->HasFailed())
     status = kInterruptedStatus;
+  else if (!diskWarning.isEmpty())
+    // A disk running out of room matters more than audio already lost.
+    status = diskWarning;
   else if (m_recordingWatch && m_recordingWatch->LostBytes() > 0)
     status = DisplayText::LostAudio(m_recordingWatch->LostBytes(), m_recordingWatch->BytesPerSecond());
   if (提示标签->text() != status) ShowStatus(status);

@@ -11,8 +11,9 @@
 // components' own threads never call into the window: the timers read their
 // state, the probe's thread only wakes the waveform timer, and the devices'
 // failures and the mixer's changes arrive as queued calls. Start-up runs in
-// the constructor, the window-end steps in the destructor. The save dialog is
-// handed in, so a test can answer it.
+// the constructor, the window-end steps in the destructor. The save dialog
+// and the question about recordings an earlier run left (asked at the end of
+// start-up) are handed in, so a test can answer them.
 #pragma once
 
 #include "capture/WaveInForm.h"
@@ -21,6 +22,7 @@
 #include "recorder/BackOffRetry.h"
 #include "recorder/DeviceWatch.h"
 #include "recorder/MixerChangeRelay.h"
+#include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/WindowTimer.h"
@@ -43,6 +45,7 @@ class LineChart;
 class RecorderWindow : public QWidget {
  public:
   explicit RecorderWindow(std::unique_ptr<SaveFileDialog> dialog = std::make_unique<QtSaveFileDialog>(),
+                          std::unique_ptr<RecoveryQuestion> recoveryQuestion = std::make_unique<QtRecoveryQuestion>(),
                           QWidget* parent = nullptr);
   ~RecorderWindow() override;
 
@@ -97,7 +100,9 @@ class RecorderWindow : public QWidget {
   void EndWatching();
   void ShowRecordingStatus();
   void SetRecordingButtonsEnabled(bool enabled);
-  void SaveToChosenFile(const QString& fileName);
+  // The disk left no room: the recording stops as Stop does, without the
+  // dialog.
+  void StopForDiskSpace();
   void SetFormatFromBoxes();
   void SetFormatBoxesEnabled(bool enabled);
   void ShowStatus(const QString& text);
@@ -108,6 +113,7 @@ class RecorderWindow : public QWidget {
   WindowTimer 波形时钟;
   WindowTimer 拖延时钟;
   std::unique_ptr<SaveFileDialog> 通用对话框;
+  std::unique_ptr<RecoveryQuestion> m_recoveryQuestion;
 
   HMIXER m_mixer = nullptr;
   std::int32_t m_sampleCount = 0;  // N, the probe's block length

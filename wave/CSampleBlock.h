@@ -6,12 +6,21 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 class CSampleBlock {
  public:
   CSampleBlock() = default;
   CSampleBlock(const CSampleBlock&) = delete;
   CSampleBlock& operator=(const CSampleBlock&) = delete;
+  // Hands the data over; the other block is left empty.
+  CSampleBlock(CSampleBlock&& other) noexcept
+      : m_elementSize(other.m_elementSize), m_data(std::move(other.m_data)), m_count(std::exchange(other.m_count, 0)) {}
+  CSampleBlock& operator=(CSampleBlock&& other) noexcept {
+    const DWORD count = std::exchange(other.m_count, 0);
+    AdoptData(std::move(other.m_data), count, other.m_elementSize);
+    return *this;
+  }
 
   // Frees the current data and takes `data` (count × elementSize bytes, or
   // null with count 0).

@@ -3,34 +3,19 @@
 #include "wave/CArchive.h"
 #include "wave/CClassRegistry.h"
 #include "wave/CFileError.h"
+#include "wave/SaveTarget.h"
+#include "wave/WaveHeader.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 44;
-// RIFF size = data size + the 36 header bytes after the RIFF size field.
-constexpr std::size_t kRiffSizeOverhead = 36;
-constexpr DWORD kFormatChunkSize = 16;
-
-void PutLE16(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-}
-
-void PutLE32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
+constexpr std::size_t kHeaderSize = WaveHeader::kCanonicalSize;
 
 WORD GetLE16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
 
@@ -115,24 +100,9 @@ void CWave::AttachData(std::unique_ptr<BYTE[]> frames, DWORD count) {
 }
 
 void CWave::WriteWaveFile(CFile& file) const {
+  RefuseUnwritable(file.GetFileName());
   std::size_t dataSize = std::size_t{m_data.GetCount()} * m_format.nBlockAlign;
-  // Beyond this the RIFF size no longer fits its 32 bits.
-  if (dataSize > std::numeric_limits<DWORD>::max() - kRiffSizeOverhead)
-    CFileError::ThrowInvalidFile(file.GetFileName());
-
-  BYTE header[kHeaderSize];
-  std::memcpy(header + 0, "RIFF", 4);
-  PutLE32(header + 4, static_cast<DWORD>(dataSize + kRiffSizeOverhead));
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutLE32(header + 16, kFormatChunkSize);
-  PutLE16(header + 20, m_format.wFormatTag);
-  PutLE16(header + 22, m_format.nChannels);
-  PutLE32(header + 24, m_format.nSamplesPerSec);
-  PutLE32(header + 28, m_format.nAvgBytesPerSec);
-  PutLE16(header + 32, m_format.nBlockAlign);
-  PutLE16(header + 34, m_format.wBitsPerSample);
-  std::memcpy(header + 36, "data", 4);
-  PutLE32(header + 40, static_cast<DWORD>(dataSize));
+  const auto header = WaveHeader::Canonical(m_format, static_cast<DWORD>(dataSize));
 
   // The header goes out with the start of the data, so that every later
   // write begins on a megabyte boundary of the file: the page cache then
@@ -141,7 +111,7 @@ void CWave::WriteWaveFile(CFile& file) const {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   const BYTE* next = m_data.GetData();
   std::size_t first = std::min(dataSize, kPiece - kHeaderSize);
-  file.Write(header, sizeof header, next, first);
+  file.Write(header.data(), header.size(), next, first);
   next += first;
   for (std::size_t left = dataSize - first; left > 0;) {
     std::size_t piece = std::min(left, kPiece);
@@ -151,29 +121,27 @@ void CWave::WriteWaveFile(CFile& file) const {
   }
 }
 
+void CWave::RefuseUnwritable(const std::string& fileName) const {
+  // A wave that was never given a format is no recording: a file of it
+  // would claim 0 channels. Beyond the data limit the RIFF size no longer
+  // fits its 32 bits.
+  if (!WaveHeader::IsWritableFormat(m_format) || GetDataSize() > WaveHeader::kRiffDataLimit)
+    CFileError::ThrowInvalidFile(fileName);
+}
+
 void CWave::SaveAs(const std::string& fileName) const {
-  struct stat status {};
-  const bool exists = ::stat(fileName.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) {
-    // A device or a pipe is written in place: there is nothing to replace,
-    // and renaming over it would put a plain file in its stead.
+  // Refused before anything is opened, so no file is made or emptied.
+  RefuseUnwritable(fileName);
+  const SaveTarget target = ResolveSaveTarget(fileName);
+  if (target.inPlace) {
     CFile file(fileName, CFile::Mode::write);
     WriteWaveFile(file);
     file.Close();
     return;
   }
-  std::string target = fileName;
-  if (exists) {
-    // Through a link, the file it names is the one replaced.
-    char* real = ::realpath(fileName.c_str(), nullptr);
-    if (real != nullptr) {
-      target = real;
-      std::free(real);
-    }
-  }
   // The errors name the file as the caller did.
   try {
-    CFile file(target, CFile::Mode::replace);
+    CFile file(target.path, CFile::Mode::replace);
     WriteWaveFile(file);
     file.Close();
   } catch (const CFileError& error) {

@@ -50,17 +50,23 @@ class CWave : public CSerializable {
   // Hands the data to the caller and leaves no frames.
   std::unique_ptr<BYTE[]> ReleaseData() { return m_data.ReleaseData(); }
 
-  // Writes the 44-byte header and the data at the file's position.
+  // Writes the 44-byte header and the data at the file's position. A wave
+  // without a format (no channels, rate or bits: one that never had
+  // SetPcmFormat) or with more data than the RIFF sizes hold is refused with
+  // the invalid-file error before anything is written.
   void WriteWaveFile(CFile& file) const;
   // Writes the file `fileName` completely or not at all: the data goes to a
   // new file beside it (CFile::Mode::replace) that replaces the target only
-  // once complete. A device or a pipe is written in place.
+  // once complete. A device or a pipe is written in place. A wave that
+  // WriteWaveFile refuses makes and empties no file.
   void SaveAs(const std::string& fileName) const;
   // Replaces format and data from a canonical WAV file at the file's
   // position; on failure both stay as they were.
   void ReadWaveFile(CFile& file);
 
  private:
+  void RefuseUnwritable(const std::string& fileName) const;
+
   CSampleBlock m_data;
   WAVEFORMATEX m_format;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/sim/SimWaveInBackend.h"
+#include "tests/support/PrivateStateHome.h"
 #include "tests/support/TemporaryFolder.h"
 #include "wave/CWave.h"
 

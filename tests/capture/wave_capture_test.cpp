@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@ class CaptureEngine : public testing::Test {
     return wave ? std::move(*wave) : CWave();
   }
 
+  PrivateStateHome state;
   SimDevice device;
   CWaveCapture engine;
   const WAVEFORMATEX stereo16 = Pcm(2, 44100, 16);
@@ -221,10 +225,49 @@ TEST_F(CaptureEngine, AFailedUnprepareDropsThatBufferOnly) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Address-space limits and the sanitizers' shadow memory do not mix, so
-// this runs in plain builds only.
-TEST_F(CaptureEngine, RunningOutOfMemoryEndsTheCaptureAndKeepsWhatWasCaptured) {
-  // The child opens the device itself: threads do not survive a fork.
+// Address-space limits, malloc's settings and the sanitizers' shadow memory
+// do not mix, so these run in plain builds only. Each runs in a forked
+// child, which opens the device itself: threads do not survive a fork.
+
+namespace {
+
+// Lets the child's address space grow by `headroom` bytes beyond what it
+// uses now; the previous limit, to go back to.
+rlimit LimitAddressSpace(std::size_t headroom) {
+  rlimit old{};
+  ::getrlimit(RLIMIT_AS, &old);
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  rlimit tight{static_cast<rlim_t>(pages) * 4096 + headroom, old.rlim_max};
+  if (::setrlimit(RLIMIT_AS, &tight) != 0) ::_exit(11);
+  return old;
+}
+
+// Waits until the recording's file holds `bytes` bytes of data.
+bool WaitForFileData(const PrivateStateHome& state, std::uintmax_t bytes) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::vector<std::string> names = state.Recordings();
+    std::error_code error;
+    if (names.size() == 1 && std::filesystem::file_size(state.RecordingsFolder() / names[0], error) == 44 + bytes)
+      return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+int ExitStatus(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST_F(CaptureEngine, MemoryStaysFlatWhileTheRecordingGrows) {
   pid_t child = ::fork();
   if (child == 0) {
     ::alarm(60);
@@ -232,29 +275,57 @@ TEST_F(CaptureEngine, RunningOutOfMemoryEndsTheCaptureAndKeepsWhatWasCaptured) {
     engine.SetDeviceId(WAVE_MAPPER);
     if (!engine.OpenDevice() || !engine.StartCapture(kBuffer)) ::_exit(10);
     device.Advance(10000, 4);
-    // From here on the heap can grow by a few megabytes only.
-    rlimit old{};
-    ::getrlimit(RLIMIT_AS, &old);
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    rlimit tight{static_cast<rlim_t>(pages) * 4096 + (8u << 20), old.rlim_max};
-    if (::setrlimit(RLIMIT_AS, &tight) != 0) ::_exit(11);
-    for (int step = 0; step < 2000 && engine.IsCapturing(); ++step) device.Advance(44100, 4);
-    bool ended = !engine.IsCapturing();
+    // 64 MiB of audio where the heap may grow by 8 MiB only: a recording
+    // held in memory would end long before.
+    const rlimit old = LimitAddressSpace(std::size_t{8} << 20);
+    constexpr std::uint64_t kFrames = (std::uint64_t{64} << 20) / 4;
+    for (std::uint64_t done = 0; done < kFrames && engine.IsCapturing(); done += 44100) device.Advance(44100, 4);
+    const bool capturing = engine.IsCapturing();
+    if (!engine.CloseDevice()) ::_exit(13);
+    ::setrlimit(RLIMIT_AS, &old);
+    if (!capturing) ::_exit(12);
+    std::optional<CWave> wave = engine.AssembleRecording();
+    if (!wave || wave->GetFrameCount() < 10000 + kFrames) ::_exit(14);
+    if (!Consecutive(FrameNumbers(*wave), 0, 4)) ::_exit(15);
+    ::_exit(0);
+  }
+  EXPECT_EQ(ExitStatus(child), 0);
+}
+
+TEST_F(CaptureEngine, RunningOutOfMemoryEndsTheCaptureAndKeepsWhatWasCaptured) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(60);
+    // One arena for every thread, so that taking all the memory there is
+    // also takes what the writer frees.
+    ::mallopt(M_ARENA_MAX, 1);
+    engine.SetCaptureFormat(stereo16);
+    engine.SetDeviceId(WAVE_MAPPER);
+    if (!engine.OpenDevice() || !engine.StartCapture(kBuffer)) ::_exit(10);
+    device.Advance(10000, 4);
+    // The pause returns the buffer being filled and has the file catch up.
+    if (!engine.PauseDevice() || !WaitForFileData(state, 10000 * 4)) ::_exit(16);
+    const rlimit old = LimitAddressSpace(std::size_t{1} << 20);
+    std::vector<void*> taken;
+    taken.reserve(1 << 16);
+    for (std::size_t size : {std::size_t{4096}, std::size_t{64}})
+      while (taken.size() < taken.capacity())
+        if (void* block = std::malloc(size))
+          taken.push_back(block);
+        else
+          break;
+    if (!engine.ResumeDevice()) ::_exit(17);
+    for (int step = 0; step < 100 && engine.IsCapturing(); ++step) device.Advance(1024, 4);
+    const bool ended = !engine.IsCapturing();
+    for (void* block : taken) std::free(block);
     ::setrlimit(RLIMIT_AS, &old);
     if (!ended) ::_exit(12);
     if (!engine.CloseDevice()) ::_exit(13);
     std::optional<CWave> wave = engine.AssembleRecording();
-    if (!wave || wave->GetFrameCount() <= 10000) ::_exit(14);
+    if (!wave || wave->GetFrameCount() < 10000) ::_exit(14);
     if (!Consecutive(FrameNumbers(*wave), 0, 4)) ::_exit(15);
     ::_exit(0);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ExitStatus(child), 0);
 }
 #endif

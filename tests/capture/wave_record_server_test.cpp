@@ -33,6 +33,7 @@ class ServerCapture : public testing::Test {
     installed.emplace(CreateWaveInBackend(WaveInBackendKind::Pulse));
   }
 
+  PrivateStateHome state;
   std::string fifo;
   std::optional<ScopedWaveInBackend> installed;
   TemporaryFolder folder;

@@ -12,14 +12,11 @@ class Recorder : public testing::Test {
  protected:
   void Advance(std::uint64_t frames, WORD blockAlign) { device.Advance(frames, blockAlign); }
 
+  PrivateStateHome state;
   SimDevice device;
   WaveRecord record;
   TemporaryFolder folder;
 };
-
-std::uint32_t LE32(const std::vector<unsigned char>& bytes, std::size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
-}
 
 }  // namespace
 
@@ -129,13 +126,29 @@ TEST_F(Recorder, RefusesToOverwriteAndThenSavesUnderAnotherName) {
   EXPECT_EQ(FileBytes(existing), FileBytes(folder.Path("other.wav")));
 }
 
-TEST_F(Recorder, BeforeAnyRecordingSavesAnEmptyNeverFormattedWave) {
-  ASSERT_TRUE(record.SaveToFile(folder.Path("nothing.wav"), WaveRecord::kKeepExisting));
-  std::vector<unsigned char> bytes = FileBytes(folder.Path("nothing.wav"));
-  ASSERT_EQ(bytes.size(), 44u);
-  EXPECT_EQ(bytes[20], 1);
-  for (std::size_t at = 21; at < 36; ++at) EXPECT_EQ(bytes[at], 0) << "offset " << at;
-  EXPECT_EQ(LE32(bytes, 40), 0u);
+TEST_F(Recorder, ARecordingThatNeverStartedIsNeverSaved) {
+  // Before any start, and after starts that failed before a recording began.
+  auto expectRefused = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::string name = folder.Path("nothing.wav");
+    try {
+      record.SaveToFile(name, WaveRecord::kReplaceExisting);
+      ADD_FAILURE() << "no file error";
+    } catch (const CFileError& error) {
+      EXPECT_EQ(error.GetCause(), CFileError::invalidFile);
+      EXPECT_EQ(error.GetFileName(), name);
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_FALSE(record.HasRecording());
+  };
+  expectRefused("before any start");
+  device.sim->FailCall(WaveInCall::Open, MMSYSERR_NODRIVER);
+  EXPECT_FALSE(record.StartRecording());
+  expectRefused("after a failed open");
+  device.sim->SetDeviceCount(0);
+  EXPECT_FALSE(record.StartRecording());
+  expectRefused("without a device");
+  EXPECT_TRUE(state.Recordings().empty());
 }
 
 TEST_F(Recorder, ARefusedFormatOpensNoDeviceAndKeepsThePreviousRecording) {

@@ -11,3 +11,11 @@ std::optional<QString> AnsweringDialog::Ask(QWidget*, const QString& filter, con
   }
   return answer;
 }
+
+RecoveryQuestion::Answer AnsweringQuestion::Ask(QWidget*, const QString& text) {
+  asked << text;
+  if (answers.empty()) return Answer::later;
+  const Answer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}

@@ -1,6 +1,7 @@
 // The fixture of the Recorder window tests: the window under the offscreen
 // platform over the scripted wave input device and the scripted mixer, with
-// a save dialog that answers from a queue, and the test mixer's lines.
+// a save dialog and a recovery question that answer from queues, a state
+// home of the test's own for the recordings, and the test mixer's lines.
 #pragma once
 
 #include "platform/winmm/MixerBackendFactory.h"
@@ -10,12 +11,14 @@
 #include "recorder/LineChart.h"
 #include "recorder/RecorderWindow.h"
 #include "tests/recorder/RecorderTestSupport.h"
+#include "tests/support/PrivateStateHome.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,15 @@ class AnsweringDialog : public SaveFileDialog {
   QString lastFilter, lastExtension;
 };
 
+// Answers the question about left recordings from a queue (none left:
+// later) and remembers what it was asked.
+class AnsweringQuestion : public RecoveryQuestion {
+ public:
+  Answer Ask(QWidget*, const QString& text) override;
+  std::deque<Answer> answers;
+  QStringList asked;
+};
+
 constexpr DWORD kMicLine = 1, kStereoMixLine = 2, kCdLine = 3, kLineInLine = 4, kMonoMixLine = 5, kAuxLine = 6;
 
 inline MixerTopology TestMixer() {
@@ -52,10 +64,15 @@ class RecorderWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { MakeWindow(); }
 
+  // A window as the program makes it; the one before goes first, as a
+  // program that ended before the next started.
   void MakeWindow() {
+    window.reset();
     auto answering = std::make_unique<AnsweringDialog>();
     dialog = answering.get();
-    window = std::make_unique<RecorderWindow>(std::move(answering));
+    auto answeringQuestion = std::make_unique<AnsweringQuestion>();
+    question = answeringQuestion.get();
+    window = std::make_unique<RecorderWindow>(std::move(answering), std::move(answeringQuestion));
   }
 
   template <typename T>
@@ -113,11 +130,13 @@ class RecorderWindowTest : public ::testing::Test {
     return channels;
   }
 
+  PrivateStateHome state;
   std::shared_ptr<SimWaveInBackend> wave = std::make_shared<SimWaveInBackend>(1, SimClock::Virtual);
   ScopedWaveInBackend waveScope{wave};
   std::shared_ptr<SimMixerBackend> mixer = std::make_shared<SimMixerBackend>(TestMixer());
   ScopedMixerBackend mixerScope{mixer};
   QTemporaryDir dir;
   AnsweringDialog* dialog = nullptr;
+  AnsweringQuestion* question = nullptr;
   std::unique_ptr<RecorderWindow> window;
 };

@@ -25,7 +25,7 @@
 namespace {
 
 struct ElapsedCase {
-  std::int32_t bytes;
+  std::int64_t bytes;
   std::int64_t bytesPerSecond;
   const char* text;
 };
@@ -43,7 +43,10 @@ TEST(DisplayText, ElapsedSecondsRoundsToTwoDecimalsHalvesAwayFromZero) {
       {2010, 8000, "0.25"},                // 0.25125
       {8800, 8000, "1.1"},                 // a trailing zero is dropped
       {-1000, 8000, "-0.13"},              // halves away from zero below it too
-      {2147483647, 8000, "268435.46"},     // the largest count at the lowest rate
+      {2147483647, 8000, "268435.46"},     // the largest 32-bit count at the lowest rate
+      {2147483648, 176400, "12173.94"},    // past 2 GiB, where a 32-bit count turns negative
+      {3221225472, 176400, "18260.92"},    // 3 GiB of 44100 Hz stereo 16 bits
+      {5000000000, 176400, "28344.67"},    // past 4 GiB, where a 32-bit count wraps
   };
   for (const auto& c : cases)
     EXPECT_EQ(DisplayText::ElapsedSeconds(c.bytes, c.bytesPerSecond), QString::fromUtf8(c.text))
@@ -57,6 +60,10 @@ TEST(DisplayText, CaptionAndPosition) {
             DisplayText::StartCaption() + QStringLiteral(" 已经录制时间(秒):1.5"));
   EXPECT_EQ(DisplayText::Position(24000), QStringLiteral("位置:\r\n24000/字节"));
   EXPECT_EQ(DisplayText::Position(-1), QStringLiteral("位置:\r\n-1/字节"));
+  EXPECT_EQ(DisplayText::Position(3221225472), QStringLiteral("位置:\r\n3221225472/字节"));
+  EXPECT_EQ(DisplayText::Position(5000000000), QStringLiteral("位置:\r\n5000000000/字节"));
+  EXPECT_EQ(DisplayText::RecordingCaption(5000000000, 176400),
+            DisplayText::StartCaption() + QStringLiteral(" 已经录制时间(秒):28344.67"));
 }
 
 TEST(LineChart, KeepsOneToHundredPoints) {

@@ -4,6 +4,7 @@
 #include "recorder/RecorderWindow.h"
 
 #include "recorder/LineChart.h"
+#include "tests/support/PrivateStateHome.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ double DominantFrequency(const std::vector<double>& samples, double rate, double
 
 TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
   if (!std::getenv("TEST_SOUND_SERVER")) GTEST_SKIP() << "needs the private sound server (./test)";
+  PrivateStateHome state;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("tone.wav"));
@@ -171,6 +173,7 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
 }
 
 TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {
+  PrivateStateHome state;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // Nothing answers here, and the client must not start a server of its own.
@@ -189,6 +192,7 @@ TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {
   EXPECT_TRUE(window.findChild<QComboBox*>(QStringLiteral("采样率_组合框"))->isEnabled());
   EXPECT_TRUE(window.Reconnect().IsRunning());
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.wav"))));
+  EXPECT_TRUE(state.Recordings().empty()) << "no recording was made, so none is left";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/winmm/sim/SimWaveInBackend.h"
 #include "recorder/DisplayText.h"
 #include "tests/recorder/RecorderTestSupport.h"
+#include "tests/support/PrivateStateHome.h"
 #include "tests/winmm/WaveInServerTools.h"
 
 #include <QComboBox>
@@ -84,6 +85,7 @@ std::size_t LongestPipeRun(const QByteArray& data) {
 
 TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
   if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+  PrivateStateHome state;
   OwnSoundServer server;
   ASSERT_TRUE(server.Started());
   ServerEnvironment environment(server.Dir());
@@ -200,6 +202,7 @@ class RecorderFullFolder : public ::testing::Test {
 
   // 8 s at the default 8000 Hz mono 16 bits: 128000 bytes.
   static constexpr int kFrames = 64000;
+  PrivateStateHome state;
   std::shared_ptr<SimWaveInBackend> wave = std::make_shared<SimWaveInBackend>(1, SimClock::Virtual);
   ScopedWaveInBackend waveScope{wave};
   std::shared_ptr<SimMixerBackend> mixer = std::make_shared<SimMixerBackend>(

@@ -207,6 +207,7 @@ TEST_F(RecorderWindowTest, StartUpShowsTheDefaultFormatAndSelectsStereoMix) {
 }
 
 TEST(RecorderWindowNothingThere, NoDeviceAndNoMixerLeaveTheWindowUp) {
+  PrivateStateHome state;
   auto wave = std::make_shared<SimWaveInBackend>(0, SimClock::Virtual);
   ScopedWaveInBackend waveScope(wave);
   auto mixer = std::make_shared<SimMixerBackend>(TestMixer());

@@ -166,7 +166,7 @@ TEST_F(RecorderWindowTest, CancelledDialogSavesNothingAndTheRecordingStays) {
   Click("停止_按钮");
   EXPECT_EQ(dialog->asked, 1);
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
-  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("录音未保存"));
   EXPECT_TRUE(Combo("采样率_组合框")->isEnabled());
 
   const QString path = dir.filePath(QStringLiteral("later.wav"));

@@ -100,13 +100,44 @@ TEST(CWave, OddDataSizeGetsNoPadByte) {
   EXPECT_EQ(LE32(bytes, 40), 1001u);
 }
 
-TEST(CWave, NeverFormattedWaveWritesTagOneAndZeros) {
+TEST(CWave, AWaveWithoutAFormatIsRefusedAndWritesNothing) {
   TemporaryFolder folder;
-  CWave().SaveAs(folder.Path("new.wav"));
-  std::vector<unsigned char> bytes = ReadBytes(folder.Path("new.wav"));
-  ASSERT_EQ(bytes.size(), 44u);
-  EXPECT_EQ(bytes[20], 1);
-  for (std::size_t at = 21; at < 36; ++at) EXPECT_EQ(bytes[at], 0) << "offset " << at;
+  struct Case {
+    const char* what;
+    WORD channels;
+    DWORD rate;
+    WORD bits;
+  };
+  const Case cases[] = {{"never formatted", 0, 0, 0}, {"no channels", 0, 8000, 16}, {"no rate", 1, 0, 16},
+                        {"no bits", 2, 44100, 0}, {"less than a byte a frame", 1, 8000, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWave wave;
+    if (c.channels + c.rate + c.bits != 0) wave.SetPcmFormat(c.channels, c.rate, c.bits);
+    auto expectRefused = [&](auto write, const std::string& name) {
+      try {
+        write();
+        ADD_FAILURE() << "no file error";
+      } catch (const CFileError& error) {
+        EXPECT_EQ(error.GetCause(), CFileError::invalidFile);
+        EXPECT_EQ(error.GetOsError(), -1);
+        EXPECT_EQ(error.GetFileName(), name);
+      }
+    };
+    const std::string fresh = folder.Path("fresh.wav");
+    expectRefused([&] { wave.SaveAs(fresh); }, fresh);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    const std::string old = folder.Path("old.wav");
+    WriteBytes(old, {1, 2, 3});
+    expectRefused([&] { wave.SaveAs(old); }, old);
+    EXPECT_EQ(ReadBytes(old), (std::vector<unsigned char>{1, 2, 3}));
+
+    const std::string open = folder.Path("open.wav");
+    CFile file(open, CFile::Mode::replace);
+    expectRefused([&] { wave.WriteWaveFile(file); }, open);
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.wav"});
 }
 
 TEST(CWave, SavingOverAnExistingFileReplacesAllOfIt) {

@@ -1,0 +1,112 @@
+#include "capture/RecoveryFolder.h"
+
+#include "platform/win32/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr int kNameAttempts = 100;
+constexpr char kExtension[] = ".wav";
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  const passwd* user = ::getpwuid(::getuid());
+  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+// XDG_STATE_HOME counts only as an absolute path, as the XDG rules say.
+std::string StateHome() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return state;
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.local/state";
+}
+
+// Makes each missing folder of `path`, private, like mkdir -p -m 0700.
+int MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (::mkdir(prefix.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
+
+bool IsRecordingName(const std::string& name) {
+  const std::size_t length = sizeof kExtension - 1;
+  return name.size() > length && name[0] != '.' && name.compare(name.size() - length, length, kExtension) == 0;
+}
+
+// "recording-20250102-130405", the start time on the local clock.
+std::string StartTimeName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char name[40];
+  std::strftime(name, sizeof name, "recording-%Y%m%d-%H%M%S", &local);
+  return name;
+}
+
+}  // namespace
+
+namespace RecoveryFolder {
+
+int Open(std::string& folder) {
+  const std::string stateHome = StateHome();
+  if (stateHome.empty()) return ENOENT;
+  folder = stateHome + "/audiotools/recordings";
+  if (int error = MakeFolders(folder)) return error;
+  // Checked and corrected through one descriptor of the folder itself, so a
+  // link put in its place meanwhile is refused, not followed.
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return errno == ELOOP ? ENOTDIR : errno;
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0) return errno;
+  if (status.st_uid != ::geteuid()) return EACCES;
+  if ((status.st_mode & 07777) != kPrivateFolderMode && ::fchmod(fd.Get(), kPrivateFolderMode) != 0) return errno;
+  return 0;
+}
+
+int CreateRecording(const WAVEFORMATEX& format, CWaveFileWriter& file) {
+  std::string folder;
+  if (int error = Open(folder)) return error;
+  const std::string base = folder + '/' + StartTimeName();
+  for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+    const std::string path = base + (attempt == 1 ? std::string() : '-' + std::to_string(attempt)) + kExtension;
+    const int error = file.Create(path, format);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+std::vector<std::unique_ptr<CWaveFileWriter>> FindLeftRecordings() {
+  std::vector<std::unique_ptr<CWaveFileWriter>> found;
+  std::string folder;
+  if (Open(folder) != 0) return found;
+  std::vector<std::string> names;
+  if (DIR* listing = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(listing))
+      if (IsRecordingName(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(listing);
+  }
+  // The names carry the start time, so their order is that of the takes.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    auto file = std::make_unique<CWaveFileWriter>();
+    if (file->Reopen(folder + '/' + name) == 0 && file->GetDataSize() > 0) found.push_back(std::move(file));
+  }
+  return found;
+}
+
+}  // namespace RecoveryFolder

@@ -1,0 +1,39 @@
+// The private folder where each recording is written as it arrives, and from
+// which a later run recovers what a crash, a kill or a closed window left:
+// $XDG_STATE_HOME/audiotools/recordings, or ~/.local/state/audiotools/
+// recordings without an absolute XDG_STATE_HOME. The folders this makes are
+// 0700, the files in it 0600.
+//
+// A recording's file stays locked while a recorder writes or offers it
+// (CWaveFileWriter), so a recorder started meanwhile passes it over.
+//
+// Any thread; every call blocks on the file system.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+#include "wave/CWaveFileWriter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RecoveryFolder {
+
+// The folder, made with its missing parents when it is not there, and made
+// private (0700) when it was open to others. 0, or errno: ENOENT without a
+// home folder, ENOTDIR when it is not a folder, EACCES when it belongs to
+// someone else.
+int Open(std::string& folder);
+
+// A new recording file in the folder, named by the time it starts
+// ("recording-20250102-130405.wav", "-2" and on for a name taken), with the
+// header of no data: 0 or errno.
+int CreateRecording(const WAVEFORMATEX& format, CWaveFileWriter& file);
+
+// The recordings that earlier runs left there and that no running recorder
+// holds, oldest first, each open and locked until it is closed. Files
+// without audio or not written by this system are passed over and left as
+// they are.
+std::vector<std::unique_ptr<CWaveFileWriter>> FindLeftRecordings();
+
+}  // namespace RecoveryFolder

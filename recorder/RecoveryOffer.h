@@ -1,0 +1,30 @@
+// The offer, at the Recorder window's start, of each recording that an
+// earlier run left in the recovery folder (capture/RecoveryFolder.h): a
+// crash, a kill, a closed window or a cancelled save dialog. Oldest first,
+// the user is asked "发现未保存的录音 (N 秒)，是否保存?": Save goes through
+// the save dialog (a cancelled dialog keeps the recording, as Later does),
+// Discard deletes it, Later keeps it for the next start. Nothing is deleted
+// but by Discard or by a save that put it in the user's place.
+//
+// Thread: the GUI thread; blocks in the question, the dialog and the save.
+#pragma once
+
+#include "recorder/RecoveryQuestion.h"
+#include "recorder/SaveFileDialog.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace RecoveryOffer {
+
+// The question's text for a recording of `seconds` seconds.
+QString QuestionText(std::int64_t seconds);
+
+// Asks about each recording left; the status text of the last save it
+// tried, or an empty text when it saved none.
+QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog);
+
+}  // namespace RecoveryOffer
