@@ -10,6 +10,7 @@
 #include "recorder/DisplayText.h"
 #include "tests/recorder/RecorderTestSupport.h"
 #include "tests/support/PrivateStateHome.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/winmm/WaveInServerTools.h"
 
 #include <QComboBox>
@@ -23,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -150,28 +150,6 @@ TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
   }
 }
 
-// A tmpfs of `bytes` mounted on a fresh folder for the test's life.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(int bytes) {
-    if (!m_dir.isValid()) return;
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                        options.c_str()) == 0;
-  }
-  ~SmallTmpfs() {
-    if (m_mounted) ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  bool Mounted() const { return m_mounted; }
-  QString Path() const { return m_dir.path(); }
-
- private:
-  QTemporaryDir m_dir;
-  bool m_mounted = false;
-};
-
 class RecorderFullFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -217,7 +195,7 @@ TEST_F(RecorderFullFolder, SmallTmpfsKeepsTheOldFileAndLeavesNothingBehind) {
   // Room for the old file and a part of the recording, not for all of it.
   SmallTmpfs folder(64 * 1024);
   if (!folder.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
-  const QString path = QDir(folder.Path()).filePath(QStringLiteral("take.wav"));
+  const QString path = QString::fromStdString(folder.Path("take.wav"));
   const QByteArray old(20000, 'o');
   {
     QFile file(path);
@@ -226,8 +204,8 @@ TEST_F(RecorderFullFolder, SmallTmpfsKeepsTheOldFileAndLeavesNothingBehind) {
   }
   SaveIntoFullThenElsewhere(path);
   EXPECT_EQ(ReadAll(path), old) << "the file of that name is unchanged";
-  const QStringList left =
-      QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QStringList left = QDir(QString::fromStdString(folder.Root().string()))
+                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   EXPECT_EQ(left, QStringList{QStringLiteral("take.wav")}) << "no partial or temporary file";
 }
 
