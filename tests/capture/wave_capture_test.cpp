@@ -3,9 +3,15 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/CWaveCapture.h"
+#include "capture/FreeDiskSpace.h"
+#include "capture/RecoveryFolder.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallTmpfs.h"
+#include "wave/WaveHeader.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include <malloc.h>
@@ -16,6 +22,23 @@
 namespace {
 
 constexpr DWORD kBuffer = 4096;
+namespace fs = std::filesystem;
+
+CWave Assemble(CWaveCapture& engine) {
+  std::optional<CWave> wave = engine.AssembleRecording();
+  EXPECT_TRUE(wave.has_value());
+  return wave ? std::move(*wave) : CWave();
+}
+
+// Waits, up to 10 s, for `done`, which may also drive what it waits for.
+template <typename Done>
+bool WaitFor(Done done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
 
 class CaptureEngine : public testing::Test {
  protected:
@@ -26,11 +49,7 @@ class CaptureEngine : public testing::Test {
     ASSERT_TRUE(engine.OpenDevice());
     ASSERT_TRUE(engine.StartCapture(kBuffer));
   }
-  CWave Assemble() {
-    std::optional<CWave> wave = engine.AssembleRecording();
-    EXPECT_TRUE(wave.has_value());
-    return wave ? std::move(*wave) : CWave();
-  }
+  CWave Assemble() { return ::Assemble(engine); }
 
   PrivateStateHome state;
   SimDevice device;
@@ -222,6 +241,134 @@ TEST_F(CaptureEngine, AFailedUnprepareDropsThatBufferOnly) {
   std::vector<std::uint32_t> numbers = FrameNumbers(wave);
   ASSERT_EQ(numbers.size(), 1024u);
   EXPECT_TRUE(Consecutive(numbers, 1024, 4));
+}
+
+TEST(CaptureBytePosition, WidensTheDevicesCountPastItsThirtyTwoBits) {
+  struct Case {
+    DWORD device;
+    std::uint64_t kept;
+    std::int64_t position;
+  };
+  constexpr std::uint64_t k2GiB = std::uint64_t{1} << 31, k4GiB = std::uint64_t{1} << 32;
+  const Case cases[] = {
+      {0, 0, 0},
+      {5000, 4096, 5000},                                   // a buffer being filled
+      {static_cast<DWORD>(k2GiB + 100), k2GiB, static_cast<std::int64_t>(k2GiB) + 100},  // no sign
+      {100, k4GiB - 4000, static_cast<std::int64_t>(k4GiB) + 100},  // the device wrapped first
+      {static_cast<DWORD>(-4000), k4GiB + 50, static_cast<std::int64_t>(k4GiB) - 4000},  // the kept count did
+      {7, 3 * k4GiB + 3, static_cast<std::int64_t>(3 * k4GiB) + 7},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WidenBytePosition(c.device, c.kept), c.position) << c.device << " against " << c.kept;
+}
+
+TEST_F(CaptureEngine, TheRecordingIsInItsFileWhileItRuns) {
+  Start(stereo16);
+  device.Advance(5000, 4);
+  EXPECT_EQ(state.Recordings().size(), 1u);
+  // A pause has the file catch up at once.
+  ASSERT_TRUE(engine.PauseDevice());
+  const fs::path file = state.RecordingsFolder() / state.Recordings().at(0);
+  ASSERT_TRUE(WaitFor([&] { return LoadWave(file).GetFrameCount() == 5000; }));
+  EXPECT_TRUE(Consecutive(FrameNumbers(LoadWave(file)), 0, 4));
+  // Locked while it is written: no recorder would offer it as left.
+  EXPECT_TRUE(RecoveryFolder::FindLeftRecordings().empty());
+}
+
+TEST_F(CaptureEngine, ANewStartLeavesAnUnsavedRecordingAndDropsAnEmptyOne) {
+  Start(stereo16);
+  ASSERT_TRUE(engine.ResetDevice());
+  ASSERT_TRUE(engine.StartCapture(kBuffer));  // the first held no audio
+  EXPECT_EQ(state.Recordings().size(), 1u);
+  device.Advance(3000, 4);
+  ASSERT_TRUE(engine.ResetDevice());
+  ASSERT_TRUE(engine.StartCapture(kBuffer));
+  EXPECT_EQ(state.Recordings().size(), 2u);
+  const auto left = RecoveryFolder::FindLeftRecordings();
+  ASSERT_EQ(left.size(), 1u) << "the running one is held";
+  EXPECT_EQ(left[0]->GetDataSize(), 3000u * 4);
+}
+
+TEST_F(CaptureEngine, RecordsPastTheRiffLimitIntoAnRf64File) {
+  WaveHeader::ScopedRiffDataLimit limit(50000);
+  Start(stereo16);
+  device.Advance(30000, 4);  // 120000 bytes
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble();
+  ASSERT_EQ(wave.GetFrameCount(), 30000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, 4));
+  const std::vector<std::string> names = state.Recordings();
+  ASSERT_EQ(names.size(), 1u);
+  const std::vector<unsigned char> bytes = FileBytes((state.RecordingsFolder() / names[0]).string());
+  ASSERT_EQ(bytes.size(), 80u + 120000u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RF64");
+}
+
+class CaptureDiskSpace : public CaptureEngine {
+ protected:
+  // Free space, as seconds of stereo16's audio.
+  void SetFreeSeconds(std::int64_t seconds) { freeBytes = seconds * stereo16.nAvgBytesPerSec; }
+  std::atomic<std::int64_t> freeBytes{std::int64_t{1} << 40};
+  ScopedFreeDiskSpace freeSpace{[this](int) { return freeBytes.load(); }};
+};
+
+TEST_F(CaptureDiskSpace, TellsTheSecondsLeftAndStopsAtFiveKeepingWhatItHas) {
+  SetFreeSeconds(59);
+  Start(stereo16);
+  EXPECT_EQ(engine.GetSecondsLeftOnDisk(), 59);
+  device.Advance(20000, 4);
+  SetFreeSeconds(5);
+  // The writer measures once a second; the capture ends on its own.
+  ASSERT_TRUE(WaitFor([&] {
+    device.Advance(1000, 4);
+    return !engine.IsCapturing();
+  }));
+  EXPECT_EQ(engine.GetWriteStop(), CWaveCapture::WriteStop::diskFull);
+  EXPECT_EQ(engine.GetSecondsLeftOnDisk(), 5);
+  ASSERT_TRUE(engine.CloseDevice());
+  EXPECT_EQ(engine.GetWriteStop(), CWaveCapture::WriteStop::diskFull) << "kept for the owner after the close";
+  CWave wave = Assemble();
+  EXPECT_GE(wave.GetFrameCount(), 20000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, 4));
+}
+
+TEST_F(CaptureDiskSpace, AStartWithFiveSecondsLeftStopsAtOnce) {
+  SetFreeSeconds(5);
+  Start(stereo16);
+  EXPECT_EQ(engine.GetWriteStop(), CWaveCapture::WriteStop::diskFull);
+  device.Advance(5000, 4);
+  EXPECT_FALSE(engine.IsCapturing());
+  ASSERT_TRUE(engine.CloseDevice());
+  EXPECT_EQ(Assemble().GetFrameCount(), 0u);
+}
+
+TEST(CaptureFullDisk, AWriteThatFindsNoRoomStopsTheCaptureAndTheFileKeepsWholeFrames) {
+  SmallTmpfs disk(256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+  ScopedEnvironment environment("XDG_STATE_HOME", disk.Root().string());
+  // A free-space reading that never warns, so that the write itself meets
+  // the full disk.
+  ScopedFreeDiskSpace roomy([](int) { return std::int64_t{1} << 40; });
+  SimDevice device;
+  CWaveCapture engine;
+  engine.SetCaptureFormat(Pcm(2, 44100, 16));
+  engine.SetDeviceId(WAVE_MAPPER);
+  ASSERT_TRUE(engine.OpenDevice());
+  ASSERT_TRUE(engine.StartCapture(kBuffer));
+  ASSERT_TRUE(WaitFor([&] {
+    device.Advance(4410, 4);
+    return !engine.IsCapturing();
+  }));
+  EXPECT_EQ(engine.GetWriteStop(), CWaveCapture::WriteStop::diskFull);
+  ASSERT_TRUE(engine.CloseDevice());
+  CWave wave = Assemble(engine);
+  EXPECT_GT(wave.GetFrameCount(), 40000u) << "most of the 256 KiB";
+  EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, 4));
+  // What the disk holds is a valid file of exactly those frames.
+  const fs::path folder = disk.Root() / "audiotools" / "recordings";
+  const fs::path file = *fs::directory_iterator(folder);
+  EXPECT_EQ(LoadWave(file.string()).GetFrameCount(), wave.GetFrameCount());
+  EXPECT_EQ(fs::file_size(file), 44 + 4 * std::uintmax_t{wave.GetFrameCount()});
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

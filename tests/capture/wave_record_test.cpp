@@ -2,9 +2,14 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/WaveRecord.h"
+#include "tests/support/SmallTmpfs.h"
 #include "wave/CFileError.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -232,4 +237,51 @@ TEST_F(Recorder, ACloseThatFailsLeavesTheRecordingUntouched) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("take.wav")));
   ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 100u);
+}
+
+namespace {
+
+ino_t InodeOf(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+}  // namespace
+
+TEST_F(Recorder, SavesByRenameOnTheSameDiskAndByCopyAcrossDisks) {
+  SmallTmpfs otherDisk(1 << 20);
+  if (!otherDisk.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+  for (bool sameDisk : {true, false}) {
+    SCOPED_TRACE(sameDisk ? "same disk" : "another disk");
+    ASSERT_TRUE(record.StartRecording());
+    Advance(4000, 2);
+    const std::vector<std::string> recordings = state.Recordings();
+    ASSERT_EQ(recordings.size(), 1u);
+    const std::filesystem::path recording = state.RecordingsFolder() / recordings[0];
+    const ino_t inode = InodeOf(recording);
+    const std::string target = sameDisk ? folder.Path("take.wav") : otherDisk.Path("take.wav");
+    ASSERT_TRUE(record.SaveToFile(target, WaveRecord::kReplaceExisting));
+    EXPECT_EQ(InodeOf(target) == inode, sameDisk) << "moved, not copied, on the same disk";
+    EXPECT_TRUE(state.Recordings().empty()) << "saved: nothing left to recover";
+    CWave saved = LoadWave(target);
+    ASSERT_EQ(saved.GetFrameCount(), 4000u);
+    EXPECT_TRUE(Consecutive(FrameNumbers(saved), 0, 2));
+    // Saved again, the same recording is copied from where the first save
+    // put it, which stays.
+    ASSERT_TRUE(record.SaveToFile(folder.Path("again.wav"), WaveRecord::kReplaceExisting));
+    EXPECT_EQ(FileBytes(folder.Path("again.wav")), FileBytes(target));
+    EXPECT_TRUE(std::filesystem::exists(target));
+  }
+}
+
+TEST_F(Recorder, AFailedSaveKeepsTheRecordingInItsRecoveryFile) {
+  ASSERT_TRUE(record.StartRecording());
+  Advance(1000, 2);
+  EXPECT_THROW(record.SaveToFile(folder.Path("no/such/take.wav"), WaveRecord::kReplaceExisting), CFileError);
+  const std::vector<std::string> recordings = state.Recordings();
+  ASSERT_EQ(recordings.size(), 1u);
+  CWave kept = LoadWave((state.RecordingsFolder() / recordings[0]).string());
+  EXPECT_EQ(kept.GetFrameCount(), 1000u);
+  EXPECT_TRUE(Consecutive(FrameNumbers(kept), 0, 2));
 }

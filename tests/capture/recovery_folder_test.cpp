@@ -1,0 +1,142 @@
+// The recovery folder: where it is, how private, and which recordings it
+// offers as left by an earlier run.
+#include "capture/RecoveryFolder.h"
+
+#include "CaptureTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// A recording of `frames` frames left in the folder, closed as a crash or
+// an ended program leaves it.
+std::string LeaveRecording(DWORD frames) {
+  CWaveFileWriter file;
+  EXPECT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 16), file), 0);
+  std::vector<BYTE> data(std::size_t{frames} * 2, 0x11);
+  EXPECT_EQ(file.Append(data.data(), data.size()), 0);
+  EXPECT_EQ(file.Sync(), 0);
+  return file.GetPath();
+}
+
+}  // namespace
+
+TEST(RecoveryFolder, LiesUnderXdgStateHomeOrElseUnderTheHomeFolder) {
+  TemporaryFolder root;
+  struct Case {
+    const char* what;
+    const char* state;  // nullptr: unset
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"XDG_STATE_HOME", "/state", root / "state-home" / "audiotools" / "recordings"},
+      {"a relative XDG_STATE_HOME does not count", "relative/state", root / "home/.local/state/audiotools/recordings"},
+      {"no XDG_STATE_HOME", nullptr, root / "home" / ".local/state/audiotools/recordings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnvironment environment("HOME", (root / "home").string());
+    if (c.state == nullptr)
+      environment.Unset("XDG_STATE_HOME");
+    else if (c.state[0] == '/')
+      environment.Set("XDG_STATE_HOME", (root / "state-home").string());
+    else
+      environment.Set("XDG_STATE_HOME", c.state);
+    std::string folder;
+    ASSERT_EQ(RecoveryFolder::Open(folder), 0);
+    EXPECT_EQ(fs::path(folder), c.expected);
+    // Every folder it made is private, the recordings folder above all.
+    for (fs::path made = c.expected; made != root.Root() && made.has_parent_path(); made = made.parent_path())
+      if (made.filename() != "home") EXPECT_EQ(ModeOf(made), 0700u) << made;
+  }
+}
+
+TEST(RecoveryFolder, MakesAFolderOpenToOthersPrivateAndRefusesALinkInItsPlace) {
+  PrivateStateHome state;
+  fs::create_directories(state.RecordingsFolder());
+  fs::permissions(state.RecordingsFolder(), fs::perms(0755));
+  std::string folder;
+  ASSERT_EQ(RecoveryFolder::Open(folder), 0);
+  EXPECT_EQ(ModeOf(state.RecordingsFolder()), 0700u);
+
+  CWaveFileWriter file;
+  ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(2, 44100, 16), file), 0);
+  EXPECT_EQ(fs::path(file.GetPath()).parent_path(), state.RecordingsFolder());
+  EXPECT_EQ(ModeOf(file.GetPath()), 0600u);
+  file.Remove();
+
+  TemporaryFolder elsewhere;
+  fs::remove(state.RecordingsFolder());
+  fs::create_directory_symlink(elsewhere.Root(), state.RecordingsFolder());
+  EXPECT_EQ(RecoveryFolder::Open(folder), ENOTDIR);
+  EXPECT_NE(RecoveryFolder::CreateRecording(Pcm(2, 44100, 16), file), 0);
+  EXPECT_TRUE(elsewhere.Names().empty()) << "nothing was written through the link";
+}
+
+TEST(RecoveryFolder, TwoRecordingsStartedInOneSecondGetTwoNames) {
+  PrivateStateHome state;
+  CWaveFileWriter first, second;
+  ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 8), first), 0);
+  ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 8), second), 0);
+  EXPECT_NE(first.GetPath(), second.GetPath());
+  EXPECT_EQ(state.Recordings().size(), 2u);
+}
+
+TEST(RecoveryFolder, OffersOnlyTheRecordingsNoOneHoldsThatHoldAudio) {
+  PrivateStateHome state;
+  const std::string left = LeaveRecording(8000);
+  CWaveFileWriter running;  // a recording another recorder is making now
+  ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 16), running), 0);
+  std::vector<BYTE> data(4000, 0x22);
+  ASSERT_EQ(running.Append(data.data(), data.size()), 0);
+  ASSERT_EQ(running.Sync(), 0);
+  CWaveFileWriter empty;
+  ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 16), empty), 0);
+  empty.Close();
+  const fs::path folder = state.RecordingsFolder();
+  std::ofstream(folder / "noise.wav") << "not a recording";
+  std::ofstream(folder / "notes.txt") << "not a recording either";
+  fs::copy_file(left, folder / ".hidden.wav");
+
+  std::vector<std::unique_ptr<CWaveFileWriter>> found = RecoveryFolder::FindLeftRecordings();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetPath(), left);
+  EXPECT_EQ(found[0]->GetDataSize(), 16000u);
+  // Offered means held: a second look, as another recorder would take it,
+  // finds nothing while the first holds it.
+  EXPECT_TRUE(RecoveryFolder::FindLeftRecordings().empty());
+  found.clear();
+  EXPECT_EQ(RecoveryFolder::FindLeftRecordings().size(), 1u);
+  // The rest is passed over, and none of it deleted.
+  EXPECT_EQ(state.Recordings().size(), 6u);
+}
+
+TEST(RecoveryFolder, OffersTheOldestFirst) {
+  PrivateStateHome state;
+  // Names carry the start time; these two stand for takes of two days.
+  const fs::path folder = state.RecordingsFolder();
+  const std::string first = LeaveRecording(100);
+  const std::string second = LeaveRecording(200);
+  fs::rename(first, folder / "recording-20240101-090000.wav");
+  fs::rename(second, folder / "recording-20231231-235959.wav");
+  const auto found = RecoveryFolder::FindLeftRecordings();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(fs::path(found[0]->GetPath()).filename(), "recording-20231231-235959.wav");
+  EXPECT_EQ(found[0]->GetDataSize(), 400u);
+  EXPECT_EQ(fs::path(found[1]->GetPath()).filename(), "recording-20240101-090000.wav");
+}
