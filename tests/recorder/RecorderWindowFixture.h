@@ -65,13 +65,17 @@ class RecorderWindowTest : public ::testing::Test {
   void SetUp() override { MakeWindow(); }
 
   // A window as the program makes it; the one before goes first, as a
-  // program that ended before the next started.
-  void MakeWindow() {
+  // program that ended before the next started. Its start-up finds the
+  // question about left recordings and the save dialog answered so.
+  void MakeWindow(std::deque<RecoveryQuestion::Answer> questionAnswers = {},
+                  std::deque<std::optional<QString>> dialogAnswers = {}) {
     window.reset();
     auto answering = std::make_unique<AnsweringDialog>();
     dialog = answering.get();
+    dialog->answers = std::move(dialogAnswers);
     auto answeringQuestion = std::make_unique<AnsweringQuestion>();
     question = answeringQuestion.get();
+    question->answers = std::move(questionAnswers);
     window = std::make_unique<RecorderWindow>(std::move(answering), std::move(answeringQuestion));
   }
 

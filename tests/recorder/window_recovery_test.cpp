@@ -1,0 +1,210 @@
+// What the Recorder window does so that no recording is lost: the offer at
+// start-up of what an earlier run left, a cancelled save dialog that keeps
+// the recording, and a disk that fills up while it records.
+#include "tests/recorder/RecorderWindowFixture.h"
+
+#include "capture/FreeDiskSpace.h"
+#include "capture/RecoveryFolder.h"
+#include "platform/winmm/sim/SimWaveInBackend.h"
+#include "recorder/RecoveryOffer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+using Answer = RecoveryQuestion::Answer;
+
+class RecorderRecoveryTest : public RecorderWindowTest {
+ protected:
+  // A recording of `seconds` s of the default format (8000 Hz mono 16
+  // bits) made by a window that then ended without saving it.
+  void LeaveRecording(int seconds) {
+    Click("录制_按钮");
+    AdvanceFrames(8000 * seconds);
+    Click("暂停_按钮");
+    window.reset();
+  }
+  void ExpectFrames(const QString& path, int frames) {
+    const QByteArray data = WavData(path, 1, 8000, 16);
+    ASSERT_EQ(data.size(), 2 * frames);
+    for (int frame = 0; frame < frames; frame += 997)
+      EXPECT_EQ(SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + 2 * frame, 2),
+                static_cast<std::uint32_t>(frame & 0xffff));
+  }
+};
+
+TEST_F(RecorderRecoveryTest, AnUnsavedRecordingIsOfferedAtTheNextStartAndSaved) {
+  LeaveRecording(3);
+  ASSERT_EQ(state.Recordings().size(), 1u);
+  const QString path = dir.filePath(QStringLiteral("recovered.wav"));
+  MakeWindow({Answer::save}, {path});
+  EXPECT_EQ(question->asked, QStringList{QStringLiteral("发现未保存的录音 (3 秒)，是否保存?")});
+  EXPECT_EQ(dialog->asked, 1);
+  EXPECT_EQ(dialog->lastFilter, QStringLiteral("声音文件（*.wav)|*.wav"));
+  ExpectFrames(path, 24000);
+  EXPECT_TRUE(state.Recordings().empty());
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+
+  MakeWindow();
+  EXPECT_TRUE(question->asked.isEmpty()) << "a saved recording is not offered again";
+}
+
+TEST_F(RecorderRecoveryTest, LaterAndACancelledDialogKeepItAndDiscardDeletesIt) {
+  LeaveRecording(2);
+  struct Step {
+    const char* what;
+    Answer answer;
+    bool dialogAsked;
+    bool kept;
+  };
+  const Step steps[] = {
+      {"later", Answer::later, false, true},
+      {"save, then cancel the dialog", Answer::save, true, true},
+      {"discard", Answer::discard, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    MakeWindow({step.answer}, {std::nullopt});
+    EXPECT_EQ(question->asked.size(), 1);
+    EXPECT_EQ(dialog->asked, step.dialogAsked ? 1 : 0);
+    EXPECT_EQ(state.Recordings().size(), step.kept ? 1u : 0u);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+  }
+  EXPECT_EQ(Label("提示标签")->text(), QString()) << "nothing was saved, nothing to say";
+}
+
+TEST_F(RecorderRecoveryTest, EachLeftRecordingIsOfferedOldestFirst) {
+  LeaveRecording(1);
+  // Start times one second apart at least, so the names keep the order.
+  QTest::qWait(1100);
+  MakeWindow();
+  LeaveRecording(4);
+  const QString path = dir.filePath(QStringLiteral("second.wav"));
+  MakeWindow({Answer::later, Answer::save}, {path});
+  EXPECT_EQ(question->asked, (QStringList{QStringLiteral("发现未保存的录音 (1 秒)，是否保存?"),
+                                          QStringLiteral("发现未保存的录音 (4 秒)，是否保存?")}));
+  ExpectFrames(path, 32000);
+  EXPECT_EQ(state.Recordings().size(), 1u) << "the first, kept for later";
+}
+
+TEST_F(RecorderRecoveryTest, ARecordingAnotherRecorderIsMakingIsNotOffered) {
+  CWaveFileWriter running;
+  WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+  ASSERT_EQ(RecoveryFolder::CreateRecording(format, running), 0);
+  std::vector<BYTE> second(16000, 0x40);
+  ASSERT_EQ(running.Append(second.data(), second.size()), 0);
+  ASSERT_EQ(running.Sync(), 0);
+  MakeWindow();
+  EXPECT_TRUE(question->asked.isEmpty());
+  running.Close();  // that recorder ended
+  MakeWindow();
+  EXPECT_EQ(question->asked, QStringList{RecoveryOffer::QuestionText(1)});
+}
+
+TEST_F(RecorderRecoveryTest, ClosingTheWindowWhileRecordingLeavesTheRecordingForTheNextStart) {
+  Click("录制_按钮");
+  AdvanceFrames(16000);
+  window->close();
+  window.reset();
+  const QString path = dir.filePath(QStringLiteral("after-close.wav"));
+  MakeWindow({Answer::save}, {path});
+  EXPECT_EQ(question->asked, QStringList{RecoveryOffer::QuestionText(2)});
+  ExpectFrames(path, 16000);
+}
+
+TEST_F(RecorderRecoveryTest, ACancelledSaveKeepsTheRecordingInItsFileAndStopOffersItAgain) {
+  Click("录制_按钮");
+  AdvanceFrames(4000);
+  dialog->answers.push_back(std::nullopt);
+  Click("停止_按钮");
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("录音未保存"));
+  ASSERT_EQ(state.Recordings().size(), 1u) << "in its recovery file";
+
+  const QString path = dir.filePath(QStringLiteral("second-try.wav"));
+  dialog->answers.push_back(path);
+  Click("停止_按钮");
+  EXPECT_EQ(dialog->asked, 2);
+  ExpectFrames(path, 4000);
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+  EXPECT_TRUE(state.Recordings().empty());
+}
+
+TEST_F(RecorderRecoveryTest, ANewRecordingEndsTheOfferButTheUnsavedOneWaitsForTheNextStart) {
+  Click("录制_按钮");
+  AdvanceFrames(8000);
+  dialog->answers.push_back(std::nullopt);
+  Click("停止_按钮");
+  Click("录制_按钮");
+  AdvanceFrames(2000);
+  const QString path = dir.filePath(QStringLiteral("new.wav"));
+  dialog->answers.push_back(path);
+  Click("停止_按钮");
+  ExpectFrames(path, 2000);
+  MakeWindow();
+  EXPECT_EQ(question->asked, QStringList{RecoveryOffer::QuestionText(1)});
+}
+
+class RecorderDiskSpaceTest : public RecorderWindowTest {
+ protected:
+  // Free space as seconds of the default format, 16000 bytes a second.
+  void SetFreeSeconds(std::int64_t seconds) { freeBytes = seconds * 16000; }
+  // Ticks the time timer until `done`, letting sound in between; at most
+  // 10 s of the writer's once-a-second measuring.
+  template <typename Done>
+  bool TickUntil(Done done) {
+    for (int i = 0; i < 200; ++i) {
+      window->TimeTimer().Tick();
+      if (done()) return true;
+      AdvanceFrames(800);
+      QTest::qWait(50);
+    }
+    return false;
+  }
+  std::atomic<std::int64_t> freeBytes{std::int64_t{1} << 40};
+  ScopedFreeDiskSpace freeSpace{[this](int) { return freeBytes.load(); }};
+};
+
+TEST_F(RecorderDiskSpaceTest, LessThanAMinuteWarnsAndFiveSecondsStopTheRecordingWithWhatItHas) {
+  SetFreeSeconds(42);
+  Click("录制_按钮");
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("磁盘空间仅够录制 42 秒"));
+  AdvanceFrames(8000);
+  window->TimeTimer().Tick();
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("磁盘空间仅够录制 42 秒")) << "the tick keeps the warning";
+
+  SetFreeSeconds(5);
+  ASSERT_TRUE(TickUntil([&] { return Label("提示标签")->text() == QStringLiteral("磁盘空间不足，录音已停止"); }));
+  EXPECT_FALSE(window->TimeTimer().IsRunning());
+  EXPECT_FALSE(window->WaveformTimer().IsRunning());
+  EXPECT_TRUE(Combo("声道_组合框")->isEnabled());
+  EXPECT_EQ(dialog->asked, 0) << "no dialog pops up by itself";
+
+  // Stop saves what it has: at least the second before the disk ran low.
+  const QString path = dir.filePath(QStringLiteral("kept.wav"));
+  dialog->answers.push_back(path);
+  Click("停止_按钮");
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
+  const QByteArray data = WavData(path, 1, 8000, 16);
+  EXPECT_GE(data.size(), 16000);
+  EXPECT_EQ(SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + data.size() - 2, 2),
+            static_cast<std::uint32_t>((data.size() / 2 - 1) & 0xffff))
+      << "unbroken up to its end";
+}
+
+TEST_F(RecorderDiskSpaceTest, PlentyOfRoomSaysNothing) {
+  SetFreeSeconds(60);
+  Click("录制_按钮");
+  AdvanceFrames(8000);
+  window->TimeTimer().Tick();
+  EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("正在录制..."));
+}
+
+}  // namespace
