@@ -9,6 +9,8 @@
 #include "platform/winmm/sim/SimWaveInBackend.h"
 #include "recorder/DisplayText.h"
 #include "tests/recorder/RecorderTestSupport.h"
+#include "platform/win32/UniqueFd.h"
+#include "tests/support/MediaCommands.h"
 #include "tests/support/PrivateStateHome.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/winmm/WaveInServerTools.h"
@@ -18,12 +20,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -148,6 +155,117 @@ TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
     Click(window, "录制_按钮");
     EXPECT_EQ(Status(window), QStringLiteral("无法开始录音"));
   }
+}
+
+// Remembers what the question about left recordings asked, and answers
+// with `answer`.
+class CountingQuestion : public RecoveryQuestion {
+ public:
+  CountingQuestion(QStringList& asked, Answer answer) : m_asked(asked), m_answer(answer) {}
+  Answer Ask(QWidget*, const QString& text) override {
+    m_asked << text;
+    return m_answer;
+  }
+
+ private:
+  QStringList& m_asked;
+  Answer m_answer;
+};
+
+// The recording child (tests/recorder/record_child.cpp), started with this
+// process's environment; killed and waited for when still running at the end.
+class RecordingChild {
+ public:
+  RecordingChild() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    m_output = UniqueFd(out[0]);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>(RECORD_CHILD), nullptr};
+    if (::posix_spawn(&m_pid, RECORD_CHILD, &actions, nullptr, argv, environ) != 0) m_pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+  }
+  ~RecordingChild() { Kill(); }
+  RecordingChild(const RecordingChild&) = delete;
+  RecordingChild& operator=(const RecordingChild&) = delete;
+
+  // True once the child said it records; false when it ended instead.
+  bool Started() {
+    if (m_pid <= 0) return false;
+    char word[16] = {};
+    ssize_t got;
+    do got = ::read(m_output.Get(), word, sizeof word - 1);
+    while (got < 0 && errno == EINTR);
+    return got > 0 && std::string(word).rfind("recording", 0) == 0;
+  }
+  // SIGKILL, as a crash or the out-of-memory killer ends it, and waits.
+  bool Kill() {
+    if (m_pid <= 0) return false;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    const bool killed = ::waitpid(m_pid, &status, 0) == m_pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    m_pid = -1;
+    return killed;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  UniqueFd m_output;
+};
+
+TEST(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOfferedAtTheNextStart) {
+  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+  PrivateStateHome state;
+  OwnSoundServer server;
+  ASSERT_TRUE(server.Started());
+  ServerEnvironment environment(server.Dir());
+  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  RecordingChild child;
+  QStringList asked;
+  {
+    // Stopped before the kill: a pipe that nothing records blocks its writer.
+    PipeWriter writer(server.Dir() + "/pipe", 30 * 44100);
+    ASSERT_TRUE(child.Started());
+    QTest::qWait(5000);
+    // A recorder started meanwhile leaves the running recording alone.
+    std::deque<QString> none;
+    RecorderWindow beside(std::make_unique<QueuedDialog>(none),
+                          std::make_unique<CountingQuestion>(asked, RecoveryQuestion::Answer::discard));
+    EXPECT_TRUE(asked.isEmpty());
+  }
+  ASSERT_TRUE(child.Kill());
+
+  // What the kill left: a WAV file that plain readers take, and that holds
+  // more than four seconds of the pipe's signal, unbroken.
+  const std::vector<std::string> left = state.Recordings();
+  ASSERT_EQ(left.size(), 1u);
+  const std::string file = (state.RecordingsFolder() / left[0]).string();
+  std::string frames;
+  ASSERT_TRUE(RunProgramForOutput({"python3", "-c", "import sys, wave; print(wave.open(sys.argv[1]).getnframes())", file},
+                                  frames));
+  EXPECT_GE(std::stoll(frames), 3 * 44100) << "all but about the last second, by the header alone";
+  const QByteArray data = ReadAll(QString::fromStdString(file)).mid(44);
+  EXPECT_GE(LongestPipeRun(data), 4u * 44100);
+
+  // The next start offers it, and its save holds it all.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString saved = dir.filePath(QStringLiteral("recovered.wav"));
+  std::deque<QString> answers{saved};
+  {
+    RecorderWindow next(std::make_unique<QueuedDialog>(answers),
+                        std::make_unique<CountingQuestion>(asked, RecoveryQuestion::Answer::save));
+  }
+  ASSERT_EQ(asked.size(), 1);
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("^发现未保存的录音 \\((\\d+) 秒\\)，是否保存\\?$")).match(asked[0]);
+  ASSERT_TRUE(match.hasMatch()) << asked[0].toStdString();
+  EXPECT_GE(match.captured(1).toInt(), 4);
+  EXPECT_GE(LongestPipeRun(WavData(saved, 2, 44100, 16)), 4u * 44100);
+  EXPECT_TRUE(state.Recordings().empty());
 }
 
 class RecorderFullFolder : public ::testing::Test {
