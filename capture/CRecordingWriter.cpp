@@ -1,8 +1,10 @@
 #include "capture/CRecordingWriter.h"
 
 #include "capture/FreeDiskSpace.h"
+#include "platform/win32/win32_debug.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -12,7 +14,8 @@ constexpr auto kSyncPeriod = std::chrono::seconds(1);
 // writes a second at CD quality instead of one per buffer.
 constexpr std::size_t kWriteBatchBytes = std::size_t{64} << 10;
 
-CRecordingWriter::Stop StopFor(int error) {
+CRecordingWriter::Stop StopFor(const CWaveFileWriter& file, int error) {
+  DebugTrace("capture", "the recording stops: %s: %s", file.GetPath().c_str(), std::strerror(error));
   return error == ENOSPC || error == EDQUOT || error == EFBIG ? CRecordingWriter::Stop::diskFull
                                                               : CRecordingWriter::Stop::writeFailed;
 }
@@ -103,12 +106,12 @@ CRecordingWriter::Stop CRecordingWriter::Write(bool sync) {
   if (GetStop() == Stop::none)
     for (const CSampleBlock& chunk : m_writing)
       if (int error = m_file.Append(chunk.GetData(), chunk.GetByteSize())) {
-        stop = StopFor(error);
+        stop = StopFor(m_file, error);
         break;
       }
   if (!sync) return stop;
   // A stopped writer still makes the file's sizes follow what it holds.
-  if (int error = m_file.Sync()) return stop == Stop::none ? StopFor(error) : stop;
+  if (int error = m_file.Sync()) return stop == Stop::none ? StopFor(m_file, error) : stop;
   return stop == Stop::none && GetStop() == Stop::none ? MeasureSpace() : stop;
 }
 
@@ -119,5 +122,8 @@ CRecordingWriter::Stop CRecordingWriter::MeasureSpace() {
     return Stop::none;
   }
   m_secondsLeft.store(available / m_bytesPerSecond, std::memory_order_relaxed);
-  return available <= kStopSeconds * m_bytesPerSecond ? Stop::diskFull : Stop::none;
+  if (available > kStopSeconds * m_bytesPerSecond) return Stop::none;
+  DebugTrace("capture", "the recording stops: %lld bytes left on the disk of %s", static_cast<long long>(available),
+             m_file.GetPath().c_str());
+  return Stop::diskFull;
 }

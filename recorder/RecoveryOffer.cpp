@@ -1,7 +1,10 @@
 #include "recorder/RecoveryOffer.h"
 
 #include "capture/RecoveryFolder.h"
+#include "platform/win32/win32_debug.h"
 #include "recorder/RecordingSave.h"
+
+#include <cstring>
 
 namespace RecoveryOffer {
 
@@ -24,7 +27,9 @@ QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFil
         });
         break;
       case RecoveryQuestion::Answer::discard:
-        recording->Remove();
+        if (int error = recording->Remove())
+          DebugTrace("capture", "the discarded recording stays: %s: %s", recording->GetPath().c_str(),
+                     std::strerror(error));
         break;
       case RecoveryQuestion::Answer::later:
         break;

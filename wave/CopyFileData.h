@@ -1,6 +1,7 @@
-// Copies bytes from one open file into another in large pieces: in the
-// kernel where the two file systems allow it (copy_file_range), else through
-// a buffer of 1 MiB. Blocks on both files; any thread.
+// Copies bytes from one open file into another without them passing through
+// the process where the kernel can: within a file system by copy_file_range
+// (which may share the blocks), across file systems by sendfile, and only
+// where neither serves, through a buffer. Blocks on both files; any thread.
 #pragma once
 
 #include "platform/win32/WriteAll.h"
@@ -12,6 +13,5 @@
 // Copies `bytes` bytes from offset `fromOffset` of `from` to `toOffset` of
 // `to`, or, with kAtFilePosition, to the position of `to` (a device or a
 // pipe). 0, or the errno of the step that failed (EIO when `from` ends
-// early). Neither file's position moves, except that of `to` when written
-// at its position.
+// early). The position of `from` stays; that of `to` may move.
 int CopyFileData(int from, off_t fromOffset, int to, off_t toOffset, std::uint64_t bytes);
