@@ -90,18 +90,29 @@ std::size_t LongestPipeRun(const QByteArray& data) {
   return longest;
 }
 
-TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
-  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+// The recorder over a sound server of the test's own, which the test may
+// kill, and a state home of the test's own.
+class RecorderFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
+    server.emplace();
+    ASSERT_TRUE(server->Started());
+    // The components connect as a window is made: after the environment.
+    environment.emplace(server->Dir());
+  }
+
   PrivateStateHome state;
-  OwnSoundServer server;
-  ASSERT_TRUE(server.Started());
-  ServerEnvironment environment(server.Dir());
+  std::optional<OwnSoundServer> server;
+  std::optional<ServerEnvironment> environment;
+};
+
+TEST_F(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("before-the-kill.wav"));
   std::deque<QString> answers{path};
   {
-    // The components connect as the window is made: after the environment.
     RecorderWindow window(std::make_unique<QueuedDialog>(answers));
     ASSERT_NE(window.MixerHandle(), nullptr);
     window.show();
@@ -115,7 +126,7 @@ TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
 
     std::int32_t before = 0;
     {
-      PipeWriter writer(server.Dir() + "/pipe", 20 * 44100);
+      PipeWriter writer(server->Dir() + "/pipe", 20 * 44100);
       Click(window, "录制_按钮");
       // Between the return of a buffer and its re-queue the engine is not
       // capturing; what waited in the pipe fills the first ones at once.
@@ -126,7 +137,7 @@ TEST(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave) {
       EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
       before = window.Recorder().GetRecordedBytes();
     }
-    ASSERT_TRUE(server.Kill());
+    ASSERT_TRUE(server->Kill());
     // The window's loop runs on while the components hear of the loss; its
     // own timers tick meanwhile. Nothing below depends on how long this is.
     QTest::qWait(300);
@@ -216,18 +227,13 @@ class RecordingChild {
   UniqueFd m_output;
 };
 
-TEST(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOfferedAtTheNextStart) {
-  if (RunCommand("command -v pulseaudio") != 0) GTEST_SKIP() << "no pulseaudio to start";
-  PrivateStateHome state;
-  OwnSoundServer server;
-  ASSERT_TRUE(server.Started());
-  ServerEnvironment environment(server.Dir());
+TEST_F(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOfferedAtTheNextStart) {
   ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
   RecordingChild child;
   QStringList asked;
   {
     // Stopped before the kill: a pipe that nothing records blocks its writer.
-    PipeWriter writer(server.Dir() + "/pipe", 30 * 44100);
+    PipeWriter writer(server->Dir() + "/pipe", 30 * 44100);
     ASSERT_TRUE(child.Started());
     QTest::qWait(5000);
     // A recorder started meanwhile leaves the running recording alone.
