@@ -61,8 +61,10 @@ TEST(RecoveryFolder, LiesUnderXdgStateHomeOrElseUnderTheHomeFolder) {
     ASSERT_EQ(RecoveryFolder::Open(folder), 0);
     EXPECT_EQ(fs::path(folder), c.expected);
     // Every folder it made is private, the recordings folder above all.
-    for (fs::path made = c.expected; made != root.Root() && made.has_parent_path(); made = made.parent_path())
-      if (made.filename() != "home") EXPECT_EQ(ModeOf(made), 0700u) << made;
+    for (fs::path made = c.expected; made != root.Root() && made.has_parent_path(); made = made.parent_path()) {
+      if (made.filename() == "home") continue;
+      EXPECT_EQ(ModeOf(made), 0700u) << made;
+    }
   }
 }
 
