@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -388,7 +389,13 @@ void RecorderWindow::StopForDiskSpace() {
 }
 
 void RecorderWindow::ShowStatus(const QString& text) {
-  // The label is narrow; a file name that does not fit is read in the tip.
+  // The label is narrow. A sentence a little too wide for it takes the
+  // position label's smaller font; a file name that does not fit even so is
+  // read in the tip.
+  QFont font = this->font();
+  if (QFontMetrics(font).horizontalAdvance(text) > 提示标签->contentsRect().width())
+    font.setPixelSize(kPositionFontPixels);
+  提示标签->setFont(font);
   提示标签->setText(text);
   提示标签->setToolTip(text);
 }

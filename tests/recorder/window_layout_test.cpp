@@ -3,6 +3,7 @@
 // the window with no device and no mixer.
 #include "tests/recorder/RecorderWindowFixture.h"
 
+#include "capture/FreeDiskSpace.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
 
@@ -91,8 +92,18 @@ TEST_F(RecorderWindowTest, EveryTextFitsItsControl) {
     EXPECT_LE(TextSize(position, line).width(), position->width()) << line.toStdString();
   EXPECT_LE(2 * position->LinePitch(), position->height());
   QLabel* status = Label("提示标签");
-  for (const char* text : {"正在录制...", "完成录制...", "无法开始录音", "保存失败"})
+  for (const char* text : {"正在录制...", "完成录制...", "无法开始录音", "保存失败", "录音未保存", "磁盘空间仅够录制 59 秒"})
     EXPECT_LE(TextSize(status, QString::fromUtf8(text)).width(), status->width()) << text;
+  // A sentence a little wider than the label at the dialog font is shown
+  // whole in a smaller one.
+  const QString diskFull = QStringLiteral("磁盘空间不足，录音已停止");
+  ASSERT_GT(TextSize(status, diskFull).width(), status->width());
+  ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });
+  Click("录制_按钮");
+  window->TimeTimer().Tick();
+  EXPECT_EQ(status->text(), diskFull);
+  EXPECT_LE(TextSize(status, diskFull).width(), status->width());
+  EXPECT_LE(TextSize(status, diskFull).height(), status->height());
   for (QPushButton* button : window->findChildren<QPushButton*>())
     EXPECT_LE(TextSize(button, button->text()).width() + 8, button->width()) << button->objectName().toStdString();
   for (QComboBox* box : window->findChildren<QComboBox*>()) {
