@@ -66,7 +66,3 @@ std::int64_t WaveRecord::GetRecordedBytes() const { return m_capture.GetBytePosi
 bool WaveRecord::IsStoppedForDiskSpace() const {
   return m_capture.GetWriteStop() == CWaveCapture::WriteStop::diskFull;
 }
-
-bool WaveRecord::IsStoppedForWriteFailure() const {
-  return m_capture.GetWriteStop() == CWaveCapture::WriteStop::writeFailed;
-}

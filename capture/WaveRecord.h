@@ -62,8 +62,6 @@ class WaveRecord {
   // The recording stopped taking audio because its disk was full, or had
   // CWaveCapture's few seconds left: what it holds stays to be saved.
   bool IsStoppedForDiskSpace() const;
-  // The recording's file failed otherwise, and the recording stopped.
-  bool IsStoppedForWriteFailure() const;
   // Seconds of audio the free space of the recording's disk still holds
   // while it records (measured about once a second); -1 otherwise.
   std::int64_t GetSecondsLeftOnDisk() const { return m_capture.GetSecondsLeftOnDisk(); }
