@@ -73,6 +73,7 @@ bool CWaveCapture::StartCapture(DWORD bufferSize) {
     return false;
   }
   ReleaseRecording();
+  m_captureStarted = false;
   m_file = std::move(file);
   auto writer = std::make_unique<CRecordingWriter>(*m_file, format.nAvgBytesPerSec);
   {
@@ -93,7 +94,8 @@ bool CWaveCapture::StartCapture(DWORD bufferSize) {
     if (!QueueNextBufferLocked(lock, m_device)) return false;
     if (!QueueNextBufferLocked(lock, m_device)) return false;
   }
-  return waveInStart(m_device) == MMSYSERR_NOERROR;
+  m_captureStarted = waveInStart(m_device) == MMSYSERR_NOERROR;
+  return m_captureStarted;
 }
 
 bool CWaveCapture::QueueNextBufferLocked(const std::lock_guard<std::mutex>&, HWAVEIN device) {
@@ -277,7 +279,7 @@ std::optional<CWave> CWaveCapture::AssembleRecording() {
 }
 
 void CWaveCapture::SaveRecording(const std::string& fileName) {
-  if (!m_file) CFileError::ThrowInvalidFile(fileName);
+  if (!HasRecording()) CFileError::ThrowInvalidFile(fileName);
   FinishWriting();
   m_file->SaveAs(fileName);
 }

@@ -69,12 +69,13 @@ class CWaveCapture {
   // be held in memory. Before any start: the engine wave's format, no data.
   std::optional<CWave> AssembleRecording();
 
-  // A recording was started (it may hold no audio).
-  bool HasRecording() const { return static_cast<bool>(m_file); }
+  // A recording was started, and the device with it (it may hold no audio
+  // yet). A start that failed before the device ran leaves none.
+  bool HasRecording() const { return m_file && m_captureStarted; }
   // Puts the recording's file in the place of `fileName` (see
   // CWaveFileWriter::SaveAs); call it with the device closed. Raises
   // CFileError: when the file cannot be written, and with the invalid-file
-  // cause when no recording was ever started, so that nothing is written.
+  // cause without a recording (HasRecording), so that nothing is written.
   void SaveRecording(const std::string& fileName);
   // Why the recording's file stopped taking audio, if it did.
   WriteStop GetWriteStop() const;
@@ -107,6 +108,7 @@ class CWaveCapture {
   std::unique_ptr<CWaveFileWriter> m_file;
   std::unique_ptr<CRecordingWriter> m_writer;
   WriteStop m_finishedStop = WriteStop::none;  // the writer's, once it ended
+  bool m_captureStarted = false;
   // Bytes handed to the writer since the start, and their count at the
   // last reset, which puts the device's position back to 0.
   std::uint64_t m_keptBytes = 0;

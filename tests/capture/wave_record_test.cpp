@@ -154,6 +154,12 @@ TEST_F(Recorder, ARecordingThatNeverStartedIsNeverSaved) {
   EXPECT_FALSE(record.StartRecording());
   expectRefused("without a device");
   EXPECT_TRUE(state.Recordings().empty());
+  device.sim->SetDeviceCount(1);
+  for (WaveInCall call : {WaveInCall::AddBuffer, WaveInCall::Start}) {
+    device.sim->FailCall(call, MMSYSERR_NOMEM);
+    EXPECT_FALSE(record.StartRecording());
+    expectRefused(call == WaveInCall::Start ? "after a start the device refused" : "after a refused buffer");
+  }
 }
 
 TEST_F(Recorder, ARefusedFormatOpensNoDeviceAndKeepsThePreviousRecording) {
