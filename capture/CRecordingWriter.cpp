@@ -2,6 +2,7 @@
 
 #include "capture/FreeDiskSpace.h"
 #include "platform/win32/win32_debug.h"
+#include "wave/WaveHeader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,7 +35,8 @@ bool CRecordingWriter::Push(CSampleBlock chunk) {
   bool wake;
   {
     std::unique_lock lock(m_mutex);
-    m_room.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes || GetStop() != Stop::none; });
+    m_room.wait(lock,
+                [&] { return m_queuedBytes < kMaxQueuedBytes || m_switchingToRf64 || GetStop() != Stop::none; });
     if (GetStop() != Stop::none) return false;
     try {
       m_queue.push_back(std::move(chunk));
@@ -105,7 +107,7 @@ CRecordingWriter::Stop CRecordingWriter::Write(bool sync) {
   Stop stop = Stop::none;
   if (GetStop() == Stop::none)
     for (const CSampleBlock& chunk : m_writing)
-      if (int error = m_file.Append(chunk.GetData(), chunk.GetByteSize())) {
+      if (int error = Append(chunk)) {
         stop = StopFor(m_file, error);
         break;
       }
@@ -113,6 +115,21 @@ CRecordingWriter::Stop CRecordingWriter::Write(bool sync) {
   // A stopped writer still makes the file's sizes follow what it holds.
   if (int error = m_file.Sync()) return stop == Stop::none ? StopFor(m_file, error) : stop;
   return stop == Stop::none && GetStop() == Stop::none ? MeasureSpace() : stop;
+}
+
+int CRecordingWriter::Append(const CSampleBlock& chunk) {
+  const bool switches =
+      !m_file.IsRf64() && m_file.GetDataSize() + chunk.GetByteSize() > WaveHeader::RiffDataLimit();
+  if (!switches) return m_file.Append(chunk.GetData(), chunk.GetByteSize());
+  {
+    std::lock_guard lock(m_mutex);
+    m_switchingToRf64 = true;
+  }
+  m_room.notify_all();
+  const int error = m_file.Append(chunk.GetData(), chunk.GetByteSize());
+  std::lock_guard lock(m_mutex);
+  m_switchingToRf64 = false;
+  return error;
 }
 
 CRecordingWriter::Stop CRecordingWriter::MeasureSpace() {

@@ -1,7 +1,8 @@
 // CRecordingWriter: the thread that puts a recording's chunks into its file
 // as they arrive, so the wave-input callback never waits for the disk. It
 // waits only when the disk has fallen kMaxQueuedBytes behind, which holds
-// about 24 s of CD-quality audio.
+// about 24 s of CD-quality audio; while the file becomes RF64, which copies
+// 4 GiB and may take a minute on a slow disk, the queue grows as it must.
 //
 // About once a second (and at once after SyncSoon) the thread syncs the file
 // (CWaveFileWriter::Sync: data on the disk, sizes in the header) and
@@ -78,6 +79,9 @@ class CRecordingWriter {
   // Writes `chunks` and, when `sync`, syncs and measures; the stop that
   // follows, if any.
   Stop Write(bool sync);
+  // Appends one chunk; the queue's cap is lifted while that makes the file
+  // RF64.
+  int Append(const CSampleBlock& chunk);
   // Measures the free space; diskFull when it holds kStopSeconds or less.
   Stop MeasureSpace();
 
@@ -94,6 +98,7 @@ class CRecordingWriter {
   std::deque<CSampleBlock> m_writing;
   std::size_t m_queuedBytes = 0;  // also of the chunks the thread is writing
   bool m_working = false;
+  bool m_switchingToRf64 = false;  // the queue has no cap meanwhile
   bool m_syncSoon = false;
   bool m_finishing = false;
 
