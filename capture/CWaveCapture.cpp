@@ -134,10 +134,8 @@ void CWaveCapture::HandleBufferDone(HWAVEIN device, WAVEHDR& header) {
     if (LoadFlags(header) & WHDR_DONE) {
       if (waveInUnprepareHeader(device, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return;
       StoreFlags(header, 0);
-      if (header.dwBytesRecorded > 0 && !m_outOfMemory && m_writer) {
-        chunk = TakeChunkLocked(lock, header);
-        writer = m_writer.get();
-      }
+      if (header.dwBytesRecorded > 0 && !m_outOfMemory && m_writer) chunk = TakeChunkLocked(lock, header);
+      if (chunk) writer = m_writer.get();
       int index = &header == &m_headers[0] ? 0 : 1;
       m_headerData[index].reset();
       header.lpData = nullptr;
@@ -159,22 +157,15 @@ void CWaveCapture::HandleBufferDone(HWAVEIN device, WAVEHDR& header) {
 }
 
 std::optional<CSampleBlock> CWaveCapture::TakeChunkLocked(const std::lock_guard<std::mutex>&, const WAVEHDR& header) {
-  // Out of memory ends the capture; what was kept so far stays.
-  auto outOfMemory = [this] {
+  WORD blockAlign = m_wave.GetWaveFormat().nBlockAlign;
+  if (blockAlign == 0) return std::nullopt;
+  std::optional<CSampleBlock> chunk(std::in_place);
+  if (!chunk->CopyData(reinterpret_cast<const BYTE*>(header.lpData), header.dwBytesRecorded / blockAlign, blockAlign)) {
+    // Out of memory ends the capture; what was kept so far stays.
     m_outOfMemory = true;
     m_stopping = true;
     return std::nullopt;
-  };
-  WORD blockAlign = m_wave.GetWaveFormat().nBlockAlign;
-  if (blockAlign == 0) return std::nullopt;
-  std::optional<CSampleBlock> chunk;
-  try {
-    chunk.emplace();
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
   }
-  if (!chunk->CopyData(reinterpret_cast<const BYTE*>(header.lpData), header.dwBytesRecorded / blockAlign, blockAlign))
-    return outOfMemory();
   if (chunk->GetCount() == 0) return std::nullopt;
   return chunk;
 }
