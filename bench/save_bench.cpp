@@ -2,15 +2,17 @@
 // recorder makes it after Stop: by rename into a folder of the disk it was
 // recorded to, against `mv` of a file of the same size on that disk; and
 // across file systems onto a tmpfs (/dev/shm), against `cp` of a file of the
-// same size from that disk. Three rounds, alternating; the medians count.
+// same size from that disk. Each save is timed right after its peer, so that
+// both meet the same load of this shared machine; a round's figure is the
+// save's time over its peer's, and the median of five rounds counts.
 //
 // Each round records a fresh hour through WaveRecord from the scripted
-// device at full speed (not timed), stops it and waits two seconds, as the
-// save dialog would, so that the writer has put the end of it on the disk.
-// SaveToFile is timed by this program around the call, the peers from their
-// start to their end as processes. Every file each side wrote must be
-// complete, and the recovery folder empty after each save, for the figures
-// to count.
+// device at full speed (not timed) before each save, stops it and waits two
+// seconds, as the save dialog would, so that the writer has put the end of
+// it on the disk. SaveToFile is timed by this program around the call, the
+// peers from their start to their end as processes. Every file each side
+// wrote must be complete, and the recovery folder empty after each save,
+// for the figures to count.
 #include "BenchFolder.h"
 #include "ChildProgram.h"
 #include "capture/RecoveryFolder.h"
@@ -34,7 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kHourBytes = std::int64_t{44100} * 4 * 3600;
 constexpr std::uintmax_t kFileBytes = 44 + kHourBytes;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -69,10 +71,16 @@ bool RecordAnHour(WaveRecord& record) {
   return true;
 }
 
-// SaveToFile of a fresh hour into `target`: its seconds, or a negative
+// A copy of the one file in the recovery folder, the recording, as `name`.
+bool CopyOfTheRecording(const std::string& name) {
+  std::error_code error;
+  fs::directory_iterator file(RecordingsFolder(), error);
+  return !error && file != fs::directory_iterator() && fs::copy_file(file->path(), name, error) && !error;
+}
+
+// SaveToFile of the recording into `target`: its seconds, or a negative
 // number when the save or its result failed.
 double TimedSave(WaveRecord& record, const std::string& target) {
-  if (!RecordAnHour(record)) return -1;
   const auto start = std::chrono::steady_clock::now();
   const bool saved = record.SaveToFile(target, WaveRecord::kReplaceExisting);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -102,44 +110,52 @@ int main() {
   const std::string renamed = (folder / "renamed.wav").string(), copied = (other / "copied.wav").string();
   const std::string mvSource = (folder / "mv-source.wav").string(), mvTarget = (folder / "mv-target.wav").string();
   const std::string cpTarget = (other / "cp-target.wav").string();
-  std::vector<double> renames, moves, copies, cps;
+  std::vector<double> byRename, byCopy;
   for (int round = 1; round <= kRounds; ++round) {
     for (const std::string& name : {renamed, copied, mvSource, mvTarget, cpTarget}) fs::remove(name);
 
-    const double rename = TimedSave(record, renamed);
-    // The peers' source is that file: as fresh in the page cache as the
-    // recording each save takes.
-    fs::copy_file(renamed, mvSource);
-    double move = 0, copy = 0;
-    const std::uintmax_t size = SizeOf(renamed);
-    if (rename < 0 || !RunTimed({"mv", mvSource, mvTarget}, move) || SizeOf(mvTarget) != size) {
-      std::fprintf(stderr, "save: round %d by rename or its mv failed; no figure\n", round);
+    if (!RecordAnHour(record)) {
+      std::fprintf(stderr, "save: round %d's first recording failed; no figure\n", round);
       return 1;
     }
-    if (!RunTimed({"cp", mvTarget, cpTarget}, copy) || SizeOf(cpTarget) != size) {
+    // The peer's source is a file as large as the recording and as fresh in
+    // the page cache.
+    double move = 0;
+    if (!CopyOfTheRecording(mvSource) || !RunTimed({"mv", mvSource, mvTarget}, move) || SizeOf(mvTarget) < kFileBytes) {
+      std::fprintf(stderr, "save: round %d's mv failed; no figure\n", round);
+      return 1;
+    }
+    const double rename = TimedSave(record, renamed);
+    if (rename < 0) {
+      std::fprintf(stderr, "save: round %d by rename failed; no figure\n", round);
+      return 1;
+    }
+
+    if (!RecordAnHour(record)) {
+      std::fprintf(stderr, "save: round %d's second recording failed; no figure\n", round);
+      return 1;
+    }
+    double copy = 0;
+    if (!RunTimed({"cp", mvTarget, cpTarget}, copy) || SizeOf(cpTarget) != SizeOf(mvTarget)) {
       std::fprintf(stderr, "save: round %d's cp failed; no figure\n", round);
       return 1;
     }
+    // The tmpfs holds the save as it held the peer's copy.
     fs::remove(cpTarget);
     const double across = TimedSave(record, copied);
     if (across < 0) {
       std::fprintf(stderr, "save: round %d across file systems failed; no figure\n", round);
       return 1;
     }
-    renames.push_back(rename);
-    moves.push_back(move);
-    copies.push_back(across);
-    cps.push_back(copy);
-    std::printf("round %d: rename %.2f ms, mv %.2f ms; copy %.0f ms, cp %.0f ms\n", round, rename * 1e3, move * 1e3,
-                across * 1e3, copy * 1e3);
+    byRename.push_back(rename / move);
+    byCopy.push_back(across / copy);
+    std::printf("round %d: rename %.2f ms, mv %.2f ms (%.2f x); copy %.0f ms, cp %.0f ms (%.2f x)\n", round,
+                rename * 1e3, move * 1e3, byRename.back(), across * 1e3, copy * 1e3, byCopy.back());
   }
   fs::remove_all(folder);
   fs::remove_all(other);
 
-  const double byRename = Median(renames) / Median(moves), byCopy = Median(copies) / Median(cps);
-  std::printf("save by rename: median %.2f ms; mv: median %.2f ms\n", Median(renames) * 1e3, Median(moves) * 1e3);
-  std::printf("save across file systems: median %.0f ms; cp: median %.0f ms\n", Median(copies) * 1e3,
-              Median(cps) * 1e3);
-  std::printf("save: by rename %.2f x mv, across file systems %.2f x cp (target <= 1.5, <= 1.25)\n", byRename, byCopy);
+  std::printf("save: by rename %.2f x mv, across file systems %.2f x cp (target <= 1.5, <= 1.25)\n",
+              Median(byRename), Median(byCopy));
   return 0;
 }
