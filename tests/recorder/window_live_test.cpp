@@ -35,7 +35,7 @@ TEST_F(RecorderWindowTest, WhileARecordingIsPausedTheStatusSaysSo) {
   // Pause on a stopped recorder pauses nothing.
   Click("停止_按钮");
   Click("暂停_按钮");
-  EXPECT_EQ(Status(*window), QStringLiteral("完成录制..."));
+  EXPECT_EQ(Status(*window), QStringLiteral("录音未保存"));
 }
 
 // The sim signal at 16 bits mono is the frame number as a sample: it climbs
@@ -265,6 +265,7 @@ TEST_F(RecorderWindowTest, TheProbeCapturesOnlyWhileARecordingRuns) {
 }
 
 TEST(RecorderWindowLater, ADeviceAndMixerThatComeAfterTheWindowBringItToLife) {
+  PrivateStateHome state;
   auto wave = std::make_shared<SimWaveInBackend>(0, SimClock::Virtual);
   ScopedWaveInBackend waveScope(wave);
   auto mixer = std::make_shared<SimMixerBackend>(TestMixer());
@@ -288,6 +289,7 @@ TEST(RecorderWindowLater, ADeviceAndMixerThatComeAfterTheWindowBringItToLife) {
 }
 
 TEST(RecorderWindowLater, ARecordBeforeTheRetryFindsTheDeviceOpensTheProbeAtOnce) {
+  PrivateStateHome state;
   auto wave = std::make_shared<SimWaveInBackend>(0, SimClock::Virtual);
   ScopedWaveInBackend waveScope(wave);
   auto mixer = std::make_shared<SimMixerBackend>(TestMixer());

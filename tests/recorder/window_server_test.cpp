@@ -7,6 +7,7 @@
 
 #include "recorder/DisplayText.h"
 #include "tests/recorder/RecorderTestSupport.h"
+#include "tests/support/PrivateStateHome.h"
 #include "tests/winmm/WaveInServerTools.h"
 
 #include <QComboBox>
@@ -66,6 +67,9 @@ class RecorderOnTheSharedServer : public ::testing::Test {
     if (!m_defaultSource.empty()) RunCommand("pactl set-default-source " + m_defaultSource);
   }
 
+  // A recording one test leaves is not offered to the next one's window.
+  PrivateStateHome state;
+
  private:
   static void ResetVolumes() {
     for (const char* source : {"pipe", "virt.monitor"})
@@ -113,6 +117,7 @@ class RecorderOnItsOwnServer : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
   }
 
+  PrivateStateHome state;
   std::optional<ServerEnvironment> environment;
   QTemporaryDir dir;
 };
