@@ -230,8 +230,9 @@ TEST_F(RecorderWindowTest, The48000HzItemSetsTheFormatAndTheDeviceRecordsInIt) {
   Click("录制_按钮");
   ASSERT_TRUE(window->Recorder().IsRecording());
   ASSERT_EQ(wave->OpenFormats().size(), 2u);
-  EXPECT_EQ(wave->OpenFormats().back().nSamplesPerSec, 48000u);
-  EXPECT_EQ(wave->OpenFormats().back().nAvgBytesPerSec, 4u * 48000);
+  // Copies: the packed format's fields cannot be bound to references.
+  EXPECT_EQ(DWORD{wave->OpenFormats().back().nSamplesPerSec}, 48000u);
+  EXPECT_EQ(DWORD{wave->OpenFormats().back().nAvgBytesPerSec}, 4u * 48000);
   AdvanceFrames(48000);
   window->TimeTimer().Tick();
   EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("已经录制时间(秒):1")));
