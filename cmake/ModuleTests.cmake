@@ -1,32 +1,78 @@
 # module_test(NAME <target> MODULE <label or list of labels> SOURCES ... LIBS ...
-#             [USES_SOUND_SERVER] [RUN_SERIAL] [TIMEOUT seconds])
+#             [USES_SOUND_SERVER [PIPEWIRE_FILTER <gtest filter>]] [RUN_SERIAL]
+#             [TIMEOUT seconds])
 #
 # One GoogleTest executable whose tests are registered with CTest one by one
 # and labelled with the module's name, so `ctest -L <module>` runs them.
 # USES_SOUND_SERVER: the tests play into or record from the shared private
-# server, so CTest runs them one at a time. RUN_SERIAL: the tests load the
-# whole machine, so CTest runs nothing beside them.
+# server, so CTest runs them one at a time. When the build knows the folder
+# of a private PipeWire server (TEST_PIPEWIRE_SERVER, which ./test starts),
+# they are registered a second time, as <test>@pipewire, labelled `pipewire`
+# too and pointed at that server; the servers they start of their own are
+# PipeWire ones then. PIPEWIRE_FILTER narrows that second run to the tests
+# that talk to a server at all. RUN_SERIAL: the tests load the whole machine,
+# so CTest runs nothing beside them.
 include(GoogleTest)
 
+set(TEST_PIPEWIRE_SERVER "" CACHE PATH "Folder of the private PipeWire server the sound tests run against a second time")
+
+# Registers the tests of `target` (with `suffix` and `filter`, which may be
+# empty) and gives each the labels and environment given as lists after
+# LABELS and ENVIRONMENT, the resource lock LOCK, and RUN_SERIAL when SERIAL. The discovery flattens a list-valued property
+# (LABELS "a;b" would become LABELS a and a property named b), so the
+# properties are set by a file that CTest reads after the discovered tests.
+function(register_discovered_tests target)
+  cmake_parse_arguments(R "SERIAL" "SUFFIX;FILTER;TIMEOUT;LOCK" "LABELS;ENVIRONMENT" ${ARGN})
+  set(list "${target}${R_SUFFIX}_TESTS")
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX "${R_SUFFIX}"
+    TEST_FILTER "${R_FILTER}"
+    TEST_LIST ${list})
+  set(schedule "")
+  if(R_LOCK)
+    string(APPEND schedule " RESOURCE_LOCK [==[${R_LOCK}]==]")
+  endif()
+  if(R_SERIAL)
+    string(APPEND schedule " RUN_SERIAL TRUE")
+  endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake")
+  file(WRITE "${file}"
+    "foreach(test IN LISTS ${list})\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS [==[${R_LABELS}]==] TIMEOUT ${R_TIMEOUT}\n"
+    "                       ENVIRONMENT [==[${R_ENVIRONMENT}]==]${schedule})\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 function(module_test)
-  cmake_parse_arguments(T "USES_SOUND_SERVER;RUN_SERIAL" "NAME;MODULE;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "USES_SOUND_SERVER;RUN_SERIAL" "NAME;TIMEOUT;PIPEWIRE_FILTER" "MODULE;SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(schedule "")
+  set(lock "")
   if(T_USES_SOUND_SERVER)
-    set(schedule RESOURCE_LOCK sound-server)
+    set(lock sound-server)
   endif()
+  set(serial "")
   if(T_RUN_SERIAL)
-    list(APPEND schedule RUN_SERIAL TRUE)
+    set(serial SERIAL)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_MODULE}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${schedule})
+  register_discovered_tests(${T_NAME} ${serial} TIMEOUT ${T_TIMEOUT} LOCK "${lock}"
+    LABELS ${T_MODULE}
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+  if(T_USES_SOUND_SERVER AND TEST_PIPEWIRE_SERVER)
+    set(server "${TEST_PIPEWIRE_SERVER}")
+    register_discovered_tests(${T_NAME} ${serial} SUFFIX "@pipewire" FILTER "${T_PIPEWIRE_FILTER}"
+      TIMEOUT ${T_TIMEOUT} LOCK pipewire-server
+      LABELS ${T_MODULE} pipewire
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen TEST_SOUND_SERVER=${server} XDG_RUNTIME_DIR=${server}
+                  HOME=${server}/home SOUND_SERVER_KIND=pipewire)
+  endif()
 endfunction()

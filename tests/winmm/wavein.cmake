@@ -14,7 +14,7 @@ module_test(NAME wavein_callback_thread_tests MODULE winmm
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_callback_thread_test.cpp
   LIBS winmm_wavein)
 
-module_test(NAME wavein_pulse_tests MODULE winmm USES_SOUND_SERVER
+module_test(NAME wavein_pulse_tests MODULE winmm USES_SOUND_SERVER PIPEWIRE_FILTER "-PulseWaveInWithoutServer.*"
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_pulse_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WaveInServerTools.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ServerStallTools.cpp
   LIBS wavein_test_support test_support)
