@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -11,7 +12,8 @@ PipeFeeder::PipeFeeder(const std::string& fifo, Signal signal) {
   if (fd < 0) return;
   m_opened = true;
   m_thread = std::thread([this, fd, signal = std::move(signal)] {
-    auto start = std::chrono::steady_clock::now();
+    constexpr std::chrono::milliseconds kLead{100};
+    auto start = std::chrono::steady_clock::now() - kLead;
     std::uint64_t next = 0;
     std::vector<std::int16_t> frames;
     while (!m_stop.load()) {
@@ -25,14 +27,20 @@ PipeFeeder::PipeFeeder(const std::string& fifo, Signal signal) {
         frames.push_back(right);
       }
       // Pieces of at most PIPE_BUF bytes go in whole or not at all, so the
-      // stream stays frame-aligned; what does not fit now is dropped.
+      // stream stays frame-aligned; a piece that does not fit now waits for
+      // room.
       constexpr std::size_t kPiece = 4096;
       std::size_t bytes = frames.size() * sizeof(std::int16_t);
       const char* data = reinterpret_cast<const char*>(frames.data());
-      while (bytes > 0) {
+      while (bytes > 0 && !m_stop.load()) {
         std::size_t piece = bytes < kPiece ? bytes : kPiece;
         ssize_t written = ::write(fd, data, piece);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+          pollfd room{fd, POLLOUT, 0};
+          ::poll(&room, 1, 20);
+          continue;
+        }
         if (written != static_cast<ssize_t>(piece)) break;
         data += piece;
         bytes -= piece;

@@ -1,7 +1,9 @@
-// Feeds the test server's pipe source in real time. The pipe source takes
-// whatever arrives as fast as it arrives, so the feeder paces itself by the
-// clock: frame n of the signal is due n / 44100 s after the start, and
-// frames the pipe has no room for are dropped, never delayed.
+// Feeds the test server's pipe source in real time: frame n of the signal
+// is due n / 44100 s after the start, less a lead of 100 ms. pulseaudio's
+// pipe source takes whatever arrives as fast as it arrives; PipeWire's reads
+// no faster than it plays and fills a gap with silence, so the lead covers a
+// feeder descheduled on a busy machine, and frames the pipe has no room for
+// wait for it: the signal arrives whole, if late.
 #pragma once
 
 #include <atomic>
