@@ -1,6 +1,7 @@
 #include "recorder/RecorderWindow.h"
 
 #include "platform/winmm/WaveInObserver.h"
+#include "platform/winmm/WaveInStreamName.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DiskSpaceStatus.h"
 #include "recorder/DisplayText.h"
@@ -8,6 +9,7 @@
 #include "recorder/LineChart.h"
 #include "recorder/RecordingSave.h"
 #include "recorder/RecoveryOffer.h"
+#include "recorder/SoundServerNames.h"
 #include "recorder/mixer/MixerRoutines.h"
 
 #include <QCloseEvent>
@@ -289,6 +291,7 @@ bool RecorderWindow::StartRecordingNow() {
   bool started;
   {
     WaveInObserverScope observed(watch);
+    WaveInStreamName streamName(SoundServerNames::Recording().toStdString());
     started = 录音控件.StartRecording();
   }
   if (!started) {
@@ -445,6 +448,7 @@ bool RecorderWindow::OpenProbe() {
   if (m_probeWatch) m_probeWatch->Detach();
   m_probeWatch = std::make_shared<DeviceWatch>(this, [this] { OnProbeLost(); });
   WaveInObserverScope observed(m_probeWatch);
+  WaveInStreamName streamName(SoundServerNames::Waveform().toStdString());
   return 录音音波控件.OpenMonitor();
 }
 

@@ -2,6 +2,7 @@
 // when the window ends.
 #include "program/VersionAndHelp.h"
 #include "recorder/RecorderWindow.h"
+#include "recorder/SoundServerNames.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("recorder"));
   QApplication::setDesktopFileName(QStringLiteral("recorder"));
+  SoundServerNames::Install();
   RecorderWindow window;
   window.show();
   return QApplication::exec();

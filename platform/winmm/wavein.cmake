@@ -1,7 +1,8 @@
 # The shared PulseAudio connection (also used by the mixer's backend).
 add_library(winmm_pulse STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseConnection.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseTrace.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseTrace.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/SoundServerApplication.cpp)
 target_include_directories(winmm_pulse PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(winmm_pulse PUBLIC win32 PkgConfig::PULSE Threads::Threads)
 
@@ -13,6 +14,7 @@ add_library(winmm_wavein STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInHandle.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInHandleTable.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInObserver.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WaveInStreamName.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInStream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInBackend.cpp

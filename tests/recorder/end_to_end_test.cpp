@@ -3,7 +3,9 @@
 // window without any server.
 #include "recorder/RecorderWindow.h"
 
+#include "platform/winmm/SoundServerApplication.h"
 #include "recorder/LineChart.h"
+#include "recorder/SoundServerNames.h"
 #include "tests/support/PrivateStateHome.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -19,12 +21,15 @@
 #include <pulse/simple.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -170,6 +175,53 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
   }
   EXPECT_GT(peak, 3000.0) << "the recording is silent";
   EXPECT_NEAR(DominantFrequency(left, 44100, 100, 2000), 440.0, 2.0);
+}
+
+// The properties of each record stream on the server, as `pactl list
+// source-outputs` shows them: key = "value" lines under "Properties:".
+std::vector<std::map<std::string, std::string>> SourceOutputProperties() {
+  std::vector<std::map<std::string, std::string>> outputs;
+  std::unique_ptr<FILE, int (*)(FILE*)> pactl(popen("pactl list source-outputs", "r"), &pclose);
+  if (!pactl) return outputs;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pactl.get()) != nullptr) {
+    const std::string text(line);
+    if (text.rfind("Source Output #", 0) == 0) outputs.emplace_back();
+    const std::size_t equals = text.find(" = \"");
+    if (outputs.empty() || text.rfind("\t\t", 0) != 0 || equals == std::string::npos) continue;
+    const std::size_t end = text.rfind('"');
+    outputs.back()[text.substr(2, equals - 2)] = text.substr(equals + 4, end - equals - 4);
+  }
+  return outputs;
+}
+
+// What the desktop's volume controls list while the recorder records: its
+// two streams under its own name and icon, each by what it is.
+TEST(RecorderEndToEnd, ItsStreamsAppearByNameWhileItRecords) {
+  if (!std::getenv("TEST_SOUND_SERVER")) GTEST_SKIP() << "needs the private sound server (./test)";
+  SoundServerNames::Install();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    RecorderWindow window(std::make_unique<OneAnswerDialog>(dir.filePath(QStringLiteral("named.wav"))));
+    Click(window, "录制_按钮");
+    ASSERT_TRUE(window.Recorder().IsRecording());
+    std::map<std::string, int> streams;
+    for (const auto& properties : SourceOutputProperties()) {
+      const auto property = [&properties](const char* key) {
+        const auto found = properties.find(key);
+        return found != properties.end() ? found->second : std::string("(none)");
+      };
+      EXPECT_EQ(property("application.name"), SoundServerNames::Application().toStdString());
+      EXPECT_EQ(property("application.icon_name"), "audiotools-recorder");
+      EXPECT_EQ(property("media.role"), "production");
+      ++streams[property("media.name")];
+    }
+    EXPECT_EQ(streams, (std::map<std::string, int>{{SoundServerNames::Recording().toStdString(), 1},
+                                                   {SoundServerNames::Waveform().toStdString(), 1}}));
+    Click(window, "停止_按钮");
+  }
+  SetSoundServerApplication({});
 }
 
 TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {

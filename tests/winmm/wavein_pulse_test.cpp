@@ -18,7 +18,9 @@
 
 #include "WaveInServerTools.h"
 #include "WaveInTestSupport.h"
+#include "platform/winmm/SoundServerApplication.h"
 #include "platform/winmm/WaveInBackendFactory.h"
+#include "platform/winmm/WaveInStreamName.h"
 #include "platform/winmm/pulse/PulseConnection.h"
 #include "tests/support/TraceCapture.h"
 
@@ -238,14 +240,31 @@ TEST_F(PulseWaveIn, TenSecondsOfCaptureHoldAtLeast9Point8Seconds) {
   EXPECT_LE(capture.Seconds(), 10.1);
 }
 
-TEST_F(PulseWaveIn, TheStreamCarriesTheApplicationName) {
-  SetPulseApplicationName("Quillmoor录音机 test");
+// What the desktop's volume controls list: the application's name and icon,
+// the stream's own name and its role.
+TEST_F(PulseWaveIn, TheStreamsCarryTheApplicationAndTheirNames) {
+  SetSoundServerApplication({"Quillmoor录音机 test", "audiotools-recorder"});
   WAVEFORMATEX format = PcmFormat(1, 8000, 16);
-  Capture capture(WAVE_MAPPER, format);
-  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-  std::string outputs = CommandOutput("pactl list source-outputs");
-  EXPECT_NE(outputs.find("application.name = \"Quillmoor录音机 test\""), std::string::npos) << outputs;
-  SetPulseApplicationName("");
+  std::optional<Capture> named;
+  {
+    WaveInStreamName name("波形 test");
+    named.emplace(WAVE_MAPPER, format);
+  }
+  Capture unnamed(WAVE_MAPPER, format);
+  ASSERT_EQ(named->OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(unnamed.OpenResult(), MMSYSERR_NOERROR);
+  const std::string outputs = CommandOutput("pactl list source-outputs");
+  SetSoundServerApplication({});
+  auto count = [&outputs](const std::string& property) {
+    std::size_t found = 0;
+    for (std::size_t at = outputs.find(property); at != std::string::npos; at = outputs.find(property, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("application.name = \"Quillmoor录音机 test\"\n"), 2u) << outputs;
+  EXPECT_EQ(count("application.icon_name = \"audiotools-recorder\"\n"), 2u) << outputs;
+  EXPECT_EQ(count("media.role = \"production\"\n"), 2u) << outputs;
+  EXPECT_EQ(count("media.name = \"波形 test\"\n"), 1u) << outputs;
+  EXPECT_EQ(count("media.name = \"Quillmoor录音机 test\"\n"), 1u) << "named after its application";
 }
 
 TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {

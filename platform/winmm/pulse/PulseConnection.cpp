@@ -1,17 +1,11 @@
 #include "platform/winmm/pulse/PulseConnection.h"
 
-#include "platform/winmm/pulse/PulseTrace.h"
-
-#include <errno.h>
 #include <sys/time.h>
 
-#include <cstdio>
-#include <mutex>
+#include "platform/winmm/SoundServerApplication.h"
+#include "platform/winmm/pulse/PulseTrace.h"
 
 namespace {
-
-std::mutex applicationNameMutex;
-std::string applicationName;
 
 // A wall-clock time event that only wakes the waiters, so that a wait on a
 // server that never answers still ends at its deadline.
@@ -44,17 +38,6 @@ void OnOperationState(pa_operation*, void* mainloop) {
 
 }  // namespace
 
-void SetPulseApplicationName(std::string name) {
-  std::lock_guard lock(applicationNameMutex);
-  applicationName = std::move(name);
-}
-
-std::string PulseApplicationName() {
-  std::lock_guard lock(applicationNameMutex);
-  if (!applicationName.empty()) return applicationName;
-  return program_invocation_short_name;
-}
-
 void PulseConnection::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const {
   pa_threaded_mainloop_free(mainloop);
 }
@@ -81,13 +64,16 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(Clock::time_point dead
   }
 
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
-  const std::string name = PulseApplicationName();
+  const SoundServerApplication application = CurrentSoundServerApplication();
   // A name that is no valid UTF-8 is refused; the server then shows the
   // context's name alone.
-  if (pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str()) < 0)
+  if (pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, application.name.c_str()) < 0)
+    TracePulseFailure("pa_proplist_sets", PA_ERR_INVALID);
+  if (!application.iconName.empty() &&
+      pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, application.iconName.c_str()) < 0)
     TracePulseFailure("pa_proplist_sets", PA_ERR_INVALID);
   connection->m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(connection->m_mainloop.get()),
-                                                           name.c_str(), properties.get()));
+                                                           application.name.c_str(), properties.get()));
   if (!connection->m_context) {
     TracePulseFailure("pa_context_new_with_proplist", PA_ERR_INTERNAL);
     return nullptr;

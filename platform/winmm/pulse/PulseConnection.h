@@ -1,5 +1,5 @@
 // One connection to the PulseAudio server: a threaded main loop (its own
-// thread) and a context, connected as this program.
+// thread) and a context, connected as this program's SoundServerApplication.
 //
 // Threads:
 // - The loop thread runs every libpulse callback of this connection, with
@@ -27,18 +27,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
 
 struct PaOperationDeleter {
   void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
 };
 // Owns a reference to an operation; freeing it does not cancel it.
 using PaOperationPtr = std::unique_ptr<pa_operation, PaOperationDeleter>;
-
-// The name the server shows for this program's streams and connections.
-// Defaults to the executable's name; a program sets its own at start-up.
-void SetPulseApplicationName(std::string name);
-std::string PulseApplicationName();
 
 class PulseConnection {
  public:

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/winmm/SoundServerApplication.h"
+#include "platform/winmm/WaveInStreamName.h"
+
 namespace {
 
 constexpr pa_usec_t kFragmentTime = 20 * PA_USEC_PER_MSEC;
@@ -19,8 +22,6 @@ constexpr std::size_t kBacklogCompaction = 64 * 1024;
 constexpr uint32_t kLargestFragment = 4096;
 // Unsigned 8-bit silence is the middle value.
 constexpr BYTE kUnsignedSilence = 0x80;
-
-const char* const kStreamName = "录音";
 
 }  // namespace
 
@@ -54,13 +55,15 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   else
     pa_channel_map_init_stereo(&map);
 
+  std::string name = WaveInStreamName::Current();
+  if (name.empty()) name = CurrentSoundServerApplication().name;
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
   pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "production");
 
   PulseConnection::Lock lock(pulse);
   if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
   opened->m_stream.reset(
-      pa_stream_new_with_proplist(pulse.ContextLocked(lock), kStreamName, &spec, &map, properties.get()));
+      pa_stream_new_with_proplist(pulse.ContextLocked(lock), name.c_str(), &spec, &map, properties.get()));
   if (!opened->m_stream) {
     TracePulseFailure("pa_stream_new_with_proplist", pulse.ContextLocked(lock));
     return MMSYSERR_NOMEM;

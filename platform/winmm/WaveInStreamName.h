@@ -1,0 +1,23 @@
+// The name of the record streams that waveInOpen opens on this thread while
+// a WaveInStreamName lives, so that the desktop's volume controls tell a
+// program's streams apart (its waveform beside its recording). Without one,
+// a stream is named after its application (SoundServerApplication.h).
+// Scopes nest: the innermost names. Threads: each thread has its own.
+#pragma once
+
+#include <string>
+
+class WaveInStreamName {
+ public:
+  explicit WaveInStreamName(std::string name);
+  ~WaveInStreamName();
+  WaveInStreamName(const WaveInStreamName&) = delete;
+  WaveInStreamName& operator=(const WaveInStreamName&) = delete;
+
+  // The name in force on this thread; empty when there is none.
+  static std::string Current();
+
+ private:
+  std::string m_name;
+  const WaveInStreamName* m_outer;
+};

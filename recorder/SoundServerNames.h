@@ -1,0 +1,25 @@
+// The names under which the recorder appears in the desktop's volume
+// controls, in the program's language: the application, with the icon of
+// its menu entry, and its two record streams, the recording and the
+// waveform probe. GUI thread.
+#pragma once
+
+#include <QString>
+
+namespace SoundServerNames {
+
+// The icon of the recorder's menu entry (desktop/).
+inline constexpr char kIconName[] = "audiotools-recorder";
+
+// "录音机", the name of the menu entry.
+QString Application();
+// "录音", the stream of the recording.
+QString Recording();
+// "波形", the stream of the live waveform.
+QString Waveform();
+
+// Makes Application() and kIconName the process's sound server application,
+// for the devices and the mixer opened from then on.
+void Install();
+
+}  // namespace SoundServerNames
