@@ -59,6 +59,11 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   if (name.empty()) name = CurrentSoundServerApplication().name;
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
   pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "production");
+  // PipeWire mixes stereo down to mono as (L + R) / sqrt 2, 3 dB louder than
+  // pulseaudio's (L + R) / 2, so a loud stereo source would clip in a mono
+  // recording; normalized, it mixes as pulseaudio does. pulseaudio ignores
+  // the property.
+  pa_proplist_sets(properties.get(), "channelmix.normalize", "true");
 
   PulseConnection::Lock lock(pulse);
   if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
