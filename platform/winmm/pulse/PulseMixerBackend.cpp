@@ -2,6 +2,7 @@
 
 #include "platform/winmm/pulse/PulseMixerTopology.h"
 #include "platform/winmm/pulse/PulseConnection.h"
+#include "platform/winmm/pulse/PulseDefaultSource.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
 #include <pulse/pulseaudio.h>
@@ -187,7 +188,10 @@ class PulseMixerDevice : public MixerDevice {
     // The server reports the new active port a little after it has answered,
     // so the next call must not wait for that report.
     m_changed = true;
-    return sourceRan && portRan && defaultSet.succeeded && portSet.succeeded ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    if (!(sourceRan && portRan && defaultSet.succeeded && portSet.succeeded)) return MMSYSERR_ERROR;
+    // A device opened next takes the default source the server reports.
+    return WaitForDefaultSourceLocked(*m_connection, lock, line.sourceName, deadline) ? MMSYSERR_NOERROR
+                                                                                     : MMSYSERR_ERROR;
   }
 
  private:
