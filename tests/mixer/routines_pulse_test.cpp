@@ -149,7 +149,9 @@ TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) 
 
 TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
   EXPECT_FALSE(FindSourceLine(m_handle, kSourceLineInput));
-  LoadedModule module("module-null-source source_name=mixertest_line description=Line_Input");
+  // A pipe source: PipeWire's PulseAudio service has no null source.
+  LoadedModule module("module-pipe-source source_name=mixertest_line file=" + std::string(SharedSoundServer()) +
+                      "/line source_properties=device.description=Line_Input");
   ASSERT_TRUE(module.Loaded());
   const std::optional<MIXERLINEA> line = FindSourceLine(m_handle, kSourceLineInput);
   EXPECT_TRUE(line);
