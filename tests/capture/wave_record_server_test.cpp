@@ -29,7 +29,8 @@ class ServerCapture : public testing::Test {
     const char* server = std::getenv("TEST_SOUND_SERVER");
     if (server == nullptr) GTEST_SKIP() << "needs the private sound server (./test starts it)";
     fifo = std::string(server) + "/pipe";
-    ASSERT_EQ(std::system("pactl set-default-source pipe >/dev/null 2>&1"), 0);
+    const std::string setDefault = std::string(TEST_SOURCE_DIR) + "/scripts/sound-server default-source " + server;
+    ASSERT_EQ(std::system((setDefault + " pipe >/dev/null 2>&1").c_str()), 0);
     installed.emplace(CreateWaveInBackend(WaveInBackendKind::Pulse));
   }
 

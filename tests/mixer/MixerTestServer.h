@@ -29,13 +29,20 @@ inline std::string Trimmed(std::string text) {
 
 inline std::string DefaultSource() { return Trimmed(CommandOutput("pactl get-default-source")); }
 
+// Makes `name` the shared server's default source, once the server reports
+// it (scripts/sound-server default-source).
+inline void SetDefaultSource(const std::string& name) {
+  CommandOutput(std::string(TEST_SOURCE_DIR) + "/scripts/sound-server default-source '" + SharedSoundServer() + "' '" +
+                name + "'");
+}
+
 // Puts the shared server's default source and the given sources' volumes
 // back as they were, so the tests that follow find the server unchanged.
 class SoundServerState {
  public:
   SoundServerState() : m_defaultSource(DefaultSource()) {}
   ~SoundServerState() {
-    if (!m_defaultSource.empty()) CommandOutput("pactl set-default-source " + m_defaultSource);
+    if (!m_defaultSource.empty()) SetDefaultSource(m_defaultSource);
     CommandOutput("pactl set-source-volume pipe 100%");
     CommandOutput("pactl set-source-volume virt.monitor 100%");
   }

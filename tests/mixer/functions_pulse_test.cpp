@@ -90,9 +90,9 @@ TEST_F(PulseMixerFunctionsTest, OneMixerWhoseWaveInDestinationListsThePipeAndThe
 }
 
 TEST_F(PulseMixerFunctionsTest, TheSelectorFollowsTheDefaultSourceOfTheServer) {
-  CommandOutput("pactl set-default-source virt.monitor");
+  SetDefaultSource("virt.monitor");
   EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
-  CommandOutput("pactl set-default-source pipe");
+  SetDefaultSource("pipe");
   EXPECT_EQ(Selection(), (std::vector<LONG>{1, 0}));
 }
 

@@ -132,7 +132,7 @@ TEST_F(PulseMixerTest, TheServerReportsTheSelectedSourceOnceTheSelectionReturns)
 TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) {
   CommandOutput("pactl set-source-volume pipe 40000");
   CommandOutput("pactl set-source-volume virt.monitor 100%");
-  CommandOutput("pactl set-default-source pipe");
+  SetDefaultSource("pipe");
   RecordingSourceControls controls;
   controls.selectedItem = static_cast<int>(RecordingSourceItem::StereoMix);
   OnRecordingSourcePicked(m_handle, controls);

@@ -32,6 +32,10 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
+int SetDefaultSource(const std::string& dir, const std::string& name) {
+  return RunCommand(SoundServerScript() + " default-source '" + dir + "' '" + name + "'");
+}
+
 ServerEnvironment::ServerEnvironment(const std::string& dir) {
   m_environment.Set("XDG_RUNTIME_DIR", dir);
   m_environment.Set("HOME", dir + "/home");

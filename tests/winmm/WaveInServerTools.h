@@ -23,6 +23,11 @@ int RunCommand(const std::string& command);
 // A command's standard output.
 std::string CommandOutput(const std::string& command);
 
+// Makes `name` the default source of the server whose folder is `dir` and
+// returns once the server reports it (scripts/sound-server default-source);
+// the exit code.
+int SetDefaultSource(const std::string& dir, const std::string& name);
+
 // Points this process at the server whose folder is `dir` (XDG_RUNTIME_DIR,
 // HOME, no PULSE_SERVER) for its lifetime, and back again after.
 class ServerEnvironment {

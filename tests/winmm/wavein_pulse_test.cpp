@@ -63,14 +63,14 @@ class PulseWaveIn : public ::testing::Test {
     m_previousDefault = CommandOutput("pactl get-default-source");
     while (!m_previousDefault.empty() && std::isspace(static_cast<unsigned char>(m_previousDefault.back())))
       m_previousDefault.pop_back();
-    ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+    ASSERT_EQ(SetDefaultSource(m_serverDir, "virt.monitor"), 0);
     for (const char* source : {"virt.monitor", "pipe"}) {
       RunCommand(std::string("pactl set-source-volume ") + source + " 100%");
       RunCommand(std::string("pactl set-source-mute ") + source + " 0");
     }
   }
   void TearDown() override {
-    if (!m_previousDefault.empty()) RunCommand("pactl set-default-source '" + m_previousDefault + "'");
+    if (!m_previousDefault.empty()) SetDefaultSource(m_serverDir, m_previousDefault);
   }
 
   std::string m_serverDir;
@@ -181,7 +181,7 @@ TEST_F(PulseWaveIn, StopResetAndPositionHoldOnTheServer) {
 }
 
 TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
-  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
   WAVEFORMATEX format = PcmFormat(2, 44100, 16);
   Capture capture(WAVE_MAPPER, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
@@ -201,7 +201,7 @@ TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
   std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   Capture capture(WAVE_MAPPER, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   ASSERT_TRUE(capture.WaitForSeconds(1.3));
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
@@ -214,11 +214,11 @@ TEST_F(PulseWaveIn, DeviceZeroFollowsTheDefaultSource) {
   // The tone's wait listens on the default source: it comes while that is
   // still the monitor.
   std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
-  ASSERT_EQ(RunCommand("pactl set-default-source pipe"), 0);
+  ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
   WAVEFORMATEX format = PcmFormat(1, 22050, 16);
   Capture capture(0, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-  ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+  ASSERT_EQ(SetDefaultSource(m_serverDir, "virt.monitor"), 0);
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   ASSERT_TRUE(capture.WaitForSeconds(1.3));
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
@@ -424,7 +424,7 @@ class PulseWaveInServerLoss : public ::testing::Test {
     ASSERT_TRUE(m_server.Started());
     m_environment.emplace(m_server.Dir());
     m_pulse.emplace(CreateWaveInBackend(WaveInBackendKind::Pulse));
-    ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+    ASSERT_EQ(SetDefaultSource(m_server.Dir(), "virt.monitor"), 0);
     m_capture.emplace(WAVE_MAPPER, m_format);
     ASSERT_EQ(m_capture->OpenResult(), MMSYSERR_NOERROR);
     ASSERT_EQ(m_capture->Start(), MMSYSERR_NOERROR);
@@ -499,7 +499,7 @@ TEST_F(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
   ASSERT_TRUE(second.Started());
   {
     ServerEnvironment moved(second.Dir());
-    ASSERT_EQ(RunCommand("pactl set-default-source virt.monitor"), 0);
+    ASSERT_EQ(SetDefaultSource(second.Dir(), "virt.monitor"), 0);
     TonePlayer tone;
     Capture fresh(WAVE_MAPPER, m_format);
     EXPECT_EQ(fresh.OpenResult(), MMSYSERR_NOERROR);
