@@ -54,9 +54,13 @@ MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection& connection,
   if (!ListSources(connection, deadline, sources)) return MMSYSERR_NODRIVER;
   if (sources.empty()) return MMSYSERR_BADDEVICEID;
   if (deviceId == WAVE_MAPPER) {
-    target.source = sources.front();
+    // The server routes an unnamed stream to the default source as it stands
+    // then. Named from the listing instead, it could be the one before: a
+    // PipeWire client may hear of a new default a moment after another did.
+    target.source.clear();
   } else if (deviceId == 0) {
     target.source.clear();
+    target.keep = false;
   } else if (deviceId < sources.size()) {
     target.source = sources[deviceId];
   } else {
@@ -102,5 +106,5 @@ MMRESULT PulseWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, Wav
   Target target;
   MMRESULT result = Resolve(deviceId, *connection, deadline, target);
   if (result != MMSYSERR_NOERROR) return result;
-  return PulseWaveInStream::Open(std::move(connection), target.source, format, sink, deadline, stream);
+  return PulseWaveInStream::Open(std::move(connection), target.source, target.keep, format, sink, deadline, stream);
 }

@@ -31,6 +31,7 @@ class PulseWaveInBackend final : public WaveInBackend {
  private:
   struct Target {
     std::string source;  // empty: whichever source is the default
+    bool keep = true;    // false: follows the default source
   };
   // The source names in device order. False when the server did not answer.
   static bool ListSources(PulseConnection& connection, PulseConnection::Clock::time_point deadline,

@@ -39,7 +39,7 @@ PulseWaveInStream::PulseWaveInStream(std::shared_ptr<PulseConnection> connection
       m_silence(format.wBitsPerSample == 8 ? kUnsignedSilence : 0),
       m_backlogLimit(std::size_t{format.nAvgBytesPerSec} * kLongestBacklogSeconds) {}
 
-MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
+MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, const std::string& source, bool keep,
                                  const WAVEFORMATEX& format, WaveInSink& sink,
                                  PulseConnection::Clock::time_point deadline, std::unique_ptr<WaveInStream>& stream) {
   std::unique_ptr<PulseWaveInStream> opened(new PulseWaveInStream(std::move(connection), format, sink));
@@ -85,9 +85,9 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   attributes.fragsize = std::min<uint32_t>(static_cast<uint32_t>(pa_usec_to_bytes(kFragmentTime, &spec)),
                                            kLargestFragment - kLargestFragment % format.nBlockAlign);
   int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY;
-  // A source named at open time is kept; the server would otherwise move the
-  // stream along when the default source changes.
-  if (!source.empty()) flags |= PA_STREAM_DONT_MOVE;
+  // The server would otherwise move the stream along when the default source
+  // changes.
+  if (keep) flags |= PA_STREAM_DONT_MOVE;
   const auto streamFlags = static_cast<pa_stream_flags_t>(flags);
   if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, streamFlags) < 0) {
     TracePulseFailure("pa_stream_connect_record", pulse.ContextLocked(lock));

@@ -36,9 +36,10 @@ class PulseWaveInStream final : public WaveInStream {
   // catches up after a stall) may need before its buffers come back.
   static constexpr unsigned kLongestBacklogSeconds = 20;
 
-  // `source` empty: the default source, followed when it changes; a named
-  // source is kept (the stream fails when it goes away).
-  static MMRESULT Open(std::shared_ptr<PulseConnection> connection, const std::string& source,
+  // `source` empty: the default source. `keep`: the stream stays on the
+  // source it starts on (and fails when that goes away); otherwise it follows
+  // the default source when that changes.
+  static MMRESULT Open(std::shared_ptr<PulseConnection> connection, const std::string& source, bool keep,
                        const WAVEFORMATEX& format, WaveInSink& sink, PulseConnection::Clock::time_point deadline,
                        std::unique_ptr<WaveInStream>& stream);
   ~PulseWaveInStream() override;
