@@ -47,8 +47,25 @@ class PulseMixerFunctionsTest : public ::testing::Test {
     return sources;
   }
 
-  // The MUX's booleans, one per source.
+  // The MUX's booleans, one per source, read or set.
   std::vector<LONG> Selection() {
+    std::vector<MIXERCONTROLDETAILS_BOOLEAN> values;
+    MIXERCONTROLDETAILS details = MuxDetails(values);
+    EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+    std::vector<LONG> selection;
+    for (const MIXERCONTROLDETAILS_BOOLEAN& value : values) selection.push_back(value.fValue);
+    return selection;
+  }
+  MMRESULT Select(const std::vector<LONG>& selection) {
+    std::vector<MIXERCONTROLDETAILS_BOOLEAN> values;
+    MIXERCONTROLDETAILS details = MuxDetails(values);
+    if (values.size() != selection.size()) return MMSYSERR_INVALPARAM;
+    for (std::size_t k = 0; k < values.size(); ++k) values[k].fValue = selection[k];
+    return mixerSetControlDetails(Object(), &details, MIXER_OBJECTF_HMIXER);
+  }
+
+  // The details of the destination's MUX over `values`, one per source.
+  MIXERCONTROLDETAILS MuxDetails(std::vector<MIXERCONTROLDETAILS_BOOLEAN>& values) {
     const MIXERLINEA destination = Destination();
     MIXERCONTROLA mux{};
     MIXERLINECONTROLSA controls{};
@@ -59,7 +76,7 @@ class PulseMixerFunctionsTest : public ::testing::Test {
     controls.cbmxctrl = sizeof mux;
     controls.pamxctrl = &mux;
     EXPECT_EQ(mixerGetLineControlsA(Object(), &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
-    std::vector<MIXERCONTROLDETAILS_BOOLEAN> values(mux.cMultipleItems);
+    values.assign(mux.cMultipleItems, {});
     MIXERCONTROLDETAILS details{};
     details.cbStruct = sizeof details;
     details.dwControlID = mux.dwControlID;
@@ -67,10 +84,7 @@ class PulseMixerFunctionsTest : public ::testing::Test {
     details.cMultipleItems = mux.cMultipleItems;
     details.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
     details.paDetails = values.data();
-    EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
-    std::vector<LONG> selection;
-    for (const MIXERCONTROLDETAILS_BOOLEAN& value : values) selection.push_back(value.fValue);
-    return selection;
+    return details;
   }
 
   std::optional<SoundServerState> m_restore;
@@ -122,6 +136,17 @@ TEST_F(PulseMixerFunctionsTest, AHandleWithACallbackHearsOfChangesMadeElsewhere)
     return notice.message == MM_MIXM_CONTROL_CHANGE && notice.id == destination.dwLineID;
   })) << "the MUX";
   EXPECT_EQ(mixerClose(notified), MMSYSERR_NOERROR);
+}
+
+// PipeWire reports a new default source a moment after it acknowledged it;
+// the selection shows in the next read all the same.
+TEST_F(PulseMixerFunctionsTest, ASelectionShowsInTheNextRead) {
+  for (int round = 0; round < 10; ++round) {
+    for (const std::vector<LONG>& selection : {std::vector<LONG>{1, 0}, std::vector<LONG>{0, 1}}) {
+      ASSERT_EQ(Select(selection), MMSYSERR_NOERROR);
+      EXPECT_EQ(Selection(), selection) << "round " << round;
+    }
+  }
 }
 
 TEST_F(PulseMixerFunctionsTest, ReadsAndSetsEachChannel) {

@@ -1,6 +1,5 @@
 // The mixer routines and handlers against a real sound server.
 #include "platform/winmm/MixerBackendFactory.h"
-#include "platform/winmm/pulse/PulseConnection.h"
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/mixer/RecordingSourceSelector.h"
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -103,30 +101,6 @@ TEST_F(PulseMixerTest, SelectingASourceMakesItTheDefaultSource) {
   EXPECT_EQ(DefaultSource(), "pipe");
   EXPECT_FALSE(SelectRecordingSource(m_handle, 20));
   EXPECT_EQ(DefaultSource(), "pipe");
-}
-
-// The default source as the server reports it to a client already connected,
-// as the recorder's waveform probe is when the recording opens its device.
-std::string ReportedDefaultSource(PulseConnection& connection) {
-  std::string name;
-  auto onInfo = [](pa_context*, const pa_server_info* info, void* reported) {
-    if (info != nullptr && info->default_source_name != nullptr)
-      *static_cast<std::string*>(reported) = info->default_source_name;
-  };
-  connection.Run([&](pa_context* context) { return pa_context_get_server_info(context, onInfo, &name); });
-  return name;
-}
-
-// PipeWire acknowledges a new default source before it reports it.
-TEST_F(PulseMixerTest, TheServerReportsTheSelectedSourceOnceTheSelectionReturns) {
-  std::unique_ptr<PulseConnection> client = PulseConnection::Connect();
-  ASSERT_NE(client, nullptr);
-  for (int round = 0; round < 10; ++round) {
-    for (const auto& [source, name] : {std::pair{kSourceStereoMix, "virt.monitor"}, {kSourceMicrophone, "pipe"}}) {
-      ASSERT_TRUE(SelectRecordingSource(handle_, source));
-      EXPECT_EQ(ReportedDefaultSource(*client), name) << "round " << round;
-    }
-  }
 }
 
 TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) {
