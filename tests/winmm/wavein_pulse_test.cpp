@@ -310,8 +310,9 @@ TEST_F(PulseWaveIn, ACaptureStartedOnTheMonitorReturnsItsFirstBufferWithinAFewBu
   }
 }
 
-// The recorder opens its waveform probe beside the recording, and the two
-// share one connection: closing one device must leave the other capturing.
+// The recorder opens its waveform probe beside the recording, and on
+// pulseaudio the two share one connection: closing one device must leave the
+// other capturing.
 TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
   TonePlayer tone;
   Capture recording(0, PcmFormat(2, 44100, 16));
@@ -336,6 +337,22 @@ TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
   std::vector<double> samples = FirstChannel(recording.Log().Captured(), 2, 16);
   samples.erase(samples.begin(), samples.end() - 44100);
   EXPECT_NEAR(DominantFrequency(samples, 44100), 440.0, 2.0);
+}
+
+// The recorder's waveform probe stays open beside its recording, and the
+// recording must get its data as it is captured, all of it.
+TEST_F(PulseWaveIn, ARecordingBesideTheProbeHoldsItsWholeTime) {
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
+  Capture probe(0, PcmFormat(1, 11025, 16), 1);
+  Capture recording(WAVE_MAPPER, PcmFormat(2, 44100, 16));
+  ASSERT_EQ(probe.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(recording.OpenResult(), MMSYSERR_NOERROR);
+  ASSERT_EQ(probe.Start(), MMSYSERR_NOERROR);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(recording.Start(), MMSYSERR_NOERROR);
+  std::this_thread::sleep_until(started + std::chrono::seconds(3));
+  ASSERT_EQ(recording.Reset(), MMSYSERR_NOERROR);
+  EXPECT_GE(recording.Seconds(), 2.8);
 }
 
 TEST(PulseWaveInWithoutServer, NoDevicesAndOpenFailsPromptly) {

@@ -16,6 +16,10 @@ void OnServerInfo(pa_context* context, const pa_server_info* info, void* listing
     static_cast<SourceListing*>(listing)->defaultSource = info->default_source_name;
 }
 
+void OnServerName(pa_context*, const pa_server_info* info, void* name) {
+  if (info != nullptr && info->server_name != nullptr) *static_cast<std::string*>(name) = info->server_name;
+}
+
 void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* listing) {
   if (eol < 0) TracePulseFailure("pa_context_get_source_info_list", context);
   if (eol == 0 && info != nullptr && info->name != nullptr)
@@ -76,8 +80,18 @@ std::shared_ptr<PulseConnection> PulseWaveInBackend::SharedConnection(PulseConne
     if (connection->IsReadyLocked(loop)) return connection;
   }
   std::shared_ptr<PulseConnection> connection = PulseConnection::Connect(deadline);
-  m_shared = connection;
+  m_shared.reset();
+  if (connection && !ServedByPipeWire(*connection, deadline)) m_shared = connection;
   return connection;
+}
+
+bool PulseWaveInBackend::ServedByPipeWire(PulseConnection& connection, PulseConnection::Clock::time_point deadline) {
+  std::string name;
+  connection.Run(
+      "pa_context_get_server_info",
+      [&name](pa_context* context) { return pa_context_get_server_info(context, &OnServerName, &name); }, deadline);
+  // "PulseAudio (on PipeWire 0.3.65)"
+  return name.find("PipeWire") != std::string::npos;
 }
 
 UINT PulseWaveInBackend::DeviceCount() {

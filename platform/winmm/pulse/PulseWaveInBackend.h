@@ -7,7 +7,10 @@
 // at the same time share one connection, so that the server's data for all
 // of them (the recording and the waveform probe read the same source) wakes
 // one loop thread, not one each. A connection that failed is never shared
-// again: the next Open connects anew.
+// again: the next Open connects anew. On PipeWire each device connects on
+// its own: its PulseAudio service (0.3.65) holds the data of a client's
+// second record stream back, for up to a second at a time, and a recording
+// beside the waveform probe would come out short.
 //
 // Threads: any thread. Every call waits for the server at most
 // PulseConnection::kDefaultTimeout; with no server it answers at once.
@@ -42,6 +45,8 @@ class PulseWaveInBackend final : public WaveInBackend {
   // The connection of the devices open now, or a new one; null when no
   // server answered before `deadline`.
   std::shared_ptr<PulseConnection> SharedConnection(PulseConnection::Clock::time_point deadline);
+  // Whether the server is PipeWire's PulseAudio service.
+  static bool ServedByPipeWire(PulseConnection& connection, PulseConnection::Clock::time_point deadline);
 
   std::mutex m_mutex;
   std::weak_ptr<PulseConnection> m_shared;  // under m_mutex
