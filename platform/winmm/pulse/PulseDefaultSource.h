@@ -3,7 +3,7 @@
 // pulseaudio reports a new default source as soon as it acknowledges it.
 // PipeWire acknowledges the choice first; WirePlumber takes it over a moment
 // later, and until then the server information still names the old default,
-// so a device opened as WAVE_MAPPER right after would record the old one.
+// so the mixer's next reading would show the old selection.
 #pragma once
 
 #include <string>
