@@ -129,10 +129,12 @@ TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
   ASSERT_TRUE(module.Loaded());
   const std::optional<MIXERLINEA> line = FindSourceLine(m_handle, kSourceLineInput);
   EXPECT_TRUE(line);
-  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceLineInput, 15000));
-  EXPECT_EQ(PactlSourceVolume("mixertest_line"), 15000);
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceLineInput));
   EXPECT_EQ(DefaultSource(), "mixertest_line");
+  // Once it can be the default, WirePlumber has set the new source up, and
+  // no longer puts its volume back to 100 % while it does.
+  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceLineInput, 15000));
+  EXPECT_EQ(PactlSourceVolume("mixertest_line"), 15000);
   module.Unload();
   EXPECT_FALSE(FindSourceLine(m_handle, kSourceLineInput));
   EXPECT_EQ(GetSourceVolume(m_handle, kSourceLineInput), -1);
