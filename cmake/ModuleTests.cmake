@@ -9,9 +9,11 @@
 # of a private PipeWire server (TEST_PIPEWIRE_SERVER, which ./test starts),
 # they are registered a second time, as <test>@pipewire, labelled `pipewire`
 # too and pointed at that server; the servers they start of their own are
-# PipeWire ones then. PIPEWIRE_FILTER narrows that second run to the tests
-# that talk to a server at all. RUN_SERIAL: the tests load the whole machine,
-# so CTest runs nothing beside them.
+# PipeWire ones then, and they too run one at a time with all the others:
+# two players at 20 ms starve each other on a busy machine. PIPEWIRE_FILTER
+# narrows that second run to the tests that talk to a server at all.
+# RUN_SERIAL: the tests load the whole machine, so CTest runs nothing beside
+# them.
 include(GoogleTest)
 
 set(TEST_PIPEWIRE_SERVER "" CACHE PATH "Folder of the private PipeWire server the sound tests run against a second time")
@@ -70,7 +72,7 @@ function(module_test)
   if(T_USES_SOUND_SERVER AND TEST_PIPEWIRE_SERVER)
     set(server "${TEST_PIPEWIRE_SERVER}")
     register_discovered_tests(${T_NAME} ${serial} SUFFIX "@pipewire" FILTER "${T_PIPEWIRE_FILTER}"
-      TIMEOUT ${T_TIMEOUT} LOCK pipewire-server
+      TIMEOUT ${T_TIMEOUT} LOCK sound-server
       LABELS ${T_MODULE} pipewire
       ENVIRONMENT QT_QPA_PLATFORM=offscreen TEST_SOUND_SERVER=${server} XDG_RUNTIME_DIR=${server}
                   HOME=${server}/home SOUND_SERVER_KIND=pipewire)
