@@ -75,7 +75,7 @@ TonePlayer::TonePlayer(double frequency) {
         "exec pacat --playback --raw --latency-msec=20 --device=virt --format=s16le --rate=44100 --channels=2", "w");
     if (pacat == nullptr) return;
     constexpr int kRate = 44100;
-    constexpr int kChunk = 441;
+    constexpr int kChunk = kChunkFrames;
     std::vector<std::int16_t> chunk(2 * kChunk);
     std::uint64_t n = 0;
     while (!m_stop) {

@@ -74,8 +74,12 @@ class TonePlayer {
   TonePlayer(const TonePlayer&) = delete;
   TonePlayer& operator=(const TonePlayer&) = delete;
 
+  // The tone goes to pacat in pieces of this many frames (10 ms).
+  static constexpr std::uint64_t kChunkFrames = 441;
+
   // Frames pacat has taken so far: it takes them at the sink's pace, so the
-  // count is a clock in audio frames that runs outside the layer.
+  // count is a clock in audio frames that runs outside the layer, in steps
+  // of kChunkFrames.
   std::uint64_t FramesWritten() const { return m_written.load(); }
 
  private:

@@ -300,13 +300,16 @@ TEST_F(PulseWaveIn, ACaptureStartedOnTheMonitorReturnsItsFirstBufferWithinAFewBu
   std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   WAVEFORMATEX format = PcmFormat(2, 44100, 16);
   const std::uint64_t framesPerBuffer = kBufferSize / format.nBlockAlign;
+  // The player counts whole chunks: four buffers' worth, rounded up to one.
+  const std::uint64_t bound =
+      (4 * framesPerBuffer + TonePlayer::kChunkFrames - 1) / TonePlayer::kChunkFrames * TonePlayer::kChunkFrames;
   for (int round = 0; round < 3; ++round) {
     Capture capture(0, format);
     ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
     const std::uint64_t before = tone->FramesWritten();
     ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
     ASSERT_TRUE(capture.Log().WaitForData(1));
-    EXPECT_LE(tone->FramesWritten() - before, 4 * framesPerBuffer) << "round " << round;
+    EXPECT_LE(tone->FramesWritten() - before, bound) << "round " << round;
   }
 }
 
