@@ -199,6 +199,7 @@ std::vector<std::map<std::string, std::string>> SourceOutputProperties() {
 // two streams under its own name and icon, each by what it is.
 TEST(RecorderEndToEnd, ItsStreamsAppearByNameWhileItRecords) {
   if (!std::getenv("TEST_SOUND_SERVER")) GTEST_SKIP() << "needs the private sound server (./test)";
+  PrivateStateHome state;
   SoundServerNames::Install();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
