@@ -3,12 +3,14 @@
 #include "platform/com/com_registry.h"
 #include "platform/win32/win32_debug.h"
 #include "platform/win32/win32_guid.h"
+#include "platform/win32/win32_sync.h"
 
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,20 +56,29 @@ ModuleHandle KeepModule(HMODULE module, std::string& name) {
 struct LoadedModule {
   std::string path;
   ModuleHandle handle;
-  LPFNGETCLASSOBJECT getClassObject;
-  LPFNCANUNLOADNOW canUnloadNow;
+  LPFNGETCLASSOBJECT getClassObject = nullptr;
+  LPFNCANUNLOADNOW canUnloadNow = nullptr;
   // Class-object requests under way, and how many ever began: a module is
   // unloaded only when none was under way or began while its
   // DllCanUnloadNow was asked, since an object made meanwhile is not in
   // the answer.
   std::size_t requestsUnderWay = 0;
   std::uint64_t requestsBegun = 0;
+  // Since when DllCanUnloadNow has said S_OK with no request begun, and how
+  // many had begun by then: a candidate for unloading once the delay passed.
+  std::optional<std::chrono::steady_clock::time_point> unloadableSince;
+  std::uint64_t requestsBegunWhenUnloadable = 0;
 };
 
 LoadedModule Exports(std::string path, ModuleHandle handle) {
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle.get(), "DllGetClassObject"));
   auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle.get(), "DllCanUnloadNow"));
-  return LoadedModule{std::move(path), std::move(handle), getClassObject, canUnloadNow};
+  LoadedModule module;
+  module.path = std::move(path);
+  module.handle = std::move(handle);
+  module.getClassObject = getClassObject;
+  module.canUnloadNow = canUnloadNow;
+  return module;
 }
 
 struct InprocServerEntry {
@@ -99,6 +110,11 @@ struct ThreadState {
   DWORD model = 0;
 };
 thread_local ThreadState t_com;
+
+// As long as Windows waits for modules of free-threaded classes: the thread
+// that released a module's last object is still running the module's code
+// when the count it dropped reaches DllCanUnloadNow.
+constexpr std::chrono::minutes kDefaultUnloadDelay{10};
 
 bool FileExists(const std::string& path) {
   struct stat info {};
@@ -323,21 +339,33 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
   return hr;
 }
 
-void CoFreeUnusedLibraries() {
+void CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD) {
+  const std::chrono::milliseconds delay =
+      dwUnloadDelay == INFINITE ? kDefaultUnloadDelay : std::chrono::milliseconds(dwUnloadDelay);
   Registry& registry = TheRegistry();
-  std::vector<LoadedModule> modules;
+  std::vector<LoadedModule> modules;  // the last references are dropped after the lock
   {
     std::lock_guard guard(registry.lock);
     for (const LoadedModule& module : registry.modules)
       if (module.requestsUnderWay == 0) modules.push_back(module);
   }
+  const auto now = std::chrono::steady_clock::now();
   for (const LoadedModule& module : modules) {
-    if (!module.canUnloadNow || module.canUnloadNow() != S_OK) continue;
+    const bool canUnload = module.canUnloadNow && module.canUnloadNow() == S_OK;
     std::lock_guard guard(registry.lock);
     auto it = std::find_if(registry.modules.begin(), registry.modules.end(),
                            [&](const LoadedModule& m) { return m.handle == module.handle; });
-    if (it == registry.modules.end() || it->requestsUnderWay != 0 || it->requestsBegun != module.requestsBegun)
+    if (it == registry.modules.end()) continue;
+    if (!canUnload || it->requestsUnderWay != 0 || it->requestsBegun != module.requestsBegun) {
+      it->unloadableSince.reset();
       continue;
-    registry.modules.erase(it);
+    }
+    if (!it->unloadableSince || it->requestsBegunWhenUnloadable != it->requestsBegun) {
+      it->unloadableSince = now;
+      it->requestsBegunWhenUnloadable = it->requestsBegun;
+    }
+    if (now - *it->unloadableSince >= delay) registry.modules.erase(it);
   }
 }
+
+void CoFreeUnusedLibraries() { CoFreeUnusedLibrariesEx(INFINITE, 0); }

@@ -19,7 +19,7 @@
 //     stays loaded as long as the entry: its path is never looked up again,
 //     so a file put under that name afterwards is never run. Any other
 //     entry's module is loaded by its path with dlopen (once; it stays
-//     loaded until CoFreeUnusedLibraries finds DllCanUnloadNow S_OK).
+//     loaded until CoFreeUnusedLibrariesEx unloads it).
 //
 // Every function may be called from any thread; the registry is locked
 // inside, and no lock is held while a factory, DllGetClassObject or
@@ -68,7 +68,16 @@ HRESULT CoRegisterInprocServer(REFCLSID rclsid, LPCSTR modulePath);
 // Removes the entry; S_FALSE when there was none.
 HRESULT CoUnregisterInprocServer(REFCLSID rclsid);
 
-// Unloads every module loaded by path whose DllCanUnloadNow gives S_OK.
+// Unloads the modules that have been unused for `dwUnloadDelay`
+// milliseconds (INFINITE: ten minutes): a call whose DllCanUnloadNow gives
+// S_OK makes a module a candidate, and a later call at least the delay after
+// unloads it, unless a class object of it was asked for meanwhile (which
+// makes it wait again). A module's count drops before the thread that
+// dropped it has left the module's code, so only a caller that knows no
+// thread is inside the module may pass 0, which unloads at once.
+// `dwReserved` must be 0.
+void CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD dwReserved);
+// CoFreeUnusedLibrariesEx(INFINITE, 0).
 void CoFreeUnusedLibraries();
 
 // The exports of an in-process server module.

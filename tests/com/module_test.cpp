@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,10 +71,10 @@ TEST_F(ModuleLoading, RegisteredModuleServesItsClassAndUnloadsWhenUnused) {
   // The module counts its objects apart from the host's.
   EXPECT_EQ(CUnknown::ObjectsAlive(), hostObjects);
 
-  CoFreeUnusedLibraries();
+  CoFreeUnusedLibrariesEx(0, 0);
   EXPECT_TRUE(IsLoaded(TEST_SERVER_MODULE)) << "unloaded while an object of it lives";
   scripted = nullptr;
-  CoFreeUnusedLibraries();
+  CoFreeUnusedLibrariesEx(0, 0);
   EXPECT_FALSE(IsLoaded(TEST_SERVER_MODULE));
 
   // Loaded again on demand.
@@ -81,14 +82,15 @@ TEST_F(ModuleLoading, RegisteredModuleServesItsClassAndUnloadsWhenUnused) {
                              scripted.ReleaseAndGetVoidAddress()),
             S_OK);
   scripted = nullptr;
-  CoFreeUnusedLibraries();
+  CoFreeUnusedLibrariesEx(0, 0);
 }
 
 TEST_F(ModuleLoading, ThreadsThatLeaveCOMNeverUnloadAModuleAnotherThreadIsUsing) {
   // Each thread's last CoUninitialize frees the unused modules while the
   // others are creating objects of the same one: an unload between another
-  // thread's DllGetClassObject and its use of the class object would run
-  // unmapped code.
+  // thread's DllGetClassObject and its use of the class object, or while a
+  // thread is still returning from the Release that dropped the module's
+  // last object, would run unmapped code.
   RegisterTestServer();
   constexpr int kThreads = 8;
   constexpr int kRounds = 3000;
@@ -107,7 +109,39 @@ TEST_F(ModuleLoading, ThreadsThatLeaveCOMNeverUnloadAModuleAnotherThreadIsUsing)
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(served, std::vector<int>(kThreads, kRounds));
+  CoFreeUnusedLibrariesEx(0, 0);
+  EXPECT_FALSE(IsLoaded(TEST_SERVER_MODULE));
+}
+
+TEST_F(ModuleLoading, AnUnusedModuleIsUnloadedOnlyOnceItHasBeenUnusedForTheDelay) {
+  RegisterTestServer();
+  const auto useOnce = [] {
+    ComPtr<IScripted> scripted;
+    ASSERT_EQ(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IScripted,
+                               scripted.ReleaseAndGetVoidAddress()),
+              S_OK);
+  };
+  const auto longerThan = [](DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * milliseconds));
+  };
+  constexpr DWORD kDelay = 10;
+
+  useOnce();
   CoFreeUnusedLibraries();
+  CoFreeUnusedLibraries();
+  EXPECT_TRUE(IsLoaded(TEST_SERVER_MODULE)) << "unloaded before the default delay";
+  longerThan(kDelay);
+  CoFreeUnusedLibrariesEx(kDelay, 0);
+  EXPECT_FALSE(IsLoaded(TEST_SERVER_MODULE)) << "unused since the first call, longer than the delay";
+
+  useOnce();
+  CoFreeUnusedLibraries();
+  longerThan(kDelay);
+  useOnce();
+  CoFreeUnusedLibrariesEx(kDelay, 0);
+  EXPECT_TRUE(IsLoaded(TEST_SERVER_MODULE)) << "a use after the module became a candidate starts its wait again";
+  longerThan(kDelay);
+  CoFreeUnusedLibrariesEx(kDelay, 0);
   EXPECT_FALSE(IsLoaded(TEST_SERVER_MODULE));
 }
 
@@ -170,12 +204,12 @@ TEST_F(ModuleLoading, ModuleThatRegisteredThroughTheRegistryServesItsClassWhatev
               S_OK);
     EXPECT_EQ(scripted->Tag(), 42);
     scripted = nullptr;
-    CoFreeUnusedLibraries();
+    CoFreeUnusedLibrariesEx(0, 0);
     EXPECT_TRUE(IsMapped(server)) << "unloaded while its entry lasts";
   }
 
   EXPECT_EQ(CoUnregisterInprocServer(CLSID_ModuleClass), S_OK);
-  CoFreeUnusedLibraries();
+  CoFreeUnusedLibrariesEx(0, 0);
   EXPECT_FALSE(IsMapped(server));
 }
 

@@ -25,7 +25,7 @@ class WavDestFixture : public GraphFixture {
   }
   void TearDown() override {
     GraphFixture::TearDown();
-    CoFreeUnusedLibraries();
+    CoFreeUnusedLibrariesEx(0, 0);
   }
 
   // The moniker of the compressor with this friendly name, or null.
