@@ -8,6 +8,7 @@
 #include "recorder/SoundServerNames.h"
 #include "tests/support/PrivateStateHome.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TonePitch.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -174,7 +175,7 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
     peak = std::max(peak, std::abs(double(v)));
   }
   EXPECT_GT(peak, 3000.0) << "the recording is silent";
-  EXPECT_NEAR(DominantFrequency(left, 44100, 100, 2000), 440.0, 2.0);
+  EXPECT_NEAR(DominantFrequency(left, 44100, 100, 2000), 440.0, kTonePitchTolerance(440.0));
 }
 
 // The properties of each record stream on the server, as `pactl list

@@ -22,6 +22,7 @@
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/WaveInStreamName.h"
 #include "platform/winmm/pulse/PulseConnection.h"
+#include "tests/support/TonePitch.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_P(PulseTone, ATonePlayedIntoTheSinkIsCapturedFromItsMonitor) {
   std::vector<double> samples = FirstChannel(capture.Log().Captured(), c.channels, c.bits);
   // The last second: the first buffers may hold the stream's start.
   samples.erase(samples.begin(), samples.end() - c.rate);
-  EXPECT_NEAR(DominantFrequency(samples, c.rate), 440.0, 2.0);
+  EXPECT_NEAR(DominantFrequency(samples, c.rate), 440.0, kTonePitchTolerance(440.0));
   EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
 }
 
@@ -207,7 +208,7 @@ TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
   std::vector<double> samples = FirstChannel(capture.Log().Captured(), 1, 16);
   samples.erase(samples.begin(), samples.end() - 22050);
-  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, 2.0) << "still the monitor";
+  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, kTonePitchTolerance(440.0)) << "still the monitor";
 }
 
 TEST_F(PulseWaveIn, DeviceZeroFollowsTheDefaultSource) {
@@ -224,7 +225,7 @@ TEST_F(PulseWaveIn, DeviceZeroFollowsTheDefaultSource) {
   ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
   std::vector<double> samples = FirstChannel(capture.Log().Captured(), 1, 16);
   samples.erase(samples.begin(), samples.end() - 22050);
-  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, 2.0) << "moved to the monitor";
+  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, kTonePitchTolerance(440.0)) << "moved to the monitor";
 }
 
 TEST_F(PulseWaveIn, TenSecondsOfCaptureHoldAtLeast9Point8Seconds) {
@@ -339,7 +340,7 @@ TEST_F(PulseWaveIn, ClosingOneOfTwoDevicesOpenTogetherLeavesTheOtherCapturing) {
   ASSERT_EQ(recording.Reset(), MMSYSERR_NOERROR);
   std::vector<double> samples = FirstChannel(recording.Log().Captured(), 2, 16);
   samples.erase(samples.begin(), samples.end() - 44100);
-  EXPECT_NEAR(DominantFrequency(samples, 44100), 440.0, 2.0);
+  EXPECT_NEAR(DominantFrequency(samples, 44100), 440.0, kTonePitchTolerance(440.0));
 }
 
 // The recorder's waveform probe stays open beside its recording, and the
