@@ -9,6 +9,7 @@
 #include "converter/CQtFolderBrowser.h"
 #include "converter/CStopSignals.h"
 #include "platform/dshow/system_filters.h"
+#include "program/ProgramLanguage.h"
 #include "wave/CWave.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int RunCommandLine(int argc, char* argv[]) {
   int status = 0;
   {
     QCoreApplication app(argc, argv);
+    ProgramLanguage language(QStringLiteral("converter"));
     CComApartment apartment;
     RegisterClasses();
     CStopSignals stopSignals;
@@ -66,6 +68,7 @@ int main(int argc, char* argv[]) {
   if (argc > 1)
     return RunCommandLine(argc, argv);
   QApplication app(argc, argv);
+  ProgramLanguage language(QStringLiteral("converter"));
   // COM lives on the GUI thread for the program's whole run: the engine and
   // every filter it creates need it, from before the window is made until
   // after it is gone.

@@ -1,13 +1,18 @@
 #include "recorder/DisplayText.h"
 
+#include <QCoreApplication>
+
 namespace DisplayText {
 
+QString Author() { return QCoreApplication::translate("DisplayText", "Quillmoor 项目组"); }
+
 QString StartCaption() {
-  return QStringLiteral("Quillmoor录音机V1.0.0 【") + kWebAddress + QStringLiteral("】");
+  return QCoreApplication::translate("DisplayText", "Quillmoor录音机V1.0.0 【%1】").arg(kWebAddress);
 }
 
 QString RecordingCaption(std::int64_t bytes, std::int64_t bytesPerSecond) {
-  return StartCaption() + QStringLiteral(" 已经录制时间(秒):") + ElapsedSeconds(bytes, bytesPerSecond);
+  return StartCaption() + QCoreApplication::translate("DisplayText", " 已经录制时间(秒):%1")
+                              .arg(ElapsedSeconds(bytes, bytesPerSecond));
 }
 
 QString ElapsedSeconds(std::int64_t bytes, std::int64_t bytesPerSecond) {
@@ -26,7 +31,8 @@ QString ElapsedSeconds(std::int64_t bytes, std::int64_t bytesPerSecond) {
 }
 
 QString Position(std::int64_t bytes) {
-  return QStringLiteral("位置:\r\n") + QString::number(bytes) + QStringLiteral("/字节");
+  return QCoreApplication::translate("DisplayText", "位置:") + QStringLiteral("\r\n") +
+         QCoreApplication::translate("DisplayText", "%1/字节").arg(bytes);
 }
 
 QString LostAudio(std::uint64_t bytes, std::int64_t bytesPerSecond) {

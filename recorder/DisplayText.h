@@ -1,5 +1,5 @@
-// The texts of the live display: elapsed seconds, byte position, captions.
-// Pure functions; any thread.
+// The texts of the live display: elapsed seconds, byte position, captions,
+// in the program's language. Pure functions; any thread.
 #pragma once
 
 #include <QString>
@@ -10,7 +10,8 @@ namespace DisplayText {
 
 // The program's own maker credit, shown in the caption and the status bar.
 inline const QString kWebAddress = QStringLiteral("www.quillmoor.example");
-inline const QString kAuthor = QStringLiteral("Quillmoor 项目组");
+// "Quillmoor 项目组".
+QString Author();
 
 // "Quillmoor录音机V1.0.0 【<web address>】", the caption at start-up.
 QString StartCaption();

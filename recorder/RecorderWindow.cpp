@@ -42,11 +42,11 @@ constexpr int kFontPixels = 12;
 // The byte position's two lines share one 24-pixel row.
 constexpr int kPositionFontPixels = 11;
 
-const QString kRecordingStatus = QStringLiteral("正在录制...");
-const QString kNotStartedStatus = QStringLiteral("无法开始录音");
-const QString kInterruptedStatus = QStringLiteral("录音已中断");
-const QString kSourceMissingStatus = QStringLiteral("所选录音源不可用");
-const QString kPausedStatus = QStringLiteral("已暂停");
+QString RecordingStatus() { return RecorderWindow::tr("正在录制..."); }
+QString NotStartedStatus() { return RecorderWindow::tr("无法开始录音"); }
+QString InterruptedStatus() { return RecorderWindow::tr("录音已中断"); }
+QString SourceMissingStatus() { return RecorderWindow::tr("所选录音源不可用"); }
+QString PausedStatus() { return RecorderWindow::tr("已暂停"); }
 
 constexpr int kWaveformPeriodMs = 1;
 constexpr int kTimePeriodMs = 100;
@@ -77,6 +77,11 @@ int LeadingInteger(const QString& text) {
     value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL + INT_MAX);
   value = negative ? -value : value;
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// 标签5's caption as shown; the handlers know it by its untranslated text.
+QString VolumeCaptionText(const std::string& caption) {
+  return QCoreApplication::translate("RecordingSourceHandlers", caption.c_str());
 }
 
 template <typename Widget>
@@ -138,8 +143,8 @@ RecorderWindow::~RecorderWindow() {
 }
 
 void RecorderWindow::BuildControls() {
-  // The texts are Chinese: a CJK face first, for Latin text too, so both
-  // scripts share one set of metrics; the platform's font when none is there.
+  // The texts are Chinese or English: a CJK face first, for Latin text too,
+  // so both scripts share one set of metrics; the platform's font when none is there.
   QFont font = this->font();
   font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                     QStringLiteral("WenQuanYi Micro Hei"), font.family()});
@@ -150,44 +155,44 @@ void RecorderWindow::BuildControls() {
 
   分组框1 = Place(new QGroupBox(this), u"分组框1", 1, 1, 524, 247);
   QWidget* box = 分组框1;
-  标签1 = Label(box, u"标签1", QStringLiteral("线路数:"), 7, 15, 48, 24);
-  声道_组合框 = Combo(box, u"声道_组合框", {{QStringLiteral("单声道"), 1}, {QStringLiteral("立体声双声道"), 2}},
+  标签1 = Label(box, u"标签1", tr("线路数:"), 7, 15, 48, 24);
+  声道_组合框 = Combo(box, u"声道_组合框", {{tr("单声道"), 1}, {tr("立体声双声道"), 2}},
                       55, 15, 112, 20);
-  标签2 = Label(box, u"标签2", QStringLiteral("采样率:"), 175, 15, 40, 24);
+  标签2 = Label(box, u"标签2", tr("采样率:"), 175, 15, 40, 24);
   采样率_组合框 = Combo(box, u"采样率_组合框",
-                        {{QStringLiteral("8000HZ"), 8000},
-                         {QStringLiteral("11025HZ"), 11025},
-                         {QStringLiteral("22050HZ"), 22050},
-                         {QStringLiteral("44100HZ"), 44100},
-                         {QStringLiteral("48000HZ"), 48000}},
+                        {{tr("8000HZ"), 8000},
+                         {tr("11025HZ"), 11025},
+                         {tr("22050HZ"), 22050},
+                         {tr("44100HZ"), 44100},
+                         {tr("48000HZ"), 48000}},
                         223, 15, 112, 20);
-  标签3 = Label(box, u"标签3", QStringLiteral("采样大小:"), 343, 15, 56, 24);
+  标签3 = Label(box, u"标签3", tr("采样大小:"), 343, 15, 56, 24);
   采样大小_组合框 = Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 399,
                           15, 112, 20);
   曲线图控件1 = Place(new LineChart(box), u"曲线图控件1", 8, 47, 503, 104);
   延时_编辑框 = Place(new QLineEdit(box), u"延时_编辑框", 7, 159, 56, 20);
-  延时_标签 = Label(box, u"延时_标签", QStringLiteral("延迟*/秒进行操作"), 71, 159, 128, 20);
-  标签6 = Label(box, u"标签6", QStringLiteral("打开录制设备"), 215, 159, 80, 20);
+  延时_标签 = Label(box, u"延时_标签", tr("延迟*/秒进行操作"), 71, 159, 128, 20);
+  标签6 = Label(box, u"标签6", tr("打开录制设备"), 215, 159, 80, 20);
   设备_组合框 = Combo(box, u"设备_组合框",
-                      {{QStringLiteral("麦克风"), 0},
-                       {QStringLiteral("MonoMix"), 1},
-                       {QStringLiteral("CD唱机"), 2},
-                       {QStringLiteral("StereoMix"), 3},
-                       {QStringLiteral("线路输入"), 4},
-                       {QStringLiteral("默认"), 5}},
+                      {{tr("麦克风"), 0},
+                       {tr("MonoMix"), 1},
+                       {tr("CD唱机"), 2},
+                       {tr("StereoMix"), 3},
+                       {tr("线路输入"), 4},
+                       {tr("默认"), 5}},
                       311, 159, 112, 20);
-  标签4 = Label(box, u"标签4", QStringLiteral("麦克风音量"), 7, 183, 64, 20);
+  标签4 = Label(box, u"标签4", tr("麦克风音量"), 7, 183, 64, 20);
   滑块条1 = Slider(box, u"滑块条1", 71, 183, 176, 20);
-  标签5 = Label(box, u"标签5", QStringLiteral("MonoMix音量"), 247, 183, 88, 20);
+  标签5 = Label(box, u"标签5", VolumeCaptionText(kMonoMixVolumeCaption), 247, 183, 88, 20);
   滑块条2 = Slider(box, u"滑块条2", 335, 183, 184, 20);
-  录制_按钮 = Button(box, u"录制_按钮", QStringLiteral("录制"), 7, 215);
-  暂停_按钮 = Button(box, u"暂停_按钮", QStringLiteral("暂停"), 79, 215);
-  继续_按钮 = Button(box, u"继续_按钮", QStringLiteral("继续"), 151, 215);
-  停止_按钮 = Button(box, u"停止_按钮", QStringLiteral("停止"), 223, 215);
+  录制_按钮 = Button(box, u"录制_按钮", tr("录制"), 7, 215);
+  暂停_按钮 = Button(box, u"暂停_按钮", tr("暂停"), 79, 215);
+  继续_按钮 = Button(box, u"继续_按钮", tr("继续"), 151, 215);
+  停止_按钮 = Button(box, u"停止_按钮", tr("停止"), 223, 215);
   暂停_按钮->setEnabled(false);
   继续_按钮->setEnabled(false);
   停止_按钮->setEnabled(false);
-  位置_标签 = Place(new CompactLabel(QStringLiteral("位置:"), box), u"位置_标签", 287, 215, 72, 24);
+  位置_标签 = Place(new CompactLabel(tr("位置:"), box), u"位置_标签", 287, 215, 72, 24);
   QFont positionFont = font;
   positionFont.setPixelSize(kPositionFontPixels);
   位置_标签->setFont(positionFont);
@@ -202,8 +207,8 @@ void RecorderWindow::BuildControls() {
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setIndent(2);
   };
-  panel(u"作者_面板", QStringLiteral("作者:") + DisplayText::kAuthor, 0, kAuthorPanelWidth);
-  panel(u"网站_面板", QStringLiteral("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2,
+  panel(u"作者_面板", tr("作者:") + DisplayText::Author(), 0, kAuthorPanelWidth);
+  panel(u"网站_面板", tr("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2,
         kWebPanelWidth);
   电平表 = Place(new LevelMeter(状态条), u"电平表", kMeterLeft, 3, kClientWidth - kMeterLeft - 2, kStatusBarHeight - 4);
 
@@ -284,7 +289,7 @@ bool RecorderWindow::StartRecordingNow() {
   if (!录音音波控件.IsMonitorOpen() && TryReconnect()) m_reconnect.Stop();
   // The source last picked, or nothing: never another input in its place.
   if (CheckPickedSource(m_mixer, m_pickedItem) == RecordingSourceState::Missing) {
-    ShowStatus(kSourceMissingStatus);
+    ShowStatus(SourceMissingStatus());
     return false;
   }
   auto watch = std::make_shared<DeviceWatch>(this, [this] { OnRecordingInterrupted(); });
@@ -295,7 +300,7 @@ bool RecorderWindow::StartRecordingNow() {
     started = 录音控件.StartRecording();
   }
   if (!started) {
-    ShowStatus(kNotStartedStatus);
+    ShowStatus(NotStartedStatus());
     return false;
   }
   if (m_recordingWatch) m_recordingWatch->Detach();
@@ -347,7 +352,7 @@ void RecorderWindow::OnDelayTick() {
 }
 
 void RecorderWindow::OnDelayTextChanged() {
-  延时_标签->setText(QStringLiteral("延迟") + 延时_编辑框->text() + QStringLiteral("秒进行操作"));
+  延时_标签->setText(tr("延迟%1秒进行操作").arg(延时_编辑框->text()));
 }
 
 void RecorderWindow::OnPause() {
@@ -355,7 +360,7 @@ void RecorderWindow::OnPause() {
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
   录音音波控件.PauseMonitor();
-  if (录音控件.IsRecording() && !(m_recordingWatch && m_recordingWatch->HasFailed())) ShowStatus(kPausedStatus);
+  if (录音控件.IsRecording() && !(m_recordingWatch && m_recordingWatch->HasFailed())) ShowStatus(PausedStatus());
 }
 
 void RecorderWindow::OnContinue() {
@@ -424,9 +429,9 @@ void RecorderWindow::OnTimeTick() {
 
 void RecorderWindow::ShowRecordingStatus() {
   const QString diskWarning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk());
-  QString status = kRecordingStatus;
+  QString status = RecordingStatus();
   if (m_recordingWatch && m_recordingWatch->HasFailed())
-    status = kInterruptedStatus;
+    status = InterruptedStatus();
   else if (!diskWarning.isEmpty())
     // A disk running out of room matters more than audio already lost.
     status = diskWarning;
@@ -438,7 +443,7 @@ void RecorderWindow::ShowRecordingStatus() {
 void RecorderWindow::OnRecordingInterrupted() {
   // What was captured stays for the save; the display has nothing more to
   // follow. The server may be gone: the probe goes on looking for it.
-  ShowStatus(kInterruptedStatus);
+  ShowStatus(InterruptedStatus());
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
   录音音波控件.PauseMonitor();
@@ -481,14 +486,15 @@ void RecorderWindow::OnWaveformTick() {
 RecordingSourceControls RecorderWindow::SourceControls() const {
   RecordingSourceControls controls;
   controls.selectedItem = 设备_组合框->currentIndex();
-  controls.volumeCaption = 标签5->text().toStdString();
+  controls.volumeCaption = m_volumeCaption;
   controls.microphoneSlider = {滑块条1->minimum(), 滑块条1->maximum(), 滑块条1->sliderPosition()};
   controls.sourceSlider = {滑块条2->minimum(), 滑块条2->maximum(), 滑块条2->sliderPosition()};
   return controls;
 }
 
 void RecorderWindow::ShowSourceControls(const RecordingSourceControls& controls) {
-  标签5->setText(QString::fromStdString(controls.volumeCaption));
+  m_volumeCaption = controls.volumeCaption;
+  标签5->setText(VolumeCaptionText(m_volumeCaption));
   for (auto [slider, values] : {std::pair{滑块条1, controls.microphoneSlider}, std::pair{滑块条2, controls.sourceSlider}}) {
     // The one the user holds is where the user puts it.
     if (slider->isSliderDown()) continue;
@@ -509,8 +515,8 @@ RecordingSourceState RecorderWindow::ApplySourcePick() {
 void RecorderWindow::OnSourceItemPicked() {
   const RecordingSourceState state = ApplySourcePick();
   if (state == RecordingSourceState::Missing)
-    ShowStatus(kSourceMissingStatus);
-  else if (提示标签->text() == kSourceMissingStatus)
+    ShowStatus(SourceMissingStatus());
+  else if (提示标签->text() == SourceMissingStatus())
     ShowStatus(QString());
 }
 

@@ -27,10 +27,12 @@
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/WindowTimer.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QComboBox;
 class QGroupBox;
@@ -43,6 +45,8 @@ class LevelMeter;
 class LineChart;
 
 class RecorderWindow : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(RecorderWindow)
+
  public:
   explicit RecorderWindow(std::unique_ptr<SaveFileDialog> dialog = std::make_unique<QtSaveFileDialog>(),
                           std::unique_ptr<RecoveryQuestion> recoveryQuestion = std::make_unique<QtRecoveryQuestion>(),
@@ -116,6 +120,8 @@ class RecorderWindow : public QWidget {
   std::unique_ptr<RecoveryQuestion> m_recoveryQuestion;
 
   HMIXER m_mixer = nullptr;
+  // What 滑块条2 controls: 标签5's caption before translation.
+  std::string m_volumeCaption = kMonoMixVolumeCaption;
   std::int32_t m_sampleCount = 0;  // N, the probe's block length
   // Of the recording last started, and of the probe last opened; detached
   // when replaced and at the end.

@@ -20,6 +20,8 @@
 
 #include "platform/winmm/mixer.h"
 
+#include <QtGlobal>
+
 #include <string>
 
 // Items of 设备_组合框, by position.
@@ -33,10 +35,12 @@ enum class RecordingSourceItem : int {
 };
 
 // Captions of 标签5; the caption is the only record of what 滑块条2 controls.
-inline constexpr const char* kMonoMixVolumeCaption = "MonoMix音量";
-inline constexpr const char* kCdPlayerVolumeCaption = "CD唱机音量";
-inline constexpr const char* kStereoMixVolumeCaption = "StereoMix音量";
-inline constexpr const char* kLineInputVolumeCaption = "线路输入音量";
+// The window shows them translated (context "RecordingSourceHandlers") and
+// keeps them as they are here.
+inline constexpr const char* kMonoMixVolumeCaption = QT_TRANSLATE_NOOP("RecordingSourceHandlers", "MonoMix音量");
+inline constexpr const char* kCdPlayerVolumeCaption = QT_TRANSLATE_NOOP("RecordingSourceHandlers", "CD唱机音量");
+inline constexpr const char* kStereoMixVolumeCaption = QT_TRANSLATE_NOOP("RecordingSourceHandlers", "StereoMix音量");
+inline constexpr const char* kLineInputVolumeCaption = QT_TRANSLATE_NOOP("RecordingSourceHandlers", "线路输入音量");
 
 struct VolumeSlider {
   int minimum = 0;

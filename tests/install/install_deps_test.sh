@@ -34,12 +34,15 @@ runtime libqt6widgets6 yes
 runtime qt6-qpa-plugins yes
 runtime libpulse0 yes
 runtime libavformat[0-9]+ yes
+runtime qt6-translations-l10n yes
 runtime cmake no
 runtime libgtest-dev no
 build cmake yes
 build g\+\+ yes
 build qt6-base-dev yes
 build dpkg-dev yes
+build qt6-l10n-tools yes
+build qt6-tools-dev yes
 build googletest no
 build lintian no
 tests libgtest-dev yes

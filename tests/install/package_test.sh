@@ -43,6 +43,10 @@ for package in 'libc6' 'libqt6widgets6' 'libpulse0' 'libavcodec[0-9]+' 'libavfor
   check "grep -qE '(^|, )$package( |,|\$)' <<<'$depends'" "Depends names $package: $depends"
 done
 
+# Qt's own dialogs speak Chinese only with Qt's translations.
+check "grep -qE '(^|, )qt6-translations-l10n(,|\$)' <<<'$(dpkg-deb --field "$deb" Recommends)'" \
+  "Recommends names qt6-translations-l10n"
+
 # Neither errors nor warnings; lintian's own note about running as root is
 # about the machine, not the package.
 if ! lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2); then

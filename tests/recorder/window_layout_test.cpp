@@ -175,7 +175,7 @@ TEST_F(RecorderWindowTest, StatusBarHasTwoFixedPanels) {
   ASSERT_NE(web, nullptr);
   EXPECT_EQ(author->width(), 200);
   EXPECT_EQ(web->width(), 500);
-  EXPECT_EQ(author->text(), QStringLiteral("作者:") + DisplayText::kAuthor);
+  EXPECT_EQ(author->text(), QStringLiteral("作者:") + DisplayText::Author());
   EXPECT_EQ(web->text(), QStringLiteral("官方网站:") + DisplayText::kWebAddress);
 }
 

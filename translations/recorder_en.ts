@@ -1,0 +1,197 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>DisplayText</name>
+    <message>
+        <source>Quillmoor 项目组</source>
+        <translation>Quillmoor team</translation>
+    </message>
+    <message>
+        <source>Quillmoor录音机V1.0.0 【%1】</source>
+        <translation>Quillmoor Sound Recorder V1.0.0 [%1]</translation>
+    </message>
+    <message>
+        <source> 已经录制时间(秒):%1</source>
+        <translation> Recorded (s): %1</translation>
+    </message>
+    <message>
+        <source>位置:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>%1/字节</source>
+        <translation>%1 B</translation>
+    </message>
+</context>
+<context>
+    <name>RecorderWindow</name>
+    <message>
+        <source>正在录制...</source>
+        <translation>Recording...</translation>
+    </message>
+    <message>
+        <source>完成录制...</source>
+        <translation>Recording done...</translation>
+    </message>
+    <message>
+        <source>声音文件（*.wav)|*.wav</source>
+        <translation>Sound files (*.wav)|*.wav</translation>
+    </message>
+    <message>
+        <source>找不到文件</source>
+        <translation>file not found</translation>
+    </message>
+    <message>
+        <source>拒绝访问</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>无效的文件</source>
+        <translation>invalid file</translation>
+    </message>
+    <message>
+        <source>文件错误</source>
+        <translation>file error</translation>
+    </message>
+    <message>
+        <source>线路数:</source>
+        <translation>Chan.:</translation>
+    </message>
+    <message>
+        <source>单声道</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>立体声双声道</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>采样率:</source>
+        <translation>Rate:</translation>
+    </message>
+    <message>
+        <source>8000HZ</source>
+        <translation>8000 Hz</translation>
+    </message>
+    <message>
+        <source>11025HZ</source>
+        <translation>11025 Hz</translation>
+    </message>
+    <message>
+        <source>22050HZ</source>
+        <translation>22050 Hz</translation>
+    </message>
+    <message>
+        <source>44100HZ</source>
+        <translation>44100 Hz</translation>
+    </message>
+    <message>
+        <source>采样大小:</source>
+        <translation>Bits:</translation>
+    </message>
+    <message>
+        <source>延迟*/秒进行操作</source>
+        <translation>Start in * s</translation>
+    </message>
+    <message>
+        <source>打开录制设备</source>
+        <translation>Record from</translation>
+    </message>
+    <message>
+        <source>麦克风</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>MonoMix</source>
+        <translation>Mono Mix</translation>
+    </message>
+    <message>
+        <source>CD唱机</source>
+        <translation>CD player</translation>
+    </message>
+    <message>
+        <source>StereoMix</source>
+        <translation>Stereo Mix</translation>
+    </message>
+    <message>
+        <source>线路输入</source>
+        <translation>Line in</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>麦克风音量</source>
+        <translation>Mic volume</translation>
+    </message>
+    <message>
+        <source>录制</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Cont.</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>位置:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>作者:</source>
+        <translation>Author: </translation>
+    </message>
+    <message>
+        <source>官方网站:</source>
+        <translation>Website: </translation>
+    </message>
+    <message>
+        <source>无法开始录音</source>
+        <translation>Could not start</translation>
+    </message>
+    <message>
+        <source>延迟%1秒进行操作</source>
+        <translation>Start in %1 s</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Save failed</translation>
+    </message>
+    <message>
+        <source>保存失败: </source>
+        <translation>Save failed: </translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSourceHandlers</name>
+    <message>
+        <source>MonoMix音量</source>
+        <translation>Mono Mix vol.</translation>
+    </message>
+    <message>
+        <source>CD唱机音量</source>
+        <translation>CD player vol.</translation>
+    </message>
+    <message>
+        <source>StereoMix音量</source>
+        <translation>Stereo Mix vol.</translation>
+    </message>
+    <message>
+        <source>线路输入音量</source>
+        <translation>Line in vol.</translation>
+    </message>
+</context>
+</TS>
