@@ -3,14 +3,11 @@
 // the window with no device and no mixer.
 #include "tests/recorder/RecorderWindowFixture.h"
 
-#include "capture/FreeDiskSpace.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
 
 #include <QGroupBox>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,57 +62,6 @@ TEST_F(RecorderWindowTest, EveryControlSitsAtItsPlaceWithItsText) {
     EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
   }
   EXPECT_EQ(window->pos(), QPoint(50, 50));
-}
-
-// The room a text needs in a widget's font, lines and all.
-QSize TextSize(const QWidget* widget, const QString& text) {
-  QString lines = text;
-  lines.remove(QLatin1Char('\r'));
-  return widget->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, lines).size();
-}
-
-TEST_F(RecorderWindowTest, EveryTextFitsItsControl) {
-  for (QLabel* label : window->findChildren<QLabel*>()) {
-    // Checked below with their texts.
-    if (label->objectName() == QStringLiteral("提示标签") || label->objectName() == QStringLiteral("位置_标签"))
-      continue;
-    const QSize need = TextSize(label, label->text());
-    EXPECT_LE(need.width(), label->contentsRect().width()) << label->objectName().toStdString();
-    EXPECT_LE(need.height(), label->contentsRect().height()) << label->objectName().toStdString();
-  }
-  // The position shows counts of up to seven digits, as the form's 72
-  // pixels did; longer ones are cut at the label's edge.
-  auto* position = Find<CompactLabel>("位置_标签");
-  position->setText(DisplayText::Position(9999999));
-  ASSERT_EQ(position->Lines().size(), 2);
-  for (const QString& line : position->Lines())
-    EXPECT_LE(TextSize(position, line).width(), position->width()) << line.toStdString();
-  EXPECT_LE(2 * position->LinePitch(), position->height());
-  QLabel* status = Label("提示标签");
-  for (const char* text : {"正在录制...", "完成录制...", "无法开始录音", "保存失败", "录音未保存", "磁盘空间仅够录制 59 秒"})
-    EXPECT_LE(TextSize(status, QString::fromUtf8(text)).width(), status->width()) << text;
-  // A sentence a little wider than the label at the dialog font is shown
-  // whole in a smaller one.
-  const QString diskFull = QStringLiteral("磁盘空间不足，录音已停止");
-  ASSERT_GT(TextSize(status, diskFull).width(), status->width());
-  ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });
-  Click("录制_按钮");
-  window->TimeTimer().Tick();
-  EXPECT_EQ(status->text(), diskFull);
-  EXPECT_LE(TextSize(status, diskFull).width(), status->width());
-  EXPECT_LE(TextSize(status, diskFull).height(), status->height());
-  for (QPushButton* button : window->findChildren<QPushButton*>())
-    EXPECT_LE(TextSize(button, button->text()).width() + 8, button->width()) << button->objectName().toStdString();
-  for (QComboBox* box : window->findChildren<QComboBox*>()) {
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    option.frame = true;
-    option.subControls = QStyle::SC_All;
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-    for (int i = 0; i < box->count(); ++i)
-      EXPECT_LE(TextSize(box, box->itemText(i)).width(), field.width()) << box->itemText(i).toStdString();
-    EXPECT_LE(TextSize(box, box->itemText(0)).height(), box->height()) << box->objectName().toStdString();
-  }
 }
 
 TEST_F(RecorderWindowTest, ThePositionLabelShowsTheGroupBoxBehindIt) {

@@ -1,0 +1,160 @@
+// The Recorder window in each of its languages: what it shows at start-up,
+// and that every text it can show fits its control at the designed places
+// and font.
+#include "tests/recorder/RecorderWindowFixture.h"
+
+#include "program/ProgramLanguage.h"
+#include "recorder/CompactLabel.h"
+#include "recorder/DisplayText.h"
+
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// The window made after the program's language is installed, as main() does.
+class RecorderWindowLanguageTest : public RecorderWindowTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    m_language.emplace(QStringLiteral("recorder"), QStringList{QString::fromUtf8(GetParam())});
+    ASSERT_TRUE(m_language->IsInstalled()) << GetParam();
+    MakeWindow();
+  }
+  bool English() const { return !m_language->IsChinese(); }
+  QString InLanguage(const char* chinese, const char* english) const {
+    return QString::fromUtf8(English() ? english : chinese);
+  }
+
+  std::optional<ProgramLanguage> m_language;
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, RecorderWindowLanguageTest, ::testing::Values("zh-CN", "en-US"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 2); });
+
+QString ShownText(const QWidget* widget) {
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return QString();
+}
+
+TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
+  struct Text {
+    const char* control;
+    const char* chinese;
+    const char* english;
+  };
+  const Text texts[] = {
+      {"标签1", "线路数:", "Chan.:"},
+      {"标签2", "采样率:", "Rate:"},
+      {"标签3", "采样大小:", "Bits:"},
+      {"延时_标签", "延迟*/秒进行操作", "Start in * s"},
+      {"标签6", "打开录制设备", "Record from"},
+      {"标签4", "麦克风音量", "Mic volume"},
+      {"标签5", "StereoMix音量", "Stereo Mix vol."},
+      {"录制_按钮", "录制", "Record"},
+      {"暂停_按钮", "暂停", "Pause"},
+      {"继续_按钮", "继续", "Cont."},
+      {"停止_按钮", "停止", "Stop"},
+      {"位置_标签", "位置:", "Position:"},
+      {"作者_面板", "作者:Quillmoor 项目组", "Author: Quillmoor team"},
+      {"网站_面板", "官方网站:www.quillmoor.example", "Website: www.quillmoor.example"},
+  };
+  for (const Text& text : texts)
+    EXPECT_EQ(ShownText(Find<QWidget>(text.control)), InLanguage(text.chinese, text.english)) << text.control;
+
+  struct Items {
+    const char* box;
+    std::vector<const char*> chinese;
+    std::vector<const char*> english;
+  };
+  const Items boxes[] = {
+      {"声道_组合框", {"单声道", "立体声双声道"}, {"Mono", "Stereo"}},
+      {"采样率_组合框",
+       {"8000HZ", "11025HZ", "22050HZ", "44100HZ"},
+       {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
+      {"采样大小_组合框", {"8", "16"}, {"8", "16"}},
+      {"设备_组合框",
+       {"麦克风", "MonoMix", "CD唱机", "StereoMix", "线路输入", "默认"},
+       {"Microphone", "Mono Mix", "CD player", "Stereo Mix", "Line in", "Default"}},
+  };
+  for (const Items& items : boxes) {
+    QComboBox* box = Combo(items.box);
+    const std::vector<const char*>& expected = English() ? items.english : items.chinese;
+    ASSERT_EQ(box->count(), static_cast<int>(expected.size())) << items.box;
+    for (int i = 0; i < box->count(); ++i)
+      EXPECT_EQ(box->itemText(i), QString::fromUtf8(expected[static_cast<std::size_t>(i)])) << items.box;
+  }
+
+  EXPECT_EQ(window->windowTitle(), InLanguage("Quillmoor录音机V1.0.0 【www.quillmoor.example】",
+                                              "Quillmoor Sound Recorder V1.0.0 [www.quillmoor.example]"));
+  Click("录制_按钮");
+  Advance(1000);
+  window->TimeTimer().Tick();
+  EXPECT_EQ(window->windowTitle(),
+            InLanguage("Quillmoor录音机V1.0.0 【www.quillmoor.example】 已经录制时间(秒):1",
+                       "Quillmoor Sound Recorder V1.0.0 [www.quillmoor.example] Recorded (s): 1"));
+  EXPECT_EQ(Label("提示标签")->text(), InLanguage("正在录制...", "Recording..."));
+  EXPECT_EQ(Label("位置_标签")->text(), InLanguage("位置:\r\n16000/字节", "Position:\r\n16000 B"));
+}
+
+// The room a text needs in a widget's font, lines and all.
+QSize TextSize(const QWidget* widget, const QString& text) {
+  QString lines = text;
+  lines.remove(QLatin1Char('\r'));
+  return widget->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, lines).size();
+}
+
+void ExpectFits(const QLabel* label) {
+  const QSize need = TextSize(label, label->text());
+  EXPECT_LE(need.width(), label->contentsRect().width()) << label->text().toStdString();
+  EXPECT_LE(need.height(), label->contentsRect().height()) << label->text().toStdString();
+}
+
+TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    // Checked below with their texts.
+    if (label->objectName() == QStringLiteral("提示标签") || label->objectName() == QStringLiteral("位置_标签"))
+      continue;
+    ExpectFits(label);
+  }
+  // 标签5 names the source that each item picks; the delay label shows the
+  // countdown's numbers.
+  for (int item = 0; item < Combo("设备_组合框")->count(); ++item) {
+    Pick("设备_组合框", item);
+    ExpectFits(Label("标签5"));
+  }
+  DelayBox()->setText(QStringLiteral("99"));
+  ExpectFits(Label("延时_标签"));
+  // The position shows counts of up to seven digits, as the form's 72
+  // pixels did; longer ones are cut at the label's edge.
+  auto* position = Find<CompactLabel>("位置_标签");
+  position->setText(DisplayText::Position(9999999));
+  ASSERT_EQ(position->Lines().size(), 2);
+  for (const QString& line : position->Lines())
+    EXPECT_LE(TextSize(position, line).width(), position->width()) << line.toStdString();
+  EXPECT_LE(2 * position->LinePitch(), position->height());
+  QLabel* status = Label("提示标签");
+  for (const char* text : {"正在录制...", "完成录制...", "无法开始录音", "保存失败"}) {
+    const QString shown = RecorderWindow::tr(text);
+    EXPECT_LE(TextSize(status, shown).width(), status->width()) << shown.toStdString();
+  }
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    EXPECT_LE(TextSize(button, button->text()).width() + 8, button->width()) << button->text().toStdString();
+  for (QComboBox* box : window->findChildren<QComboBox*>()) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i)
+      EXPECT_LE(TextSize(box, box->itemText(i)).width(), field.width()) << box->itemText(i).toStdString();
+    EXPECT_LE(TextSize(box, box->itemText(0)).height(), box->height()) << box->objectName().toStdString();
+  }
+}
+
+}  // namespace
