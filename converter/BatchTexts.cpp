@@ -1,5 +1,7 @@
 #include "converter/BatchTexts.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 QString Clock(std::chrono::milliseconds time) {
@@ -13,7 +15,7 @@ QString Clock(std::chrono::milliseconds time) {
 namespace {
 
 QString DoneOfTotal(const CBatchReport& report) {
-  return QStringLiteral("已完成 %1/%2").arg(report.converted + report.failed + report.skipped).arg(report.total);
+  return QCoreApplication::translate("BatchTexts", "已完成 %1/%2").arg(report.converted + report.failed + report.skipped).arg(report.total);
 }
 
 }  // namespace
@@ -23,28 +25,30 @@ QString JobStateText(CJobState state, int percent) {
     case CJobState::kWaiting:
       return QString();
     case CJobState::kConverting:
-      return percent < 0 ? QStringLiteral("转换中") : QStringLiteral("转换中 %1%").arg(percent);
+      return percent < 0 ? QCoreApplication::translate("BatchTexts", "转换中")
+                         : QCoreApplication::translate("BatchTexts", "转换中 %1%").arg(percent);
     case CJobState::kConverted:
       return QStringLiteral("OK");
     case CJobState::kFailed:
-      return QStringLiteral("失败");
+      return QCoreApplication::translate("BatchTexts", "失败");
     case CJobState::kSkipped:
-      return QStringLiteral("已跳过");
+      return QCoreApplication::translate("BatchTexts", "已跳过");
   }
   return QString();
 }
 
 QString BatchStatusText(const CBatchReport& report) {
   const QString remaining = report.remaining.count() < 0 ? QStringLiteral("--:--") : Clock(report.remaining);
-  return QStringLiteral("正在转换: ") + DoneOfTotal(report) + QStringLiteral(", 已用 ") + Clock(report.elapsed) +
-         QStringLiteral(", 剩余 ") + remaining;
+  return QCoreApplication::translate("BatchTexts", "正在转换: %1, 已用 %2, 剩余 %3")
+      .arg(DoneOfTotal(report), Clock(report.elapsed), remaining);
 }
 
 QString BatchEndText(const CBatchReport& report) {
-  QString text = report.stopped ? QStringLiteral("已停止, ") + DoneOfTotal(report) : QStringLiteral("所有操作已完成!");
+  QString text = report.stopped ? QCoreApplication::translate("BatchTexts", "已停止, %1").arg(DoneOfTotal(report))
+                                : QCoreApplication::translate("BatchTexts", "所有操作已完成!");
   if (report.skipped > 0)
-    text += QStringLiteral(" 已跳过: %1").arg(report.skipped);
+    text += QCoreApplication::translate("BatchTexts", " 已跳过: %1").arg(report.skipped);
   if (report.failed > 0)
-    text += QStringLiteral(" 失败: %1").arg(report.failed);
+    text += QCoreApplication::translate("BatchTexts", " 失败: %1").arg(report.failed);
   return text;
 }

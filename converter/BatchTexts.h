@@ -1,5 +1,5 @@
-// The texts a batch shows: a row's state and the status line while it runs
-// and at its end. Pure, any thread.
+// The texts a batch shows, in the program's language: a row's state and the
+// status line while it runs and at its end. Pure, any thread.
 #pragma once
 
 #include "converter/CConversionBatch.h"

@@ -5,6 +5,7 @@
 #include "converter/CFolderScan.h"
 #include "converter/CMediaFileTest.h"
 #include "converter/CommandLineTexts.h"
+#include "converter/FormatNameText.h"
 #include "platform/win32/UniqueFd.h"
 
 #include <QCoreApplication>
@@ -82,7 +83,7 @@ int CCommandLineBatch::Run() {
   if (!Scan(sources))
     return kSomeFailed;
   if (sources.empty()) {
-    std::fprintf(stderr, "%s\n", "没有可转换的文件");
+    std::fprintf(stderr, "%s\n", QCoreApplication::translate("CCommandLineBatch", "没有可转换的文件").toUtf8().constData());
     return kAllConverted;
   }
   CBatchOptions options;
@@ -98,7 +99,7 @@ int CCommandLineBatch::ListFormats() {
     return kUsageError;
   const int count = m_engine.GetFormatCount();
   for (int index = 0; index < count; ++index)
-    std::printf("%s\n", m_engine.GetFormatName(index).c_str());
+    std::printf("%s\n", FormatNameText(QString::fromStdString(m_engine.GetFormatName(index))).toUtf8().constData());
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAllConverted : kSomeFailed;
 }
 
@@ -114,9 +115,12 @@ int CCommandLineBatch::ChosenFormat() {
     return -1;
   const std::string wanted = m_options.format ? m_options.format->toStdString() : std::string(kDefaultFormat);
   const int count = m_engine.GetFormatCount();
-  for (int index = 0; index < count; ++index)
-    if (m_engine.GetFormatName(index) == wanted)
+  // A format is named as the engine names it or as --list-formats shows it.
+  for (int index = 0; index < count; ++index) {
+    const std::string name = m_engine.GetFormatName(index);
+    if (name == wanted || FormatNameText(QString::fromStdString(name)).toStdString() == wanted)
       return index;
+  }
   if (count == 0)
     Error("no output format: FFmpeg's MP3 encoder (libmp3lame) is missing");
   else if (m_options.format)

@@ -7,6 +7,7 @@
 #include "converter/CConvertEngine.h"
 #include "converter/CConverterSettings.h"
 #include "converter/CFolderBrowser.h"
+#include "converter/FormatNameText.h"
 #include "converter/SizeText.h"
 
 #include <QCheckBox>
@@ -53,13 +54,15 @@ constexpr int kBatchReportIntervalMs = 200;
 // The progress bar's steps for a whole batch.
 constexpr int kProgressSteps = 1000;
 
-// The format the compressor box starts on when the codec offers it.
+// The format the compressor box starts on when the codec offers it, by the
+// engine's name for it.
 const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声");
+// An item's format as the engine names it; the item shows it translated.
+constexpr int kFormatNameRole = Qt::UserRole + 1;
 
 // The columns' designed widths. The state column is made as wide as its
 // widest text needs, and the path column takes what a wider list adds.
 constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50};
-const QString kWidestState = QStringLiteral("转换中 100%");
 constexpr int kCellPadding = 12;  // the text's margins in a cell, both sides
 
 template <typename T>
@@ -83,7 +86,7 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
       m_mediaFiles(engine.MediaExtensions()),
       m_workerCount(QThread::idealThreadCount()),
       m_batchEnded([this] { ShowBatchProgress(); }) {
-  setWindowTitle(QStringLiteral("Quillmoor论坛音频批量转换压缩工具"));
+  setWindowTitle(tr("Quillmoor论坛音频批量转换压缩工具"));
   // It opens at its designed size and place and can grow, never shrink.
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
@@ -107,21 +110,21 @@ void CConverterWindow::CreateControls() {
   程序配置_分组框 = Place(new QGroupBox(this), "程序配置_分组框", 2, 0, 585, 144);
   QWidget* box = 程序配置_分组框;
 
-  Place(new QLabel(QStringLiteral("选择源文件目录:"), box), "源文件标签", 6, 16, 104, 24);
+  Place(new QLabel(tr("选择源文件目录:"), box), "源文件标签", 6, 16, 104, 24);
   源文件编辑框 = Place(new QLineEdit(box), "源文件编辑框", 118, 16, 408, 24);
   源文件按钮 = Place(new QPushButton(QStringLiteral("::"), box), "源文件按钮", 534, 16, 40, 24);
 
-  Place(new QLabel(QStringLiteral("选择输出目录:"), box), "目标文件标签", 8, 40, 104, 24);
+  Place(new QLabel(tr("选择输出目录:"), box), "目标文件标签", 8, 40, 104, 24);
   输出目录编辑框 = Place(new QLineEdit(box), "输出目录编辑框", 118, 40, 408, 24);
   输出目录按钮 = Place(new QPushButton(QStringLiteral("::"), box), "输出目录按钮", 534, 40, 40, 24);
 
-  Place(new QLabel(QStringLiteral("选择解码器参数:"), box), "解码参数标签", 8, 64, 104, 24);
+  Place(new QLabel(tr("选择解码器参数:"), box), "解码参数标签", 8, 64, 104, 24);
   解码器组合框 = Place(new QComboBox(box), "解码器组合框", 118, 64, 408, 24);
   解码器组合框->setEditable(true);
   // Only the chosen position counts; typed text must never become an item.
   解码器组合框->setInsertPolicy(QComboBox::NoInsert);
 
-  Place(new QLabel(QStringLiteral("转换为:"), box), "当前解码器标签", 8, 88, 104, 24);
+  Place(new QLabel(tr("转换为:"), box), "当前解码器标签", 8, 88, 104, 24);
   // Narrower than designed, to leave its row to the two options of the
   // targets; its longest item still shows whole.
   声道组合框 = Place(new QComboBox(box), "声道组合框", 118, 88, 120, 24);
@@ -130,11 +133,11 @@ void CConverterWindow::CreateControls() {
                             QStringLiteral(".avi"), QStringLiteral(".mpeg")});
   声道组合框->setCurrentIndex(-1);
   保留目录结构_复选框 =
-      Place(new QCheckBox(QStringLiteral("保留目录结构"), box), "保留目录结构_复选框", 246, 88, 112, 24);
-  Place(new QLabel(QStringLiteral("已存在的文件:"), box), "已存在文件_标签", 364, 88, 86, 24);
+      Place(new QCheckBox(tr("保留目录结构"), box), "保留目录结构_复选框", 246, 88, 112, 24);
+  Place(new QLabel(tr("已存在的文件:"), box), "已存在文件_标签", 364, 88, 86, 24);
   已存在文件_组合框 = Place(new QComboBox(box), "已存在文件_组合框", 454, 88, 120, 24);
   // In the order of CExistingTargets.
-  已存在文件_组合框->addItems({QStringLiteral("覆盖"), QStringLiteral("跳过"), QStringLiteral("另存为新名")});
+  已存在文件_组合框->addItems({tr("覆盖"), tr("跳过"), tr("另存为新名")});
   已存在文件_组合框->setCurrentIndex(static_cast<int>(CExistingTargets::kOverwrite));
 
   提示标签 = Place(new QLabel(box), "提示标签", 8, 112, 566, 24);
@@ -157,7 +160,8 @@ void CConverterWindow::CreateControls() {
   超级列表框->horizontalHeader()->setStretchLastSection(false);
   for (int column = 0; column < CJobListModel::kColumnCount; ++column)
     超级列表框->setColumnWidth(column, kColumnWidths[column]);
-  const int stateWidth = 超级列表框->fontMetrics().horizontalAdvance(kWidestState) + kCellPadding;
+  const int stateWidth =
+      超级列表框->fontMetrics().horizontalAdvance(JobStateText(CJobState::kConverting, 100)) + kCellPadding;
   超级列表框->setColumnWidth(CJobListModel::kState, std::max(kColumnWidths[CJobListModel::kState], stateWidth));
   QPalette palette = 超级列表框->palette();
   palette.setColor(QPalette::Base, Qt::white);
@@ -171,9 +175,9 @@ void CConverterWindow::CreateControls() {
   进度条->setRange(0, kProgressSteps);
   进度条->setValue(0);
   进度条->hide();
-  停止按钮 = Place(new QPushButton(QStringLiteral("停止"), this), "停止按钮", 458, 408, 56, 24);
+  停止按钮 = Place(new QPushButton(tr("停止"), this), "停止按钮", 458, 408, 56, 24);
   停止按钮->hide();
-  确定按钮 = Place(new QPushButton(QStringLiteral("开始转换"), this), "确定按钮", 520, 408, 56, 24);
+  确定按钮 = Place(new QPushButton(tr("开始转换"), this), "确定按钮", 520, 408, 56, 24);
 
   connect(输出目录按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
   connect(源文件按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
@@ -211,7 +215,8 @@ void CConverterWindow::FillCompressorBox() {
   // position stays the format index handed to Convert.
   for (int index = 0; index < count; ++index) {
     const QString name = QString::fromStdString(m_engine.GetFormatName(index));
-    解码器组合框->addItem(name, index);
+    解码器组合框->addItem(FormatNameText(name), index);
+    解码器组合框->setItemData(index, name, kFormatNameRole);
     if (preferred < 0 && name == kPreferredFormat)
       preferred = index;
   }
@@ -224,7 +229,8 @@ void CConverterWindow::RestoreSettings() {
   输出目录编辑框->setText(settings.outputFolder);
   // A format or an extension that the boxes no longer offer leaves them as
   // they start.
-  if (const int format = 解码器组合框->findText(settings.format); !settings.format.isEmpty() && format >= 0)
+  if (const int format = 解码器组合框->findData(settings.format, kFormatNameRole);
+      !settings.format.isEmpty() && format >= 0)
     解码器组合框->setCurrentIndex(format);
   if (const int extension = 声道组合框->findText(settings.extension); !settings.extension.isEmpty() && extension >= 0)
     声道组合框->setCurrentIndex(extension);
@@ -236,7 +242,7 @@ void CConverterWindow::SaveSettings() const {
   CConverterSettings settings;
   settings.sourcePath = 源文件编辑框->text();
   settings.outputFolder = 输出目录编辑框->text();
-  settings.format = 解码器组合框->currentIndex() >= 0 ? 解码器组合框->currentText() : QString();
+  settings.format = 解码器组合框->currentIndex() >= 0 ? 解码器组合框->currentData(kFormatNameRole).toString() : QString();
   settings.extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText() : QString();
   settings.keepTree = 保留目录结构_复选框->isChecked();
   settings.existing = static_cast<CExistingTargets>(已存在文件_组合框->currentIndex());
@@ -245,7 +251,7 @@ void CConverterWindow::SaveSettings() const {
 
 void CConverterWindow::ChooseOutputFolder() {
   m_lastOutputFolder =
-      m_browser.Browse(this, QStringLiteral("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
+      m_browser.Browse(this, tr("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
   if (!m_lastOutputFolder.isEmpty())
     输出目录编辑框->setText(m_lastOutputFolder);
 }
@@ -265,7 +271,7 @@ void CConverterWindow::ChooseSource() {
   if (m_busy)
     return;
   m_lastSourcePath =
-      m_browser.Browse(this, QStringLiteral("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
+      m_browser.Browse(this, tr("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
   if (m_lastSourcePath.isEmpty())
     return;
   ScanSourceAnew(m_lastSourcePath);
@@ -327,12 +333,12 @@ void CConverterWindow::RunBatch() {
   // must not send some files somewhere unchecked.
   const QString outputFolder = 输出目录编辑框->text();
   if (outputFolder.isEmpty() || !QFileInfo(outputFolder).isDir()) {
-    提示标签->setText(QStringLiteral("请选择文件输出目录"));
+    提示标签->setText(tr("请选择文件输出目录"));
     return;
   }
   const int formatIndex = 解码器组合框->currentIndex();
   if (formatIndex < 0) {
-    提示标签->setText(QStringLiteral("请选择解码器参数"));
+    提示标签->setText(tr("请选择解码器参数"));
     return;
   }
   const QString typedSource = 源文件编辑框->text();
@@ -342,7 +348,7 @@ void CConverterWindow::RunBatch() {
       return;
   }
   if (m_jobs.rowCount() == 0) {
-    提示标签->setText(QStringLiteral("没有可转换的文件"));
+    提示标签->setText(tr("没有可转换的文件"));
     return;
   }
   SaveSettings();
@@ -452,7 +458,7 @@ void CConverterWindow::AddJobRow(const QByteArray& root, const QByteArray& folde
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(row.nativePath.toStdString()), error);
   row.bytes = error ? -1 : static_cast<std::int64_t>(size);
-  row.size = SizeText(row.bytes) + QStringLiteral("/M");
+  row.size = tr("%1/M").arg(SizeText(row.bytes));
   row.icon = GetShellIcon(QFileInfo(row.path));
   m_jobs.Append(std::move(row));
 }

@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <memory>
@@ -52,6 +53,8 @@ class QTableView;
 struct CBatchReport;
 
 class CConverterWindow final : public QWidget, private CFolderScanSink {
+  Q_DECLARE_TR_FUNCTIONS(CConverterWindow)
+
  public:
   CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser);
   ~CConverterWindow() override;

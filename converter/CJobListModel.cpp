@@ -1,5 +1,7 @@
 #include "converter/CJobListModel.h"
 
+#include <QCoreApplication>
+
 #include <QStringList>
 
 int CJobListModel::rowCount(const QModelIndex& parent) const {
@@ -31,10 +33,12 @@ QVariant CJobListModel::data(const QModelIndex& index, int role) const {
 QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
     return QVariant();
-  static const QStringList headers = {
-      QStringLiteral("编号"), QStringLiteral("文件名"), QStringLiteral("文件地址"),
-      QStringLiteral("文件大小(/M)"), QStringLiteral("状态")};
-  return section >= 0 && section < headers.size() ? QVariant(headers.at(section)) : QVariant();
+  static const char* const headers[kColumnCount] = {
+      QT_TRANSLATE_NOOP("CJobListModel", "编号"), QT_TRANSLATE_NOOP("CJobListModel", "文件名"),
+      QT_TRANSLATE_NOOP("CJobListModel", "文件地址"), QT_TRANSLATE_NOOP("CJobListModel", "文件大小(/M)"),
+      QT_TRANSLATE_NOOP("CJobListModel", "状态")};
+  return section >= 0 && section < kColumnCount ? QVariant(QCoreApplication::translate("CJobListModel", headers[section]))
+                                                : QVariant();
 }
 
 Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const {

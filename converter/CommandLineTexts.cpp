@@ -2,6 +2,8 @@
 
 #include "converter/BatchTexts.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,15 +21,19 @@ QByteArray ProgressBarLine(const CBatchReport& report, int width) {
   return "[" + QByteArray(filled, '#') + QByteArray(width - filled, '-') + "] " +
          QByteArray::number(static_cast<int>(std::floor(report.share * 100))).rightJustified(3) + "% " +
          QByteArray::number(done) + "/" + QByteArray::number(report.total) + " " + Clock(report.elapsed).toUtf8() +
-         " 剩余 " + remaining.toUtf8();
+         " " + QCoreApplication::translate("CommandLineTexts", "剩余 %1").arg(remaining).toUtf8();
 }
 
 QByteArray SummaryLine(const CBatchReport& report) {
-  QString text = report.stopped ? QStringLiteral("已停止!") : QStringLiteral("所有操作已完成!");
-  text += QStringLiteral(" OK: %1, 已跳过: %2, 失败: %3").arg(report.converted).arg(report.skipped).arg(report.failed);
+  QString text = report.stopped ? QCoreApplication::translate("CommandLineTexts", "已停止!")
+                                : QCoreApplication::translate("CommandLineTexts", "所有操作已完成!");
+  text += QCoreApplication::translate("CommandLineTexts", " OK: %1, 已跳过: %2, 失败: %3")
+              .arg(report.converted)
+              .arg(report.skipped)
+              .arg(report.failed);
   const int left = report.total - report.converted - report.skipped - report.failed;
   if (report.stopped)
-    text += QStringLiteral(", 未转换: %1").arg(left);
-  text += QStringLiteral(", 用时 ") + Clock(report.elapsed);
+    text += QCoreApplication::translate("CommandLineTexts", ", 未转换: %1").arg(left);
+  text += QCoreApplication::translate("CommandLineTexts", ", 用时 %1").arg(Clock(report.elapsed));
   return text.toUtf8();
 }

@@ -1,4 +1,190 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
+<context>
+    <name>BatchTexts</name>
+    <message>
+        <source>已完成 %1/%2</source>
+        <translation>%1/%2 done</translation>
+    </message>
+    <message>
+        <source>转换中</source>
+        <translation>Converting</translation>
+    </message>
+    <message>
+        <source>转换中 %1%</source>
+        <translation>Converting %1%</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>正在转换: %1, 已用 %2, 剩余 %3</source>
+        <translation>Converting: %1, %2 spent, %3 left</translation>
+    </message>
+    <message>
+        <source>已停止, %1</source>
+        <translation>Stopped, %1</translation>
+    </message>
+    <message>
+        <source>所有操作已完成!</source>
+        <translation>All done!</translation>
+    </message>
+    <message>
+        <source> 已跳过: %1</source>
+        <translation> Skipped: %1</translation>
+    </message>
+    <message>
+        <source> 失败: %1</source>
+        <translation> Failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCommandLineBatch</name>
+    <message>
+        <source>没有可转换的文件</source>
+        <translation>No files to convert</translation>
+    </message>
+</context>
+<context>
+    <name>CConverterWindow</name>
+    <message>
+        <source>Quillmoor论坛音频批量转换压缩工具</source>
+        <translation>Quillmoor Forum Batch Audio Converter</translation>
+    </message>
+    <message>
+        <source>选择源文件目录:</source>
+        <translation>Source folder:</translation>
+    </message>
+    <message>
+        <source>选择输出目录:</source>
+        <translation>Output folder:</translation>
+    </message>
+    <message>
+        <source>选择解码器参数:</source>
+        <translation>Output format:</translation>
+    </message>
+    <message>
+        <source>转换为:</source>
+        <translation>Extension:</translation>
+    </message>
+    <message>
+        <source>保留目录结构</source>
+        <translation>Keep folders</translation>
+    </message>
+    <message>
+        <source>已存在的文件:</source>
+        <translation>Existing files:</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>另存为新名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>开始转换</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>请选择文件输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>请选择文件目录或文件</source>
+        <translation>Choose a folder or a file</translation>
+    </message>
+    <message>
+        <source>请选择解码器参数</source>
+        <translation>Choose an output format</translation>
+    </message>
+    <message>
+        <source>没有可转换的文件</source>
+        <translation>No files to convert</translation>
+    </message>
+    <message>
+        <source>%1/M</source>
+        <translation>%1 MB</translation>
+    </message>
+</context>
+<context>
+    <name>CJobListModel</name>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>文件地址</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>文件大小(/M)</source>
+        <translation>Size (MB)</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLineTexts</name>
+    <message>
+        <source>剩余 %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>已停止!</source>
+        <translation>Stopped!</translation>
+    </message>
+    <message>
+        <source>所有操作已完成!</source>
+        <translation>All done!</translation>
+    </message>
+    <message>
+        <source> OK: %1, 已跳过: %2, 失败: %3</source>
+        <translation> OK: %1, skipped: %2, failed: %3</translation>
+    </message>
+    <message>
+        <source>, 未转换: %1</source>
+        <translation>, not converted: %1</translation>
+    </message>
+    <message>
+        <source>, 用时 %1</source>
+        <translation>, took %1</translation>
+    </message>
+</context>
+<context>
+    <name>FormatNameText</name>
+    <message>
+        <source>单声道</source>
+        <translation>mono</translation>
+    </message>
+    <message>
+        <source>立体声</source>
+        <translation>stereo</translation>
+    </message>
+    <message>
+        <source>%1 声道</source>
+        <translation>%1 channels</translation>
+    </message>
+</context>
 </TS>

@@ -60,7 +60,14 @@ class CommandLineTest : public RealEngineWindowTest {
     m_display.Unset("DISPLAY");
     m_display.Unset("WAYLAND_DISPLAY");
     m_display.Set("QT_QPA_PLATFORM", "xcb");
+    // The program's texts as they are written, whatever the machine's locale.
+    SetLanguage("zh_CN.UTF-8");
     fs::create_directories(Out());
+  }
+
+  void SetLanguage(const char* lang) {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) m_display.Unset(name);
+    m_display.Set("LANG", lang);
   }
 
   fs::path Out() const { return Root() / "out"; }
@@ -182,6 +189,42 @@ TEST_F(CommandLineTest, ListsTheFormatsAsTheWindowShowsThem) {
   ASSERT_EQ(Run({"-f", "32 kBit/s, 22050 Hz, 单声道", "-e", "wav", "-o", OutText(), source.string()}), 0) << Stderr();
   EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "sample_rate"), "22050");
   EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "channels"), "1");
+}
+
+// What it prints follows the desktop's language, and a format is named as
+// it shows it there or as the engine names it.
+TEST_F(CommandLineTest, SpeaksTheLanguageOfItsEnvironment) {
+  struct Case {
+    const char* lang;
+    const char* format;   // as --list-formats shows it
+    const char* nothing;  // a source without media
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"zh_CN.UTF-8", "32 kBit/s, 22050 Hz, 单声道", "没有可转换的文件", "所有操作已完成! OK: 1, 已跳过: 0, 失败: 0, 用时 "},
+      {"en_US.UTF-8", "32 kBit/s, 22050 Hz, mono", "No files to convert", "All done! OK: 1, skipped: 0, failed: 0, took "},
+      {"de_DE.UTF-8", "32 kBit/s, 22050 Hz, mono", "No files to convert", "All done! OK: 1, skipped: 0, failed: 0, took "},
+  };
+  const fs::path source = Root() / "one.wav";
+  ASSERT_TRUE(MakeTone(source, kSeconds));
+  const fs::path empty = Root() / "empty";
+  fs::create_directories(empty);
+  for (const Case& c : cases) {
+    SetLanguage(c.lang);
+    ASSERT_EQ(Run({"--list-formats"}), 0) << Stderr();
+    const std::vector<std::string> formats = Lines(Stdout());
+    EXPECT_NE(std::find(formats.begin(), formats.end(), c.format), formats.end()) << c.lang;
+    EXPECT_EQ(Run({"-o", OutText(), empty.string()}), 0) << Stderr();
+    EXPECT_EQ(Stderr(), std::string(c.nothing) + "\n") << c.lang;
+    // The engine's own name works in every language.
+    for (const char* format : {"32 kBit/s, 22050 Hz, 单声道", c.format}) {
+      fs::remove_all(Out());
+      fs::create_directories(Out());
+      ASSERT_EQ(Run({"-f", format, "-e", "wav", "-o", OutText(), source.string()}), 0) << c.lang << " " << Stderr();
+      EXPECT_EQ(Lines(Stdout()).back().substr(0, std::strlen(c.summary)), c.summary) << c.lang;
+      EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "channels"), "1") << c.lang << " " << format;
+    }
+  }
 }
 
 // A wrong value is one line naming it, status 2, and nothing written.
