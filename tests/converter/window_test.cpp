@@ -113,11 +113,6 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
     EXPECT_EQ(text, expected) << place.name;
   }
   EXPECT_EQ(insideSettings, 14);
-  // Their texts fit their places.
-  for (const char* name : {"保留目录结构_复选框", "已存在文件_标签"}) {
-    QWidget* control = Control<QWidget>(name);
-    EXPECT_LE(control->sizeHint().width(), control->width()) << name;
-  }
   // The options start as the batch always was: the tree flattened and an
   // existing target overwritten.
   EXPECT_FALSE(Control<QCheckBox>("保留目录结构_复选框")->isChecked());

@@ -1,0 +1,187 @@
+// The converter window in each of its languages: what it shows at start-up,
+// that every text it can show fits its control at the designed places, and
+// that its settings outlive a change of language.
+#include "converter/BatchTexts.h"
+#include "converter/CConverterWindow.h"
+#include "program/ProgramLanguage.h"
+
+#include "ConverterTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const std::vector<std::string> kFormats = {"8 kBit/s, 8000 Hz, 单声道", "128 kBit/s, 44100 Hz, 立体声",
+                                           "320 kBit/s, 48000 Hz, 6 声道"};
+
+class ConverterWindowLanguageTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    Speak(GetParam());
+    m_engine.formats = kFormats;
+  }
+  void Speak(const char* language) {
+    m_language.reset();
+    m_language.emplace(QStringLiteral("converter"), QStringList{QString::fromUtf8(language)});
+    ASSERT_TRUE(m_language->IsInstalled()) << language;
+  }
+  CConverterWindow& Open() {
+    m_window = std::make_unique<CConverterWindow>(m_engine, m_browser);
+    return *m_window;
+  }
+  bool English() const { return !m_language->IsChinese(); }
+  QString InLanguage(const char* chinese, const char* english) const {
+    return QString::fromUtf8(English() ? english : chinese);
+  }
+  template <typename T>
+  T* Control(const char* name) const {
+    T* control = m_window->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  CPrivateSettings m_settings;
+  CScriptedEngine m_engine;
+  CScriptedBrowser m_browser;
+  std::optional<ProgramLanguage> m_language;
+  std::unique_ptr<CConverterWindow> m_window;
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConverterWindowLanguageTest, ::testing::Values("zh-CN", "en-US"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 2); });
+
+QString ShownText(const QWidget* widget) {
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return QString();
+}
+
+TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
+  CConverterWindow& window = Open();
+  EXPECT_EQ(window.windowTitle(),
+            InLanguage("Quillmoor论坛音频批量转换压缩工具", "Quillmoor Forum Batch Audio Converter"));
+  struct Text {
+    const char* control;
+    const char* chinese;
+    const char* english;
+  };
+  const Text texts[] = {
+      {"源文件标签", "选择源文件目录:", "Source folder:"},
+      {"目标文件标签", "选择输出目录:", "Output folder:"},
+      {"解码参数标签", "选择解码器参数:", "Output format:"},
+      {"当前解码器标签", "转换为:", "Extension:"},
+      {"保留目录结构_复选框", "保留目录结构", "Keep folders"},
+      {"已存在文件_标签", "已存在的文件:", "Existing files:"},
+      {"源文件按钮", "::", "::"},
+      {"输出目录按钮", "::", "::"},
+      {"停止按钮", "停止", "Stop"},
+      {"确定按钮", "开始转换", "Start"},
+  };
+  for (const Text& text : texts)
+    EXPECT_EQ(ShownText(Control<QWidget>(text.control)), InLanguage(text.chinese, text.english)) << text.control;
+
+  struct Items {
+    const char* box;
+    std::vector<const char*> chinese;
+    std::vector<const char*> english;
+  };
+  const Items boxes[] = {
+      {"已存在文件_组合框", {"覆盖", "跳过", "另存为新名"}, {"Overwrite", "Skip", "Rename"}},
+      {"解码器组合框",
+       {"8 kBit/s, 8000 Hz, 单声道", "128 kBit/s, 44100 Hz, 立体声", "320 kBit/s, 48000 Hz, 6 声道"},
+       {"8 kBit/s, 8000 Hz, mono", "128 kBit/s, 44100 Hz, stereo", "320 kBit/s, 48000 Hz, 6 channels"}},
+  };
+  for (const Items& items : boxes) {
+    QComboBox* box = Control<QComboBox>(items.box);
+    const std::vector<const char*>& expected = English() ? items.english : items.chinese;
+    ASSERT_EQ(box->count(), static_cast<int>(expected.size())) << items.box;
+    for (int i = 0; i < box->count(); ++i)
+      EXPECT_EQ(box->itemText(i), QString::fromUtf8(expected[static_cast<std::size_t>(i)])) << items.box;
+  }
+  // The preferred format is found by the engine's name in either language.
+  EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 1);
+
+  const char* headers[][2] = {
+      {"编号", "No."}, {"文件名", "Name"}, {"文件地址", "Path"}, {"文件大小(/M)", "Size (MB)"}, {"状态", "State"}};
+  const QAbstractItemModel* jobs = Control<QTableView>("超级列表框")->model();
+  for (int column = 0; column < 5; ++column)
+    EXPECT_EQ(jobs->headerData(column, Qt::Horizontal).toString(), InLanguage(headers[column][0], headers[column][1]));
+}
+
+// The widest status line a batch shows: thousands of rows and hours of work.
+CBatchReport LongBatch(bool stopped) {
+  CBatchReport report;
+  report.total = 99999;
+  report.converted = 88888;
+  report.failed = 5555;
+  report.skipped = 4444;
+  report.elapsed = std::chrono::hours(99);
+  report.remaining = std::chrono::hours(99);
+  report.stopped = stopped;
+  return report;
+}
+
+TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
+  Open();
+  for (QLabel* label : m_window->findChildren<QLabel*>())
+    EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+  auto* keepTree = Control<QCheckBox>("保留目录结构_复选框");
+  EXPECT_LE(keepTree->sizeHint().width(), keepTree->width()) << keepTree->text().toStdString();
+  for (QPushButton* button : m_window->findChildren<QPushButton*>())
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
+        << button->text().toStdString();
+  for (QComboBox* box : m_window->findChildren<QComboBox*>()) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    for (int i = 0; i < box->count(); ++i)
+      EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), field.width()) << box->itemText(i).toStdString();
+  }
+
+  // The list's headers, and its state column with its widest state.
+  auto* list = Control<QTableView>("超级列表框");
+  for (int column = 0; column < list->model()->columnCount(); ++column) {
+    const QString header = list->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_LE(list->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 8, list->columnWidth(column))
+        << header.toStdString();
+  }
+  for (CJobState state : {CJobState::kConverted, CJobState::kFailed, CJobState::kSkipped})
+    EXPECT_LE(list->fontMetrics().horizontalAdvance(JobStateText(state, -1)), list->columnWidth(4));
+  EXPECT_LE(list->fontMetrics().horizontalAdvance(JobStateText(CJobState::kConverting, 100)), list->columnWidth(4));
+
+  // The status line's hints and a long batch's lines.
+  auto* status = Control<QLabel>("提示标签");
+  const QString lines[] = {CConverterWindow::tr("请选择文件输出目录"), CConverterWindow::tr("请选择解码器参数"),
+                           CConverterWindow::tr("没有可转换的文件"),   BatchStatusText(LongBatch(false)),
+                           BatchEndText(LongBatch(false)),             BatchEndText(LongBatch(true))};
+  for (const QString& line : lines)
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->width()) << line.toStdString();
+}
+
+// The settings keep the format by the engine's name, so a format chosen in
+// one language is still chosen in the other.
+TEST_P(ConverterWindowLanguageTest, AFormatChosenInOneLanguageStaysChosenInTheOther) {
+  Open();
+  Control<QComboBox>("解码器组合框")->setCurrentIndex(2);
+  m_window->close();
+  Speak(English() ? "zh-CN" : "en-US");
+  Open();
+  EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 2);
+}
+
+}  // namespace
