@@ -88,5 +88,15 @@ check "$loaded" "packaged converter loads the wavdest.ax it wrote"
 check "! grep -hsF 'calling init: $build/' '$work'/ld.* | grep -qvF 'calling init: $work/'" \
   "packaged converter loads nothing from the build tree"
 
+# The packaged converter carries its English: its command line speaks it
+# unless the desktop's first language is Chinese.
+mkdir -p "$work/empty" "$work/out"
+nothing_to_convert() {
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES HOME="$home" XDG_DATA_HOME= "$@" \
+    "$work/root/usr/bin/converter" -o "$work/out" "$work/empty" 2>&1 >/dev/null
+}
+check "[ \"\$(nothing_to_convert LANG=en_US.UTF-8)\" = 'No files to convert' ]" "packaged converter speaks English"
+check "[ \"\$(nothing_to_convert LANG=C LANGUAGE=zh)\" = '没有可转换的文件' ]" "packaged converter speaks Chinese"
+
 [ $fail -eq 0 ] && echo "package: all checks passed"
 exit $fail
