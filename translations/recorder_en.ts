@@ -36,7 +36,7 @@
     </message>
     <message>
         <source>声音文件（*.wav)|*.wav</source>
-        <translation>Sound files (*.wav)|*.wav</translation>
+        <translation>Sound files|*.wav</translation>
     </message>
     <message>
         <source>找不到文件</source>

@@ -160,9 +160,10 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
     EXPECT_LE(list->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 8, list->columnWidth(column))
         << header.toStdString();
   }
-  for (CJobState state : {CJobState::kConverted, CJobState::kFailed, CJobState::kSkipped})
-    EXPECT_LE(list->fontMetrics().horizontalAdvance(JobStateText(state, -1)), list->columnWidth(4));
-  EXPECT_LE(list->fontMetrics().horizontalAdvance(JobStateText(CJobState::kConverting, 100)), list->columnWidth(4));
+  for (const QString& state : {JobStateText(CJobState::kConverting, -1), JobStateText(CJobState::kConverting, 100),
+                               JobStateText(CJobState::kConverted, -1), JobStateText(CJobState::kFailed, -1),
+                               JobStateText(CJobState::kSkipped, -1)})
+    EXPECT_LE(list->fontMetrics().horizontalAdvance(state), list->columnWidth(4)) << state.toStdString();
 
   // The status line's hints and a long batch's lines.
   auto* status = Control<QLabel>("提示标签");
