@@ -4,6 +4,7 @@
 #include "converter/BatchTexts.h"
 #include "converter/CConverterWindow.h"
 #include "program/ProgramLanguage.h"
+#include "tests/support/LanguageTexts.h"
 
 #include "ConverterTestSupport.h"
 
@@ -12,8 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -63,22 +62,11 @@ class ConverterWindowLanguageTest : public ::testing::TestWithParam<const char*>
 INSTANTIATE_TEST_SUITE_P(Languages, ConverterWindowLanguageTest, ::testing::Values("zh-CN", "en-US"),
                          [](const auto& info) { return std::string(info.param).substr(0, 2); });
 
-QString ShownText(const QWidget* widget) {
-  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-  return QString();
-}
-
 TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
   CConverterWindow& window = Open();
   EXPECT_EQ(window.windowTitle(),
             InLanguage("Quillmoor论坛音频批量转换压缩工具", "Quillmoor Forum Batch Audio Converter"));
-  struct Text {
-    const char* control;
-    const char* chinese;
-    const char* english;
-  };
-  const Text texts[] = {
+  const ShownTextCase texts[] = {
       {"源文件标签", "选择源文件目录:", "Source folder:"},
       {"目标文件标签", "选择输出目录:", "Output folder:"},
       {"解码参数标签", "选择解码器参数:", "Output format:"},
@@ -90,27 +78,14 @@ TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
       {"停止按钮", "停止", "Stop"},
       {"确定按钮", "开始转换", "Start"},
   };
-  for (const Text& text : texts)
-    EXPECT_EQ(ShownText(Control<QWidget>(text.control)), InLanguage(text.chinese, text.english)) << text.control;
-
-  struct Items {
-    const char* box;
-    std::vector<const char*> chinese;
-    std::vector<const char*> english;
-  };
-  const Items boxes[] = {
+  ExpectShownTexts(window, texts, English());
+  const ItemTextsCase boxes[] = {
       {"已存在文件_组合框", {"覆盖", "跳过", "另存为新名"}, {"Overwrite", "Skip", "Rename"}},
       {"解码器组合框",
        {"8 kBit/s, 8000 Hz, 单声道", "128 kBit/s, 44100 Hz, 立体声", "320 kBit/s, 48000 Hz, 6 声道"},
        {"8 kBit/s, 8000 Hz, mono", "128 kBit/s, 44100 Hz, stereo", "320 kBit/s, 48000 Hz, 6 channels"}},
   };
-  for (const Items& items : boxes) {
-    QComboBox* box = Control<QComboBox>(items.box);
-    const std::vector<const char*>& expected = English() ? items.english : items.chinese;
-    ASSERT_EQ(box->count(), static_cast<int>(expected.size())) << items.box;
-    for (int i = 0; i < box->count(); ++i)
-      EXPECT_EQ(box->itemText(i), QString::fromUtf8(expected[static_cast<std::size_t>(i)])) << items.box;
-  }
+  ExpectItemTexts(window, boxes, English());
   // The preferred format is found by the engine's name in either language.
   EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 1);
 
@@ -143,15 +118,10 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
   for (QPushButton* button : m_window->findChildren<QPushButton*>())
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
         << button->text().toStdString();
-  for (QComboBox* box : m_window->findChildren<QComboBox*>()) {
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    option.frame = true;
-    option.subControls = QStyle::SC_All;
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+  for (QComboBox* box : m_window->findChildren<QComboBox*>())
     for (int i = 0; i < box->count(); ++i)
-      EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), field.width()) << box->itemText(i).toStdString();
-  }
+      EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), ComboTextRoom(box))
+          << box->itemText(i).toStdString();
 
   // The list's headers, and its state column with its widest state.
   auto* list = Control<QTableView>("超级列表框");

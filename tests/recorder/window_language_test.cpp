@@ -6,10 +6,9 @@
 #include "program/ProgramLanguage.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
+#include "tests/support/LanguageTexts.h"
 
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
@@ -36,19 +35,8 @@ class RecorderWindowLanguageTest : public RecorderWindowTest, public ::testing::
 INSTANTIATE_TEST_SUITE_P(Languages, RecorderWindowLanguageTest, ::testing::Values("zh-CN", "en-US"),
                          [](const auto& info) { return std::string(info.param).substr(0, 2); });
 
-QString ShownText(const QWidget* widget) {
-  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-  return QString();
-}
-
 TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
-  struct Text {
-    const char* control;
-    const char* chinese;
-    const char* english;
-  };
-  const Text texts[] = {
+  const ShownTextCase texts[] = {
       {"标签1", "线路数:", "Chan.:"},
       {"标签2", "采样率:", "Rate:"},
       {"标签3", "采样大小:", "Bits:"},
@@ -64,15 +52,8 @@ TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
       {"作者_面板", "作者:Quillmoor 项目组", "Author: Quillmoor team"},
       {"网站_面板", "官方网站:www.quillmoor.example", "Website: www.quillmoor.example"},
   };
-  for (const Text& text : texts)
-    EXPECT_EQ(ShownText(Find<QWidget>(text.control)), InLanguage(text.chinese, text.english)) << text.control;
-
-  struct Items {
-    const char* box;
-    std::vector<const char*> chinese;
-    std::vector<const char*> english;
-  };
-  const Items boxes[] = {
+  ExpectShownTexts(*window, texts, English());
+  const ItemTextsCase boxes[] = {
       {"声道_组合框", {"单声道", "立体声双声道"}, {"Mono", "Stereo"}},
       {"采样率_组合框",
        {"8000HZ", "11025HZ", "22050HZ", "44100HZ"},
@@ -82,13 +63,7 @@ TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
        {"麦克风", "MonoMix", "CD唱机", "StereoMix", "线路输入", "默认"},
        {"Microphone", "Mono Mix", "CD player", "Stereo Mix", "Line in", "Default"}},
   };
-  for (const Items& items : boxes) {
-    QComboBox* box = Combo(items.box);
-    const std::vector<const char*>& expected = English() ? items.english : items.chinese;
-    ASSERT_EQ(box->count(), static_cast<int>(expected.size())) << items.box;
-    for (int i = 0; i < box->count(); ++i)
-      EXPECT_EQ(box->itemText(i), QString::fromUtf8(expected[static_cast<std::size_t>(i)])) << items.box;
-  }
+  ExpectItemTexts(*window, boxes, English());
 
   EXPECT_EQ(window->windowTitle(), InLanguage("Quillmoor录音机V1.0.0 【www.quillmoor.example】",
                                               "Quillmoor Sound Recorder V1.0.0 [www.quillmoor.example]"));
@@ -146,13 +121,8 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
   for (QPushButton* button : window->findChildren<QPushButton*>())
     EXPECT_LE(TextSize(button, button->text()).width() + 8, button->width()) << button->text().toStdString();
   for (QComboBox* box : window->findChildren<QComboBox*>()) {
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    option.frame = true;
-    option.subControls = QStyle::SC_All;
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
     for (int i = 0; i < box->count(); ++i)
-      EXPECT_LE(TextSize(box, box->itemText(i)).width(), field.width()) << box->itemText(i).toStdString();
+      EXPECT_LE(TextSize(box, box->itemText(i)).width(), ComboTextRoom(box)) << box->itemText(i).toStdString();
     EXPECT_LE(TextSize(box, box->itemText(0)).height(), box->height()) << box->objectName().toStdString();
   }
 }
