@@ -42,7 +42,7 @@ QString LostAudio(std::uint64_t bytes, std::int64_t bytesPerSecond) {
   if (bytes > 0 && tenths == 0) tenths = 1;
   QString seconds = QString::number(tenths / 10);
   if (tenths % 10 != 0) seconds += QLatin1Char('.') + QString::number(tenths % 10);
-  return QStringLiteral("丢失 ") + seconds + QStringLiteral(" 秒音频");
+  return QCoreApplication::translate("DisplayText", "丢失 %1 秒音频").arg(seconds);
 }
 
 }  // namespace DisplayText

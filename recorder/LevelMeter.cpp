@@ -2,6 +2,7 @@
 
 #include "recorder/PcmLevel.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -50,11 +51,11 @@ QString LevelMeter::PeakText() const {
   return QString::number(*m_peakDbfs, 'f', 1) + QStringLiteral(" dBFS");
 }
 
-QString LevelMeter::ClipText() const { return QStringLiteral("削波 ") + QString::number(m_clipped); }
+QString LevelMeter::ClipText() const { return QCoreApplication::translate("LevelMeter", "削波 %1").arg(m_clipped); }
 
 void LevelMeter::Changed() {
-  setToolTip(QStringLiteral("峰值 ") + (m_peakDbfs ? PeakText() : QStringLiteral("-")) + QStringLiteral("，") +
-             ClipText());
+  setToolTip(QCoreApplication::translate("LevelMeter", "峰值 %1，%2")
+                 .arg(m_peakDbfs ? PeakText() : QStringLiteral("-"), ClipText()));
   update();
 }
 

@@ -25,7 +25,7 @@ class LevelMeter : public QWidget {
   // Back to no reading and no clip, as before the first recording.
   void Clear();
 
-  // What the bar and the lamp say, as shown ("-12.3 dBFS", "-∞ dBFS", empty
+  // What the bar and the lamp say, as shown in the program's language ("-12.3 dBFS", "-∞ dBFS", empty
   // before a reading; "削波 0").
   QString PeakText() const;
   QString ClipText() const;

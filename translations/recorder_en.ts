@@ -23,6 +23,21 @@
         <source>%1/字节</source>
         <translation>%1 B</translation>
     </message>
+    <message>
+        <source>丢失 %1 秒音频</source>
+        <translation>Lost %1 s of audio</translation>
+    </message>
+</context>
+<context>
+    <name>LevelMeter</name>
+    <message>
+        <source>削波 %1</source>
+        <translation>Clip %1</translation>
+    </message>
+    <message>
+        <source>峰值 %1，%2</source>
+        <translation>Peak %1, %2</translation>
+    </message>
 </context>
 <context>
     <name>RecorderWindow</name>
@@ -173,6 +188,22 @@
     <message>
         <source>保存失败: </source>
         <translation>Save failed: </translation>
+    </message>
+    <message>
+        <source>录音已中断</source>
+        <translation>Recording cut off</translation>
+    </message>
+    <message>
+        <source>所选录音源不可用</source>
+        <translation>Source not available</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>48000HZ</source>
+        <translation>48000 Hz</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "program/ProgramLanguage.h"
 #include "recorder/CompactLabel.h"
 #include "recorder/DisplayText.h"
+#include "recorder/LevelMeter.h"
 #include "tests/support/LanguageTexts.h"
 
 #include <QStatusBar>
@@ -56,8 +57,8 @@ TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
   const ItemTextsCase boxes[] = {
       {"声道_组合框", {"单声道", "立体声双声道"}, {"Mono", "Stereo"}},
       {"采样率_组合框",
-       {"8000HZ", "11025HZ", "22050HZ", "44100HZ"},
-       {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}},
+       {"8000HZ", "11025HZ", "22050HZ", "44100HZ", "48000HZ"},
+       {"8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz", "48000 Hz"}},
       {"采样大小_组合框", {"8", "16"}, {"8", "16"}},
       {"设备_组合框",
        {"麦克风", "MonoMix", "CD唱机", "StereoMix", "线路输入", "默认"},
@@ -105,6 +106,7 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
   }
   DelayBox()->setText(QStringLiteral("99"));
   ExpectFits(Label("延时_标签"));
+  DelayBox()->clear();
   // The position shows counts of up to seven digits, as the form's 72
   // pixels did; longer ones are cut at the label's edge.
   auto* position = Find<CompactLabel>("位置_标签");
@@ -114,10 +116,23 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
     EXPECT_LE(TextSize(position, line).width(), position->width()) << line.toStdString();
   EXPECT_LE(2 * position->LinePitch(), position->height());
   QLabel* status = Label("提示标签");
-  for (const char* text : {"正在录制...", "完成录制...", "无法开始录音", "保存失败"}) {
-    const QString shown = RecorderWindow::tr(text);
-    EXPECT_LE(TextSize(status, shown).width(), status->width()) << shown.toStdString();
-  }
+  const QString statuses[] = {
+      RecorderWindow::tr("正在录制..."),
+      RecorderWindow::tr("完成录制..."),
+      RecorderWindow::tr("无法开始录音"),
+      RecorderWindow::tr("保存失败"),
+      RecorderWindow::tr("录音已中断"),
+      RecorderWindow::tr("所选录音源不可用"),
+      RecorderWindow::tr("已暂停"),
+      DisplayText::LostAudio(999 * 16000 / 10, 16000),  // 99.9 s
+  };
+  for (const QString& text : statuses)
+    EXPECT_LE(TextSize(status, text).width(), status->width()) << text.toStdString();
+  // The level meter's lamp takes what its bar leaves of it.
+  auto* meter = Find<LevelMeter>("电平表");
+  meter->ShowClippedSamples(999);
+  EXPECT_LE(TextSize(meter, meter->ClipText()).width(), meter->width() - meter->width() * 58 / 100 - 4)
+      << meter->ClipText().toStdString();
   for (QPushButton* button : window->findChildren<QPushButton*>())
     EXPECT_LE(TextSize(button, button->text()).width() + 8, button->width()) << button->text().toStdString();
   for (QComboBox* box : window->findChildren<QComboBox*>()) {
