@@ -1,10 +1,12 @@
 #include "recorder/DiskSpaceStatus.h"
 
+#include <QCoreApplication>
+
 namespace DiskSpaceStatus {
 
 QString Warning(std::int64_t secondsLeft) {
   if (secondsLeft < 0 || secondsLeft >= kWarnSeconds) return QString();
-  return QStringLiteral("磁盘空间仅够录制 ") + QString::number(secondsLeft) + QStringLiteral(" 秒");
+  return QCoreApplication::translate("DiskSpaceStatus", "磁盘空间仅够录制 %1 秒").arg(secondsLeft);
 }
 
 }  // namespace DiskSpaceStatus

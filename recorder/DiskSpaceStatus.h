@@ -10,9 +10,10 @@
 namespace DiskSpaceStatus {
 
 inline constexpr std::int64_t kWarnSeconds = 60;
-inline const QString kStopped = QStringLiteral("磁盘空间不足，录音已停止");
+// Shown translated (context "DiskSpaceStatus").
+inline constexpr const char* kStopped = QT_TRANSLATE_NOOP("DiskSpaceStatus", "磁盘空间不足，录音已停止");
 
-// "磁盘空间仅够录制 N 秒" when `secondsLeft` is below kWarnSeconds; an empty
+// "磁盘空间仅够录制 N 秒", in the program's language, when `secondsLeft` is below kWarnSeconds; an empty
 // text when there is more, or when it is not known (-1).
 QString Warning(std::int64_t secondsLeft);
 

@@ -392,7 +392,7 @@ void RecorderWindow::StopForDiskSpace() {
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
   录音音波控件.PauseMonitor();
-  ShowStatus(DiskSpaceStatus::kStopped);
+  ShowStatus(QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped));
   SetFormatBoxesEnabled(true);
 }
 

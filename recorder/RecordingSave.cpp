@@ -2,34 +2,37 @@
 
 #include "wave/CFileError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace RecordingSave {
 
 namespace {
 
+QString Text(const char* text) { return QCoreApplication::translate("RecordingSave", text); }
+
 QString CauseText(CFileError::Cause cause) {
   switch (cause) {
-    case CFileError::fileNotFound: return QStringLiteral("找不到文件");
-    case CFileError::accessDenied: return QStringLiteral("拒绝访问");
-    case CFileError::diskFull: return QStringLiteral("磁盘已满");
-    case CFileError::invalidFile: return QStringLiteral("无效的文件");
+    case CFileError::fileNotFound: return QCoreApplication::translate("RecordingSave", "找不到文件");
+    case CFileError::accessDenied: return QCoreApplication::translate("RecordingSave", "拒绝访问");
+    case CFileError::diskFull: return QCoreApplication::translate("RecordingSave", "磁盘已满");
+    case CFileError::invalidFile: return QCoreApplication::translate("RecordingSave", "无效的文件");
     case CFileError::none:
     case CFileError::generic: break;
   }
-  return QStringLiteral("文件错误");
+  return QCoreApplication::translate("RecordingSave", "文件错误");
 }
 
 }  // namespace
 
 QString ThroughDialog(SaveFileDialog& dialog, QWidget* parent, const Save& save) {
-  const std::optional<QString> fileName = dialog.Ask(parent, kFilter, kExtension);
+  const std::optional<QString> fileName = dialog.Ask(parent, Text(kFilter), kExtension);
   // Cancelled: the recording stays where it is, to be saved later.
-  if (!fileName) return kNotSavedStatus;
+  if (!fileName) return Text(kNotSavedStatus);
   try {
-    return save(SavePathBytes(*fileName)) ? kSavedStatus : QStringLiteral("保存失败");
+    return save(SavePathBytes(*fileName)) ? Text(kSavedStatus) : QCoreApplication::translate("RecordingSave", "保存失败");
   } catch (const CFileError& error) {
-    return QStringLiteral("保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
+    return QCoreApplication::translate("RecordingSave", "保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
            QFile::decodeName(QByteArray::fromStdString(error.GetFileName()));
   }
 }

@@ -17,14 +17,15 @@ class QWidget;
 
 namespace RecordingSave {
 
-inline const QString kSavedStatus = QStringLiteral("完成录制...");
-inline const QString kNotSavedStatus = QStringLiteral("录音未保存");
-inline const QString kFilter = QStringLiteral("声音文件（*.wav)|*.wav");
+// Shown translated (context "RecordingSave").
+inline constexpr const char* kSavedStatus = QT_TRANSLATE_NOOP("RecordingSave", "完成录制...");
+inline constexpr const char* kNotSavedStatus = QT_TRANSLATE_NOOP("RecordingSave", "录音未保存");
+inline constexpr const char* kFilter = QT_TRANSLATE_NOOP("RecordingSave", "声音文件（*.wav)|*.wav");
 inline const QString kExtension = QStringLiteral(".wav");
 
 // Asks for a name and saves through `save`, given the name's bytes; `save`
 // returns whether the file was written and may raise CFileError. Returns
-// the status: kSavedStatus,
+// the status, in the program's language: kSavedStatus,
 // kNotSavedStatus when the dialog was cancelled, "保存失败" for false and
 // "保存失败: <cause> <file>" for a file error.
 using Save = std::function<bool(const std::string& fileName)>;

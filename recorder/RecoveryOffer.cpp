@@ -4,12 +4,14 @@
 #include "platform/win32/win32_debug.h"
 #include "recorder/RecordingSave.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 
 namespace RecoveryOffer {
 
 QString QuestionText(std::int64_t seconds) {
-  return QStringLiteral("发现未保存的录音 (") + QString::number(seconds) + QStringLiteral(" 秒)，是否保存?");
+  return QCoreApplication::translate("RecoveryOffer", "发现未保存的录音 (%1 秒)，是否保存?").arg(seconds);
 }
 
 QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog) {

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>DiskSpaceStatus</name>
+    <message>
+        <source>磁盘空间仅够录制 %1 秒</source>
+        <translation>Disk full in %1 s</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，录音已停止</source>
+        <translation>Disk full, stopped</translation>
+    </message>
+</context>
+<context>
     <name>DisplayText</name>
     <message>
         <source>Quillmoor 项目组</source>
@@ -44,34 +55,6 @@
     <message>
         <source>正在录制...</source>
         <translation>Recording...</translation>
-    </message>
-    <message>
-        <source>完成录制...</source>
-        <translation>Recording done...</translation>
-    </message>
-    <message>
-        <source>声音文件（*.wav)|*.wav</source>
-        <translation>Sound files|*.wav</translation>
-    </message>
-    <message>
-        <source>找不到文件</source>
-        <translation>file not found</translation>
-    </message>
-    <message>
-        <source>拒绝访问</source>
-        <translation>access denied</translation>
-    </message>
-    <message>
-        <source>磁盘已满</source>
-        <translation>disk full</translation>
-    </message>
-    <message>
-        <source>无效的文件</source>
-        <translation>invalid file</translation>
-    </message>
-    <message>
-        <source>文件错误</source>
-        <translation>file error</translation>
     </message>
     <message>
         <source>线路数:</source>
@@ -182,14 +165,6 @@
         <translation>Start in %1 s</translation>
     </message>
     <message>
-        <source>保存失败</source>
-        <translation>Save failed</translation>
-    </message>
-    <message>
-        <source>保存失败: </source>
-        <translation>Save failed: </translation>
-    </message>
-    <message>
         <source>录音已中断</source>
         <translation>Recording cut off</translation>
     </message>
@@ -204,6 +179,49 @@
     <message>
         <source>48000HZ</source>
         <translation>48000 Hz</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSave</name>
+    <message>
+        <source>找不到文件</source>
+        <translation>file not found</translation>
+    </message>
+    <message>
+        <source>拒绝访问</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>无效的文件</source>
+        <translation>invalid file</translation>
+    </message>
+    <message>
+        <source>文件错误</source>
+        <translation>file error</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Save failed</translation>
+    </message>
+    <message>
+        <source>保存失败: </source>
+        <translation>Save failed: </translation>
+    </message>
+    <message>
+        <source>完成录制...</source>
+        <translation>Recording done...</translation>
+    </message>
+    <message>
+        <source>录音未保存</source>
+        <translation>Recording not saved</translation>
+    </message>
+    <message>
+        <source>声音文件（*.wav)|*.wav</source>
+        <translation>Sound files|*.wav</translation>
     </message>
 </context>
 <context>
@@ -223,6 +241,28 @@
     <message>
         <source>线路输入音量</source>
         <translation>Line in vol.</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryOffer</name>
+    <message>
+        <source>发现未保存的录音 (%1 秒)，是否保存?</source>
+        <translation>Found an unsaved recording (%1 s). Save it?</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryQuestion</name>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>丢弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>稍后</source>
+        <translation>Later</translation>
     </message>
 </context>
 </TS>

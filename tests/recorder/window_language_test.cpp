@@ -3,10 +3,13 @@
 // and font.
 #include "tests/recorder/RecorderWindowFixture.h"
 
+#include "capture/FreeDiskSpace.h"
 #include "program/ProgramLanguage.h"
 #include "recorder/CompactLabel.h"
+#include "recorder/DiskSpaceStatus.h"
 #include "recorder/DisplayText.h"
 #include "recorder/LevelMeter.h"
+#include "recorder/RecordingSave.h"
 #include "tests/support/LanguageTexts.h"
 
 #include <QStatusBar>
@@ -118,16 +121,27 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
   QLabel* status = Label("提示标签");
   const QString statuses[] = {
       RecorderWindow::tr("正在录制..."),
-      RecorderWindow::tr("完成录制..."),
       RecorderWindow::tr("无法开始录音"),
-      RecorderWindow::tr("保存失败"),
       RecorderWindow::tr("录音已中断"),
       RecorderWindow::tr("所选录音源不可用"),
       RecorderWindow::tr("已暂停"),
       DisplayText::LostAudio(999 * 16000 / 10, 16000),  // 99.9 s
+      QCoreApplication::translate("RecordingSave", RecordingSave::kSavedStatus),
+      QCoreApplication::translate("RecordingSave", RecordingSave::kNotSavedStatus),
+      QCoreApplication::translate("RecordingSave", "保存失败"),
+      DiskSpaceStatus::Warning(DiskSpaceStatus::kWarnSeconds - 1),
   };
   for (const QString& text : statuses)
     EXPECT_LE(TextSize(status, text).width(), status->width()) << text.toStdString();
+  // A sentence a little wider than the label at the dialog font is shown
+  // whole in a smaller one.
+  ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });
+  Click("录制_按钮");
+  window->TimeTimer().Tick();
+  const QString diskFull = QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped);
+  EXPECT_EQ(status->text(), diskFull);
+  EXPECT_LE(TextSize(status, diskFull).width(), status->width());
+  EXPECT_LE(TextSize(status, diskFull).height(), status->height());
   // The level meter's lamp takes what its bar leaves of it.
   auto* meter = Find<LevelMeter>("电平表");
   meter->ShowClippedSamples(999);
