@@ -10,9 +10,14 @@
 #include "recorder/DisplayText.h"
 #include "recorder/LevelMeter.h"
 #include "recorder/RecordingSave.h"
+#include "recorder/RecoveryOffer.h"
+#include "recorder/RecoveryQuestion.h"
 #include "tests/support/LanguageTexts.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,25 @@ TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
                        "Quillmoor Sound Recorder V1.0.0 [www.quillmoor.example] Recorded (s): 1"));
   EXPECT_EQ(Label("提示标签")->text(), InLanguage("正在录制...", "Recording..."));
   EXPECT_EQ(Label("位置_标签")->text(), InLanguage("位置:\r\n16000/字节", "Position:\r\n16000 B"));
+}
+
+// The question about a recording an earlier run left, and its answers.
+TEST_P(RecorderWindowLanguageTest, TheRecoveryQuestion) {
+  const QString text = RecoveryOffer::QuestionText(12);
+  EXPECT_EQ(text, InLanguage("发现未保存的录音 (12 秒)，是否保存?", "Found an unsaved recording (12 s). Save it?"));
+  QStringList buttons;
+  QTimer::singleShot(0, [&buttons] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    box->escapeButton()->click();
+  });
+  QtRecoveryQuestion question;
+  EXPECT_EQ(question.Ask(window.get(), text), RecoveryQuestion::Answer::later);
+  buttons.sort();
+  QStringList expected = English() ? QStringList{"Discard", "Later", "Save"} : QStringList{"丢弃", "保存", "稍后"};
+  expected.sort();
+  EXPECT_EQ(buttons, expected);
 }
 
 // The room a text needs in a widget's font, lines and all.
