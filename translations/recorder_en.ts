@@ -265,4 +265,19 @@
         <translation>Later</translation>
     </message>
 </context>
+<context>
+    <name>SoundServerNames</name>
+    <message>
+        <source>录音机</source>
+        <translation>Sound Recorder</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>波形</source>
+        <translation>Waveform</translation>
+    </message>
+</context>
 </TS>

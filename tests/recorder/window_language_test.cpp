@@ -12,6 +12,7 @@
 #include "recorder/RecordingSave.h"
 #include "recorder/RecoveryOffer.h"
 #include "recorder/RecoveryQuestion.h"
+#include "recorder/SoundServerNames.h"
 #include "tests/support/LanguageTexts.h"
 
 #include <QApplication>
@@ -84,6 +85,13 @@ TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
                        "Quillmoor Sound Recorder V1.0.0 [www.quillmoor.example] Recorded (s): 1"));
   EXPECT_EQ(Label("提示标签")->text(), InLanguage("正在录制...", "Recording..."));
   EXPECT_EQ(Label("位置_标签")->text(), InLanguage("位置:\r\n16000/字节", "Position:\r\n16000 B"));
+}
+
+// What the desktop's volume controls call the recorder and its two streams.
+TEST_P(RecorderWindowLanguageTest, SoundServerNames) {
+  EXPECT_EQ(SoundServerNames::Application(), InLanguage("录音机", "Sound Recorder"));
+  EXPECT_EQ(SoundServerNames::Recording(), InLanguage("录音", "Recording"));
+  EXPECT_EQ(SoundServerNames::Waveform(), InLanguage("波形", "Waveform"));
 }
 
 // The question about a recording an earlier run left, and its answers.
