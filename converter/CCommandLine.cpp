@@ -38,7 +38,9 @@ constexpr COption kOptions[] = {
     {0, "keep-tree", false},      {0, "existing", true},     {0, "list-formats", false}, {'q', "quiet", false},
 };
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Appended piece by piece: GCC 12 at -O3 takes "'" + std::string&& for an
+// overlapping copy and warns (-Wrestrict, GCC bug 105329).
+std::string Quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
 
 // A whole number of at least 1 that an int holds, digits only.
 bool ParseJobs(std::string_view text, int& jobs) {

@@ -33,7 +33,11 @@ constexpr const char* kDefaultFormat = "128 kBit/s, 44100 Hz, 立体声";
 
 void Error(const std::string& text) { std::fprintf(stderr, "converter: %s\n", text.c_str()); }
 
-std::string Quoted(const QByteArray& text) { return "'" + text.toStdString() + "'"; }
+// Appended piece by piece, as GCC 12 at -O3 warns of "'" + std::string&&
+// (-Wrestrict, GCC bug 105329).
+std::string Quoted(const QByteArray& text) {
+  return std::string("'").append(text.constData(), static_cast<std::size_t>(text.size())).append("'");
+}
 
 std::string Reason() { return std::strerror(errno); }
 
