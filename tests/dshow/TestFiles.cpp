@@ -3,7 +3,6 @@
 #include "platform/com/com_registry.h"
 #include "platform/win32/win32_text.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,17 +10,6 @@
 bool Ffmpeg(const std::string& arguments) {
   std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments;
   return std::system(command.c_str()) == 0;
-}
-
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  ::pclose(pipe);
-  return output;
 }
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {

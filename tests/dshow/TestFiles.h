@@ -4,6 +4,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "platform/dshow/dshow_interfaces.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <filesystem>
@@ -12,8 +13,6 @@
 
 // Runs `ffmpeg -y -loglevel error <arguments>`; true when it exits with 0.
 bool Ffmpeg(const std::string& arguments);
-// Runs a command and gives its standard output.
-std::string CommandOutput(const std::string& command);
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);

@@ -2,25 +2,13 @@
 // one that ./test starts, or one of the test's own.
 #pragma once
 
-#include <array>
-#include <cstdio>
+#include "tests/support/ShellCommand.h"
+
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 // The shared private server's folder, or null when there is none.
 inline const char* SharedSoundServer() { return std::getenv("TEST_SOUND_SERVER"); }
-
-// Runs a fixed shell command of the test and returns what it printed.
-inline std::string CommandOutput(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return {};
-  std::string output;
-  std::array<char, 4096> buffer;
-  std::size_t read;
-  while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) output.append(buffer.data(), read);
-  return output;
-}
 
 inline std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

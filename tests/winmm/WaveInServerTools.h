@@ -16,12 +16,11 @@
 #include "platform/win32/win32_types.h"
 #include "tests/winmm/ServerStallTools.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TemporaryFolder.h"
 
 // Runs a shell command against the server of the environment; its exit code.
 int RunCommand(const std::string& command);
-// A command's standard output.
-std::string CommandOutput(const std::string& command);
 
 // Makes `name` the default source of the server whose folder is `dir` and
 // returns once the server reports it (scripts/sound-server default-source);
