@@ -21,8 +21,7 @@ constexpr double kQuietestRms = 500;
 
 // The share of the block's power at `frequency` (Goertzel) and its RMS level,
 // over the first channel.
-void MeasureBlock(const std::int16_t* samples, std::size_t frames, int channels, int rate, double& share,
-                  double& rms) {
+void MeasureBlock(const std::int16_t* samples, std::size_t frames, int channels, int rate, double& share, double& rms) {
   const double coefficient = 2 * std::cos(2 * std::numbers::pi * kToneFrequency / rate);
   double previous = 0, beforePrevious = 0, energy = 0;
   for (std::size_t i = 0; i < frames; ++i) {

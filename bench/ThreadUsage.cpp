@@ -46,7 +46,7 @@ void PrintThreadUsage(const std::map<QString, ThreadUsage>& atStart, const std::
     const double cpuSeconds = thread.cpuSeconds - (old ? start->second.cpuSeconds : 0);
     const long wakeUps = thread.wakeUps - (old ? start->second.wakeUps : 0);
     if (cpuSeconds > 0)
-      std::printf("thread %s (%s): %.2f s CPU, %ld wake-ups\n", thread.name.constData(),
-                  tid.toLatin1().constData(), cpuSeconds, wakeUps);
+      std::printf("thread %s (%s): %.2f s CPU, %ld wake-ups\n", thread.name.constData(), tid.toLatin1().constData(),
+                  cpuSeconds, wakeUps);
   }
 }

@@ -12,8 +12,8 @@ namespace {
 constexpr auto kToneLeadIn = std::chrono::seconds(3);
 
 std::vector<std::string> TonePlayerArguments(const std::string& path) {
-  return {"pacat", "--playback", "--raw", "--device=virt", "--latency-msec=20", "--format=s16le", "--rate=44100",
-          "--channels=2", path};
+  return {"pacat",        "--playback",   "--raw", "--device=virt", "--latency-msec=20", "--format=s16le",
+          "--rate=44100", "--channels=2", path};
 }
 
 }  // namespace
@@ -27,10 +27,10 @@ TonePeer::TonePeer(const std::filesystem::path& folder, double seconds)
   }
   m_player = std::make_unique<ChildProgram>(TonePlayerArguments(toneFile));
   std::this_thread::sleep_for(kToneLeadIn);
-  m_peer = std::make_unique<ChildProgram>(std::vector<std::string>{"parecord", "--raw", "--latency-msec=20",
-                                                                   "--device=virt.monitor", "--format=s16le",
-                                                                   "--rate=44100", "--channels=2"},
-                                          m_peerFile);
+  m_peer = std::make_unique<ChildProgram>(
+      std::vector<std::string>{"parecord", "--raw", "--latency-msec=20", "--device=virt.monitor", "--format=s16le",
+                               "--rate=44100", "--channels=2"},
+      m_peerFile);
   if (!m_player->Started() || !m_peer->Started()) m_startProblem = "pacat or parecord did not start";
 }
 
@@ -48,8 +48,7 @@ std::string TonePeer::PeerRefusal(double peerCpuSeconds, double runSeconds) cons
 std::string TonePeer::Refusal(double peerCpuSeconds, double runSeconds, const char* oursName,
                               const std::vector<char>& ours, double oursMinimumSeconds) const {
   if (std::string refusal = PeerRefusal(peerCpuSeconds, runSeconds); !refusal.empty()) return refusal;
-  if (const std::string problem = CaptureProblem(ours, kToneChannels, kToneRate, oursMinimumSeconds);
-      !problem.empty())
+  if (const std::string problem = CaptureProblem(ours, kToneChannels, kToneRate, oursMinimumSeconds); !problem.empty())
     return std::string(oursName) + " is not the tone (" + problem + ")";
   return {};
 }

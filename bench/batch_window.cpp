@@ -32,8 +32,7 @@ class CAnsweringBrowser final : public CFolderBrowser {
  public:
   explicit CAnsweringBrowser(std::deque<QString> answers) : m_answers(std::move(answers)) {}
   QString Browse(QWidget*, const QString&, Choice) override {
-    if (m_answers.empty())
-      return QString();
+    if (m_answers.empty()) return QString();
     QString answer = m_answers.front();
     m_answers.pop_front();
     return answer;
@@ -62,15 +61,13 @@ int main(int argc, char* argv[]) {
     else
       return Usage(argv[0]);
   }
-  if (argc - arg != 2)
-    return Usage(argv[0]);
+  if (argc - arg != 2) return Usage(argv[0]);
   const QString source = QString::fromLocal8Bit(argv[arg]);
   const QString output = QString::fromLocal8Bit(argv[arg + 1]);
 
   QApplication app(argc, argv);
   CComApartment apartment;
-  if (!apartment.Initialised())
-    return 1;
+  if (!apartment.Initialised()) return 1;
   RegisterSystemFilters();
   int converted = 0;
   int rows = 0;
@@ -79,8 +76,7 @@ int main(int argc, char* argv[]) {
     CAudioConvertEngine engine;
     CAnsweringBrowser browser({source, output});
     CConverterWindow window(engine, browser);
-    if (workers > 0)
-      window.SetWorkerCount(workers);
+    if (workers > 0) window.SetWorkerCount(workers);
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("源文件按钮"))->click();
     window.findChild<QPushButton*>(QStringLiteral("输出目录按钮"))->click();
@@ -93,8 +89,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer sinceTick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
       worstLateness = std::max(worstLateness, sinceTick.restart() - kTickMs);
-      if (!window.BatchRunning())
-        app.quit();
+      if (!window.BatchRunning()) app.quit();
     });
     window.findChild<QPushButton*>(QStringLiteral("确定按钮"))->click();
     sinceTick.start();
@@ -102,11 +97,9 @@ int main(int argc, char* argv[]) {
     app.exec();
 
     rows = window.JobList().rowCount();
-    for (int row = 0; row < rows; ++row)
-      converted += window.JobList().Row(row).state == QStringLiteral("OK");
+    for (int row = 0; row < rows; ++row) converted += window.JobList().Row(row).state == QStringLiteral("OK");
   }
   std::printf("rows %d ok %d\n", rows, converted);
-  if (latency)
-    std::printf("latency %lld\n", static_cast<long long>(worstLateness));
+  if (latency) std::printf("latency %lld\n", static_cast<long long>(worstLateness));
   return 0;
 }

@@ -67,8 +67,8 @@ int main() {
   const double peerCpu = peer.CpuSeconds();
   const std::vector<char> recorded = saved ? FileBytes(ours, kWaveHeaderBytes) : std::vector<char>();
   double oursCpu = CpuSeconds(after) - CpuSeconds(before);
-  std::printf("WaveRecord + WaveInForm: %.3f s CPU for %.1f s recorded (%zu bytes of audio)\n", oursCpu,
-              kSeconds * 1.0, recorded.size());
+  std::printf("WaveRecord + WaveInForm: %.3f s CPU for %.1f s recorded (%zu bytes of audio)\n", oursCpu, kSeconds * 1.0,
+              recorded.size());
   std::printf("parecord --latency-msec=20: %.3f s CPU\n", peerCpu);
   if (const std::string refusal = peer.Refusal(peerCpu, kSeconds, "WaveRecord's file", recorded, 0.95 * kSeconds);
       !refusal.empty()) {

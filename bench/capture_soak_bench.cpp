@@ -151,8 +151,9 @@ int main() {
   std::printf("peak memory beyond the baseline: %.1f MiB while recording, %.1f MiB with the saves\n",
               recordingPeakKiB / 1024.0, peakKiB / 1024.0);
   std::printf("frames lost: %llu, repeated: %llu (target 0, 0)\n", lost, repeated);
-  std::printf("capture-soak: %.1f MiB beyond the baseline at peak while recording and saving, %llu lost, %llu "
-              "repeated (target <= 16 MiB, 0, 0)\n",
-              peakKiB / 1024.0, lost, repeated);
+  std::printf(
+      "capture-soak: %.1f MiB beyond the baseline at peak while recording and saving, %llu lost, %llu "
+      "repeated (target <= 16 MiB, 0, 0)\n",
+      peakKiB / 1024.0, lost, repeated);
   return 0;
 }

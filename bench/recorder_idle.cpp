@@ -65,8 +65,8 @@ int main(int argc, char* argv[]) {
     threadsAtStop = ThreadUsages();
     // Asked after the measured span, and before quit closes the window.
     outputs = CommandOutput("pactl list source-outputs");
-    ready = window.MixerHandle() != nullptr && window.Probe().IsMonitorOpen() &&
-            Count(outputs, "Corked: yes") == 1 && Count(outputs, "Corked: no") == 1;
+    ready = window.MixerHandle() != nullptr && window.Probe().IsMonitorOpen() && Count(outputs, "Corked: yes") == 1 &&
+            Count(outputs, "Corked: no") == 1;
     QApplication::quit();
   });
   QApplication::exec();

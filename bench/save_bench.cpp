@@ -95,7 +95,8 @@ int main() {
   const fs::path other = "/dev/shm/audiotools-save-bench";
   fs::remove_all(other);
   fs::create_directories(other);
-  struct stat here {}, there {};
+  struct stat here {};
+  struct stat there {};
   if (::stat(folder.c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev ||
       ::stat(RecordingsFolder().c_str(), &there) != 0 || here.st_dev != there.st_dev) {
     std::fprintf(stderr, "save: the bench folder must share the recordings' disk and /dev/shm must not; no figure\n");
@@ -155,7 +156,7 @@ int main() {
   fs::remove_all(folder);
   fs::remove_all(other);
 
-  std::printf("save: by rename %.2f x mv, across file systems %.2f x cp (target <= 1.5, <= 1.25)\n",
-              Median(byRename), Median(byCopy));
+  std::printf("save: by rename %.2f x mv, across file systems %.2f x cp (target <= 1.5, <= 1.25)\n", Median(byRename),
+              Median(byCopy));
   return 0;
 }

@@ -134,9 +134,9 @@ int main() {
     std::fprintf(stderr, "stall: WaveRecord cannot record\n");
     return 1;
   }
-  ChildProgram peer({"parecord", "--raw", "--latency-msec=20", "--device=pipe", "--format=s16le", "--rate=44100",
-                     "--channels=2"},
-                    peerFile);
+  ChildProgram peer(
+      {"parecord", "--raw", "--latency-msec=20", "--device=pipe", "--format=s16le", "--rate=44100", "--channels=2"},
+      peerFile);
   // The counter starts once both streams run, so that both can hold its
   // frame 0. The pipe source sends nothing before the counter.
   if (!peer.Started() || !WaitUntil([] { return RunningStreams() == 2; }, 5s)) {
@@ -172,11 +172,16 @@ int main() {
               static_cast<unsigned long long>(peerCheck.lost), kFrames,
               static_cast<unsigned long long>(peerCheck.repeated));
   const char* refusal = nullptr;
-  if (!stalled) refusal = "the server could not be stopped under load";
-  else if (busyShare < kFullLoad) refusal = "the cores were not fully busy";
-  else if (!peerEnded) refusal = "parecord did not end cleanly";
-  else if (!peerCheck.started) refusal = "parecord's recording lacks the counter's start";
-  else if (!saved || !oursCheck.started) refusal = "WaveRecord's recording lacks the counter's start";
+  if (!stalled)
+    refusal = "the server could not be stopped under load";
+  else if (busyShare < kFullLoad)
+    refusal = "the cores were not fully busy";
+  else if (!peerEnded)
+    refusal = "parecord did not end cleanly";
+  else if (!peerCheck.started)
+    refusal = "parecord's recording lacks the counter's start";
+  else if (!saved || !oursCheck.started)
+    refusal = "WaveRecord's recording lacks the counter's start";
   if (refusal != nullptr) {
     std::fprintf(stderr, "stall: %s; no figure\n", refusal);
     return 1;

@@ -82,8 +82,8 @@ int main() {
   WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, kRate, kRate * kBlockAlign, kBlockAlign, 16, 0};
   Recording recording;
   HWAVEIN device = nullptr;
-  if (waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&OnBuffer),
-                 reinterpret_cast<DWORD_PTR>(&recording), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+  if (waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&OnBuffer), reinterpret_cast<DWORD_PTR>(&recording),
+                 CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
     std::printf("wavein-cpu: no wave-input device\n");
     return 1;
   }
@@ -116,8 +116,8 @@ int main() {
   const double theirs = peer.CpuSeconds();
   double ours = CpuSeconds(after) - CpuSeconds(before);
   double captured = static_cast<double>(recording.bytes) / format.nAvgBytesPerSec;
-  std::printf("layer: %.3f s CPU, %.3f s of audio in %.3f s; parecord: %.3f s CPU (its run includes start-up)\n",
-              ours, captured, wall, theirs);
+  std::printf("layer: %.3f s CPU, %.3f s of audio in %.3f s; parecord: %.3f s CPU (its run includes start-up)\n", ours,
+              captured, wall, theirs);
   // The captured share is a figure of its own: half the run shows that the
   // layer captured at all.
   if (const std::string refusal = peer.Refusal(theirs, wall, "the layer's capture", Joined(recording), wall / 2);

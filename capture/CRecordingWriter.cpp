@@ -35,8 +35,7 @@ bool CRecordingWriter::Push(CSampleBlock chunk) {
   bool wake;
   {
     std::unique_lock lock(m_mutex);
-    m_room.wait(lock,
-                [&] { return m_queuedBytes < kMaxQueuedBytes || m_switchingToRf64 || GetStop() != Stop::none; });
+    m_room.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes || m_switchingToRf64 || GetStop() != Stop::none; });
     if (GetStop() != Stop::none) return false;
     try {
       m_queue.push_back(std::move(chunk));
@@ -73,8 +72,7 @@ void CRecordingWriter::Run() {
   auto nextSync = Clock::now() + kSyncPeriod;
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_wake.wait_until(lock, nextSync,
-                      [&] { return m_queuedBytes >= kWriteBatchBytes || m_syncSoon || m_finishing; });
+    m_wake.wait_until(lock, nextSync, [&] { return m_queuedBytes >= kWriteBatchBytes || m_syncSoon || m_finishing; });
     const bool finishing = m_finishing;
     const bool sync = finishing || m_syncSoon || Clock::now() >= nextSync;
     if (!sync && m_queuedBytes < kWriteBatchBytes) continue;
@@ -118,8 +116,7 @@ CRecordingWriter::Stop CRecordingWriter::Write(bool sync) {
 }
 
 int CRecordingWriter::Append(const CSampleBlock& chunk) {
-  const bool switches =
-      !m_file.IsRf64() && m_file.GetDataSize() + chunk.GetByteSize() > WaveHeader::RiffDataLimit();
+  const bool switches = !m_file.IsRf64() && m_file.GetDataSize() + chunk.GetByteSize() > WaveHeader::RiffDataLimit();
   if (!switches) return m_file.Append(chunk.GetData(), chunk.GetByteSize());
   {
     std::lock_guard lock(m_mutex);

@@ -275,8 +275,6 @@ void CWaveCapture::SaveRecording(const std::string& fileName) {
   m_file->SaveAs(fileName);
 }
 
-CWaveCapture::WriteStop CWaveCapture::GetWriteStop() const {
-  return m_writer ? m_writer->GetStop() : m_finishedStop;
-}
+CWaveCapture::WriteStop CWaveCapture::GetWriteStop() const { return m_writer ? m_writer->GetStop() : m_finishedStop; }
 
 std::int64_t CWaveCapture::GetSecondsLeftOnDisk() const { return m_writer ? m_writer->GetSecondsLeft() : -1; }

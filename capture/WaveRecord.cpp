@@ -63,6 +63,4 @@ bool WaveRecord::SaveToFile(const std::string& fileName, bool overwrite) {
 
 std::int64_t WaveRecord::GetRecordedBytes() const { return m_capture.GetBytePosition(); }
 
-bool WaveRecord::IsStoppedForDiskSpace() const {
-  return m_capture.GetWriteStop() == CWaveCapture::WriteStop::diskFull;
-}
+bool WaveRecord::IsStoppedForDiskSpace() const { return m_capture.GetWriteStop() == CWaveCapture::WriteStop::diskFull; }

@@ -22,7 +22,8 @@ AudioConvert::~AudioConvert() = default;
 
 int AudioConvert::PrepareConverter() {
   if (m_installation == WavDestInstallation::kEveryOperation && !InstallWavDestFilter()) return 0;
-  if (m_currentCodecName.empty() && m_catalogue->FindCodec(kDefaultCodecName) >= 0) m_currentCodecName = kDefaultCodecName;
+  if (m_currentCodecName.empty() && m_catalogue->FindCodec(kDefaultCodecName) >= 0)
+    m_currentCodecName = kDefaultCodecName;
   return 1;
 }
 

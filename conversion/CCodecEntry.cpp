@@ -31,8 +31,8 @@ void CCodecEntry::CollectPinFormats(IAMStreamConfig& config) {
   if (FAILED(config.GetNumberOfCapabilities(&count, &size))) count = 0;
   // A pin may report a capability record larger than ours; it gets room
   // for what it says it writes.
-  std::vector<BYTE> capabilities(std::max<std::size_t>(sizeof(AUDIO_STREAM_CONFIG_CAPS),
-                                                       size > 0 ? static_cast<std::size_t>(size) : 0));
+  std::vector<BYTE> capabilities(
+      std::max<std::size_t>(sizeof(AUDIO_STREAM_CONFIG_CAPS), size > 0 ? static_cast<std::size_t>(size) : 0));
   for (int index = 0; index < count; ++index) {
     AM_MEDIA_TYPE* mediaType = nullptr;
     if (FAILED(config.GetStreamCaps(index, &mediaType, capabilities.data())) || mediaType == nullptr) continue;

@@ -15,8 +15,7 @@ CCodecFormat::CCodecFormat(AM_MEDIA_TYPE* mediaType) : m_mediaType(mediaType) {}
 
 std::string CCodecFormat::Describe() const {
   const AM_MEDIA_TYPE& type = *m_mediaType;
-  if (!(type.formattype == FORMAT_WaveFormatEx) || type.pbFormat == nullptr ||
-      type.cbFormat < sizeof(WAVEFORMATEX))
+  if (!(type.formattype == FORMAT_WaveFormatEx) || type.pbFormat == nullptr || type.cbFormat < sizeof(WAVEFORMATEX))
     return {};
   WAVEFORMATEX format;
   std::memcpy(&format, type.pbFormat, sizeof format);  // the block need not be aligned
@@ -27,6 +26,7 @@ std::string CCodecFormat::Describe() const {
     channels = "立体声";
   else
     channels = std::to_string(format.nChannels) + " 声道";
-  const unsigned kilobits = static_cast<unsigned>((static_cast<unsigned long long>(format.nAvgBytesPerSec) * 8 + 500) / 1000);
+  const unsigned kilobits =
+      static_cast<unsigned>((static_cast<unsigned long long>(format.nAvgBytesPerSec) * 8 + 500) / 1000);
   return std::to_string(kilobits) + " kBit/s, " + std::to_string(format.nSamplesPerSec) + " Hz, " + channels;
 }

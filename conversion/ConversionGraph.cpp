@@ -42,7 +42,8 @@ class GraphInUse {
 
 ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid) {
   ComPtr<IBaseFilter> filter;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress())))
+  if (FAILED(
+          CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress())))
     return nullptr;
   return filter;
 }
@@ -134,7 +135,8 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
   graph->AddFilter(wavDest.Get(), u"WavDest");
 
   ComPtr<IBaseFilter> codecFilter;
-  if (FAILED(codec.Moniker()->BindToObject(nullptr, nullptr, IID_IBaseFilter, codecFilter.ReleaseAndGetVoidAddress())) ||
+  if (FAILED(
+          codec.Moniker()->BindToObject(nullptr, nullptr, IID_IBaseFilter, codecFilter.ReleaseAndGetVoidAddress())) ||
       !codecFilter)
     return 0;
   graph->AddFilter(codecFilter.Get(), u"ACM Codec");

@@ -7,15 +7,16 @@
 QString Clock(std::chrono::milliseconds time) {
   const long long total = std::max<long long>(time.count() / 1000, 0);
   const QString seconds = QStringLiteral("%1").arg(total % 60, 2, 10, QLatin1Char('0'));
-  if (total < 3600)
-    return QStringLiteral("%1:%2").arg(total / 60).arg(seconds);
+  if (total < 3600) return QStringLiteral("%1:%2").arg(total / 60).arg(seconds);
   return QStringLiteral("%1:%2:%3").arg(total / 3600).arg(total / 60 % 60, 2, 10, QLatin1Char('0')).arg(seconds);
 }
 
 namespace {
 
 QString DoneOfTotal(const CBatchReport& report) {
-  return QCoreApplication::translate("BatchTexts", "已完成 %1/%2").arg(report.converted + report.failed + report.skipped).arg(report.total);
+  return QCoreApplication::translate("BatchTexts", "已完成 %1/%2")
+      .arg(report.converted + report.failed + report.skipped)
+      .arg(report.total);
 }
 
 }  // namespace
@@ -46,9 +47,7 @@ QString BatchStatusText(const CBatchReport& report) {
 QString BatchEndText(const CBatchReport& report) {
   QString text = report.stopped ? QCoreApplication::translate("BatchTexts", "已停止, %1").arg(DoneOfTotal(report))
                                 : QCoreApplication::translate("BatchTexts", "所有操作已完成!");
-  if (report.skipped > 0)
-    text += QCoreApplication::translate("BatchTexts", " 已跳过: %1").arg(report.skipped);
-  if (report.failed > 0)
-    text += QCoreApplication::translate("BatchTexts", " 失败: %1").arg(report.failed);
+  if (report.skipped > 0) text += QCoreApplication::translate("BatchTexts", " 已跳过: %1").arg(report.skipped);
+  if (report.failed > 0) text += QCoreApplication::translate("BatchTexts", " 失败: %1").arg(report.failed);
   return text;
 }

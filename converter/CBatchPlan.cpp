@@ -11,11 +11,9 @@ namespace {
 // The source's folders below its root, "a/b"; empty for none.
 QByteArray FoldersBelowRoot(const CBatchSource& source) {
   QByteArray folder = SplitPath(source.path, PathPart::Folder);
-  if (source.root.isEmpty() || !folder.startsWith(source.root))
-    return QByteArray();
+  if (source.root.isEmpty() || !folder.startsWith(source.root)) return QByteArray();
   folder = folder.mid(source.root.size());
-  while (folder.endsWith('/'))
-    folder.chop(1);
+  while (folder.endsWith('/')) folder.chop(1);
   return folder;
 }
 
@@ -50,8 +48,7 @@ constexpr struct {
 
 const char* ExistingTargetsName(CExistingTargets existing) {
   for (const auto& entry : kExistingNames)
-    if (entry.existing == existing)
-      return entry.name;
+    if (entry.existing == existing) return entry.name;
   return "";
 }
 

@@ -4,8 +4,7 @@ QByteArray CBatchTargets::Key(const QByteArray& path) {
   QByteArray key;
   key.reserve(path.size());
   for (char byte : path)
-    if (byte != '/' || !key.endsWith('/'))
-      key += byte;
+    if (byte != '/' || !key.endsWith('/')) key += byte;
   return key;
 }
 

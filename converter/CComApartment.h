@@ -9,8 +9,7 @@ class CComApartment {
  public:
   CComApartment() : m_initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
   ~CComApartment() {
-    if (m_initialised)
-      CoUninitialize();
+    if (m_initialised) CoUninitialize();
   }
   CComApartment(const CComApartment&) = delete;
   CComApartment& operator=(const CComApartment&) = delete;

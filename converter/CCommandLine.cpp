@@ -34,8 +34,8 @@ struct COption {
 };
 
 constexpr COption kOptions[] = {
-    {'o', "output", true},        {'f', "format", true},     {'e', "extension", true}, {'j', "jobs", true},
-    {0, "keep-tree", false},      {0, "existing", true},     {0, "list-formats", false}, {'q', "quiet", false},
+    {'o', "output", true},   {'f', "format", true}, {'e', "extension", true},   {'j', "jobs", true},
+    {0, "keep-tree", false}, {0, "existing", true}, {0, "list-formats", false}, {'q', "quiet", false},
 };
 
 // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string&& for an
@@ -44,12 +44,10 @@ std::string Quoted(std::string_view text) { return std::string("'").append(text)
 
 // A whole number of at least 1 that an int holds, digits only.
 bool ParseJobs(std::string_view text, int& jobs) {
-  if (text.empty() || text.size() > 6)
-    return false;
+  if (text.empty() || text.size() > 6) return false;
   int value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9')
-      return false;
+    if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
   jobs = value;
@@ -69,8 +67,7 @@ bool SetOption(const COption& option, std::string_view name, std::string_view va
       return false;
     }
     options.extension = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
-    if (!options.extension.isEmpty() && !options.extension.startsWith('.'))
-      options.extension.prepend('.');
+    if (!options.extension.isEmpty() && !options.extension.startsWith('.')) options.extension.prepend('.');
   } else if (longName == "jobs") {
     if (!ParseJobs(value, options.jobs)) {
       error = std::string(name) + " takes a whole number of at least 1, not " + Quoted(value);
@@ -93,15 +90,13 @@ bool SetOption(const COption& option, std::string_view name, std::string_view va
 
 const COption* FindLong(std::string_view name) {
   for (const COption& option : kOptions)
-    if (name == option.longName)
-      return &option;
+    if (name == option.longName) return &option;
   return nullptr;
 }
 
 const COption* FindShort(char name) {
   for (const COption& option : kOptions)
-    if (option.shortName != 0 && option.shortName == name)
-      return &option;
+    if (option.shortName != 0 && option.shortName == name) return &option;
   return nullptr;
 }
 
@@ -112,7 +107,8 @@ const char* CommandLineHelp() { return kHelp; }
 bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error) {
   for (int index = 1; index < argc && std::strcmp(argv[index], "--") != 0; ++index) {
     if (std::strcmp(argv[index], "--help") == 0 || std::strcmp(argv[index], "--version") == 0) {
-      options.answer = argv[index][2] == 'h' ? CCommandLineOptions::Answer::kHelp : CCommandLineOptions::Answer::kVersion;
+      options.answer =
+          argv[index][2] == 'h' ? CCommandLineOptions::Answer::kHelp : CCommandLineOptions::Answer::kVersion;
       return true;
     }
   }
@@ -134,13 +130,11 @@ bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std:
       const std::size_t equals = argument.find('=');
       name = argument.substr(0, equals);
       option = FindLong(name.substr(2));
-      if (equals != std::string_view::npos)
-        value = argument.substr(equals + 1);
+      if (equals != std::string_view::npos) value = argument.substr(equals + 1);
     } else {
       name = argument.substr(0, 2);
       option = FindShort(argument[1]);
-      if (argument.size() > 2)
-        value = argument.substr(2);
+      if (argument.size() > 2) value = argument.substr(2);
     }
     if (!option) {
       error = "unknown option " + Quoted(name);
@@ -157,11 +151,9 @@ bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std:
       }
       value = argv[++index];
     }
-    if (!SetOption(*option, name, value.value_or(std::string_view()), options, error))
-      return false;
+    if (!SetOption(*option, name, value.value_or(std::string_view()), options, error)) return false;
   }
-  if (options.answer == CCommandLineOptions::Answer::kListFormats)
-    return true;
+  if (options.answer == CCommandLineOptions::Answer::kListFormats) return true;
   if (options.output.isEmpty()) {
     error = "no output folder: give one with -o DIR";
     return false;

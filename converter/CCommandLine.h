@@ -14,14 +14,14 @@
 struct CCommandLineOptions {
   enum class Answer { kConvert, kHelp, kVersion, kListFormats };
   Answer answer = Answer::kConvert;
-  QByteArray output;                // -o, --output
-  std::optional<QByteArray> format;  // -f, --format, UTF-8 as typed
-  QByteArray extension = ".mp3";    // -e, --extension, with its dot
-  int jobs = 0;                     // -j, --jobs; 0: the number of cores
-  bool keepTree = false;            // --keep-tree
+  QByteArray output;                                         // -o, --output
+  std::optional<QByteArray> format;                          // -f, --format, UTF-8 as typed
+  QByteArray extension = ".mp3";                             // -e, --extension, with its dot
+  int jobs = 0;                                              // -j, --jobs; 0: the number of cores
+  bool keepTree = false;                                     // --keep-tree
   CExistingTargets existing = CExistingTargets::kOverwrite;  // --existing
-  bool quiet = false;               // -q, --quiet
-  std::vector<QByteArray> sources;  // the arguments' own bytes
+  bool quiet = false;                                        // -q, --quiet
+  std::vector<QByteArray> sources;                           // the arguments' own bytes
 };
 
 // Reads argv[1...]. "--help" or "--version" anywhere before "--" answers

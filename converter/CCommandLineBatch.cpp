@@ -50,8 +50,7 @@ class CSourceList final : public CFolderScanSink {
   void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) override {
     const QByteArray path = folder + name;
     const QByteArray key = CBatchTargets::Key(path);
-    if (m_listed.contains(key))
-      return;
+    if (m_listed.contains(key)) return;
     m_listed.insert(key);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path.toStdString()), error);
@@ -67,7 +66,10 @@ class CSourceList final : public CFolderScanSink {
 
 CCommandLineBatch::CCommandLineBatch(const CCommandLineOptions& options, CConvertEngine& engine,
                                      CStopSignals& stopSignals)
-    : m_options(options), m_engine(engine), m_signals(stopSignals), m_showBar(!options.quiet && ::isatty(STDERR_FILENO)) {
+    : m_options(options),
+      m_engine(engine),
+      m_signals(stopSignals),
+      m_showBar(!options.quiet && ::isatty(STDERR_FILENO)) {
   m_reports.setInterval(kReportIntervalMs);
   QObject::connect(&m_reports, &QTimer::timeout, [this] { ShowReport(); });
 }
@@ -76,18 +78,15 @@ CCommandLineBatch::CCommandLineBatch(const CCommandLineOptions& options, CConver
 CCommandLineBatch::~CCommandLineBatch() = default;
 
 int CCommandLineBatch::Run() {
-  if (m_options.answer == CCommandLineOptions::Answer::kListFormats)
-    return ListFormats();
-  if (!CheckOutputFolder() || !CheckSources())
-    return kUsageError;
+  if (m_options.answer == CCommandLineOptions::Answer::kListFormats) return ListFormats();
+  if (!CheckOutputFolder() || !CheckSources()) return kUsageError;
   const int formatIndex = ChosenFormat();
-  if (formatIndex < 0)
-    return kUsageError;
+  if (formatIndex < 0) return kUsageError;
   std::vector<CBatchSource> sources;
-  if (!Scan(sources))
-    return kSomeFailed;
+  if (!Scan(sources)) return kSomeFailed;
   if (sources.empty()) {
-    std::fprintf(stderr, "%s\n", QCoreApplication::translate("CCommandLineBatch", "没有可转换的文件").toUtf8().constData());
+    std::fprintf(stderr, "%s\n",
+                 QCoreApplication::translate("CCommandLineBatch", "没有可转换的文件").toUtf8().constData());
     return kAllConverted;
   }
   CBatchOptions options;
@@ -99,8 +98,7 @@ int CCommandLineBatch::Run() {
 }
 
 int CCommandLineBatch::ListFormats() {
-  if (!Prepare())
-    return kUsageError;
+  if (!Prepare()) return kUsageError;
   const int count = m_engine.GetFormatCount();
   for (int index = 0; index < count; ++index)
     std::printf("%s\n", FormatNameText(QString::fromStdString(m_engine.GetFormatName(index))).toUtf8().constData());
@@ -108,22 +106,19 @@ int CCommandLineBatch::ListFormats() {
 }
 
 bool CCommandLineBatch::Prepare() {
-  if (m_engine.PrepareConverter())
-    return true;
+  if (m_engine.PrepareConverter()) return true;
   Error("the conversion engine could not be prepared: its filter module could not be installed");
   return false;
 }
 
 int CCommandLineBatch::ChosenFormat() {
-  if (!Prepare())
-    return -1;
+  if (!Prepare()) return -1;
   const std::string wanted = m_options.format ? m_options.format->toStdString() : std::string(kDefaultFormat);
   const int count = m_engine.GetFormatCount();
   // A format is named as the engine names it or as --list-formats shows it.
   for (int index = 0; index < count; ++index) {
     const std::string name = m_engine.GetFormatName(index);
-    if (name == wanted || FormatNameText(QString::fromStdString(name)).toStdString() == wanted)
-      return index;
+    if (name == wanted || FormatNameText(QString::fromStdString(name)).toStdString() == wanted) return index;
   }
   if (count == 0)
     Error("no output format: FFmpeg's MP3 encoder (libmp3lame) is missing");
@@ -154,8 +149,7 @@ bool CCommandLineBatch::CheckSources() const {
     if (readable && S_ISDIR(info.st_mode)) {
       DIR* listing = ::opendir(source.constData());
       readable = listing != nullptr;
-      if (listing)
-        ::closedir(listing);
+      if (listing) ::closedir(listing);
     } else if (readable && S_ISREG(info.st_mode)) {
       readable = static_cast<bool>(UniqueFd(::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)));
     } else if (readable) {
@@ -175,8 +169,7 @@ bool CCommandLineBatch::Scan(std::vector<CBatchSource>& sources) const {
   CSourceList list(sources);
   for (QByteArray source : m_options.sources) {
     ScanSource(source, media, list);
-    if (CStopSignals::Caught() != 0)
-      return false;
+    if (CStopSignals::Caught() != 0) return false;
   }
   return true;
 }
@@ -186,33 +179,27 @@ int CCommandLineBatch::Convert(std::vector<CBatchJob> jobs, int formatIndex) {
   m_jobs = jobs;
   m_ended = std::make_unique<CThreadWakeup>([this] { ShowReport(); });
   m_signals.OnStop([this] {
-    if (m_batch)
-      m_batch->Stop();
+    if (m_batch) m_batch->Stop();
   });
   const int workers = m_options.jobs > 0 ? m_options.jobs : QThread::idealThreadCount();
   CThreadWakeup* ended = m_ended.get();
-  m_batch = std::make_unique<CConversionBatch>(std::move(jobs), formatIndex, workers,
-                                               [this] { return m_engine.CreateWorker(); },
-                                               [ended] { ended->Wake(); });
+  m_batch = std::make_unique<CConversionBatch>(
+      std::move(jobs), formatIndex, workers, [this] { return m_engine.CreateWorker(); }, [ended] { ended->Wake(); });
   // A stop that came before the batch was there reaches it now.
-  if (CStopSignals::Caught() != 0)
-    m_batch->Stop();
+  if (CStopSignals::Caught() != 0) m_batch->Stop();
   m_reports.start();
   ShowReport();  // a batch with every target kept ends at once
-  if (m_batch)
-    QCoreApplication::exec();
+  if (m_batch) QCoreApplication::exec();
   return m_status;
 }
 
 void CCommandLineBatch::ShowReport() {
-  if (!m_batch)
-    return;
+  if (!m_batch) return;
   const CBatchReport report = m_batch->Report();
   for (const CJobProgress& change : report.changed) {
     const bool finished = change.state == CJobState::kConverted || change.state == CJobState::kFailed ||
                           change.state == CJobState::kSkipped;
-    if (!finished || (m_options.quiet && change.state != CJobState::kFailed))
-      continue;
+    if (!finished || (m_options.quiet && change.state != CJobState::kFailed)) continue;
     const CBatchJob& job = m_jobs[static_cast<std::size_t>(change.job)];
     PrintLine(FinishedFileLine(++m_printed, report.total, change.state, job.source, job.target));
   }
@@ -226,8 +213,7 @@ void CCommandLineBatch::ShowReport() {
   }
   m_reports.stop();
   ClearBar();
-  if (!m_options.quiet)
-    PrintLine(SummaryLine(report));
+  if (!m_options.quiet) PrintLine(SummaryLine(report));
   m_status = report.failed > 0 || report.stopped ? kSomeFailed : kAllConverted;
   m_batch.reset();  // its workers have ended: nothing to wait for
   QCoreApplication::exit(m_status);
@@ -241,8 +227,7 @@ void CCommandLineBatch::PrintLine(const QByteArray& line) {
 }
 
 void CCommandLineBatch::ClearBar() {
-  if (!m_barShown)
-    return;
+  if (!m_barShown) return;
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   m_barShown = false;

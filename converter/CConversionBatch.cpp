@@ -29,22 +29,19 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex,
   m_running = static_cast<int>(count);
   m_finished = m_started;
   m_threads.reserve(count);
-  for (std::size_t slot = 0; slot < count; ++slot)
-    m_threads.emplace_back([this, slot] { WorkerMain(slot); });
+  for (std::size_t slot = 0; slot < count; ++slot) m_threads.emplace_back([this, slot] { WorkerMain(slot); });
 }
 
 CConversionBatch::~CConversionBatch() {
   Stop();
-  for (std::thread& thread : m_threads)
-    thread.join();
+  for (std::thread& thread : m_threads) thread.join();
 }
 
 void CConversionBatch::Stop() {
   std::lock_guard guard(m_lock);
   m_stopped = true;
   for (const Slot& slot : m_slots)
-    if (slot.worker)
-      slot.worker->Stop();
+    if (slot.worker) slot.worker->Stop();
 }
 
 bool CConversionBatch::Stopping() const {
@@ -66,9 +63,8 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
       const bool placed = what.subfolders.empty() || MakeTargetFolders(what.outputFolder, what.subfolders);
       // A second attempt at once catches a passing failure (a file still
       // being written, a busy device) without holding up the rest.
-      const bool converted =
-          placed && (worker->Convert(what.source, what.target, m_formatIndex) == 1 ||
-                     (!Stopping() && worker->Convert(what.source, what.target, m_formatIndex) == 1));
+      const bool converted = placed && (worker->Convert(what.source, what.target, m_formatIndex) == 1 ||
+                                        (!Stopping() && worker->Convert(what.source, what.target, m_formatIndex) == 1));
       FinishJob(slot, job, converted);
     }
     std::lock_guard guard(m_lock);
@@ -80,20 +76,16 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
   {
     std::lock_guard guard(m_lock);
     last = --m_running == 0;
-    if (last)
-      m_finished = std::chrono::steady_clock::now();
+    if (last) m_finished = std::chrono::steady_clock::now();
   }
-  if (last && m_ended)
-    m_ended();
+  if (last && m_ended) m_ended();
 }
 
 int CConversionBatch::TakeJob(std::size_t slot) {
   std::lock_guard guard(m_lock);
   m_slots[slot].job = -1;
-  while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state == CJobState::kSkipped)
-    ++m_nextJob;
-  if (m_stopped || m_nextJob >= m_jobs.size())
-    return -1;
+  while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state == CJobState::kSkipped) ++m_nextJob;
+  if (m_stopped || m_nextJob >= m_jobs.size()) return -1;
   const int job = static_cast<int>(m_nextJob++);
   m_jobs[static_cast<std::size_t>(job)].state = CJobState::kConverting;
   m_slots[slot].job = job;
@@ -124,8 +116,7 @@ CBatchReport CConversionBatch::Report() {
 
   std::vector<int> percents(m_jobs.size(), -1);
   for (const Slot& slot : m_slots)
-    if (slot.job >= 0)
-      percents[static_cast<std::size_t>(slot.job)] = PercentLocked(slot);
+    if (slot.job >= 0) percents[static_cast<std::size_t>(slot.job)] = PercentLocked(slot);
 
   double weightDone = 0;
   double weightAll = 0;

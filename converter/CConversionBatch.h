@@ -65,8 +65,8 @@ struct CBatchReport {
   double share = 0.0;    // of the whole batch, by weight, 0 to 1
   std::chrono::milliseconds elapsed{0};
   std::chrono::milliseconds remaining{-1};  // -1 until it can be told
-  bool stopped = false;   // Stop was asked for
-  bool finished = false;  // every worker has ended; nothing changes any more
+  bool stopped = false;                     // Stop was asked for
+  bool finished = false;                    // every worker has ended; nothing changes any more
 };
 
 class CConversionBatch {
@@ -80,8 +80,7 @@ class CConversionBatch {
 
   // Starts min(`workers`, number of jobs to convert) workers (at least one
   // when there are such jobs), which convert them in format `formatIndex`.
-  CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory,
-                   EndedNotice ended);
+  CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory, EndedNotice ended);
   ~CConversionBatch();
   CConversionBatch(const CConversionBatch&) = delete;
   CConversionBatch& operator=(const CConversionBatch&) = delete;

@@ -9,10 +9,10 @@
 #include <QString>
 
 struct CConverterSettings {
-  QString sourcePath;    // a folder or a file, as the source box showed it
+  QString sourcePath;  // a folder or a file, as the source box showed it
   QString outputFolder;
-  QString format;        // the format's name, as the compressor box shows it
-  QString extension;     // as the extension box shows it; empty for none
+  QString format;     // the format's name, as the compressor box shows it
+  QString extension;  // as the extension box shows it; empty for none
   bool keepTree = false;
   CExistingTargets existing = CExistingTargets::kOverwrite;
 

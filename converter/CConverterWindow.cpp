@@ -128,12 +128,11 @@ void CConverterWindow::CreateControls() {
   // Narrower than designed, to leave its row to the two options of the
   // targets; its longest item still shows whole.
   声道组合框 = Place(new QComboBox(box), "声道组合框", 118, 88, 120, 24);
-  声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"),
-                            QStringLiteral(".wav"), QStringLiteral(".mid"), QStringLiteral(".asf"),
-                            QStringLiteral(".avi"), QStringLiteral(".mpeg")});
+  声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"), QStringLiteral(".wav"),
+                        QStringLiteral(".mid"), QStringLiteral(".asf"), QStringLiteral(".avi"),
+                        QStringLiteral(".mpeg")});
   声道组合框->setCurrentIndex(-1);
-  保留目录结构_复选框 =
-      Place(new QCheckBox(tr("保留目录结构"), box), "保留目录结构_复选框", 246, 88, 112, 24);
+  保留目录结构_复选框 = Place(new QCheckBox(tr("保留目录结构"), box), "保留目录结构_复选框", 246, 88, 112, 24);
   Place(new QLabel(tr("已存在的文件:"), box), "已存在文件_标签", 364, 88, 86, 24);
   已存在文件_组合框 = Place(new QComboBox(box), "已存在文件_组合框", 454, 88, 120, 24);
   // In the order of CExistingTargets.
@@ -201,8 +200,7 @@ void CConverterWindow::LayOutForSize(const QSize& size) {
                    超级列表框->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, 超级列表框);
   int others = 0;
   for (int column = 0; column < CJobListModel::kColumnCount; ++column)
-    if (column != CJobListModel::kPath)
-      others += 超级列表框->columnWidth(column);
+    if (column != CJobListModel::kPath) others += 超级列表框->columnWidth(column);
   超级列表框->setColumnWidth(CJobListModel::kPath, std::max(kColumnWidths[CJobListModel::kPath], room - others));
 }
 
@@ -217,8 +215,7 @@ void CConverterWindow::FillCompressorBox() {
     const QString name = QString::fromStdString(m_engine.GetFormatName(index));
     解码器组合框->addItem(FormatNameText(name), index);
     解码器组合框->setItemData(index, name, kFormatNameRole);
-    if (preferred < 0 && name == kPreferredFormat)
-      preferred = index;
+    if (preferred < 0 && name == kPreferredFormat) preferred = index;
   }
   解码器组合框->setCurrentIndex(preferred);
 }
@@ -242,7 +239,8 @@ void CConverterWindow::SaveSettings() const {
   CConverterSettings settings;
   settings.sourcePath = 源文件编辑框->text();
   settings.outputFolder = 输出目录编辑框->text();
-  settings.format = 解码器组合框->currentIndex() >= 0 ? 解码器组合框->currentData(kFormatNameRole).toString() : QString();
+  settings.format =
+      解码器组合框->currentIndex() >= 0 ? 解码器组合框->currentData(kFormatNameRole).toString() : QString();
   settings.extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText() : QString();
   settings.keepTree = 保留目录结构_复选框->isChecked();
   settings.existing = static_cast<CExistingTargets>(已存在文件_组合框->currentIndex());
@@ -250,10 +248,8 @@ void CConverterWindow::SaveSettings() const {
 }
 
 void CConverterWindow::ChooseOutputFolder() {
-  m_lastOutputFolder =
-      m_browser.Browse(this, tr("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
-  if (!m_lastOutputFolder.isEmpty())
-    输出目录编辑框->setText(m_lastOutputFolder);
+  m_lastOutputFolder = m_browser.Browse(this, tr("请选择文件输出目录"), CFolderBrowser::Choice::FoldersOnly);
+  if (!m_lastOutputFolder.isEmpty()) 输出目录编辑框->setText(m_lastOutputFolder);
 }
 
 void CConverterWindow::resizeEvent(QResizeEvent* event) {
@@ -268,18 +264,14 @@ void CConverterWindow::SetBusy(bool busy) {
 }
 
 void CConverterWindow::ChooseSource() {
-  if (m_busy)
-    return;
-  m_lastSourcePath =
-      m_browser.Browse(this, tr("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
-  if (m_lastSourcePath.isEmpty())
-    return;
+  if (m_busy) return;
+  m_lastSourcePath = m_browser.Browse(this, tr("请选择文件目录或文件"), CFolderBrowser::Choice::FoldersAndFiles);
+  if (m_lastSourcePath.isEmpty()) return;
   ScanSourceAnew(m_lastSourcePath);
 }
 
 void CConverterWindow::ScanTypedSource() {
-  if (m_busy || 源文件编辑框->text().isEmpty())
-    return;
+  if (m_busy || 源文件编辑框->text().isEmpty()) return;
   ScanSourceAnew(源文件编辑框->text());
 }
 
@@ -296,14 +288,12 @@ void CConverterWindow::ScanSourceAnew(const QString& path) {
 }
 
 void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
-  if (m_busy)
-    return;
+  if (m_busy) return;
   SetBusy(true);
   m_scanEvents.invalidate();
   for (QByteArray path : paths) {
     ScanSource(path, m_mediaFiles, *this);
-    if (m_closing)
-      break;
+    if (m_closing) break;
   }
   // The list now is what the user made it: Start converts it as it is.
   m_listedSource = 源文件编辑框->text();
@@ -311,24 +301,20 @@ void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
 }
 
 void CConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!m_busy && event->mimeData()->hasUrls())
-    event->acceptProposedAction();
+  if (!m_busy && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void CConverterWindow::dropEvent(QDropEvent* event) {
   QList<QByteArray> paths;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile())
-      paths.push_back(LocalPathBytes(url));
-  if (paths.isEmpty() || m_busy)
-    return;
+    if (url.isLocalFile()) paths.push_back(LocalPathBytes(url));
+  if (paths.isEmpty() || m_busy) return;
   event->acceptProposedAction();
   AddSources(paths);
 }
 
 void CConverterWindow::RunBatch() {
-  if (m_busy)
-    return;
+  if (m_busy) return;
   // The folder checked here serves the whole batch: a text edited meanwhile
   // must not send some files somewhere unchecked.
   const QString outputFolder = 输出目录编辑框->text();
@@ -344,8 +330,7 @@ void CConverterWindow::RunBatch() {
   const QString typedSource = 源文件编辑框->text();
   if (!typedSource.isEmpty() && typedSource != m_listedSource) {
     ScanSourceAnew(typedSource);
-    if (m_closing)
-      return;
+    if (m_closing) return;
   }
   if (m_jobs.rowCount() == 0) {
     提示标签->setText(tr("没有可转换的文件"));
@@ -379,23 +364,21 @@ void CConverterWindow::RunBatch() {
   停止按钮->setEnabled(true);
   停止按钮->show();
   // The end shows as soon as it comes, not at the next report.
-  m_batch = std::make_unique<CConversionBatch>(std::move(jobs), formatIndex, m_workerCount,
-                                               [this] { return m_engine.CreateWorker(); },
-                                               [this] { m_batchEnded.Wake(); });
+  m_batch = std::make_unique<CConversionBatch>(
+      std::move(jobs), formatIndex, m_workerCount, [this] { return m_engine.CreateWorker(); },
+      [this] { m_batchEnded.Wake(); });
   m_batchReports.start();
   ShowBatchProgress();  // a batch with every target skipped ends at once
 }
 
 void CConverterWindow::StopBatch() {
-  if (!m_batch)
-    return;
+  if (!m_batch) return;
   m_batch->Stop();
   停止按钮->setEnabled(false);
 }
 
 void CConverterWindow::ShowBatchProgress() {
-  if (!m_batch)
-    return;
+  if (!m_batch) return;
   const CBatchReport report = m_batch->Report();
   for (const CJobProgress& change : report.changed)
     m_jobs.SetState(change.job, JobStateText(change.state, change.percent));
@@ -416,18 +399,16 @@ void CConverterWindow::EndBatch(const CBatchReport& report) {
   提示标签->setText(BatchEndText(report));
   停止按钮->hide();
   SetBusy(false);
-  if (m_closing)
-    close();
+  if (m_closing) close();
 }
 
 void CConverterWindow::SetBatchCursor(int row) {
-  if (row < 0 || row >= m_jobs.rowCount())
-    return;
+  if (row < 0 || row >= m_jobs.rowCount()) return;
   // The list stays where the user scrolled it; only keyboard moves scroll.
   const bool autoScroll = 超级列表框->hasAutoScroll();
   超级列表框->setAutoScroll(false);
-  超级列表框->selectionModel()->setCurrentIndex(
-      m_jobs.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  超级列表框->selectionModel()->setCurrentIndex(m_jobs.index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   超级列表框->setAutoScroll(autoScroll);
 }
 
@@ -447,8 +428,7 @@ void CConverterWindow::AddJobRow(const QByteArray& root, const QByteArray& folde
   row.nativePath = folder + name;
   // "a//b" and "a/b" are one file, listed once.
   const QByteArray key = CBatchTargets::Key(row.nativePath);
-  if (m_listedPaths.contains(key))
-    return;
+  if (m_listedPaths.contains(key)) return;
   m_listedPaths.insert(key);
   row.root = root;
   row.name = QFile::decodeName(name);
@@ -463,13 +443,9 @@ void CConverterWindow::AddJobRow(const QByteArray& root, const QByteArray& folde
   m_jobs.Append(std::move(row));
 }
 
-QIcon CConverterWindow::GetShellIcon(const QFileInfo& file) const {
-  return m_icons.icon(file);
-}
+QIcon CConverterWindow::GetShellIcon(const QFileInfo& file) const { return m_icons.icon(file); }
 
-void CConverterWindow::ProcessPendingEvents() {
-  QCoreApplication::processEvents();
-}
+void CConverterWindow::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 void CConverterWindow::closeEvent(QCloseEvent* event) {
   m_closing = true;

@@ -28,12 +28,12 @@
 #include "converter/CThreadWakeup.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QSet>
 #include <QString>
 #include <QTimer>
-#include <QCoreApplication>
 #include <QWidget>
 
 #include <memory>
@@ -126,23 +126,23 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   // Before the batch, which wakes it from its last worker until it is gone.
   CThreadWakeup m_batchEnded;
   std::unique_ptr<CConversionBatch> m_batch;
-  QTimer m_batchReports;  // reads the running batch's report
+  QTimer m_batchReports;    // reads the running batch's report
   int m_shownStarted = -1;  // the batch's last started row, as the cursor shows it
 
   // The controls under their form names, which are also their object names
   // (findChild<QPushButton*>("确定按钮")).
   QGroupBox* 程序配置_分组框 = nullptr;  // the settings group
-  QLineEdit* 源文件编辑框 = nullptr;      // source folder or file
+  QLineEdit* 源文件编辑框 = nullptr;     // source folder or file
   QPushButton* 源文件按钮 = nullptr;
-  QLineEdit* 输出目录编辑框 = nullptr;    // output folder
+  QLineEdit* 输出目录编辑框 = nullptr;  // output folder
   QPushButton* 输出目录按钮 = nullptr;
-  QComboBox* 解码器组合框 = nullptr;      // the current codec's formats
-  QComboBox* 声道组合框 = nullptr;        // the target extension
+  QComboBox* 解码器组合框 = nullptr;         // the current codec's formats
+  QComboBox* 声道组合框 = nullptr;           // the target extension
   QCheckBox* 保留目录结构_复选框 = nullptr;  // keep the source's folder tree
-  QComboBox* 已存在文件_组合框 = nullptr;  // what to do with an existing target
-  QLabel* 提示标签 = nullptr;             // the status line
-  QTableView* 超级列表框 = nullptr;       // the job list
-  QProgressBar* 进度条 = nullptr;         // the batch's progress, shown from the first batch on
-  QPushButton* 停止按钮 = nullptr;        // stop, shown while a batch runs
-  QPushButton* 确定按钮 = nullptr;        // start
+  QComboBox* 已存在文件_组合框 = nullptr;    // what to do with an existing target
+  QLabel* 提示标签 = nullptr;                // the status line
+  QTableView* 超级列表框 = nullptr;          // the job list
+  QProgressBar* 进度条 = nullptr;            // the batch's progress, shown from the first batch on
+  QPushButton* 停止按钮 = nullptr;           // stop, shown while a batch runs
+  QPushButton* 确定按钮 = nullptr;           // start
 };

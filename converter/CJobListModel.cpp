@@ -8,37 +8,39 @@ int CJobListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int CJobListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
-}
+int CJobListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant CJobListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount())
-    return QVariant();
+  if (!index.isValid() || index.row() >= rowCount()) return QVariant();
   const CJobRow& row = Row(index.row());
   if (role == Qt::DecorationRole)
     return index.column() == kNumber && !row.icon.isNull() ? QVariant(row.icon) : QVariant();
-  if (role != Qt::DisplayRole)
-    return QVariant();
+  if (role != Qt::DisplayRole) return QVariant();
   switch (index.column()) {
-    case kNumber: return row.number;
-    case kName: return row.name;
-    case kPath: return row.path;
-    case kSize: return row.size;
-    case kState: return row.state;
-    default: return QVariant();
+    case kNumber:
+      return row.number;
+    case kName:
+      return row.name;
+    case kPath:
+      return row.path;
+    case kSize:
+      return row.size;
+    case kState:
+      return row.state;
+    default:
+      return QVariant();
   }
 }
 
 QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-    return QVariant();
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
   static const char* const headers[kColumnCount] = {
       QT_TRANSLATE_NOOP("CJobListModel", "编号"), QT_TRANSLATE_NOOP("CJobListModel", "文件名"),
       QT_TRANSLATE_NOOP("CJobListModel", "文件地址"), QT_TRANSLATE_NOOP("CJobListModel", "文件大小(/M)"),
       QT_TRANSLATE_NOOP("CJobListModel", "状态")};
-  return section >= 0 && section < kColumnCount ? QVariant(QCoreApplication::translate("CJobListModel", headers[section]))
-                                                : QVariant();
+  return section >= 0 && section < kColumnCount
+             ? QVariant(QCoreApplication::translate("CJobListModel", headers[section]))
+             : QVariant();
 }
 
 Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const {
@@ -46,8 +48,7 @@ Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const {
 }
 
 void CJobListModel::Clear() {
-  if (m_rows.empty())
-    return;
+  if (m_rows.empty()) return;
   beginResetModel();
   m_rows.clear();
   endResetModel();
@@ -63,8 +64,7 @@ int CJobListModel::Append(CJobRow row) {
 }
 
 void CJobListModel::SetState(int index, const QString& state) {
-  if (index < 0 || index >= rowCount())
-    return;
+  if (index < 0 || index >= rowCount()) return;
   m_rows[static_cast<std::size_t>(index)].state = state;
   const QModelIndex cell = this->index(index, kState);
   emit dataChanged(cell, cell, {Qt::DisplayRole});

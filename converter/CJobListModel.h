@@ -21,8 +21,8 @@ struct CJobRow {
   QString size;  // ends with "/M"
   QString state;
   QIcon icon;
-  QByteArray nativePath;  // the path's own bytes, which the batch converts
-  QByteArray root;        // the folder scanned for it, ending with "/"
+  QByteArray nativePath;    // the path's own bytes, which the batch converts
+  QByteArray root;          // the folder scanned for it, ending with "/"
   std::int64_t bytes = -1;  // the file's size; -1 when it could not be read
 };
 

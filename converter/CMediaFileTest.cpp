@@ -5,13 +5,11 @@
 #include <QFile>
 
 CMediaFileTest::CMediaFileTest(const std::vector<std::string>& extensions) {
-  for (const std::string& extension : extensions)
-    m_extensions.insert(QByteArray::fromStdString(extension).toLower());
+  for (const std::string& extension : extensions) m_extensions.insert(QByteArray::fromStdString(extension).toLower());
 }
 
 bool CMediaFileTest::IsMediaFile(const QByteArray& name) const {
-  if (IsMediaFileName(QFile::decodeName(name)))
-    return true;
+  if (IsMediaFileName(QFile::decodeName(name))) return true;
   const qsizetype dot = name.lastIndexOf('.');
   // QByteArray::toLower changes ASCII letters only, whatever the locale.
   return dot > 0 && m_extensions.contains(name.mid(dot + 1).toLower());

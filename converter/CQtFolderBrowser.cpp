@@ -30,11 +30,9 @@ QString CQtFolderBrowser::Browse(QWidget* parent, const QString& title, Choice c
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, choice == Choice::FoldersOnly);
   dialog.setWindowModality(Qt::ApplicationModal);
-  if (dialog.exec() != QDialog::Accepted)
-    return QString();
+  if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty())
-    return QString();
+  if (chosen.isEmpty()) return QString();
   // Choices without a file-system path do not exist here; cleanPath drops a
   // trailing "/" and keeps the root as "/".
   return QDir::cleanPath(chosen.first());

@@ -12,10 +12,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<CThreadWakeup
 
 }  // namespace
 
-CStopSignals::CStopSignals() : m_wakeup([this] {
-  if (m_stop)
-    m_stop();
-}) {
+CStopSignals::CStopSignals()
+    : m_wakeup([this] {
+        if (m_stop) m_stop();
+      }) {
   g_wakeup.store(&m_wakeup);
   struct sigaction action {};
   action.sa_handler = &CStopSignals::Handle;
@@ -35,8 +35,7 @@ void CStopSignals::Handle(int signal) {
   const int savedErrno = errno;
   int none = 0;
   g_caught.compare_exchange_strong(none, signal);
-  if (CThreadWakeup* wakeup = g_wakeup.load())
-    wakeup->Wake();  // a write to an eventfd: safe in a handler
+  if (CThreadWakeup* wakeup = g_wakeup.load()) wakeup->Wake();  // a write to an eventfd: safe in a handler
   errno = savedErrno;
 }
 
@@ -44,8 +43,7 @@ int CStopSignals::Caught() { return g_caught.load(); }
 
 void CStopSignals::RaiseCaught() {
   const int signal = g_caught.load();
-  if (signal == 0)
-    return;
+  if (signal == 0) return;
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }

@@ -9,9 +9,8 @@
 
 QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source,
                             const std::string& target) {
-  return "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " +
-         JobStateText(state, -1).toUtf8() + "  " + QByteArray::fromStdString(source) + " -> " +
-         QByteArray::fromStdString(target);
+  return "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " + JobStateText(state, -1).toUtf8() +
+         "  " + QByteArray::fromStdString(source) + " -> " + QByteArray::fromStdString(target);
 }
 
 QByteArray ProgressBarLine(const CBatchReport& report, int width) {
@@ -32,8 +31,7 @@ QByteArray SummaryLine(const CBatchReport& report) {
               .arg(report.skipped)
               .arg(report.failed);
   const int left = report.total - report.converted - report.skipped - report.failed;
-  if (report.stopped)
-    text += QCoreApplication::translate("CommandLineTexts", ", 未转换: %1").arg(left);
+  if (report.stopped) text += QCoreApplication::translate("CommandLineTexts", ", 未转换: %1").arg(left);
   text += QCoreApplication::translate("CommandLineTexts", ", 用时 %1").arg(Clock(report.elapsed));
   return text.toUtf8();
 }

@@ -9,8 +9,7 @@ constexpr char16_t kMediaExtensions[] = u".wav|.avi|.mp3|mpeg|.wmv|.asf|.mid|.mp
 bool IsMediaFileName(const QString& name) {
   QString tail = name.right(4);
   for (QChar& c : tail) {
-    if (c >= u'A' && c <= u'Z')
-      c = QChar(c.unicode() + (u'a' - u'A'));
+    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
   }
   return QStringView(kMediaExtensions).contains(tail);
 }

@@ -13,8 +13,7 @@ QString SizeText(std::int64_t bytes) {
   if (e >= 0) {
     const QChar sign = result.at(e + 1);
     QString digits = result.mid(e + 2);
-    while (digits.size() < 3)
-      digits.prepend(u'0');
+    while (digits.size() < 3) digits.prepend(u'0');
     result = result.left(e + 1) + sign + digits;
   }
   return result;

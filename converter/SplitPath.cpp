@@ -1,8 +1,7 @@
 #include "converter/SplitPath.h"
 
 QByteArray SplitPath(const QByteArray& path, PathPart part) {
-  if (path.isEmpty())
-    return QByteArray();
+  if (path.isEmpty()) return QByteArray();
   qsizetype last = 0;  // no separator: split after the first byte
   if (path.contains('/'))
     last = path.lastIndexOf('/');

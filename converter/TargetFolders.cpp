@@ -14,19 +14,16 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 bool MakeTargetFolders(const std::string& outputFolder, const std::string& subfolders) {
-  if (!IsFolder(outputFolder))
-    return false;
+  if (!IsFolder(outputFolder)) return false;
   std::string path = outputFolder;
   std::size_t start = 0;
   while (start < subfolders.size()) {
     std::size_t end = subfolders.find('/', start);
-    if (end == std::string::npos)
-      end = subfolders.size();
+    if (end == std::string::npos) end = subfolders.size();
     if (end > start) {
       path += '/';
       path.append(subfolders, start, end - start);
-      if (::mkdir(path.c_str(), 0777) != 0 && (errno != EEXIST || !IsFolder(path)))
-        return false;
+      if (::mkdir(path.c_str(), 0777) != 0 && (errno != EEXIST || !IsFolder(path))) return false;
     }
     start = end + 1;
   }

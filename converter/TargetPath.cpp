@@ -49,6 +49,5 @@ QByteArray TargetPath(const QByteArray& outputFolder, const QByteArray& sourcePa
   // extension whole; four characters would leave "song.".
   const qsizetype dot = name.lastIndexOf('.');
   const bool byItsExtension = dot > 0 && !IsMediaFileName(QFile::decodeName(name));
-  return outputFolder + '/' + name.left(byItsExtension ? dot : StartOfLastCharacters(name, kCutExtension)) +
-         extension;
+  return outputFolder + '/' + name.left(byItsExtension ? dot : StartOfLastCharacters(name, kCutExtension)) + extension;
 }

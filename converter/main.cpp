@@ -65,8 +65,7 @@ int RunCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc > 1)
-    return RunCommandLine(argc, argv);
+  if (argc > 1) return RunCommandLine(argc, argv);
   QApplication app(argc, argv);
   ProgramLanguage language(QStringLiteral("converter"));
   // COM lives on the GUI thread for the program's whole run: the engine and

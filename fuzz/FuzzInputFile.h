@@ -2,11 +2,11 @@
 // One per process: libFuzzer runs inputs one after another on one thread.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 class FuzzInputFile {
  public:

@@ -14,10 +14,10 @@ ProgramLanguage::ProgramLanguage(const QString& program, const QStringList& uiLa
     : m_chinese(PrefersChinese(uiLanguages)) {
   // The program's own texts need nothing in Chinese; Qt's need nothing in
   // English. The user's Chinese, such as zh-TW, picks Qt's variant.
-  const bool loaded =
-      m_chinese ? m_translator.load(QLocale(uiLanguages.constFirst()), QStringLiteral("qtbase"), QStringLiteral("_"),
-                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-                : m_translator.load(QStringLiteral(":/i18n/") + program + QStringLiteral("_en"));
+  const bool loaded = m_chinese
+                          ? m_translator.load(QLocale(uiLanguages.constFirst()), QStringLiteral("qtbase"),
+                                              QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                          : m_translator.load(QStringLiteral(":/i18n/") + program + QStringLiteral("_en"));
   m_installed = loaded && QCoreApplication::installTranslator(&m_translator);
 }
 

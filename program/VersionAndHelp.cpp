@@ -18,12 +18,13 @@ std::optional<int> AnswerVersionOrHelp(int argc, char* argv[], const char* progr
       return WrittenStatus();
     }
     if (argument == "--help") {
-      std::printf("usage: %s [--version | --help]\n"
-                  "%s\n"
-                  "\n"
-                  "  --version  print the version and exit\n"
-                  "  --help     print this help and exit\n",
-                  program, summary);
+      std::printf(
+          "usage: %s [--version | --help]\n"
+          "%s\n"
+          "\n"
+          "  --version  print the version and exit\n"
+          "  --help     print this help and exit\n",
+          program, summary);
       return WrittenStatus();
     }
   }

@@ -11,8 +11,8 @@ QString StartCaption() {
 }
 
 QString RecordingCaption(std::int64_t bytes, std::int64_t bytesPerSecond) {
-  return StartCaption() + QCoreApplication::translate("DisplayText", " 已经录制时间(秒):%1")
-                              .arg(ElapsedSeconds(bytes, bytesPerSecond));
+  return StartCaption() +
+         QCoreApplication::translate("DisplayText", " 已经录制时间(秒):%1").arg(ElapsedSeconds(bytes, bytesPerSecond));
 }
 
 QString ElapsedSeconds(std::int64_t bytes, std::int64_t bytesPerSecond) {

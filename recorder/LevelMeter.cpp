@@ -69,8 +69,7 @@ void LevelMeter::paintEvent(QPaintEvent*) {
   if (m_peakDbfs) {
     const double share = std::clamp((*m_peakDbfs - kLowestDbfs) / -kLowestDbfs, 0.0, 1.0);
     const QColor colour = *m_peakDbfs >= kNearClipDbfs ? kNearClip : *m_peakDbfs >= kLoudDbfs ? kLoud : kSafe;
-    painter.fillRect(QRect(bar.left(), bar.top(), static_cast<int>(bar.width() * share + 0.5), bar.height()),
-                     colour);
+    painter.fillRect(QRect(bar.left(), bar.top(), static_cast<int>(bar.width() * share + 0.5), bar.height()), colour);
   }
   painter.setPen(Qt::white);
   painter.drawText(bar, Qt::AlignCenter, PeakText());

@@ -28,9 +28,7 @@ void LineChart::SetPointCount(int count) {
   ScheduleRepaint();
 }
 
-void LineChart::SetCurrentPoint(int index) {
-  m_currentPoint = std::clamp(index, 0, m_pointCount - 1);
-}
+void LineChart::SetCurrentPoint(int index) { m_currentPoint = std::clamp(index, 0, m_pointCount - 1); }
 
 void LineChart::SetValue(double value) {
   // The waveform tick rewrites every point, also those the new block left
@@ -61,9 +59,7 @@ void LineChart::ScheduleRepaint() {
     m_repaintTimer.start(static_cast<int>(kFrameMs - elapsed));
 }
 
-QRect LineChart::PlotArea() const {
-  return rect().adjusted(kCaptionWidth, kMargin, -kMargin, -kMargin);
-}
+QRect LineChart::PlotArea() const { return rect().adjusted(kCaptionWidth, kMargin, -kMargin, -kMargin); }
 
 int LineChart::YForValue(double value) const {
   const QRect area = PlotArea();
@@ -88,8 +84,7 @@ void LineChart::paintEvent(QPaintEvent*) {
   painter.setPen(m_caption);
   const QRect captionBox(0, area.top() - 6, kCaptionWidth - 4, 12);
   painter.drawText(captionBox, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("32767"));
-  painter.drawText(captionBox.translated(0, area.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("0"));
+  painter.drawText(captionBox.translated(0, area.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
 
   std::array<QPoint, kMaxPoints> curve;
   const double step = m_pointCount > 1 ? double(area.width() - 1) / (m_pointCount - 1) : 0.0;

@@ -14,8 +14,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,9 +53,7 @@ constexpr int kTimePeriodMs = 100;
 constexpr int kDelayPeriodMs = 1000;
 
 // The item value of the selected item, −1 without a selection.
-int SelectedValue(const QComboBox* box) {
-  return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
-}
+int SelectedValue(const QComboBox* box) { return box->currentIndex() < 0 ? -1 : box->currentData().toInt(); }
 
 void SelectByValue(QComboBox* box, int value) {
   const int index = box->findData(value);
@@ -91,15 +89,14 @@ Widget* Place(Widget* widget, const char16_t* name, int left, int top, int width
   return widget;
 }
 
-QLabel* Label(QWidget* parent, const char16_t* name, const QString& text, int left, int top, int width,
-              int height) {
+QLabel* Label(QWidget* parent, const char16_t* name, const QString& text, int left, int top, int width, int height) {
   auto* label = Place(new QLabel(text, parent), name, left, top, width, height);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }
 
-QComboBox* Combo(QWidget* parent, const char16_t* name, std::initializer_list<std::pair<QString, int>> items,
-                 int left, int top, int width, int height) {
+QComboBox* Combo(QWidget* parent, const char16_t* name, std::initializer_list<std::pair<QString, int>> items, int left,
+                 int top, int width, int height) {
   auto* box = Place(new QComboBox(parent), name, left, top, width, height);
   for (const auto& [text, value] : items) box->addItem(text, value);
   return box;
@@ -156,8 +153,7 @@ void RecorderWindow::BuildControls() {
   分组框1 = Place(new QGroupBox(this), u"分组框1", 1, 1, 524, 247);
   QWidget* box = 分组框1;
   标签1 = Label(box, u"标签1", tr("线路数:"), 7, 15, 48, 24);
-  声道_组合框 = Combo(box, u"声道_组合框", {{tr("单声道"), 1}, {tr("立体声双声道"), 2}},
-                      55, 15, 112, 20);
+  声道_组合框 = Combo(box, u"声道_组合框", {{tr("单声道"), 1}, {tr("立体声双声道"), 2}}, 55, 15, 112, 20);
   标签2 = Label(box, u"标签2", tr("采样率:"), 175, 15, 40, 24);
   采样率_组合框 = Combo(box, u"采样率_组合框",
                         {{tr("8000HZ"), 8000},
@@ -167,8 +163,8 @@ void RecorderWindow::BuildControls() {
                          {tr("48000HZ"), 48000}},
                         223, 15, 112, 20);
   标签3 = Label(box, u"标签3", tr("采样大小:"), 343, 15, 56, 24);
-  采样大小_组合框 = Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 399,
-                          15, 112, 20);
+  采样大小_组合框 =
+      Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 399, 15, 112, 20);
   曲线图控件1 = Place(new LineChart(box), u"曲线图控件1", 8, 47, 503, 104);
   延时_编辑框 = Place(new QLineEdit(box), u"延时_编辑框", 7, 159, 56, 20);
   延时_标签 = Label(box, u"延时_标签", tr("延迟*/秒进行操作"), 71, 159, 128, 20);
@@ -208,8 +204,7 @@ void RecorderWindow::BuildControls() {
     label->setIndent(2);
   };
   panel(u"作者_面板", tr("作者:") + DisplayText::Author(), 0, kAuthorPanelWidth);
-  panel(u"网站_面板", tr("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2,
-        kWebPanelWidth);
+  panel(u"网站_面板", tr("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2, kWebPanelWidth);
   电平表 = Place(new LevelMeter(状态条), u"电平表", kMeterLeft, 3, kClientWidth - kMeterLeft - 2, kStatusBarHeight - 4);
 
   // Only a pick by the user runs a combo box's handler (activated), never the
@@ -277,8 +272,7 @@ void RecorderWindow::OnChannelPicked() {
   // Only what the source box shows follows the channels; the recording
   // source changes when the user picks one there.
   if (声道_组合框->currentIndex() == 0) 设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::MonoMix));
-  if (声道_组合框->currentIndex() == 1)
-    设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
+  if (声道_组合框->currentIndex() == 1) 设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
   SetFormatFromBoxes();
 }
 
@@ -351,9 +345,7 @@ void RecorderWindow::OnDelayTick() {
   SetFormatBoxesEnabled(m_formatBoxesBeforeCountdown);
 }
 
-void RecorderWindow::OnDelayTextChanged() {
-  延时_标签->setText(tr("延迟%1秒进行操作").arg(延时_编辑框->text()));
-}
+void RecorderWindow::OnDelayTextChanged() { 延时_标签->setText(tr("延迟%1秒进行操作").arg(延时_编辑框->text())); }
 
 void RecorderWindow::OnPause() {
   录音控件.PauseRecording();
@@ -495,7 +487,8 @@ RecordingSourceControls RecorderWindow::SourceControls() const {
 void RecorderWindow::ShowSourceControls(const RecordingSourceControls& controls) {
   m_volumeCaption = controls.volumeCaption;
   标签5->setText(VolumeCaptionText(m_volumeCaption));
-  for (auto [slider, values] : {std::pair{滑块条1, controls.microphoneSlider}, std::pair{滑块条2, controls.sourceSlider}}) {
+  for (auto [slider, values] :
+       {std::pair{滑块条1, controls.microphoneSlider}, std::pair{滑块条2, controls.sourceSlider}}) {
     // The one the user holds is where the user puts it.
     if (slider->isSliderDown()) continue;
     slider->setMaximum(values.maximum);

@@ -24,8 +24,8 @@
 #include "recorder/MixerChangeRelay.h"
 #include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
-#include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/WindowTimer.h"
+#include "recorder/mixer/RecordingSourceHandlers.h"
 
 #include <QCoreApplication>
 #include <QWidget>

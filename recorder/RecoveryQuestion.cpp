@@ -8,7 +8,8 @@ RecoveryQuestion::Answer QtRecoveryQuestion::Ask(QWidget* parent, const QString&
   QMessageBox box(QMessageBox::Question, parent != nullptr ? parent->windowTitle() : QString(), text,
                   QMessageBox::NoButton, parent);
   QPushButton* save = box.addButton(QCoreApplication::translate("RecoveryQuestion", "保存"), QMessageBox::AcceptRole);
-  QPushButton* discard = box.addButton(QCoreApplication::translate("RecoveryQuestion", "丢弃"), QMessageBox::DestructiveRole);
+  QPushButton* discard =
+      box.addButton(QCoreApplication::translate("RecoveryQuestion", "丢弃"), QMessageBox::DestructiveRole);
   QPushButton* later = box.addButton(QCoreApplication::translate("RecoveryQuestion", "稍后"), QMessageBox::RejectRole);
   box.setDefaultButton(save);
   box.setEscapeButton(later);

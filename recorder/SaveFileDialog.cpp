@@ -40,8 +40,7 @@ QStringList QtSaveFileDialog::QtNameFilters(const QString& filter) {
   return filters;
 }
 
-std::optional<QString> QtSaveFileDialog::Ask(QWidget* parent, const QString& filter,
-                                             const QString& defaultExtension) {
+std::optional<QString> QtSaveFileDialog::Ask(QWidget* parent, const QString& filter, const QString& defaultExtension) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

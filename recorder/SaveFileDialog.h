@@ -19,15 +19,13 @@ class QWidget;
 class SaveFileDialog {
  public:
   virtual ~SaveFileDialog() = default;
-  virtual std::optional<QString> Ask(QWidget* parent, const QString& filter,
-                                     const QString& defaultExtension) = 0;
+  virtual std::optional<QString> Ask(QWidget* parent, const QString& filter, const QString& defaultExtension) = 0;
 };
 
 // The real dialog, a QFileDialog.
 class QtSaveFileDialog : public SaveFileDialog {
  public:
-  std::optional<QString> Ask(QWidget* parent, const QString& filter,
-                             const QString& defaultExtension) override;
+  std::optional<QString> Ask(QWidget* parent, const QString& filter, const QString& defaultExtension) override;
 
   // "声音文件（*.wav)|*.wav" becomes Qt's "声音文件（*.wav) (*.wav)".
   static QStringList QtNameFilters(const QString& filter);

@@ -27,8 +27,7 @@ class WindowTimer : public QObject {
 
   enum class Pacing { EveryPeriod, OnWake };
 
-  explicit WindowTimer(std::function<void()> onTick, Pacing pacing = Pacing::EveryPeriod,
-                       QObject* parent = nullptr);
+  explicit WindowTimer(std::function<void()> onTick, Pacing pacing = Pacing::EveryPeriod, QObject* parent = nullptr);
 
   void SetPeriod(int milliseconds);
   // The period last set (not raised to the floor); 0 while stopped.

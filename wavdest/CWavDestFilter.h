@@ -58,8 +58,8 @@ class CWavDestFilter final : public CTransformFilter, public IRiffInfoSink {
   HRESULT DeliverAt(ULONGLONG offset, const BYTE* data, LONG length);
   ULONGLONG FrameCount() const;
 
-  std::vector<BYTE> m_format;  // the input's WAVEFORMATEX with its extra bytes
-  InfoEntries m_info;            // as set; taken for a run by StartStreaming
+  std::vector<BYTE> m_format;     // the input's WAVEFORMATEX with its extra bytes
+  InfoEntries m_info;             // as set; taken for a run by StartStreaming
   std::vector<BYTE> m_infoChunk;  // the running stream's
   ULONGLONG m_headerBytes = 0;
   ULONGLONG m_dataBytes = 0;

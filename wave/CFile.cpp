@@ -4,20 +4,24 @@
 
 #include "platform/win32/WriteAll.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
 int OpenFlags(CFile::Mode mode) {
   switch (mode) {
-    case CFile::Mode::read: return O_RDONLY | O_CLOEXEC;
-    case CFile::Mode::write: return O_WRONLY | O_TRUNC | O_CLOEXEC;
-    case CFile::Mode::createWrite: return O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    case CFile::Mode::replace: break;
+    case CFile::Mode::read:
+      return O_RDONLY | O_CLOEXEC;
+    case CFile::Mode::write:
+      return O_WRONLY | O_TRUNC | O_CLOEXEC;
+    case CFile::Mode::createWrite:
+      return O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    case CFile::Mode::replace:
+      break;
   }
   return O_RDONLY | O_CLOEXEC;
 }

@@ -9,11 +9,21 @@ namespace {
 std::string Describe(CFileError::Cause cause, int osError, const std::string& fileName) {
   std::string text = fileName + ": ";
   switch (cause) {
-    case CFileError::fileNotFound: text += "not found"; break;
-    case CFileError::accessDenied: text += "access denied"; break;
-    case CFileError::diskFull: text += "disk full"; break;
-    case CFileError::invalidFile: text += "not a canonical WAV file"; break;
-    default: text += "file error"; break;
+    case CFileError::fileNotFound:
+      text += "not found";
+      break;
+    case CFileError::accessDenied:
+      text += "access denied";
+      break;
+    case CFileError::diskFull:
+      text += "disk full";
+      break;
+    case CFileError::invalidFile:
+      text += "not a canonical WAV file";
+      break;
+    default:
+      text += "file error";
+      break;
   }
   if (osError > 0) text += std::string(" (") + std::strerror(osError) + ")";
   return text;
@@ -51,6 +61,4 @@ void CFileError::ThrowFromErrno(const std::string& fileName) {
   throw CFileError(CauseFromErrno(error), error, fileName);
 }
 
-void CFileError::ThrowInvalidFile(const std::string& fileName) {
-  throw CFileError(invalidFile, -1, fileName);
-}
+void CFileError::ThrowInvalidFile(const std::string& fileName) { throw CFileError(invalidFile, -1, fileName); }

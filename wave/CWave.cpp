@@ -91,9 +91,7 @@ void CWave::SetPcmFormat(WORD channels, DWORD samplesPerSec, WORD bitsPerSample)
   m_data.AdoptData(nullptr, 0, m_format.nBlockAlign);
 }
 
-bool CWave::AttachData(const BYTE* frames, DWORD count) {
-  return m_data.CopyData(frames, count, m_format.nBlockAlign);
-}
+bool CWave::AttachData(const BYTE* frames, DWORD count) { return m_data.CopyData(frames, count, m_format.nBlockAlign); }
 
 void CWave::AttachData(std::unique_ptr<BYTE[]> frames, DWORD count) {
   m_data.AdoptData(std::move(frames), count, m_format.nBlockAlign);

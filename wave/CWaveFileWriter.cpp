@@ -124,8 +124,7 @@ int CWaveFileWriter::Reopen(const std::string& path) {
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return errno;
 
   BYTE bytes[WaveHeader::kRf64Size];
-  const std::size_t got =
-      static_cast<std::size_t>(std::min<off_t>(status.st_size, static_cast<off_t>(sizeof bytes)));
+  const std::size_t got = static_cast<std::size_t>(std::min<off_t>(status.st_size, static_cast<off_t>(sizeof bytes)));
   if (int error = ReadAt(fd.Get(), bytes, got, 0)) return error;
   const std::optional<WaveHeader::Layout> layout = WaveHeader::Read(bytes, got);
   if (!layout || static_cast<std::uint64_t>(status.st_size) < layout->dataOffset) return EINVAL;

@@ -33,9 +33,7 @@ void Put64(BYTE* at, std::uint64_t value) {
 
 WORD Get16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
 
-DWORD Get32(const BYTE* at) {
-  return DWORD{at[0]} | (DWORD{at[1]} << 8) | (DWORD{at[2]} << 16) | (DWORD{at[3]} << 24);
-}
+DWORD Get32(const BYTE* at) { return DWORD{at[0]} | (DWORD{at[1]} << 8) | (DWORD{at[2]} << 16) | (DWORD{at[3]} << 24); }
 
 std::uint64_t Get64(const BYTE* at) { return Get32(at) | (std::uint64_t{Get32(at + 4)} << 32); }
 
@@ -95,8 +93,8 @@ std::array<BYTE, kRf64Size> Rf64(const WAVEFORMATEX& format, std::uint64_t dataS
 }
 
 bool IsWritableFormat(const WAVEFORMATEX& format) {
-  return format.nChannels != 0 && format.nSamplesPerSec != 0 && format.wBitsPerSample != 0 &&
-         format.nBlockAlign != 0 && format.nAvgBytesPerSec != 0;
+  return format.nChannels != 0 && format.nSamplesPerSec != 0 && format.wBitsPerSample != 0 && format.nBlockAlign != 0 &&
+         format.nAvgBytesPerSec != 0;
 }
 
 std::optional<Layout> Read(const BYTE* bytes, std::size_t size) {

@@ -11,8 +11,8 @@
 #include "platform/com/com_base.h"
 
 #include <atomic>
-#include <tuple>
 #include <new>
+#include <tuple>
 
 class CUnknown {
  public:
@@ -59,11 +59,11 @@ class CUnknown {
 
 // Declares the IUnknown methods of a class built on CUnknown that implements
 // the listed interfaces (the first is the identity one).
-#define COM_UNKNOWN_METHODS(Self, ...)                                       \
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {                 \
-    return CUnknown::QueryInterfaces<Self, __VA_ARGS__>(this, riid, ppv);    \
-  }                                                                          \
-  ULONG AddRef() override { return AddRefImpl(); }                           \
+#define COM_UNKNOWN_METHODS(Self, ...)                                    \
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {              \
+    return CUnknown::QueryInterfaces<Self, __VA_ARGS__>(this, riid, ppv); \
+  }                                                                       \
+  ULONG AddRef() override { return AddRefImpl(); }                        \
   ULONG Release() override { return ReleaseImpl(); }
 
 // A class factory whose objects come from a function of the module, given

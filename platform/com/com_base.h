@@ -84,10 +84,16 @@ class IClassFactory : public IUnknown {
 template <typename T>
 struct InterfaceId;
 template <>
-struct InterfaceId<IUnknown> { static constexpr const IID& value = IID_IUnknown; };
+struct InterfaceId<IUnknown> {
+  static constexpr const IID& value = IID_IUnknown;
+};
 template <>
-struct InterfaceId<IClassFactory> { static constexpr const IID& value = IID_IClassFactory; };
+struct InterfaceId<IClassFactory> {
+  static constexpr const IID& value = IID_IClassFactory;
+};
 
-#define COM_INTERFACE_ID(Interface) \
-  template <>                       \
-  struct InterfaceId<Interface> { static constexpr const IID& value = IID_##Interface; }
+#define COM_INTERFACE_ID(Interface)                      \
+  template <>                                            \
+  struct InterfaceId<Interface> {                        \
+    static constexpr const IID& value = IID_##Interface; \
+  }

@@ -1,6 +1,6 @@
 // The process's class registry behind CoCreateInstance.
-#include "platform/com/ComPtr.h"
 #include "platform/com/com_registry.h"
+#include "platform/com/ComPtr.h"
 #include "platform/win32/win32_debug.h"
 #include "platform/win32/win32_guid.h"
 #include "platform/win32/win32_sync.h"
@@ -320,8 +320,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
   if (FAILED(hr)) return hr;
   hr = module.getClassObject(rclsid, riid, ppv);
   if (FAILED(hr)) {
-    DebugTrace("com", "DllGetClassObject of %s for class %s failed: 0x%08X", path.c_str(),
-               GuidToString(rclsid).c_str(), static_cast<unsigned>(hr));
+    DebugTrace("com", "DllGetClassObject of %s for class %s failed: 0x%08X", path.c_str(), GuidToString(rclsid).c_str(),
+               static_cast<unsigned>(hr));
     *ppv = nullptr;
   }
   EndModuleRequest(module);

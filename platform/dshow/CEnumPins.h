@@ -4,8 +4,8 @@
 
 #include "platform/com/CUnknown.h"
 #include "platform/com/ComPtr.h"
-#include "platform/dshow/media_type.h"
 #include "platform/dshow/dshow_interfaces.h"
+#include "platform/dshow/media_type.h"
 
 #include <vector>
 

@@ -104,9 +104,7 @@ CMediaType::CMediaType(const AM_MEDIA_TYPE& other) {
 
 CMediaType::CMediaType(const CMediaType& other) : CMediaType(static_cast<const AM_MEDIA_TYPE&>(other)) {}
 
-CMediaType::CMediaType(CMediaType&& other) noexcept : AM_MEDIA_TYPE(other) {
-  other.InitEmpty();
-}
+CMediaType::CMediaType(CMediaType&& other) noexcept : AM_MEDIA_TYPE(other) { other.InitEmpty(); }
 
 CMediaType::~CMediaType() { FreeMediaType(*this); }
 
@@ -120,9 +118,7 @@ CMediaType& CMediaType::operator=(const AM_MEDIA_TYPE& other) {
   return *this;
 }
 
-CMediaType& CMediaType::operator=(const CMediaType& other) {
-  return *this = static_cast<const AM_MEDIA_TYPE&>(other);
-}
+CMediaType& CMediaType::operator=(const CMediaType& other) { return *this = static_cast<const AM_MEDIA_TYPE&>(other); }
 
 CMediaType& CMediaType::operator=(CMediaType&& other) noexcept {
   if (&other == this) return *this;
@@ -172,6 +168,4 @@ void CMediaType::ResetFormatBuffer() {
   pbFormat = nullptr;
 }
 
-void CMediaType::InitEmpty() {
-  std::memset(static_cast<AM_MEDIA_TYPE*>(this), 0, sizeof(AM_MEDIA_TYPE));
-}
+void CMediaType::InitEmpty() { std::memset(static_cast<AM_MEDIA_TYPE*>(this), 0, sizeof(AM_MEDIA_TYPE)); }

@@ -116,8 +116,7 @@ int CReplacementFile::CommitUnnamed() {
 
 int CReplacementFile::CommitHiddenName() {
   // Closing reports a write error that some file systems keep until then.
-  if (m_fd.Reset() != 0 ||
-      ::renameat(m_folder.Get(), m_hiddenName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
+  if (m_fd.Reset() != 0 || ::renameat(m_folder.Get(), m_hiddenName.c_str(), m_folder.Get(), m_name.c_str()) != 0)
     return errno;
   m_hiddenName.clear();
   return 0;

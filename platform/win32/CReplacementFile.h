@@ -72,8 +72,8 @@ class CReplacementFile {
   int CommitUnnamed();
   int CommitHiddenName();
 
-  UniqueFd m_folder;          // the target's folder
-  std::string m_name;         // the target's name in it
-  std::string m_hiddenName;   // the file's name while it has one
+  UniqueFd m_folder;         // the target's folder
+  std::string m_name;        // the target's name in it
+  std::string m_hiddenName;  // the file's name while it has one
   UniqueFd m_fd;
 };

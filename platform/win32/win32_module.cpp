@@ -27,8 +27,8 @@ bool IsNameOfLoadedModule(const std::string& name) {
   void* loaded = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
   if (loaded == nullptr) return false;
   link_map* map = nullptr;
-  bool taken = dlinfo(loaded, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
-               name == map->l_name;
+  bool taken =
+      dlinfo(loaded, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr && name == map->l_name;
   dlclose(loaded);
   return taken;
 }

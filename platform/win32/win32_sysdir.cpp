@@ -34,8 +34,8 @@ std::optional<std::string> DataHome() {
 void TellRefusal(const std::string& folder, const std::string& refusal) {
   static std::mutex lock;
   static std::set<std::string> told;
-  std::string message = std::string(program_invocation_short_name) + ": not using the system folder " + folder +
-                        ": " + refusal + "\n";
+  std::string message =
+      std::string(program_invocation_short_name) + ": not using the system folder " + folder + ": " + refusal + "\n";
   std::lock_guard guard(lock);
   if (told.insert(message).second) std::fputs(message.c_str(), stderr);
 }

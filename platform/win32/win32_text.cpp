@@ -115,7 +115,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteLength, LPWSTR wide, int wideLength) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteLength, LPWSTR wide,
+                        int wideLength) {
   if (!KnownCodePage(codePage) || flags != 0 || !multiByte || multiByteLength < -1 || wideLength < 0) return 0;
   std::size_t length = multiByteLength == -1 ? std::strlen(multiByte) + 1 : static_cast<std::size_t>(multiByteLength);
   std::u16string converted = Utf8ToUtf16(std::string_view(multiByte, length));

@@ -54,8 +54,8 @@ void FillLine(const MixerTopology& topology, const LineRef& ref, MIXERLINEA& lin
     const MixerSourceLineState& source = *ref.source;
     line.dwSource = ref.sourceIndex;
     line.dwLineID = source.lineId;
-    line.fdwLine = MIXERLINE_LINEF_SOURCE | MIXERLINE_LINEF_ACTIVE |
-                   (source.disconnected ? MIXERLINE_LINEF_DISCONNECTED : 0);
+    line.fdwLine =
+        MIXERLINE_LINEF_SOURCE | MIXERLINE_LINEF_ACTIVE | (source.disconnected ? MIXERLINE_LINEF_DISCONNECTED : 0);
     line.dwComponentType = source.componentType;
     line.cChannels = static_cast<DWORD>(source.volume.size());
     CopyName(line.szShortName, source.shortName);
@@ -234,8 +234,7 @@ MMRESULT AnswerControlDetails(const MixerTopology& topology, const MIXERCONTROLD
   return MMSYSERR_INVALFLAG;
 }
 
-MMRESULT ApplyControlDetails(const MixerTopology& topology, const MIXERCONTROLDETAILS& details,
-                             MixerDevice& device) {
+MMRESULT ApplyControlDetails(const MixerTopology& topology, const MIXERCONTROLDETAILS& details, MixerDevice& device) {
   DetailsTarget target;
   MMRESULT result = CheckDetails(topology, details, sizeof(MIXERCONTROLDETAILS_UNSIGNED), target);
   if (result != MMSYSERR_NOERROR) return result;

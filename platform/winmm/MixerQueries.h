@@ -13,5 +13,4 @@ MMRESULT AnswerLineInfo(const MixerTopology& topology, MIXERLINEA& line, DWORD q
 MMRESULT AnswerLineControls(const MixerTopology& topology, MIXERLINECONTROLSA& controls, DWORD query);
 MMRESULT AnswerControlDetails(const MixerTopology& topology, const MIXERCONTROLDETAILS& details, DWORD query);
 // Checks the new values against the control and hands them to the device.
-MMRESULT ApplyControlDetails(const MixerTopology& topology, const MIXERCONTROLDETAILS& details,
-                             MixerDevice& device);
+MMRESULT ApplyControlDetails(const MixerTopology& topology, const MIXERCONTROLDETAILS& details, MixerDevice& device);

@@ -66,7 +66,7 @@ class WaveInCallbackThread {
   std::deque<Message> m_pending;
   bool m_delivering = false;
   bool m_ending = false;
-  int m_deferrals = 0;         // DeferredDelivery objects alive
+  int m_deferrals = 0;          // DeferredDelivery objects alive
   bool m_wakeDeferred = false;  // something was posted during them
   std::thread m_thread;
 };

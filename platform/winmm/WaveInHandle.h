@@ -55,7 +55,8 @@ class WaveInHandle final : public WaveInSink {
   void Fail() override;
 
  private:
-  WaveInHandle(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, const WAVEFORMATEX& format, const Callback& callback);
+  WaveInHandle(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, const WAVEFORMATEX& format,
+               const Callback& callback);
   // Hands the head of the queue back with what it holds.
   void ReturnHeadLocked(const std::lock_guard<std::mutex>& lock);
   void ReturnAllLocked(const std::lock_guard<std::mutex>& lock);
@@ -72,9 +73,9 @@ class WaveInHandle final : public WaveInSink {
   mutable std::mutex m_mutex;
   std::deque<WAVEHDR*> m_queue;
   std::unordered_set<const WAVEHDR*> m_prepared;
-  DWORD m_headFill = 0;             // bytes in m_queue.front()
-  std::uint64_t m_returned = 0;     // buffers returned since open
-  std::uint64_t m_position = 0;     // bytes since open or reset
+  DWORD m_headFill = 0;          // bytes in m_queue.front()
+  std::uint64_t m_returned = 0;  // buffers returned since open
+  std::uint64_t m_position = 0;  // bytes since open or reset
   bool m_started = false;
   bool m_failed = false;
   bool m_closed = false;

@@ -6,9 +6,7 @@ thread_local const WaveInStreamName* innermost = nullptr;
 
 }  // namespace
 
-WaveInStreamName::WaveInStreamName(std::string name) : m_name(std::move(name)), m_outer(innermost) {
-  innermost = this;
-}
+WaveInStreamName::WaveInStreamName(std::string name) : m_name(std::move(name)), m_outer(innermost) { innermost = this; }
 
 WaveInStreamName::~WaveInStreamName() { innermost = m_outer; }
 

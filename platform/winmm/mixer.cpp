@@ -81,8 +81,7 @@ MMRESULT mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR dw
   // to a function.
   const DWORD callbackType = fdwOpen & CALLBACK_TYPEMASK;
   if ((fdwOpen & ~CALLBACK_TYPEMASK) != MIXER_OBJECTF_MIXER) return MMSYSERR_INVALFLAG;
-  if (callbackType == CALLBACK_NULL ? dwCallback != 0 : callbackType != CALLBACK_FUNCTION)
-    return MMSYSERR_INVALFLAG;
+  if (callbackType == CALLBACK_NULL ? dwCallback != 0 : callbackType != CALLBACK_FUNCTION) return MMSYSERR_INVALFLAG;
   if (callbackType == CALLBACK_FUNCTION && dwCallback == 0) return MMSYSERR_INVALPARAM;
 
   auto open = std::make_shared<OpenMixer>();
@@ -134,11 +133,20 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ hmxobj, LPMIXERLINEA pmxl, DWORD fdwInfo) {
   const DWORD query = fdwInfo & MIXER_GETLINEINFOF_QUERYMASK;
   DWORD subject = 0;
   switch (query) {
-    case MIXER_GETLINEINFOF_DESTINATION: subject = pmxl->dwDestination; break;
-    case MIXER_GETLINEINFOF_SOURCE: subject = pmxl->dwSource; break;
-    case MIXER_GETLINEINFOF_LINEID: subject = pmxl->dwLineID; break;
-    case MIXER_GETLINEINFOF_COMPONENTTYPE: subject = pmxl->dwComponentType; break;
-    default: return MMSYSERR_INVALFLAG;
+    case MIXER_GETLINEINFOF_DESTINATION:
+      subject = pmxl->dwDestination;
+      break;
+    case MIXER_GETLINEINFOF_SOURCE:
+      subject = pmxl->dwSource;
+      break;
+    case MIXER_GETLINEINFOF_LINEID:
+      subject = pmxl->dwLineID;
+      break;
+    case MIXER_GETLINEINFOF_COMPONENTTYPE:
+      subject = pmxl->dwComponentType;
+      break;
+    default:
+      return MMSYSERR_INVALFLAG;
   }
   return WithDevice(hmxobj, fdwInfo, {MixerFunction::GetLineInfo, fdwInfo, subject}, [&](MixerDevice& device) {
     MixerTopology topology;
@@ -164,20 +172,19 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, 
   if (pmxcd == nullptr || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS)) return MMSYSERR_INVALPARAM;
   const DWORD query = fdwDetails & MIXER_GETCONTROLDETAILSF_QUERYMASK;
   if (query > MIXER_GETCONTROLDETAILSF_LISTTEXT) return MMSYSERR_INVALFLAG;
-  return WithDevice(hmxobj, fdwDetails, {MixerFunction::GetControlDetails, fdwDetails, pmxcd->dwControlID},
-                    [&](MixerDevice& device) {
-                      MixerTopology topology;
-                      MMRESULT result = device.Read(topology, query == MIXER_GETCONTROLDETAILSF_VALUE
-                                                                   ? std::optional<DWORD>(pmxcd->dwControlID)
-                                                                   : std::nullopt);
-                      return result != MMSYSERR_NOERROR ? result : AnswerControlDetails(topology, *pmxcd, query);
-                    });
+  return WithDevice(
+      hmxobj, fdwDetails, {MixerFunction::GetControlDetails, fdwDetails, pmxcd->dwControlID}, [&](MixerDevice& device) {
+        MixerTopology topology;
+        MMRESULT result =
+            device.Read(topology, query == MIXER_GETCONTROLDETAILSF_VALUE ? std::optional<DWORD>(pmxcd->dwControlID)
+                                                                          : std::nullopt);
+        return result != MMSYSERR_NOERROR ? result : AnswerControlDetails(topology, *pmxcd, query);
+      });
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, DWORD fdwDetails) {
   if (pmxcd == nullptr || pmxcd->cbStruct < sizeof(MIXERCONTROLDETAILS)) return MMSYSERR_INVALPARAM;
-  if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
-    return MMSYSERR_INVALFLAG;
+  if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE) return MMSYSERR_INVALFLAG;
   return WithDevice(hmxobj, fdwDetails, {MixerFunction::SetControlDetails, fdwDetails, pmxcd->dwControlID},
                     [&](MixerDevice& device) {
                       MixerTopology topology;

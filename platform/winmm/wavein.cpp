@@ -73,8 +73,8 @@ MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_
   WaveInHandleTable& table = WaveInHandleTable::Instance();
   HWAVEIN handle = table.NewHandle();
   std::unique_ptr<WaveInHandle> device;
-  MMRESULT result = WaveInHandle::Open(handle, std::move(backend), uDeviceID, *pwfx,
-                                       {callbackType, dwCallback, dwInstance}, device);
+  MMRESULT result =
+      WaveInHandle::Open(handle, std::move(backend), uDeviceID, *pwfx, {callbackType, dwCallback, dwInstance}, device);
   if (result != MMSYSERR_NOERROR) return result;
   *phwi = handle;
   table.Insert(handle, std::move(device))->Announce();

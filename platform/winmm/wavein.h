@@ -37,9 +37,9 @@ using LPHWAVEIN = HWAVEIN*;
 
 // Wave-input results beyond the MMSYSERR_* codes.
 constexpr MMRESULT WAVERR_BASE = 32;
-constexpr MMRESULT WAVERR_BADFORMAT = WAVERR_BASE + 0;    // format not supported
-constexpr MMRESULT WAVERR_STILLPLAYING = WAVERR_BASE + 1; // a buffer is still queued
-constexpr MMRESULT WAVERR_UNPREPARED = WAVERR_BASE + 2;   // header not prepared
+constexpr MMRESULT WAVERR_BADFORMAT = WAVERR_BASE + 0;     // format not supported
+constexpr MMRESULT WAVERR_STILLPLAYING = WAVERR_BASE + 1;  // a buffer is still queued
+constexpr MMRESULT WAVERR_UNPREPARED = WAVERR_BASE + 2;    // header not prepared
 constexpr MMRESULT WAVERR_SYNC = WAVERR_BASE + 3;
 
 // Device id that opens the default source as it is at open time.
@@ -60,11 +60,11 @@ constexpr UINT WIM_CLOSE = MM_WIM_CLOSE;
 constexpr UINT WIM_DATA = MM_WIM_DATA;
 
 // WAVEHDR dwFlags.
-constexpr DWORD WHDR_DONE = 0x00000001;      // the device has returned the buffer
-constexpr DWORD WHDR_PREPARED = 0x00000002;  // waveInPrepareHeader has run
-constexpr DWORD WHDR_BEGINLOOP = 0x00000004; // output only
-constexpr DWORD WHDR_ENDLOOP = 0x00000008;   // output only
-constexpr DWORD WHDR_INQUEUE = 0x00000010;   // queued on the device
+constexpr DWORD WHDR_DONE = 0x00000001;       // the device has returned the buffer
+constexpr DWORD WHDR_PREPARED = 0x00000002;   // waveInPrepareHeader has run
+constexpr DWORD WHDR_BEGINLOOP = 0x00000004;  // output only
+constexpr DWORD WHDR_ENDLOOP = 0x00000008;    // output only
+constexpr DWORD WHDR_INQUEUE = 0x00000010;    // queued on the device
 
 // One capture buffer. Published layout; holds pointers, so its size depends
 // on the build (32 bytes on 32-bit builds): pass sizeof(WAVEHDR).

@@ -23,8 +23,8 @@ std::optional<MIXERCONTROLA> FindVolumeControl(HMIXER handle, int source) {
   controls.cControls = 1;
   controls.cbmxctrl = sizeof(MIXERCONTROLA);
   controls.pamxctrl = &control;
-  if (mixer.getLineControls(AsObject(handle), &controls,
-                            MIXER_OBJECTF_MIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) != MMSYSERR_NOERROR)
+  if (mixer.getLineControls(AsObject(handle), &controls, MIXER_OBJECTF_MIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+      MMSYSERR_NOERROR)
     return std::nullopt;
   return control;
 }
@@ -43,8 +43,8 @@ bool ReadVolume(HMIXER handle, const MIXERCONTROLA& control, MIXERCONTROLDETAILS
   details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
   details.paDetails = &value;
   value.dwValue = 0;
-  return mixer.getControlDetails(AsObject(handle), &details,
-                                 MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
+  return mixer.getControlDetails(AsObject(handle), &details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) ==
+         MMSYSERR_NOERROR;
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ std::optional<MIXERLINEA> FindWaveInDestination(HMIXER handle) {
   MIXERLINEA destination{};
   destination.cbStruct = sizeof(MIXERLINEA);
   destination.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
-  if (mixer.getLineInfo(AsObject(handle), &destination,
-                        MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR)
+  if (mixer.getLineInfo(AsObject(handle), &destination, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) !=
+      MMSYSERR_NOERROR)
     return std::nullopt;
   return destination;
 }
@@ -135,6 +135,6 @@ bool SetSourceVolume(HMIXER handle, int source, std::int32_t value) {
   const MixerFunctions& mixer = ActiveMixerFunctions();
   if (mixer.setControlDetails == nullptr) return false;
   volume.dwValue = static_cast<DWORD>(value);
-  return mixer.setControlDetails(AsObject(handle), &details,
-                                 MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
+  return mixer.setControlDetails(AsObject(handle), &details, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
+         MMSYSERR_NOERROR;
 }

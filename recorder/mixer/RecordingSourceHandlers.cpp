@@ -27,12 +27,18 @@ struct ItemAction {
 
 ItemAction ActionOf(RecordingSourceItem item) {
   switch (item) {
-    case RecordingSourceItem::Microphone: return {nullptr, 0, kSourceMicrophone};
-    case RecordingSourceItem::MonoMix: return {kMonoMixVolumeCaption, kSourceMonoMix, kSourceMonoMix};
-    case RecordingSourceItem::CdPlayer: return {kCdPlayerVolumeCaption, kSourceCdPlayer, kSourceCdPlayer};
-    case RecordingSourceItem::StereoMix: return {kStereoMixVolumeCaption, kSourceStereoMix, kSourceStereoMix};
-    case RecordingSourceItem::LineInput: return {kLineInputVolumeCaption, kSourceLineInput, kSourceLineInput};
-    case RecordingSourceItem::Default: return {kStereoMixVolumeCaption, kSourceStereoMix, kNoSource};
+    case RecordingSourceItem::Microphone:
+      return {nullptr, 0, kSourceMicrophone};
+    case RecordingSourceItem::MonoMix:
+      return {kMonoMixVolumeCaption, kSourceMonoMix, kSourceMonoMix};
+    case RecordingSourceItem::CdPlayer:
+      return {kCdPlayerVolumeCaption, kSourceCdPlayer, kSourceCdPlayer};
+    case RecordingSourceItem::StereoMix:
+      return {kStereoMixVolumeCaption, kSourceStereoMix, kSourceStereoMix};
+    case RecordingSourceItem::LineInput:
+      return {kLineInputVolumeCaption, kSourceLineInput, kSourceLineInput};
+    case RecordingSourceItem::Default:
+      return {kStereoMixVolumeCaption, kSourceStereoMix, kNoSource};
   }
   return {nullptr, 0, 0};
 }

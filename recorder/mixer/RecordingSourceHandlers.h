@@ -50,10 +50,10 @@ struct VolumeSlider {
 
 // The window's values that the handlers read and write.
 struct RecordingSourceControls {
-  int selectedItem = -1;                           // 设备_组合框; -1: none
+  int selectedItem = -1;                              // 设备_组合框; -1: none
   std::string volumeCaption = kMonoMixVolumeCaption;  // 标签5
-  VolumeSlider microphoneSlider;                   // 滑块条1
-  VolumeSlider sourceSlider;                       // 滑块条2
+  VolumeSlider microphoneSlider;                      // 滑块条1
+  VolumeSlider sourceSlider;                          // 滑块条2
 };
 
 // What became of the recording source an item names.

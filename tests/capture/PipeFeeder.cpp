@@ -1,10 +1,10 @@
 #include "PipeFeeder.h"
 
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 #include <vector>
 
 PipeFeeder::PipeFeeder(const std::string& fifo, Signal signal) {

@@ -69,9 +69,9 @@ TEST_F(CaptureEngine, BeforeAnyStartNothingIsOpenAndTheRecordingIsEmpty) {
   CWave wave = Assemble();
   WAVEFORMATEX format = wave.GetWaveFormat();
   EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
-  EXPECT_EQ(format.nChannels + format.nSamplesPerSec + format.nAvgBytesPerSec + format.nBlockAlign +
-                format.wBitsPerSample,
-            0u);
+  EXPECT_EQ(
+      format.nChannels + format.nSamplesPerSec + format.nAvgBytesPerSec + format.nBlockAlign + format.wBitsPerSample,
+      0u);
   EXPECT_EQ(wave.GetFrameCount(), 0u);
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
 }
@@ -252,9 +252,9 @@ TEST(CaptureBytePosition, WidensTheDevicesCountPastItsThirtyTwoBits) {
   constexpr std::uint64_t k2GiB = std::uint64_t{1} << 31, k4GiB = std::uint64_t{1} << 32;
   const Case cases[] = {
       {0, 0, 0},
-      {5000, 4096, 5000},                                   // a buffer being filled
+      {5000, 4096, 5000},                                                                // a buffer being filled
       {static_cast<DWORD>(k2GiB + 100), k2GiB, static_cast<std::int64_t>(k2GiB) + 100},  // no sign
-      {100, k4GiB - 4000, static_cast<std::int64_t>(k4GiB) + 100},  // the device wrapped first
+      {100, k4GiB - 4000, static_cast<std::int64_t>(k4GiB) + 100},                       // the device wrapped first
       {static_cast<DWORD>(-4000), k4GiB + 50, static_cast<std::int64_t>(k4GiB) - 4000},  // the kept count did
       {7, 3 * k4GiB + 3, static_cast<std::int64_t>(3 * k4GiB) + 7},
   };

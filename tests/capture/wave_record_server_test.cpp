@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTriple, ServerTriple, testing::ValuesIn([] {
                            return triples;
                          }()),
                          [](const testing::TestParamInfo<Triple>& info) {
-                           return std::to_string(info.param.channels) + "ch" + std::to_string(info.param.rate) +
-                                  "Hz" + std::to_string(info.param.bits) + "bit";
+                           return std::to_string(info.param.channels) + "ch" + std::to_string(info.param.rate) + "Hz" +
+                                  std::to_string(info.param.bits) + "bit";
                          });
 
 TEST_F(ServerCapture, APauseKeepsTheSoundBeforeAndAfterAndNotDuringIt) {

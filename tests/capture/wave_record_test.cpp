@@ -31,10 +31,9 @@ TEST_F(Recorder, SetFormatTakesOnlyTheOfferedTriples) {
     bool accepted;
   };
   const Case cases[] = {
-      {2, 44100, 16, true}, {1, 8000, 8, true},    {2, 11025, 8, true},   {1, 22050, 16, true},
-      {2, 48000, 16, true},  {1, 48000, 8, true},    {1, 96000, 16, false}, {1, 47999, 16, false},
-      {3, 44100, 16, false}, {0, 44100, 16, false}, {1, 8000, 24, false},  {1, 0, 16, false},
-      {-1, 8000, 16, false},
+      {2, 44100, 16, true}, {1, 8000, 8, true},    {2, 11025, 8, true},   {1, 22050, 16, true},  {2, 48000, 16, true},
+      {1, 48000, 8, true},  {1, 96000, 16, false}, {1, 47999, 16, false}, {3, 44100, 16, false}, {0, 44100, 16, false},
+      {1, 8000, 24, false}, {1, 0, 16, false},     {-1, 8000, 16, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " " << c.rate << " " << c.bits);

@@ -83,8 +83,7 @@ TEST_F(Registry, RefusesWhatItCannotServe) {
     HRESULT expected;
   } cases[] = {
       {"an interface the class lacks", nullptr, CLSCTX_INPROC_SERVER, &IID_IClassFactory, E_NOINTERFACE},
-      {"aggregation", reinterpret_cast<IUnknown*>(&scoped), CLSCTX_INPROC_SERVER, &IID_IUnknown,
-       CLASS_E_NOAGGREGATION},
+      {"aggregation", reinterpret_cast<IUnknown*>(&scoped), CLSCTX_INPROC_SERVER, &IID_IUnknown, CLASS_E_NOAGGREGATION},
       {"an out-of-process server", nullptr, CLSCTX_LOCAL_SERVER, &IID_IUnknown, REGDB_E_CLASSNOTREG},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 #include "ScriptedCom.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -66,8 +65,8 @@ std::string WaveFileWith(const std::vector<BYTE>& format) {
 }
 
 WAVEFORMATEX FormatOf(const CapabilityScript& capability) {
-  return WAVEFORMATEX{WAVE_FORMAT_MPEGLAYER3, capability.channels, capability.samplesPerSec,
-                      capability.avgBytesPerSec, 1, 0, 0};
+  return WAVEFORMATEX{
+      WAVE_FORMAT_MPEGLAYER3, capability.channels, capability.samplesPerSec, capability.avgBytesPerSec, 1, 0, 0};
 }
 
 // Stands in the pUnk of the media types that the pins hand out, so that a
@@ -144,7 +143,13 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
   }
   HRESULT ConnectionMediaType(AM_MEDIA_TYPE* type) override {
     if (m_carried.empty()) return VFW_E_NOT_CONNECTED;
-    *type = AM_MEDIA_TYPE{MEDIATYPE_Audio, MEDIASUBTYPE_MP3, TRUE, FALSE, 1, FORMAT_WaveFormatEx, nullptr,
+    *type = AM_MEDIA_TYPE{MEDIATYPE_Audio,
+                          MEDIASUBTYPE_MP3,
+                          TRUE,
+                          FALSE,
+                          1,
+                          FORMAT_WaveFormatEx,
+                          nullptr,
                           static_cast<ULONG>(m_carried.size()),
                           static_cast<BYTE*>(CoTaskMemAlloc(m_carried.size()))};
     std::memcpy(type->pbFormat, m_carried.data(), m_carried.size());
@@ -165,7 +170,7 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
     if (type != nullptr && type->pbFormat != nullptr && type->cbFormat >= sizeof format)
       std::memcpy(&format, type->pbFormat, sizeof format);
     m_log->Add("setformat:" + m_name + ":" + std::to_string(format.nSamplesPerSec) + "/" +
-              std::to_string(format.nChannels) + "/" + std::to_string(format.nAvgBytesPerSec * 8 / 1000));
+               std::to_string(format.nChannels) + "/" + std::to_string(format.nAvgBytesPerSec * 8 / 1000));
     if (SUCCEEDED(m_script.setFormatResult) && m_script.carriesFormatSet && type != nullptr) {
       m_carried.assign(type->pbFormat, type->pbFormat + type->cbFormat);
       LatestFormatSet() = m_carried;
@@ -191,8 +196,15 @@ class CScriptedPin final : public CUnknown, public IPin, public IAMStreamConfig 
     auto* format = static_cast<WAVEFORMATEX*>(CoTaskMemAlloc(sizeof(WAVEFORMATEX)));
     *format = FormatOf(capability);
     auto* mediaType = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    *mediaType = AM_MEDIA_TYPE{MEDIATYPE_Audio, MEDIASUBTYPE_MP3, TRUE, FALSE, 1, FORMAT_WaveFormatEx,
-                               new CToken, sizeof(WAVEFORMATEX), reinterpret_cast<BYTE*>(format)};
+    *mediaType = AM_MEDIA_TYPE{MEDIATYPE_Audio,
+                               MEDIASUBTYPE_MP3,
+                               TRUE,
+                               FALSE,
+                               1,
+                               FORMAT_WaveFormatEx,
+                               new CToken,
+                               sizeof(WAVEFORMATEX),
+                               reinterpret_cast<BYTE*>(format)};
     *type = mediaType;
     return S_OK;
   }
@@ -340,7 +352,7 @@ class CScriptedFilter final : public CUnknown, public IBaseFilter, public IFileS
       return E_NOINTERFACE;
     }
     return CUnknown::QueryInterfaces<CScriptedFilter, IBaseFilter, IMediaFilter, IPersist, IFileSinkFilter>(this, riid,
-                                                                                                           ppv);
+                                                                                                            ppv);
   }
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
@@ -379,7 +391,8 @@ class CScriptedFilter final : public CUnknown, public IBaseFilter, public IFileS
 
 class CScriptedGraph final : public CUnknown, public IGraphBuilder, public IMediaControl, public IMediaEvent {
  public:
-  CScriptedGraph(std::shared_ptr<GraphState> state, std::string name) : m_state(std::move(state)), m_name(std::move(name)) {}
+  CScriptedGraph(std::shared_ptr<GraphState> state, std::string name)
+      : m_state(std::move(state)), m_name(std::move(name)) {}
   ~CScriptedGraph() override {
     for (auto& filter : m_filters) filter->JoinFilterGraph(nullptr, nullptr);
   }
@@ -518,16 +531,16 @@ ScriptedCompressors::ScriptedCompressors(std::shared_ptr<CallLog> log, std::vect
 ScriptedGraph::ScriptedGraph(std::shared_ptr<CallLog> log, std::shared_ptr<GraphScript> script)
     : m_state(std::make_shared<GraphState>(GraphState{std::move(log), std::move(script), {}, 0, 0, 0, 0})),
       m_graph(CLSID_FilterGraph,
-             [state = m_state](REFIID riid, void** ppv) -> HRESULT {
-               std::string name = "graph#" + std::to_string(++state->graphs);
-               state->log->Add("create:" + name);
-               if (state->script->failGraph) return E_FAIL;
-               return HandOut(static_cast<IGraphBuilder*>(new CScriptedGraph(state, name)), riid, ppv);
-             }),
+              [state = m_state](REFIID riid, void** ppv) -> HRESULT {
+                std::string name = "graph#" + std::to_string(++state->graphs);
+                state->log->Add("create:" + name);
+                if (state->script->failGraph) return E_FAIL;
+                return HandOut(static_cast<IGraphBuilder*>(new CScriptedGraph(state, name)), riid, ppv);
+              }),
       m_wavDest(WavDestClass(), FilterCreator(m_state, "WavDest", &GraphState::wavDests, &GraphScript::failWavDest)),
       m_parser(CLSID_WAVEParser, FilterCreator(m_state, "Parser", &GraphState::parsers, &GraphScript::failParser)),
       m_fileWriter(CLSID_FileWriter,
-                  FilterCreator(m_state, "File Writer", &GraphState::fileWriters, &GraphScript::failFileWriter)) {}
+                   FilterCreator(m_state, "File Writer", &GraphState::fileWriters, &GraphScript::failFileWriter)) {}
 
 ScriptedGraph::~ScriptedGraph() = default;
 

@@ -72,14 +72,14 @@ struct PinScript {
 
 struct CompressorScript {
   HRESULT bindResult = S_OK;  // of BindToObject for IBaseFilter
-  int bindsAllowed = -1;  // binds that succeed before bindResult applies; -1: none do
+  int bindsAllowed = -1;      // binds that succeed before bindResult applies; -1: none do
   HRESULT enumPinsResult = S_OK;
   std::vector<PinScript> pins;
 };
 
 struct MonikerScript {
-  std::string tag;  // names the compressor in the log
-  bool storage = true;  // BindToStorage gives a property bag
+  std::string tag;                             // names the compressor in the log
+  bool storage = true;                         // BindToStorage gives a property bag
   std::optional<std::u16string> friendlyName;  // nullopt: Read fails
   CompressorScript compressor;
 };

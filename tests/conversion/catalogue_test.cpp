@@ -15,7 +15,7 @@ CompressorScript Mp3Compressor() {
 
 TEST_F(Catalogue, NamesByPositionAndNothingOutsideTheRange) {
   ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor()),
-                                         Compressor("ima", u"IMA ADPCM", OneOutputCompressor({}))});
+                                          Compressor("ima", u"IMA ADPCM", OneOutputCompressor({}))});
   AudioConvert convert;
   EXPECT_EQ(convert.GetCodecCount(), 2);
   EXPECT_EQ(convert.GetCodecName(0), "MPEG Layer-3");
@@ -52,7 +52,7 @@ TEST_F(Catalogue, NoCompressorLeavesItEmptyButPrepared) {
 
 TEST_F(Catalogue, DefaultCodecIsFoundWhateverItsCaseAndSpeltAsTheEngineSpellsIt) {
   ScriptedCompressors compressors(m_log, {Compressor("ima", u"IMA ADPCM", OneOutputCompressor({})),
-                                         Compressor("mp3", u"mpeg layer-3", Mp3Compressor())});
+                                          Compressor("mp3", u"mpeg layer-3", Mp3Compressor())});
   AudioConvert convert;
   EXPECT_EQ(convert.CurrentCodecName(), "");
   EXPECT_EQ(convert.PrepareConverter(), 1);
@@ -64,7 +64,7 @@ TEST_F(Catalogue, DefaultCodecIsFoundWhateverItsCaseAndSpeltAsTheEngineSpellsIt)
 TEST_F(Catalogue, FindCodecIgnoresTheCaseOfAsciiLettersOnly) {
   ScriptedCompressors compressors(
       m_log, {Compressor("a", u"GSM 6.10", OneOutputCompressor({})), Compressor("b", u"Ämp3", OneOutputCompressor({})),
-             Compressor("c", u"", OneOutputCompressor({}))});
+              Compressor("c", u"", OneOutputCompressor({}))});
   AudioConvert convert;
   struct Case {
     const char* name;
@@ -83,7 +83,7 @@ TEST_F(Catalogue, FindCodecIgnoresTheCaseOfAsciiLettersOnly) {
 TEST_F(Catalogue, TwoCompressorsWithOneNameFindTheFirst) {
   ScriptedCompressors compressors(
       m_log, {Compressor("first", u"MPEG Layer-3", OneOutputCompressor({Mp3Capability(8000, 1, 8)})),
-             Compressor("second", u"MPEG Layer-3", Mp3Compressor())});
+              Compressor("second", u"MPEG Layer-3", Mp3Compressor())});
   AudioConvert convert;
   EXPECT_EQ(convert.GetCodecCount(), 2);
   EXPECT_EQ(convert.FindCodec("MPEG Layer-3"), 0);
@@ -97,19 +97,31 @@ TEST_F(Catalogue, FormatsComeInPinThenCapabilityOrder) {
   CompressorScript compressor;
   compressor.pins = {
       PinScript{PINDIR_INPUT, true, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS), {Mp3Capability(11025, 1, 16)}, S_OK},
-      PinScript{PINDIR_OUTPUT, true, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS),
-                {Mp3Capability(8000, 1, 8), Mp3Capability(8000, 2, 16)}, S_OK},
+      PinScript{PINDIR_OUTPUT,
+                true,
+                S_OK,
+                sizeof(AUDIO_STREAM_CONFIG_CAPS),
+                {Mp3Capability(8000, 1, 8), Mp3Capability(8000, 2, 16)},
+                S_OK},
       PinScript{PINDIR_OUTPUT, false, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS), {Mp3Capability(12000, 1, 24)}, S_OK},
-      PinScript{PINDIR_OUTPUT, true, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS),
-                {Mp3Capability(22050, 1, 32), Mp3Capability(22050, 2, 64)}, S_OK},
-      PinScript{PINDIR_OUTPUT, true, S_OK, sizeof(AUDIO_STREAM_CONFIG_CAPS),
-                {Mp3Capability(44100, 2, 128), Mp3Capability(48000, 2, 320)}, S_OK},
+      PinScript{PINDIR_OUTPUT,
+                true,
+                S_OK,
+                sizeof(AUDIO_STREAM_CONFIG_CAPS),
+                {Mp3Capability(22050, 1, 32), Mp3Capability(22050, 2, 64)},
+                S_OK},
+      PinScript{PINDIR_OUTPUT,
+                true,
+                S_OK,
+                sizeof(AUDIO_STREAM_CONFIG_CAPS),
+                {Mp3Capability(44100, 2, 128), Mp3Capability(48000, 2, 320)},
+                S_OK},
   };
   ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", compressor)});
   AudioConvert convert;
   const std::vector<std::string> expected = {
-      "8 kBit/s, 8000 Hz, 单声道",     "16 kBit/s, 8000 Hz, 立体声",     "32 kBit/s, 22050 Hz, 单声道",
-      "64 kBit/s, 22050 Hz, 立体声",   "128 kBit/s, 44100 Hz, 立体声",   "320 kBit/s, 48000 Hz, 立体声",
+      "8 kBit/s, 8000 Hz, 单声道",   "16 kBit/s, 8000 Hz, 立体声",   "32 kBit/s, 22050 Hz, 单声道",
+      "64 kBit/s, 22050 Hz, 立体声", "128 kBit/s, 44100 Hz, 立体声", "320 kBit/s, 48000 Hz, 立体声",
   };
   ASSERT_EQ(convert.GetFormatCount(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(convert.GetFormatName(i), expected[static_cast<std::size_t>(i)]) << i;
@@ -120,9 +132,8 @@ TEST_F(Catalogue, FormatsComeInPinThenCapabilityOrder) {
 TEST_F(Catalogue, UnopenablePropertyBagIsLeftOutAndUnreadableNameKeptEmpty) {
   MonikerScript noBag = Compressor("nobag", u"PCM", OneOutputCompressor({Mp3Capability(8000, 1, 8)}));
   noBag.storage = false;
-  ScriptedCompressors compressors(
-      m_log, {noBag, Compressor("noname", std::nullopt, OneOutputCompressor({})),
-             Compressor("gsm", u"GSM 6.10", OneOutputCompressor({}))});
+  ScriptedCompressors compressors(m_log, {noBag, Compressor("noname", std::nullopt, OneOutputCompressor({})),
+                                          Compressor("gsm", u"GSM 6.10", OneOutputCompressor({}))});
   AudioConvert convert;
   EXPECT_EQ(convert.GetCodecCount(), 2);
   EXPECT_EQ(convert.GetCodecName(0), "");
@@ -203,7 +214,7 @@ TEST_F(Catalogue, EveryOperationRunsThePreparationStep) {
 // compressors again, and the instance bound for the formats is let go.
 TEST_F(Catalogue, IsBuiltOnceAndHoldsOnlyMonikersAndFormats) {
   ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor()),
-                                         Compressor("gsm", u"GSM 6.10", OneOutputCompressor({}))});
+                                          Compressor("gsm", u"GSM 6.10", OneOutputCompressor({}))});
   LONG before = CUnknown::ObjectsAlive();
   {
     AudioConvert convert;

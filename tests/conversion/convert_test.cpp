@@ -171,7 +171,7 @@ TEST_F(Convert, WithoutMpegLayer3NothingIsConverted) {
 // matches a compressor whose name could not be read.
 TEST_F(Convert, EmptyCurrentNameMatchesAnUnnamedCompressor) {
   ScriptedCompressors compressors(m_log, {Compressor("ima", u"IMA ADPCM", OneOutputCompressor({})),
-                                         Compressor("unnamed", std::nullopt, Mp3Compressor())});
+                                          Compressor("unnamed", std::nullopt, Mp3Compressor())});
   ScriptedGraph graph(m_log, m_script);
   AudioConvert convert;
   EXPECT_EQ(convert.Convert(m_source, m_target, 0), 1);
@@ -308,10 +308,10 @@ TEST_F(Convert, TwoCallsBuildTwoIndependentGraphs) {
   EXPECT_EQ(CUnknown::ObjectsAlive(), between);
   EXPECT_EQ(convert.Convert(m_source, (m_root / "out" / "second.wav").string(), 1), 1);
   EXPECT_EQ(CUnknown::ObjectsAlive(), between);
-  EXPECT_EQ(m_log->Starting("create:"),
-            (std::vector<std::string>{"create:graph#1", "create:WavDest#1", "create:Parser#1", "create:File Writer#1",
-                                      "create:graph#2", "create:WavDest#2", "create:Parser#2",
-                                      "create:File Writer#2"}));
+  EXPECT_EQ(
+      m_log->Starting("create:"),
+      (std::vector<std::string>{"create:graph#1", "create:WavDest#1", "create:Parser#1", "create:File Writer#1",
+                                "create:graph#2", "create:WavDest#2", "create:Parser#2", "create:File Writer#2"}));
   EXPECT_EQ(m_log->Starting("bind:"), (std::vector<std::string>{"bind:mp3#1", "bind:mp3#2", "bind:mp3#3"}));
   EXPECT_EQ(m_log->Starting("addfilter:graph#2:").size(), 4u);
 }

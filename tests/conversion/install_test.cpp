@@ -167,14 +167,13 @@ TEST_F(WavDestInstall, FolderOthersCanChangeIsRefusedAndNothingInItRuns) {
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Registrations().empty()) << "a foreign module ran";
     EXPECT_EQ(ReadFile(folder / "wavdest.ax"), foreign);
-    const std::string expected = "not using the system folder " + folder.string() + ": " + c.refused.string() +
-                                 " " + c.why + "\n";
+    const std::string expected =
+        "not using the system folder " + folder.string() + ": " + c.refused.string() + " " + c.why + "\n";
     EXPECT_NE(told.find(expected), std::string::npos) << told;
   }
 }
 
 TEST_F(WavDestInstall, NoSystemFolderGivesZero) {
-
   std::ofstream(m_root / "file") << "in the way";
   setenv("XDG_DATA_HOME", (m_root / "file/data").c_str(), 1);
   EXPECT_EQ(InstallWavDestFilter(), 0);
@@ -211,7 +210,7 @@ TEST_F(WavDestInstall, WriteFailingPartWayLeavesNoPartialFile) {
   ignore.sa_handler = SIG_IGN;
   struct sigaction oldAction {};
   sigaction(SIGXFSZ, &ignore, &oldAction);
-  rlimit oldLimit {};
+  rlimit oldLimit{};
   getrlimit(RLIMIT_FSIZE, &oldLimit);
   rlimit limit = oldLimit;
   limit.rlim_cur = 512;

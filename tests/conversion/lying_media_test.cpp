@@ -10,8 +10,8 @@
 #include <functional>
 #include <iterator>
 
-#include "RealEngineFixture.h"
 #include "MediaTools.h"
+#include "RealEngineFixture.h"
 #include "conversion/AudioConvert.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +66,9 @@ const LyingSource kLyingSources[] = {
        return true;
      },
      1.0},
-    {"mulaw_wave_named.mp3",
-     [](const fs::path& path, const std::string&) { return Encode(path, "pcm_mulaw", "wav"); }, 1.0},
-    {"mp3_named.wav", [](const fs::path& path, const std::string&) { return Encode(path, "libmp3lame", "mp3"); },
+    {"mulaw_wave_named.mp3", [](const fs::path& path, const std::string&) { return Encode(path, "pcm_mulaw", "wav"); },
      1.0},
+    {"mp3_named.wav", [](const fs::path& path, const std::string&) { return Encode(path, "libmp3lame", "mp3"); }, 1.0},
     {"declares_ten_times_its_data.wav",
      [](const fs::path& path, std::string wave) {
        const std::size_t field = DataSizeField(wave);
@@ -157,8 +156,8 @@ class LyingMediaTest : public ConversionOverAnOldTarget, public ::testing::WithP
 TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   const LyingSource& lying = GetParam();
   const fs::path wave = m_root / "one_second.wav";
-  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"},
-                             wave.string()));
+  ASSERT_TRUE(
+      MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"}, wave.string()));
   const fs::path source = m_root / lying.name;
   ASSERT_TRUE(lying.make(source, ReadFile(wave)));
   const std::string sourceBytes = ReadFile(source);
@@ -215,13 +214,14 @@ const ImpossibleFormat kImpossibleFormats[] = {
     {"rate_4294967295", 2, 0xFFFFFFFF, 16, 4},
 };
 
-class ImpossibleFormatTest : public ConversionOverAnOldTarget, public ::testing::WithParamInterface<ImpossibleFormat> {};
+class ImpossibleFormatTest : public ConversionOverAnOldTarget,
+                             public ::testing::WithParamInterface<ImpossibleFormat> {};
 
 TEST_P(ImpossibleFormatTest, IsDecodedForWhatItHoldsOrRefused) {
   const ImpossibleFormat& format = GetParam();
   const fs::path wave = m_root / "one_second.wav";
-  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"},
-                             wave.string()));
+  ASSERT_TRUE(
+      MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, kChannels, 1.0), "-c:a", "pcm_s16le"}, wave.string()));
   std::string bytes = ReadFile(wave);
   const std::size_t fmt = bytes.find("fmt ");
   ASSERT_NE(fmt, std::string::npos);

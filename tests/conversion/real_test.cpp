@@ -20,8 +20,8 @@
 #include <random>
 #include <thread>
 
-#include "RealEngineFixture.h"
 #include "MediaTools.h"
+#include "RealEngineFixture.h"
 #include "conversion/AudioConvert.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/com_registry.h"
@@ -139,13 +139,12 @@ TEST_P(RealFixture, ConvertsToMp3InWaveAtEachFormat) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FixtureSet, RealFixture, ::testing::ValuesIn(kFixtures),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(FixtureSet, RealFixture, ::testing::ValuesIn(kFixtures), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 TEST_F(RealConversion, InstallsTheEmbeddedModuleByteForByte) {
   AudioConvert convert;
@@ -168,12 +167,13 @@ TEST_F(RealConversion, WavDestComesFromTheCheckedModuleWhenTheFolderIsSwappedAft
   fs::create_directory_symlink(m_root / "planted", folder);
 
   CLSID wavDest{};
-  ASSERT_EQ(UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>("3C78B8E2-6C4D-11D1-ADE2-0000F8754B99")),
-                            &wavDest),
-            RPC_S_OK);
+  ASSERT_EQ(
+      UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>("3C78B8E2-6C4D-11D1-ADE2-0000F8754B99")), &wavDest),
+      RPC_S_OK);
   ComPtr<IBaseFilter> filter;
-  EXPECT_EQ(CoCreateInstance(wavDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
-            S_OK);
+  EXPECT_EQ(
+      CoCreateInstance(wavDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
+      S_OK);
   EXPECT_TRUE(filter);
   filter = nullptr;
   std::ifstream maps("/proc/self/maps");
@@ -183,8 +183,7 @@ TEST_F(RealConversion, WavDestComesFromTheCheckedModuleWhenTheFolderIsSwappedAft
 
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(convert.PrepareConverter(), 0);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find(folder.string() + " is a symbolic link"),
-            std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(folder.string() + " is a symbolic link"), std::string::npos);
 }
 
 // The extension plays no part: an ".mp3" target holds RIFF/WAVE with the
@@ -261,7 +260,7 @@ TEST_F(RealConversion, WriteFailingWhileRunningGivesZeroAndKeepsTheTarget) {
   ignore.sa_handler = SIG_IGN;
   struct sigaction oldAction {};
   sigaction(SIGXFSZ, &ignore, &oldAction);
-  rlimit oldLimit {};
+  rlimit oldLimit{};
   getrlimit(RLIMIT_FSIZE, &oldLimit);
   rlimit limit = oldLimit;
   limit.rlim_cur = 16384;
@@ -311,7 +310,9 @@ TEST_F(RealConversion, NamesThatAreNotUtf8ConvertUnderTheirOwnBytes) {
     std::string target;
   } cases[] = {
       {"Latin-1 MP3 to a Latin-1 target", "caf\xE9.mp3", {"-c:a", "libmp3lame", "-f", "mp3"}, "caf\xE9.wav"},
-      {"GBK WAV to a GBK target", "\xD2\xF4\xC0\xD6.wav", {"-c:a", "pcm_s16le", "-f", "wav"},
+      {"GBK WAV to a GBK target",
+       "\xD2\xF4\xC0\xD6.wav",
+       {"-c:a", "pcm_s16le", "-f", "wav"},
        "\xD2\xF4\xC0\xD6 \xB8\xE8.mp3"},
   };
   for (const auto& c : cases) {

@@ -19,8 +19,8 @@ namespace {
 // Lengths odd and even, so that both ways an entry can end (with and
 // without its pad byte) are read back.
 const std::map<std::string, std::string> kTags = {
-    {"title", "测试标题"},         {"artist", "Artist"}, {"album", "专辑 · Album"}, {"track", "3"},
-    {"date", "2024"},              {"genre", "民谣"},    {"comment", "评论 ok"},
+    {"title", "测试标题"}, {"artist", "Artist"}, {"album", "专辑 · Album"}, {"track", "3"},
+    {"date", "2024"},      {"genre", "民谣"},    {"comment", "评论 ok"},
 };
 
 struct Chunk {

@@ -26,8 +26,7 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
     }
     auto failure = m_engine.m_failures.find(name);
     if (failure != m_engine.m_failures.end() && failure->second != 0) {
-      if (failure->second > 0)
-        --failure->second;
+      if (failure->second > 0) --failure->second;
       return 0;
     }
     return 1;
@@ -63,7 +62,7 @@ int CScriptedEngine::GetFormatCount() {
 std::string CScriptedEngine::GetFormatName(int index) {
   log.push_back("GetFormatName " + std::to_string(index));
   return index >= 0 && index < static_cast<int>(formats.size()) ? formats[static_cast<std::size_t>(index)]
-                                                                  : std::string();
+                                                                : std::string();
 }
 
 std::unique_ptr<CConvertWorker> CScriptedEngine::CreateWorker() {
@@ -105,8 +104,7 @@ std::vector<CScriptedEngine::ConvertCall> CScriptedEngine::Converts() const {
 
 std::vector<std::string> CScriptedEngine::ConvertedNames() const {
   std::vector<std::string> names;
-  for (const ConvertCall& call : Converts())
-    names.push_back(NameOf(call.source));
+  for (const ConvertCall& call : Converts()) names.push_back(NameOf(call.source));
   return names;
 }
 
@@ -120,9 +118,7 @@ int CScriptedEngine::WorkersMade() const {
   return m_workers;
 }
 
-std::string CScriptedEngine::NameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
+std::string CScriptedEngine::NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 void MakeFile(const std::filesystem::path& path, std::uintmax_t size) {
   std::filesystem::create_directories(path.parent_path());
@@ -140,8 +136,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   QElapsedTimer waited;
   waited.start();
   while (!done()) {
-    if (waited.hasExpired(limit.count()))
-      return false;
+    if (waited.hasExpired(limit.count())) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -54,8 +54,7 @@ class CScriptedBrowser final : public CFolderBrowser {
 
   QString Browse(QWidget*, const QString& title, Choice choice) override {
     requests.push_back({title, choice});
-    if (answers.empty())
-      return QString();
+    if (answers.empty()) return QString();
     QString answer = answers.front();
     answers.pop_front();
     return answer;

@@ -13,7 +13,12 @@ namespace {
 
 bool MakeToneFrom(const fs::path& path, double seconds, const QStringList& extraInputs, const QStringList& encoding) {
   fs::create_directories(path.parent_path());
-  QStringList arguments = {"-v", "error", "-y", "-f", "lavfi", "-i",
+  QStringList arguments = {"-v",
+                           "error",
+                           "-y",
+                           "-f",
+                           "lavfi",
+                           "-i",
                            "sine=frequency=440:sample_rate=44100:duration=" + QString::number(seconds)};
   arguments << extraInputs << encoding << QString::fromStdString(path.string());
   return RunTool("ffmpeg", arguments);
@@ -47,6 +52,6 @@ bool MakeTone(const fs::path& path, double seconds, const QStringList& encoding)
 }
 
 bool MakeToneWithVideo(const fs::path& path, double seconds, const QStringList& encoding) {
-  return MakeToneFrom(path, seconds,
-                      {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=" + QString::number(seconds)}, encoding);
+  return MakeToneFrom(
+      path, seconds, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=" + QString::number(seconds)}, encoding);
 }

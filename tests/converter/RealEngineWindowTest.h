@@ -7,11 +7,11 @@
 
 #include "ConverterTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 

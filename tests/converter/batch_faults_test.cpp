@@ -7,16 +7,16 @@
 
 #include "RealEngineWindowTest.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,8 +56,7 @@ class CHookedEngine final : public CConvertEngine {
     CHookedWorker(CHookedEngine& engine, std::unique_ptr<CConvertWorker> real)
         : m_engine(engine), m_real(std::move(real)) {}
     int Convert(const std::string& source, const std::string& target, int formatIndex) override {
-      if (m_engine.beforeConvert)
-        m_engine.beforeConvert(m_engine.m_calls);
+      if (m_engine.beforeConvert) m_engine.beforeConvert(m_engine.m_calls);
       ++m_engine.m_calls;
       return m_real->Convert(source, target, formatIndex);
     }
@@ -76,11 +75,13 @@ class CHookedEngine final : public CConvertEngine {
 // "codec in container" as ffprobe reads a target, e.g. "mp3 in wav".
 std::string ProbeKind(const fs::path& path) {
   QString codec, container;
-  RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name", "-of",
-                      "default=nw=1:nk=1", QString::fromStdString(path.string())},
+  RunTool("ffprobe",
+          {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name", "-of", "default=nw=1:nk=1",
+           QString::fromStdString(path.string())},
           &codec);
-  RunTool("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1",
-                      QString::fromStdString(path.string())},
+  RunTool("ffprobe",
+          {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1",
+           QString::fromStdString(path.string())},
           &container);
   return codec.toStdString() + " in " + container.toStdString();
 }
@@ -94,8 +95,7 @@ std::string ReadAll(const fs::path& path) {
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -140,8 +140,7 @@ class BatchFaultsTest : public RealEngineWindowTest {
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
   std::vector<QString> States() const {
     std::vector<QString> states;
-    for (int row = 0; row < m_window->JobList().rowCount(); ++row)
-      states.push_back(m_window->JobList().Row(row).state);
+    for (int row = 0; row < m_window->JobList().rowCount(); ++row) states.push_back(m_window->JobList().Row(row).state);
     return states;
   }
   // The sources a.wav, b.wav... each a copy of one short tone.
@@ -184,8 +183,7 @@ void Recreate(const fs::path& output) {
 // its own that is remounted read-only; anyone else gets the folder's write
 // bits taken away.
 bool MountTmpfs(const fs::path& output) {
-  if (::geteuid() != 0)
-    return true;
+  if (::geteuid() != 0) return true;
   return ::mount("tmpfs", output.c_str(), "tmpfs", 0, "size=8m,mode=0755") == 0;
 }
 void MakeReadOnly(const fs::path& output) {
@@ -210,8 +208,7 @@ void Unmount(const fs::path& output) {
 }
 
 const FolderLoss kFolderLosses[] = {
-    {"Removed", NothingToPrepare, [](const fs::path& output) { fs::remove_all(output); }, Recreate,
-     NothingToCleanUp},
+    {"Removed", NothingToPrepare, [](const fs::path& output) { fs::remove_all(output); }, Recreate, NothingToCleanUp},
     {"ReplacedByAFile", NothingToPrepare,
      [](const fs::path& output) {
        fs::remove_all(output);
@@ -224,8 +221,7 @@ const FolderLoss kFolderLosses[] = {
 class OutputFolderLossTest : public BatchFaultsTest, public ::testing::WithParamInterface<FolderLoss> {
  protected:
   void TearDown() override {
-    if (m_prepared)
-      GetParam().cleanUp(Output());
+    if (m_prepared) GetParam().cleanUp(Output());
     BatchFaultsTest::TearDown();
   }
   bool m_prepared = false;
@@ -233,8 +229,7 @@ class OutputFolderLossTest : public BatchFaultsTest, public ::testing::WithParam
 
 TEST_P(OutputFolderLossTest, RemainingRowsFailAndTheWindowGoesOn) {
   const FolderLoss& loss = GetParam();
-  if (!loss.prepare(Output()))
-    GTEST_SKIP() << "this machine cannot mount a tmpfs: " << errno;
+  if (!loss.prepare(Output())) GTEST_SKIP() << "this machine cannot mount a tmpfs: " << errno;
   m_prepared = true;
   MakeSources({"a.wav", "b.wav", "c.wav", "d.wav"});
   Open();
@@ -281,8 +276,7 @@ class CRemoveOnOpen {
   }
   ~CRemoveOnOpen() {
     StopWatching();
-    if (m_fd >= 0)
-      ::close(m_fd);
+    if (m_fd >= 0) ::close(m_fd);
   }
   CRemoveOnOpen(const CRemoveOnOpen&) = delete;
   CRemoveOnOpen& operator=(const CRemoveOnOpen&) = delete;
@@ -292,8 +286,7 @@ class CRemoveOnOpen {
   // the folder was removed.
   bool StopWatching() {
     m_stop = true;
-    if (m_thread.joinable())
-      m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
     return m_removed;
   }
 
@@ -302,8 +295,7 @@ class CRemoveOnOpen {
     alignas(inotify_event) char buffer[4096];
     while (!m_stop) {
       pollfd ready{m_fd, POLLIN, 0};
-      if (::poll(&ready, 1, 20) <= 0)
-        continue;
+      if (::poll(&ready, 1, 20) <= 0) continue;
       const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);

@@ -6,6 +6,7 @@
 
 #include "ConverterTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -51,8 +51,7 @@ class BatchTest : public ::testing::Test {
   // A window on `workers` workers whose job list holds `files` (relative to
   // the source folder "src"), with the output folder and ".mp3" set.
   void Open(const std::vector<std::string>& files, int workers = 1, std::vector<std::string> formats = kFormats) {
-    for (const std::string& file : files)
-      MakeFile(Root() / "src" / file);
+    for (const std::string& file : files) MakeFile(Root() / "src" / file);
     m_engine->formats = std::move(formats);
     m_window = std::make_unique<CConverterWindow>(*m_engine, m_browser);
     m_window->SetWorkerCount(workers);
@@ -79,16 +78,14 @@ class BatchTest : public ::testing::Test {
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
   std::vector<QString> States() const {
     std::vector<QString> states;
-    for (int row = 0; row < m_window->JobList().rowCount(); ++row)
-      states.push_back(m_window->JobList().Row(row).state);
+    for (int row = 0; row < m_window->JobList().rowCount(); ++row) states.push_back(m_window->JobList().Row(row).state);
     return states;
   }
   // The rows whose state says they are converting.
   std::vector<int> ConvertingRows() const {
     std::vector<int> rows;
     for (int row = 0; row < m_window->JobList().rowCount(); ++row)
-      if (m_window->JobList().Row(row).state.startsWith(kConverting))
-        rows.push_back(row);
+      if (m_window->JobList().Row(row).state.startsWith(kConverting)) rows.push_back(row);
     return rows;
   }
   int SelectedRow() const {
@@ -153,8 +150,7 @@ TEST_P(BatchRules, ConvertsEveryRowOnceWithOneRetryThenFailed) {
     EXPECT_EQ(States(), c.states);
     EXPECT_EQ(Status(), c.status);
     EXPECT_EQ(SelectedRow(), 2) << "the cursor ends on the last row started";
-    for (const auto& call : m_engine->Converts())
-      EXPECT_EQ(call.formatIndex, 1);
+    for (const auto& call : m_engine->Converts()) EXPECT_EQ(call.formatIndex, 1);
     EXPECT_EQ(m_engine->WorkersMade(), std::min(Workers(), 3));
   }
 }
@@ -173,8 +169,7 @@ TEST_P(BatchRules, RowsStartInListOrder) {
     std::vector<int> expected;
     const int finished = static_cast<int>(std::count(released.begin(), released.end(), true));
     for (int row = 0; row < static_cast<int>(names.size()) && row < finished + Workers(); ++row)
-      if (!released[static_cast<std::size_t>(row)])
-        expected.push_back(row);
+      if (!released[static_cast<std::size_t>(row)]) expected.push_back(row);
     ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == expected; }))
         << "converting: " << ::testing::PrintToString(ConvertingRows())
         << " expected: " << ::testing::PrintToString(expected);
@@ -183,8 +178,7 @@ TEST_P(BatchRules, RowsStartInListOrder) {
     m_engine->Release(names[static_cast<std::size_t>(next)]);
     released[static_cast<std::size_t>(next)] = true;
   }
-  for (const std::string& name : names)
-    m_engine->Release(name);
+  for (const std::string& name : names) m_engine->Release(name);
   ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), std::vector<QString>(names.size(), kOk));
 }
@@ -199,8 +193,8 @@ TEST_P(BatchRules, SameNamedSourcesClaimNumberedTargetsInRowOrder) {
     RunToEnd();
     std::map<std::string, std::string> targets;
     for (const auto& call : m_engine->Converts())
-      targets[fs::path(call.source).parent_path().filename().string() + "/" + fs::path(call.source).filename().string()] =
-          call.target;
+      targets[fs::path(call.source).parent_path().filename().string() + "/" +
+              fs::path(call.source).filename().string()] = call.target;
     EXPECT_EQ(targets, (std::map<std::string, std::string>{{"one/song.wav", Out("song.mp3")},
                                                            {"three/song.wav", Out("song (2).mp3")},
                                                            {"two/song.mp3", Out("song (3).mp3")},
@@ -217,8 +211,7 @@ TEST_P(BatchRules, StopInTheMiddleEndsEveryRunningConversion) {
   m_engine->Hold({names.begin() + 1, names.end()});
   Start();
   std::vector<int> running;
-  for (int row = 1; row <= Workers(); ++row)
-    running.push_back(row);
+  for (int row = 1; row <= Workers(); ++row) running.push_back(row);
   ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == running; }));
   QPushButton* stop = Control<QPushButton>("停止按钮");
   EXPECT_FALSE(stop->isHidden());
@@ -263,25 +256,40 @@ TEST_P(BatchRules, KeepTreeAndExistingTargetsRulesAsATable) {
   struct Case {
     const char* what;
     bool keepTree;
-    int existing;  // the item of 已存在文件_组合框
+    int existing;                      // the item of 已存在文件_组合框
     std::vector<std::string> targets;  // by row, below the output folder
     std::vector<QString> states;
   };
   const QString kSkipped = QStringLiteral("已跳过");
   const Case cases[] = {
-      {"flat, overwrite", false, 0,
-       {"song.mp3", "tune.mp3", "song (2).mp3", "song (3).mp3", "top.mp3"}, {kOk, kOk, kOk, kOk, kOk}},
-      {"flat, skip", false, 1,
-       {"song.mp3", "tune.mp3", "song (2).mp3", "song (3).mp3", "top.mp3"}, {kSkipped, kOk, kOk, kOk, kOk}},
-      {"flat, new name", false, 2,
-       {"song (2).mp3", "tune.mp3", "song (3).mp3", "song (4).mp3", "top (2).mp3"}, {kOk, kOk, kOk, kOk, kOk}},
-      {"tree, overwrite", true, 0,
+      {"flat, overwrite",
+       false,
+       0,
+       {"song.mp3", "tune.mp3", "song (2).mp3", "song (3).mp3", "top.mp3"},
+       {kOk, kOk, kOk, kOk, kOk}},
+      {"flat, skip",
+       false,
+       1,
+       {"song.mp3", "tune.mp3", "song (2).mp3", "song (3).mp3", "top.mp3"},
+       {kSkipped, kOk, kOk, kOk, kOk}},
+      {"flat, new name",
+       false,
+       2,
+       {"song (2).mp3", "tune.mp3", "song (3).mp3", "song (4).mp3", "top (2).mp3"},
+       {kOk, kOk, kOk, kOk, kOk}},
+      {"tree, overwrite",
+       true,
+       0,
        {"one/song.mp3", "two/deep/tune.mp3", "two/song.mp3", "two/song (2).mp3", "top.mp3"},
        {kOk, kOk, kOk, kOk, kOk}},
-      {"tree, skip", true, 1,
+      {"tree, skip",
+       true,
+       1,
        {"one/song.mp3", "two/deep/tune.mp3", "two/song.mp3", "two/song (2).mp3", "top.mp3"},
        {kSkipped, kOk, kOk, kOk, kOk}},
-      {"tree, new name", true, 2,
+      {"tree, new name",
+       true,
+       2,
        {"one/song (2).mp3", "two/deep/tune.mp3", "two/song.mp3", "two/song (2).mp3", "top (2).mp3"},
        {kOk, kOk, kOk, kOk, kOk}},
   };
@@ -293,8 +301,7 @@ TEST_P(BatchRules, KeepTreeAndExistingTargetsRulesAsATable) {
     RemoveContents(Root());
     fs::create_directories(Root() / "out");
     Open(files, Workers());
-    for (const std::string& file : files)
-      fs::last_write_time(Root() / "src" / file, now - std::chrono::hours(1));
+    for (const std::string& file : files) fs::last_write_time(Root() / "src" / file, now - std::chrono::hours(1));
     // Targets of earlier runs: two newer than their sources, one older.
     for (const char* newer : {"song.mp3", "one/song.mp3"}) {
       MakeFile(Root() / "out" / newer);
@@ -311,8 +318,7 @@ TEST_P(BatchRules, KeepTreeAndExistingTargetsRulesAsATable) {
       converted[call.source.substr(Rooted("src").size() + 1)] = call.target.substr(Out("").size());
     std::map<std::string, std::string> expected;
     for (std::size_t row = 0; row < files.size(); ++row)
-      if (c.states[row] == kOk)
-        expected[files[row]] = c.targets[row];
+      if (c.states[row] == kOk) expected[files[row]] = c.targets[row];
     EXPECT_EQ(converted, expected);
     EXPECT_EQ(States(), c.states);
     if (c.keepTree) {
@@ -349,10 +355,11 @@ TEST_F(BatchTest, ARowThatFailsWhileOthersRunFailsAlone) {
   Start();
   // The held rows cannot end, so b fails while they convert; the last of
   // them may only show as converting in a later report than b's failure.
-  EXPECT_TRUE(WaitUntil([&] { return States()[1] == kFailed && ConvertingRows() == std::vector<int>{0, 2, 3}; }))
-      << "converting: " << ::testing::PrintToString(ConvertingRows());
-  for (const char* name : {"a.wav", "c.wav", "d.wav"})
-    m_engine->Release(name);
+  EXPECT_TRUE(WaitUntil([&] {
+    return States()[1] == kFailed && ConvertingRows() == std::vector<int>{0, 2, 3};
+  })) << "converting: "
+      << ::testing::PrintToString(ConvertingRows());
+  for (const char* name : {"a.wav", "c.wav", "d.wav"}) m_engine->Release(name);
   ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed, kOk, kOk}));
   EXPECT_EQ(Status(), kAllDone + QStringLiteral(" 失败: 1"));
@@ -569,14 +576,13 @@ TEST_F(BatchTest, DroppedFilesAndFoldersJoinTheListOnce) {
   for (int row = 0; row < m_window->JobList().rowCount(); ++row)
     rows.push_back(m_window->JobList().Row(row).nativePath.toStdString());
   const std::string root = Root().string();
-  EXPECT_EQ(rows, (std::vector<std::string>{root + "/src/album/b.flac", root + "/src/a.wav",
-                                            root + "/more/deep/d.wav", root + "/more/c.ogg", root + "/loose.m4a"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{root + "/src/album/b.flac", root + "/src/a.wav", root + "/more/deep/d.wav",
+                                            root + "/more/c.ogg", root + "/loose.m4a"}));
 
   Control<QCheckBox>("保留目录结构_复选框")->setChecked(true);
   RunToEnd();
   std::vector<std::string> targets;
-  for (const auto& call : m_engine->Converts())
-    targets.push_back(call.target.substr(Out("").size()));
+  for (const auto& call : m_engine->Converts()) targets.push_back(call.target.substr(Out("").size()));
   std::sort(targets.begin(), targets.end());
   EXPECT_EQ(targets, (std::vector<std::string>{"a.mp3", "album/b.mp3", "c.mp3", "deep/d.mp3", "loose.mp3"}));
 }

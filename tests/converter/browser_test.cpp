@@ -3,10 +3,10 @@
 
 #include "ConverterTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -33,8 +33,7 @@ class QtFolderBrowserTest : public ::testing::Test {
       answer(*dialog);
       // A dialog that refused the answer would wait for a user forever.
       QTimer::singleShot(0, dialog, [dialog] {
-        if (dialog->isVisible())
-          dialog->reject();
+        if (dialog->isVisible()) dialog->reject();
       });
     });
     CQtFolderBrowser browser;

@@ -40,8 +40,7 @@ std::string ReadText(const fs::path& path) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
@@ -78,8 +77,7 @@ class CommandLineTest : public RealEngineWindowTest {
     std::vector<std::string> argv = {CONVERTER_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
-    for (std::string& argument : argv)
-      args.push_back(argument.data());
+    for (std::string& argument : argv) args.push_back(argument.data());
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -172,8 +170,8 @@ TEST_F(CommandLineTest, ExitsWithOneWhenAFileFailsAndQuietPrintsOnlyThat) {
   const int status = Run({"-q", "-o", OutText(), source.string()});
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Lines(Stdout()), std::vector<std::string>{"[1/4] 失败  " + source.string() + "/broken.mp3 -> " + OutText() +
-                                                      "/broken.mp3"});
+  EXPECT_EQ(Lines(Stdout()),
+            std::vector<std::string>{"[1/4] 失败  " + source.string() + "/broken.mp3 -> " + OutText() + "/broken.mp3"});
   EXPECT_EQ(NamesIn(Out()), (std::set<std::string>{"01 开始.mp3", "02.mp3", "tone.mp3"}));
 }
 
@@ -201,9 +199,12 @@ TEST_F(CommandLineTest, SpeaksTheLanguageOfItsEnvironment) {
     const char* summary;
   };
   const Case cases[] = {
-      {"zh_CN.UTF-8", "32 kBit/s, 22050 Hz, 单声道", "没有可转换的文件", "所有操作已完成! OK: 1, 已跳过: 0, 失败: 0, 用时 "},
-      {"en_US.UTF-8", "32 kBit/s, 22050 Hz, mono", "No files to convert", "All done! OK: 1, skipped: 0, failed: 0, took "},
-      {"de_DE.UTF-8", "32 kBit/s, 22050 Hz, mono", "No files to convert", "All done! OK: 1, skipped: 0, failed: 0, took "},
+      {"zh_CN.UTF-8", "32 kBit/s, 22050 Hz, 单声道", "没有可转换的文件",
+       "所有操作已完成! OK: 1, 已跳过: 0, 失败: 0, 用时 "},
+      {"en_US.UTF-8", "32 kBit/s, 22050 Hz, mono", "No files to convert",
+       "All done! OK: 1, skipped: 0, failed: 0, took "},
+      {"de_DE.UTF-8", "32 kBit/s, 22050 Hz, mono", "No files to convert",
+       "All done! OK: 1, skipped: 0, failed: 0, took "},
   };
   const fs::path source = Root() / "one.wav";
   ASSERT_TRUE(MakeTone(source, kSeconds));

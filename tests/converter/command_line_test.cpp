@@ -12,8 +12,7 @@ namespace {
 bool Parse(std::vector<std::string> arguments, CCommandLineOptions& options, std::string& error) {
   arguments.insert(arguments.begin(), "converter");
   std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   return ParseCommandLine(static_cast<int>(arguments.size()), argv.data(), options, error);
 }
@@ -34,14 +33,42 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
   const Case cases[] = {
       {{"-o", "out", "music"}, "out", std::nullopt, ".mp3", 0, false, kOverwrite, false, {"music"}},
       {{"--output=out", "-f", "8 kBit/s, 8000 Hz, 单声道", "a", "b"},
-       "out", QByteArray("8 kBit/s, 8000 Hz, 单声道"), ".mp3", 0, false, kOverwrite, false, {"a", "b"}},
+       "out",
+       QByteArray("8 kBit/s, 8000 Hz, 单声道"),
+       ".mp3",
+       0,
+       false,
+       kOverwrite,
+       false,
+       {"a", "b"}},
       {{"-oout", "--format=x", "-e", "wav", "-j4", "--keep-tree", "--existing", "skip", "-q", "m"},
-       "out", QByteArray("x"), ".wav", 4, true, CExistingTargets::kSkip, true, {"m"}},
+       "out",
+       QByteArray("x"),
+       ".wav",
+       4,
+       true,
+       CExistingTargets::kSkip,
+       true,
+       {"m"}},
       {{"--output", "out", "--extension=.MP3", "--jobs=16", "--existing=rename", "--quiet", "m"},
-       "out", std::nullopt, ".MP3", 16, false, CExistingTargets::kRename, true, {"m"}},
+       "out",
+       std::nullopt,
+       ".MP3",
+       16,
+       false,
+       CExistingTargets::kRename,
+       true,
+       {"m"}},
       {{"-o", "out", "-e", "", "m"}, "out", std::nullopt, "", 0, false, kOverwrite, false, {"m"}},
       // "--" ends the options; "-" is a name.
-      {{"-o", "out", "--", "-q", "--keep-tree", "-"}, "out", std::nullopt, ".mp3", 0, false, kOverwrite, false,
+      {{"-o", "out", "--", "-q", "--keep-tree", "-"},
+       "out",
+       std::nullopt,
+       ".mp3",
+       0,
+       false,
+       kOverwrite,
+       false,
        {"-q", "--keep-tree", "-"}},
       {{"m", "-o", "caf\xe9", "n\xff"}, "caf\xe9", std::nullopt, ".mp3", 0, false, kOverwrite, false, {"m", "n\xff"}},
   };

@@ -10,12 +10,12 @@
 #include "platform/win32/win32_text.h"
 #include "tests/support/MediaCommands.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,15 +33,14 @@ const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声
 // The path goes as its bytes, whatever they are.
 std::map<std::string, std::string> Probe(const fs::path& path) {
   std::string out;
-  RunProgramForOutput({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                       "stream=codec_name,sample_rate,channels:format=format_name,duration", "-of", "default=nw=1",
-                       path.string()},
-                      out);
+  RunProgramForOutput(
+      {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+       "stream=codec_name,sample_rate,channels:format=format_name,duration", "-of", "default=nw=1", path.string()},
+      out);
   std::map<std::string, std::string> entries;
   for (const QString& line : QString::fromStdString(out).split(u'\n', Qt::SkipEmptyParts)) {
     const qsizetype equals = line.indexOf(u'=');
-    if (equals > 0)
-      entries[line.left(equals).toStdString()] = line.mid(equals + 1).trimmed().toStdString();
+    if (equals > 0) entries[line.left(equals).toStdString()] = line.mid(equals + 1).trimmed().toStdString();
   }
   return entries;
 }
@@ -56,7 +55,8 @@ TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnl
   ASSERT_TRUE(MakeTone(source / "tone.wav", kSeconds, {"-c:a", "pcm_s16le", "-ar", "44100", "-ac", "2"}));
   ASSERT_TRUE(MakeTone(source / "song.mp3", kSeconds,
                        {"-c:a", "libmp3lame", "-b:a", "96k", "-ar", "32000", "-metadata", "artist=Someone"}));
-  ASSERT_TRUE(MakeToneWithVideo(source / "sub/clip.avi", kSeconds, {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}));
+  ASSERT_TRUE(
+      MakeToneWithVideo(source / "sub/clip.avi", kSeconds, {"-c:v", "mjpeg", "-c:a", "pcm_s16le", "-ar", "22050"}));
   ASSERT_TRUE(MakeTone(source / "sub/deep/low.wav", kSeconds, {"-c:a", "pcm_u8", "-ar", "8000", "-ac", "1"}));
   ASSERT_TRUE(MakeTone(source / "sub/deep/stream.mpg", kSeconds, {"-c:a", "mp2", "-f", "mpeg"}));
   ASSERT_TRUE(MakeTone(source / "album/01.flac", kSeconds, {"-c:a", "flac", "-metadata", "title=第一首"}));
@@ -68,10 +68,9 @@ TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnl
   ASSERT_TRUE(MakeTone(source / "vorbis.wmv", kSeconds, {"-c:a", "libvorbis", "-f", "ogg"}));
   MakeFile(source / "album/cover.jpg", 100);
   MakeFile(source / "notes.txt", 100);
-  const std::vector<std::string> targets = {"album/01.mp3", "album/02.mp3",    "album/03.mp3",
-                                            "album/04.mp3", "film/trailer.mp3", "sub/deep/low.mp3",
-                                            "sub/deep/stream.mp3", "sub/clip.mp3", "song.mp3",
-                                            "tone.mp3",     "vorbis.mp3"};
+  const std::vector<std::string> targets = {
+      "album/01.mp3",        "album/02.mp3", "album/03.mp3", "album/04.mp3", "film/trailer.mp3", "sub/deep/low.mp3",
+      "sub/deep/stream.mp3", "sub/clip.mp3", "song.mp3",     "tone.mp3",     "vorbis.mp3"};
   const fs::path output = Root() / "out";
   fs::create_directories(output);
 

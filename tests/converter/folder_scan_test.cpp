@@ -5,8 +5,8 @@
 
 #include "ConverterTestSupport.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,15 +56,14 @@ TEST_F(FolderScanTest, KeepsMediaFilesAndLeavesOutHiddenFolders) {
   for (const char* name : {"song.MP3", "clip.mpeg", "tune.mid", "notes.txt", ".hidden/a.wav", "wav", "mp3",
                            "movie.xmpeg", "sound.m4a", ".dot.wav"})
     MakeFile(Root() / name);
-  const std::vector<std::string> expected = {Rooted(".dot.wav"),    Rooted("clip.mpeg"), Rooted("movie.xmpeg"),
-                                             Rooted("mp3"),         Rooted("song.MP3"),  Rooted("tune.mid"),
+  const std::vector<std::string> expected = {Rooted(".dot.wav"), Rooted("clip.mpeg"), Rooted("movie.xmpeg"),
+                                             Rooted("mp3"),      Rooted("song.MP3"),  Rooted("tune.mid"),
                                              Rooted("wav")};
   EXPECT_EQ(Scan(Root()), expected);
 }
 
 TEST_F(FolderScanTest, SubfolderRowsComeBeforeTheFolderOwnFilesInNameOrder) {
-  for (const char* name : {"x.mp3", "B/y.mp3", "B/Deep/z.mp3", "a/w.wav", "C.wav", "b.wav"})
-    MakeFile(Root() / name);
+  for (const char* name : {"x.mp3", "B/y.mp3", "B/Deep/z.mp3", "a/w.wav", "C.wav", "b.wav"}) MakeFile(Root() / name);
   const std::vector<std::string> expected = {Rooted("a/w.wav"), Rooted("B/Deep/z.mp3"), Rooted("B/y.mp3"),
                                              Rooted("b.wav"),   Rooted("C.wav"),        Rooted("x.mp3")};
   EXPECT_EQ(Scan(Root()), expected);
@@ -98,9 +97,7 @@ TEST_F(FolderScanTest, LeavesOutFifos) {
   EXPECT_EQ(Scan(Root()), std::vector<std::string>{Rooted("a.wav")});
 }
 
-TEST_F(FolderScanTest, AMissingFolderAddsNothing) {
-  EXPECT_TRUE(Scan(Root() / "gone").empty());
-}
+TEST_F(FolderScanTest, AMissingFolderAddsNothing) { EXPECT_TRUE(Scan(Root() / "gone").empty()); }
 
 // Permissions do not bind root, so the scan runs as "nobody" then.
 TEST_F(FolderScanTest, SkipsAFolderItCannotListAndGoesOn) {
@@ -121,11 +118,9 @@ TEST_F(FolderScanTest, SkipsAFolderItCannotListAndGoesOn) {
   if (child == 0) {
     ::close(channel[0]);
     constexpr uid_t kNobody = 65534;
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-      ::_exit(2);
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
     std::string lines;
-    for (const std::string& row : Scan(Root()))
-      lines += row + '\n';
+    for (const std::string& row : Scan(Root())) lines += row + '\n';
     const bool written = ::write(channel[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
     ::_exit(written ? 0 : 3);
   }
@@ -158,8 +153,7 @@ TEST_F(FolderScanTest, WalksATreeDeeperThanACallStackWouldLike) {
 }
 
 TEST_F(FolderScanTest, StopsWhenTheSinkSaysSo) {
-  for (const char* name : {"a.wav", "b.wav", "c.wav"})
-    MakeFile(Root() / name);
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) MakeFile(Root() / name);
   CRecordingSink sink;
   sink.stopAfter = 2;  // the folder's call and the first file's
   QByteArray path = QByteArray::fromStdString(Root().string());
@@ -197,8 +191,8 @@ TEST_F(FolderScanTest, AChosenFileIsOneRowWhenItIsMedia) {
 // With the engine's extensions the formats of a real music folder come in,
 // each row under the root the scan started from.
 TEST_F(FolderScanTest, ListsTheEnginesFormatsUnderTheScannedRoot) {
-  for (const char* name : {"album/01.flac", "album/02.OPUS", "album/cover.jpg", "live/set.m4a", "notes.txt",
-                           "flac", "b.mp3"})
+  for (const char* name :
+       {"album/01.flac", "album/02.OPUS", "album/cover.jpg", "live/set.m4a", "notes.txt", "flac", "b.mp3"})
     MakeFile(Root() / name);
   m_media = CMediaFileTest({"flac", "opus", "m4a"});
   CRecordingSink sink;

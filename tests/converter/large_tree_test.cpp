@@ -6,9 +6,9 @@
 
 #include "ConverterTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -62,8 +62,7 @@ TEST(LargeTreeTest, ScansTwentyThousandFilesAndTwoHundredLevels) {
     levels.push_back(deep);
   }
   fs::create_directories(deep);
-  for (const fs::path& level : levels)
-    MakeFile(level / "level.mp3");
+  for (const fs::path& level : levels) MakeFile(level / "level.mp3");
 
   CScriptedEngine engine;
   CScriptedBrowser browser;
@@ -89,8 +88,7 @@ TEST(LargeTreeTest, ScansTwentyThousandFilesAndTwoHundredLevels) {
       ASSERT_EQ(jobs.Row(row).path.toStdString(), (levels[kLevels - 1 - row] / "level.mp3").string()) << row;
     int row = kLevels;
     for (int i = 0; i < kFiles; ++i) {
-      if (i % kEveryNonMedia == 0)
-        continue;
+      if (i % kEveryNonMedia == 0) continue;
       ASSERT_EQ(jobs.Row(row).path.toStdString(), (many / FileName(i)).string()) << row;
       ++row;
     }

@@ -27,7 +27,7 @@ TEST(SplitPath, SplitsAtTheLastSeparatorPreferringSlash) {
       {"a\\b/c\\d", "a\\b/", "c\\d"},  // "/" wins wherever it is
       {"/folder/", "/folder/", ""},
       {"/", "/", ""},
-      {"abc", "a", "bc"},  // no separator: split after the first byte
+      {"abc", "a", "bc"},                                        // no separator: split after the first byte
       {"/m\xfasica/caf\xe9.mp3", "/m\xfasica/", "caf\xe9.mp3"},  // bytes that are not UTF-8
       {"", "", ""},
   };
@@ -43,14 +43,12 @@ TEST(MediaExtension, TestsTheLastFourCharactersAgainstTheWholeList) {
     bool media;
   };
   const Case cases[] = {
-      {"song.MP3", true},     {"clip.mpeg", true},   {"tune.mid", true},   {"notes.txt", false},
-      {"wav", true},          {"mp3", true},         {"sound.m4a", false}, {"movie.MPG", true},
-      {"movie.xmpeg", true},  {"movie.avi", true},   {"a.wmv", true},      {"a.asf", true},
-      {"a.wma", false},       {"a.flac", false},     {"a.ogg", false},     {"歌曲.WAV", true},
-      {"wav.txt", false},     {"x|.wm", true},  // the bars are part of the searched text
+      {"song.MP3", true}, {"clip.mpeg", true},  {"tune.mid", true},  {"notes.txt", false},  {"wav", true},
+      {"mp3", true},      {"sound.m4a", false}, {"movie.MPG", true}, {"movie.xmpeg", true}, {"movie.avi", true},
+      {"a.wmv", true},    {"a.asf", true},      {"a.wma", false},    {"a.flac", false},     {"a.ogg", false},
+      {"歌曲.WAV", true}, {"wav.txt", false},   {"x|.wm", true},  // the bars are part of the searched text
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsMediaFileName(QString::fromUtf8(c.name)), c.media) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsMediaFileName(QString::fromUtf8(c.name)), c.media) << c.name;
 }
 
 // The scan's test: the old one, or a whole extension of the engine's list
@@ -64,13 +62,13 @@ TEST(MediaFileTest, PassesTheOldTestOrAWholeExtensionOfTheEngine) {
     bool byOldTest;
   };
   const Case cases[] = {
-      {"song.MP3", true, true},     {"clip.mpeg", true, true},  {"wav", true, true},
-      {"notes.txt", false, false},  {"movie.xmpeg", true, true}, {"x|.wm", true, true},
-      {"sound.m4a", true, false},   {"a.flac", true, false},    {"A.FLAC", true, false},
-      {"song.Opus", true, false},   {"a.tar.ogg", true, false}, {"歌曲.mkv", true, false},
-      {"flac", false, false},       {".flac", false, false},    {"a.xflac", false, false},
-      {"a.fla", false, false},      {"a.flac.txt", false, false}, {"flac.txt", false, false},
-      {"a.", false, false},         {"caf\xe9.ogg", true, false},
+      {"song.MP3", true, true},    {"clip.mpeg", true, true},    {"wav", true, true},
+      {"notes.txt", false, false}, {"movie.xmpeg", true, true},  {"x|.wm", true, true},
+      {"sound.m4a", true, false},  {"a.flac", true, false},      {"A.FLAC", true, false},
+      {"song.Opus", true, false},  {"a.tar.ogg", true, false},   {"歌曲.mkv", true, false},
+      {"flac", false, false},      {".flac", false, false},      {"a.xflac", false, false},
+      {"a.fla", false, false},     {"a.flac.txt", false, false}, {"flac.txt", false, false},
+      {"a.", false, false},        {"caf\xe9.ogg", true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(media.IsMediaFile(c.name), c.media) << c.name;
@@ -94,8 +92,7 @@ TEST(SizeText, GeneralFormatInDecimalMegabytesWithThreeExponentDigits) {
       {4294967296LL, "4294.967296"},  // past 32 bits
       {123456789012345678LL, "123456789012.3"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(SizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(SizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
 }
 
 TEST(TargetPath, JoinsFolderBaseNameAndExtensionAsTheyStand) {
@@ -150,13 +147,15 @@ TEST(BatchTexts, StatesAndStatusLines) {
     const char* text;
   };
   const StateCase states[] = {
-      {CJobState::kWaiting, -1, ""},          {CJobState::kConverting, -1, "转换中"},
-      {CJobState::kConverting, 0, "转换中 0%"}, {CJobState::kConverting, 37, "转换中 37%"},
-      {CJobState::kConverted, -1, "OK"},      {CJobState::kFailed, -1, "失败"},
+      {CJobState::kWaiting, -1, ""},
+      {CJobState::kConverting, -1, "转换中"},
+      {CJobState::kConverting, 0, "转换中 0%"},
+      {CJobState::kConverting, 37, "转换中 37%"},
+      {CJobState::kConverted, -1, "OK"},
+      {CJobState::kFailed, -1, "失败"},
       {CJobState::kSkipped, -1, "已跳过"},
   };
-  for (const StateCase& c : states)
-    EXPECT_EQ(JobStateText(c.state, c.percent), QString::fromUtf8(c.text)) << c.text;
+  for (const StateCase& c : states) EXPECT_EQ(JobStateText(c.state, c.percent), QString::fromUtf8(c.text)) << c.text;
 
   using std::chrono::milliseconds;
   struct ReportCase {
@@ -171,8 +170,8 @@ TEST(BatchTexts, StatesAndStatusLines) {
        "所有操作已完成!"},
       {12, 1, 0, 32, milliseconds(65999), milliseconds(9000), false, "正在转换: 已完成 13/32, 已用 1:05, 剩余 0:09",
        "所有操作已完成! 失败: 1"},
-      {3, 0, 0, 32, milliseconds(3723000), milliseconds(61000), true,
-       "正在转换: 已完成 3/32, 已用 1:02:03, 剩余 1:01", "已停止, 已完成 3/32"},
+      {3, 0, 0, 32, milliseconds(3723000), milliseconds(61000), true, "正在转换: 已完成 3/32, 已用 1:02:03, 剩余 1:01",
+       "已停止, 已完成 3/32"},
       {3, 2, 0, 32, milliseconds(1000), milliseconds(0), true, "正在转换: 已完成 5/32, 已用 0:01, 剩余 0:00",
        "已停止, 已完成 5/32 失败: 2"},
       {2, 1, 4, 8, milliseconds(2000), milliseconds(500), false, "正在转换: 已完成 7/8, 已用 0:02, 剩余 0:00",
@@ -195,7 +194,8 @@ TEST(BatchTexts, StatesAndStatusLines) {
 // What the command line prints: a line per finished file with the paths'
 // own bytes, the bar and the summary.
 TEST(CommandLineTexts, LinesBarAndSummary) {
-  EXPECT_EQ(FinishedFileLine(12, 40, CJobState::kConverted, "in/a.flac", "out/a.mp3"), "[12/40] OK  in/a.flac -> out/a.mp3");
+  EXPECT_EQ(FinishedFileLine(12, 40, CJobState::kConverted, "in/a.flac", "out/a.mp3"),
+            "[12/40] OK  in/a.flac -> out/a.mp3");
   EXPECT_EQ(FinishedFileLine(1, 2, CJobState::kFailed, "caf\xe9.mp3", "o/caf\xe9.mp3"),
             "[1/2] 失败  caf\xe9.mp3 -> o/caf\xe9.mp3");
   EXPECT_EQ(FinishedFileLine(2, 2, CJobState::kSkipped, "b.wav", "o/b.mp3"), "[2/2] 已跳过  b.wav -> o/b.mp3");

@@ -137,9 +137,12 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
 
   // The status line's hints and a long batch's lines.
   auto* status = Control<QLabel>("提示标签");
-  const QString lines[] = {CConverterWindow::tr("请选择文件输出目录"), CConverterWindow::tr("请选择解码器参数"),
-                           CConverterWindow::tr("没有可转换的文件"),   BatchStatusText(LongBatch(false)),
-                           BatchEndText(LongBatch(false)),             BatchEndText(LongBatch(true))};
+  const QString lines[] = {CConverterWindow::tr("请选择文件输出目录"),
+                           CConverterWindow::tr("请选择解码器参数"),
+                           CConverterWindow::tr("没有可转换的文件"),
+                           BatchStatusText(LongBatch(false)),
+                           BatchEndText(LongBatch(false)),
+                           BatchEndText(LongBatch(true))};
   for (const QString& line : lines)
     EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->width()) << line.toStdString();
 }

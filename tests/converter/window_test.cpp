@@ -4,6 +4,7 @@
 
 #include "ConverterTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,7 +15,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -98,8 +98,7 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
       ++insideSettings;
     else
       EXPECT_EQ(control->parentWidget(), &window) << place.name;
-    if (!place.text || control == settings)
-      continue;
+    if (!place.text || control == settings) continue;
     const QString expected = QString::fromUtf8(place.text);
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control))
@@ -154,8 +153,7 @@ TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
   EXPECT_GT(list->columnWidth(2), 250);
   EXPECT_EQ(list->columnWidth(4), stateWidth);
   int columns = 0;
-  for (int column = 0; column < 5; ++column)
-    columns += list->columnWidth(column);
+  for (int column = 0; column < 5; ++column) columns += list->columnWidth(column);
   EXPECT_LE(columns, list->viewport()->width()) << "the state column is cut off";
 
   window.resize(300, 200);
@@ -173,8 +171,7 @@ TEST_F(ConverterWindowTest, JobListIsAFiveColumnReportWithoutSorting) {
   ASSERT_EQ(list->model()->columnCount(), 5);
   for (int column = 0; column < 5; ++column)
     EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(headers[column]));
-  for (int column = 0; column < 4; ++column)
-    EXPECT_EQ(list->columnWidth(column), widths[column]);
+  for (int column = 0; column < 4; ++column) EXPECT_EQ(list->columnWidth(column), widths[column]);
   // The state column holds its widest text whole.
   EXPECT_GE(list->columnWidth(4), list->fontMetrics().horizontalAdvance(QStringLiteral("转换中 100%")));
   EXPECT_GE(list->columnWidth(4), 50);
@@ -205,8 +202,7 @@ TEST_F(ConverterWindowTest, StartUpListsTheCurrentCodecFormatsAndPicks128kStereo
   QComboBox* extensions = Control<QComboBox>("声道组合框");
   EXPECT_FALSE(extensions->isEditable());
   QStringList items;
-  for (int index = 0; index < extensions->count(); ++index)
-    items << extensions->itemText(index);
+  for (int index = 0; index < extensions->count(); ++index) items << extensions->itemText(index);
   EXPECT_EQ(items, QStringList({".mp3", ".wmv", ".wma", ".wav", ".mid", ".asf", ".avi", ".mpeg"}));
   EXPECT_EQ(extensions->currentIndex(), -1);
   EXPECT_TRUE(Control<QLineEdit>("源文件编辑框")->text().isEmpty());

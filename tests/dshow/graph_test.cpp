@@ -50,8 +50,8 @@ class Graph : public GraphFixture {
         }));
     run.graph->AddFilter(source.Get(), u"Source");
     AddWriter(run.graph.Get(), target);
-    if (run.graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()) != S_OK ||
-        FAILED(run.graph.As(run.control)) || FAILED(run.graph.As(run.events)) || run.control->Run() != S_OK)
+    if (run.graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()) != S_OK || FAILED(run.graph.As(run.control)) ||
+        FAILED(run.graph.As(run.events)) || run.control->Run() != S_OK)
       return run;
     run.source = std::move(source);
     return run;
@@ -81,8 +81,8 @@ TEST_F(Graph, ParsesWaveFilesIntoTheirPcmSamples) {
       {"16-bit mono 48000 Hz with a LIST chunk",
        "-f lavfi -i sine=f=300:d=1:r=48000 -c:a pcm_s16le -metadata title=Fixture -metadata artist=Test", "s16le"},
       {"24-bit stereo (WAVE_FORMAT_EXTENSIBLE)", "-f lavfi -i sine=f=700:d=1:r=22050 -ac 2 -c:a pcm_s24le", "s24le"},
-      {"16-bit three channels (WAVE_FORMAT_EXTENSIBLE)",
-       "-f lavfi -i sine=f=200:d=1:r=11025 -ac 3 -c:a pcm_s16le", "s16le"},
+      {"16-bit three channels (WAVE_FORMAT_EXTENSIBLE)", "-f lavfi -i sine=f=200:d=1:r=11025 -ac 3 -c:a pcm_s16le",
+       "s16le"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,9 +197,9 @@ TEST(GraphTrace, RenderFileSaysWhyItFailed) {
                      graph.ReleaseAndGetVoidAddress());
     graph->RenderFile(Utf8ToUtf16(file).c_str(), nullptr);
   };
-  EXPECT_TRACE("dshow", render(missing),
-               ::testing::HasSubstr("audiotools[dshow]: RenderFile " + missing +
-                                    ": no source filter takes it: 0x80070002\n"));
+  EXPECT_TRACE(
+      "dshow", render(missing),
+      ::testing::HasSubstr("audiotools[dshow]: RenderFile " + missing + ": no source filter takes it: 0x80070002\n"));
   EXPECT_TRACE("dshow", render(tone),
                ::testing::HasSubstr("audiotools[dshow]: RenderFile " + tone +
                                     ": no chain of the graph's filters takes the source's output\n"));
@@ -262,8 +262,8 @@ TEST_F(Graph, WaitForCompletionReportsTheEndAgainAndTheStateOtherwise) {
   EXPECT_EQ(events->WaitForCompletion(0, &code), VFW_E_WRONG_STATE);
   EXPECT_EQ(code, 0);
 
-  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
-      {PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
         if (index == 3) return S_FALSE;
         HRESULT hr = pin.GetDeliveryBuffer(160, sample);
         if (SUCCEEDED(hr)) sample->SetActualDataLength(160);
@@ -289,8 +289,8 @@ TEST_F(Graph, SourceFailureAbortsAndLeavesTheExistingTargetAlone) {
   auto target = m_folder / "out.raw";
   WriteBytes(target, {'o', 'l', 'd'});
   ComPtr<IGraphBuilder> graph = NewGraph();
-  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
-      {PcmType(2, 44100, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(2, 44100, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
         if (index == 3) return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
         HRESULT hr = pin.GetDeliveryBuffer(400, sample);
         if (SUCCEEDED(hr)) sample->SetActualDataLength(400);
@@ -313,8 +313,8 @@ TEST_F(Graph, SourceFailureAbortsAndLeavesTheExistingTargetAlone) {
 
 TEST_F(Graph, UnwritableTargetAbortsTheRun) {
   ComPtr<IGraphBuilder> graph = NewGraph();
-  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
-      {PcmType(1, 8000, 8)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 8)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
         if (index == 2) return S_FALSE;
         HRESULT hr = pin.GetDeliveryBuffer(80, sample);
         if (SUCCEEDED(hr)) sample->SetActualDataLength(80);
@@ -337,8 +337,8 @@ TEST_F(Graph, WriteErrorPartWayAbortsAndLeavesNothing) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
   ComPtr<IGraphBuilder> graph = NewGraph();
-  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
-      {PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
         if (index == 10) return S_FALSE;
         HRESULT hr = pin.GetDeliveryBuffer(400, sample);
         if (SUCCEEDED(hr)) sample->SetActualDataLength(400);
@@ -409,8 +409,8 @@ TEST_F(Graph, WriterPutsPositionedBytesWhereTheySay) {
   // A placeholder header, two appended blocks, then the real header at 0.
   const std::string pieces[] = {"HHHH", "data1", "data2", "RIFF"};
   const LONGLONG offsets[] = {0, -1, -1, 0};
-  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
-      {StreamType()}, [&](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({StreamType()}, [&](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
         if (index == 4) return S_FALSE;
         const std::string& piece = pieces[index];
         HRESULT hr = pin.GetDeliveryBuffer(static_cast<LONG>(piece.size()), sample);
@@ -501,8 +501,8 @@ TEST_F(Graph, NamesThatAreNotUtf8OpenExactlyTheirBytes) {
     std::string source;  // the source's name, as bytes
     std::string target;
   } cases[] = {
-      {"Latin-1 WAV through the WAVE Parser", "-f lavfi -i sine=d=0.2:r=8000 -c:a pcm_s16le -f wav",
-       "caf\xE9.wav", "caf\xE9.raw"},
+      {"Latin-1 WAV through the WAVE Parser", "-f lavfi -i sine=d=0.2:r=8000 -c:a pcm_s16le -f wav", "caf\xE9.wav",
+       "caf\xE9.raw"},
       {"GBK MP3 through the FFmpeg source", "-f lavfi -i sine=d=0.2:r=8000 -c:a libmp3lame -f mp3",
        "\xD2\xF4\xC0\xD6.mp3", "\xD2\xF4\xC0\xD6.raw"},
   };
@@ -528,8 +528,8 @@ TEST_F(Graph, NamesThatAreNotUtf8OpenExactlyTheirBytes) {
 
 TEST_F(Graph, PauseThenRunRunsToTheEnd) {
   ComPtr<IGraphBuilder> graph = NewGraph();
-  auto source = ComPtr<CScriptedSource>::Attach(new CScriptedSource(
-      {PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+  auto source = ComPtr<CScriptedSource>::Attach(
+      new CScriptedSource({PcmType(1, 8000, 16)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
         if (index == 2) return S_FALSE;
         HRESULT hr = pin.GetDeliveryBuffer(16, sample);
         if (SUCCEEDED(hr)) sample->SetActualDataLength(16);

@@ -1,6 +1,6 @@
+#include "platform/dshow/media_type.h"
 #include "platform/com/CUnknown.h"
 #include "platform/com/com_memory.h"
-#include "platform/dshow/media_type.h"
 
 #include <gtest/gtest.h>
 
@@ -101,11 +101,8 @@ TEST(MediaType, PartialTypesMatchAsPatterns) {
     const CMediaType& pattern;
     bool matches;
   } cases[] = {
-      {"null type", anything, true},
-      {"major only", anyAudio, true},
-      {"other major", anyStream, false},
-      {"itself", pcm, true},
-      {"other format bytes", otherRate, false},
+      {"null type", anything, true}, {"major only", anyAudio, true},           {"other major", anyStream, false},
+      {"itself", pcm, true},         {"other format bytes", otherRate, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.pattern.MatchesPartial(pcm), c.matches) << c.what;
   EXPECT_TRUE(anyAudio.IsPartiallySpecified());

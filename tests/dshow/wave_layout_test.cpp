@@ -104,11 +104,10 @@ TEST(WaveLayout, FindsFormatAndDataAcrossOtherChunks) {
       {"data before fmt", Riff({{"data", samples}, {"fmt ", Fmt(1, 2, 22050, 16)}}), 1, 18, 400, true},
       {"extensible PCM", Riff({{"fmt ", Extensible(2, 24, KSDATAFORMAT_SUBTYPE_PCM)}, {"data", samples}}),
        WAVE_FORMAT_EXTENSIBLE, 40, 396, true},
-      {"extensible float",
-       Riff({{"fmt ", Extensible(2, 32, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)}, {"data", samples}}),
+      {"extensible float", Riff({{"fmt ", Extensible(2, 32, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)}, {"data", samples}}),
        WAVE_FORMAT_EXTENSIBLE, 40, 400, false},
-      {"data size past the end (cut short)",
-       Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", samples, 0xFFFFFFFF}}), 1, 18, 400, true},
+      {"data size past the end (cut short)", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", samples, 0xFFFFFFFF}}), 1,
+       18, 400, true},
       {"odd data size keeps whole frames", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", odd}}), 1, 18, 4, true},
   };
   for (const Case& c : cases) {
@@ -196,11 +195,13 @@ TEST(WaveLayout, PcmFormatsThatCannotBeWhatTheFileHoldsAreRefused) {
       {"32 bits", PcmFmt(2, 48000, 32, 8), true},
       {"extensible, 24 bits", Extensible(2, 24, KSDATAFORMAT_SUBTYPE_PCM), true},
       // Not PCM: FFmpeg's to judge, as before.
-      {"IMA ADPCM, 4 bits", [] {
+      {"IMA ADPCM, 4 bits",
+       [] {
          std::vector<BYTE> adpcm = PcmFmt(1, 22050, 4, 512);
          adpcm[0] = 0x11;
          return adpcm;
-       }(), true},
+       }(),
+       true},
   };
   for (const Case& c : cases) {
     CWaveLayout layout;

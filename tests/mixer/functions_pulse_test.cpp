@@ -40,8 +40,7 @@ class PulseMixerFunctionsTest : public ::testing::Test {
       MIXERLINEA line{};
       line.cbStruct = sizeof line;
       line.dwSource = s;
-      EXPECT_EQ(mixerGetLineInfoA(Object(), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE),
-                MMSYSERR_NOERROR);
+      EXPECT_EQ(mixerGetLineInfoA(Object(), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE), MMSYSERR_NOERROR);
       sources.push_back(line);
     }
     return sources;
@@ -117,9 +116,9 @@ TEST_F(PulseMixerFunctionsTest, AHandleWithACallbackHearsOfChangesMadeElsewhere)
   const MIXERLINEA destination = Destination();
   MixerNoticeLog log;
   HMIXER notified = nullptr;
-  ASSERT_EQ(mixerOpen(&notified, 0, reinterpret_cast<DWORD_PTR>(&MixerNoticeLog::Proc), log.Instance(),
-                      CALLBACK_FUNCTION),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(
+      mixerOpen(&notified, 0, reinterpret_cast<DWORD_PTR>(&MixerNoticeLog::Proc), log.Instance(), CALLBACK_FUNCTION),
+      MMSYSERR_NOERROR);
   // The device keeps its lines from its first reading.
   MIXERLINEA first{};
   first.cbStruct = sizeof first;
@@ -128,8 +127,7 @@ TEST_F(PulseMixerFunctionsTest, AHandleWithACallbackHearsOfChangesMadeElsewhere)
             MMSYSERR_NOERROR);
   CommandOutput("pactl set-source-volume pipe 40%");
   EXPECT_TRUE(log.WaitFor([&](const MixerNoticeLog::Notice& notice) {
-    return notice.handle == notified && notice.message == MM_MIXM_CONTROL_CHANGE &&
-           notice.id == sources.at(0).dwLineID;
+    return notice.handle == notified && notice.message == MM_MIXM_CONTROL_CHANGE && notice.id == sources.at(0).dwLineID;
   })) << "the pipe's VOLUME control";
   CommandOutput(DefaultSource() == "pipe" ? "pactl set-default-source virt.monitor" : "pactl set-default-source pipe");
   EXPECT_TRUE(log.WaitFor([&](const MixerNoticeLog::Notice& notice) {

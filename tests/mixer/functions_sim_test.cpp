@@ -112,8 +112,7 @@ TEST_F(MixerFunctionsTest, TakesTheHandleUnderEitherObjectFlagAndADeviceIdUnderT
                               MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_COMPONENTTYPE),
             MMSYSERR_BADDEVICEID);
   constexpr DWORD kObjectWaveIn = 0x20000000;
-  EXPECT_EQ(mixerGetLineInfoA(Object(), &line, kObjectWaveIn | MIXER_GETLINEINFOF_COMPONENTTYPE),
-            MMSYSERR_INVALFLAG);
+  EXPECT_EQ(mixerGetLineInfoA(Object(), &line, kObjectWaveIn | MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_INVALFLAG);
 
   const HMIXER closed = m_handle;
   mixerClose(m_handle);
@@ -138,8 +137,7 @@ TEST_F(MixerFunctionsTest, DescribesTheDestinationAndItsSources) {
   MIXERLINEA source = NewLine();
   source.dwDestination = 0;
   source.dwSource = 1;
-  ASSERT_EQ(mixerGetLineInfoA(Object(), &source, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(mixerGetLineInfoA(Object(), &source, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE), MMSYSERR_NOERROR);
   EXPECT_EQ(source.dwSource, 1u);
   EXPECT_EQ(source.dwLineID, kStereoMix);
   EXPECT_EQ(source.dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_ANALOG);

@@ -66,8 +66,7 @@ TEST_F(MixerRoutinesTest, SearchesWithThePublishedFlagWords) {
 }
 
 TEST_F(MixerRoutinesTest, OfTwoLinesOfOneClassUsesTheLowerSourceIndex) {
-  MixerSourceLineState second =
-      SimSourceLine(0x111, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "麦克风", 1000);
+  MixerSourceLineState second = SimSourceLine(0x111, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "麦克风", 1000);
   Install({StereoMix(), Microphone(20000), second});
   EXPECT_EQ(FindSourceLine(m_handle, kSourceMicrophone)->dwLineID, kMicrophoneLine);
   EXPECT_EQ(GetSourceVolume(m_handle, kSourceMicrophone), 20000);

@@ -40,8 +40,7 @@ TEST_F(SelectRecordingSourceTest, ReadsTheListAndSetsWithThePublishedFlagWords) 
 }
 
 TEST_F(SelectRecordingSourceTest, TakesTheFirstItemOfTheClass) {
-  Install({StereoMix(), Microphone(),
-           SimSourceLine(0x777, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "麦克风")});
+  Install({StereoMix(), Microphone(), SimSourceLine(0x777, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "麦克风")});
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceMicrophone));
   EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false}));
 }

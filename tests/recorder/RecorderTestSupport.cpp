@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-void Click(QWidget& window, const char* name) {
-  QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
-}
+void Click(QWidget& window, const char* name) { QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton); }
 
 void Pick(QWidget& window, const char* name, int index) {
   auto* box = Find<QComboBox>(window, name);

@@ -80,7 +80,9 @@ class RecorderWindowTest : public ::testing::Test {
   }
 
   template <typename T>
-  T* Find(const char* name) { return ::Find<T>(*window, name); }
+  T* Find(const char* name) {
+    return ::Find<T>(*window, name);
+  }
   QComboBox* Combo(const char* name) { return Find<QComboBox>(name); }
   QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
   QLabel* Label(const char* name) { return Find<QLabel>(name); }

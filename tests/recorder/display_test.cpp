@@ -1,9 +1,9 @@
 // The live display's texts, the chart, the window timers and the save dialog.
+#include <QApplication>
 #include "recorder/DisplayText.h"
 #include "recorder/LineChart.h"
 #include "recorder/SaveFileDialog.h"
 #include "recorder/WindowTimer.h"
-#include <QApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,21 +32,21 @@ struct ElapsedCase {
 
 TEST(DisplayText, ElapsedSecondsRoundsToTwoDecimalsHalvesAwayFromZero) {
   const ElapsedCase cases[] = {
-      {24000, 16000, "1.5"},               // 1 ch, 8000 Hz, 16 bits
-      {2 * 176400, 176400, "2"},           // 2 s of 44100 Hz stereo 16 bits
-      {12345, 8000, "1.54"},               // 1.543125
+      {24000, 16000, "1.5"},      // 1 ch, 8000 Hz, 16 bits
+      {2 * 176400, 176400, "2"},  // 2 s of 44100 Hz stereo 16 bits
+      {12345, 8000, "1.54"},      // 1.543125
       {0, 16000, "0"},
-      {-1, 16000, "0"},                    // no device: -1 bytes rounds to 0, never "-0"
-      {1000, 8000, "0.13"},                // 0.125: the half goes up
-      {80, 16000, "0.01"},                 // 0.005 exactly
-      {79, 16000, "0"},                    // 0.0049375
-      {2010, 8000, "0.25"},                // 0.25125
-      {8800, 8000, "1.1"},                 // a trailing zero is dropped
-      {-1000, 8000, "-0.13"},              // halves away from zero below it too
-      {2147483647, 8000, "268435.46"},     // the largest 32-bit count at the lowest rate
-      {2147483648, 176400, "12173.94"},    // past 2 GiB, where a 32-bit count turns negative
-      {3221225472, 176400, "18260.92"},    // 3 GiB of 44100 Hz stereo 16 bits
-      {5000000000, 176400, "28344.67"},    // past 4 GiB, where a 32-bit count wraps
+      {-1, 16000, "0"},                  // no device: -1 bytes rounds to 0, never "-0"
+      {1000, 8000, "0.13"},              // 0.125: the half goes up
+      {80, 16000, "0.01"},               // 0.005 exactly
+      {79, 16000, "0"},                  // 0.0049375
+      {2010, 8000, "0.25"},              // 0.25125
+      {8800, 8000, "1.1"},               // a trailing zero is dropped
+      {-1000, 8000, "-0.13"},            // halves away from zero below it too
+      {2147483647, 8000, "268435.46"},   // the largest 32-bit count at the lowest rate
+      {2147483648, 176400, "12173.94"},  // past 2 GiB, where a 32-bit count turns negative
+      {3221225472, 176400, "18260.92"},  // 3 GiB of 44100 Hz stereo 16 bits
+      {5000000000, 176400, "28344.67"},  // past 4 GiB, where a 32-bit count wraps
   };
   for (const auto& c : cases)
     EXPECT_EQ(DisplayText::ElapsedSeconds(c.bytes, c.bytesPerSecond), QString::fromUtf8(c.text))

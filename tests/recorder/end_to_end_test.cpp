@@ -21,14 +21,14 @@
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
-#include <atomic>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -69,12 +69,12 @@ class TonePlayer {
     const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), bytes20ms, static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
     int error = 0;
-    m_stream.reset(pa_simple_new(nullptr, "recorder-test", PA_STREAM_PLAYBACK, "virt", "tone", &spec, nullptr,
-                                 &attr, &error));
+    m_stream.reset(
+        pa_simple_new(nullptr, "recorder-test", PA_STREAM_PLAYBACK, "virt", "tone", &spec, nullptr, &attr, &error));
     if (!m_stream) return;
     m_thread = std::thread([this, frequency] {
       std::vector<std::int16_t> block(2 * 441);  // 10 ms
-      for (long frame = 0; !m_stop; ) {
+      for (long frame = 0; !m_stop;) {
         for (std::size_t i = 0; i < block.size(); i += 2, ++frame)
           block[i] = block[i + 1] =
               static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * frame / 44100));

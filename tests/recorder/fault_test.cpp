@@ -3,13 +3,13 @@
 // fills up.
 #include "recorder/RecorderWindow.h"
 
+#include "platform/win32/UniqueFd.h"
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/sim/SimMixerBackend.h"
 #include "platform/winmm/sim/SimWaveInBackend.h"
 #include "recorder/DisplayText.h"
 #include "tests/recorder/RecorderTestSupport.h"
-#include "platform/win32/UniqueFd.h"
 #include "tests/support/MediaCommands.h"
 #include "tests/support/PrivateStateHome.h"
 #include "tests/support/SmallTmpfs.h"
@@ -79,8 +79,8 @@ std::size_t LongestPipeRun(const QByteArray& data) {
   for (std::size_t i = 0; i < frames; ++i) {
     if (sample(i, 1) != PipeWriter::kPipeMarker) {
       run = 0;
-    } else if (run > 0 && static_cast<std::uint16_t>(sample(i, 0)) ==
-                              static_cast<std::uint16_t>(sample(i - 1, 0) + 1)) {
+    } else if (run > 0 &&
+               static_cast<std::uint16_t>(sample(i, 0)) == static_cast<std::uint16_t>(sample(i - 1, 0) + 1)) {
       ++run;
     } else {
       run = 1;
@@ -132,8 +132,8 @@ TEST_F(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave)
       // capturing; what waited in the pipe fills the first ones at once.
       ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().IsRecording(); }, 5000));
       // A second of the signal, plus the two buffers still with the device.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= kBytesPerSecond + 8192; },
-                                  15000));
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= kBytesPerSecond + 8192; }, 15000));
       EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
       before = window.Recorder().GetRecordedBytes();
     }
@@ -250,8 +250,8 @@ TEST_F(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOff
   ASSERT_EQ(left.size(), 1u);
   const std::string file = (state.RecordingsFolder() / left[0]).string();
   std::string frames;
-  ASSERT_TRUE(RunProgramForOutput({"python3", "-c", "import sys, wave; print(wave.open(sys.argv[1]).getnframes())", file},
-                                  frames));
+  ASSERT_TRUE(RunProgramForOutput(
+      {"python3", "-c", "import sys, wave; print(wave.open(sys.argv[1]).getnframes())", file}, frames));
   EXPECT_GE(std::stoll(frames), 3 * 44100) << "all but about the last second, by the header alone";
   const QByteArray data = ReadAll(QString::fromStdString(file)).mid(44);
   EXPECT_GE(LongestPipeRun(data), 4u * 44100);
@@ -337,7 +337,8 @@ TEST_F(RecorderFullFolder, DevFullIsReportedAndTheRecordingStays) {
   if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
   SaveIntoFullThenElsewhere(QStringLiteral("/dev/full"));
   EXPECT_EQ(QDir(QStringLiteral("/dev")).entryList({QStringLiteral(".full*")}, QDir::AllEntries | QDir::Hidden),
-            QStringList()) << "nothing left beside the device";
+            QStringList())
+      << "nothing left beside the device";
 }
 
 }  // namespace

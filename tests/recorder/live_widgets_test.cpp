@@ -95,12 +95,13 @@ TEST(DisplayText, LostAudioInTenthsOfASecond) {
   const LostCase cases[] = {
       {6400, 16000, "丢失 0.4 秒音频"},
       {16000, 16000, "丢失 1 秒音频"},
-      {1, 176400, "丢失 0.1 秒音频"},     // any loss shows
+      {1, 176400, "丢失 0.1 秒音频"},               // any loss shows
       {8000 * 25 / 100, 16000, "丢失 0.1 秒音频"},  // 0.125: the half goes up
-      {19199, 16000, "丢失 1.2 秒音频"},  // 1.1999
+      {19199, 16000, "丢失 1.2 秒音频"},            // 1.1999
       {3 * 176400 + 88200, 176400, "丢失 3.5 秒音频"},
   };
-  for (const LostCase& c : cases) EXPECT_EQ(DisplayText::LostAudio(c.bytes, c.bytesPerSecond), QString::fromUtf8(c.text));
+  for (const LostCase& c : cases)
+    EXPECT_EQ(DisplayText::LostAudio(c.bytes, c.bytesPerSecond), QString::fromUtf8(c.text));
 }
 
 TEST(BackOffRetry, ATryThatSucceedsEndsTheTries) {
@@ -148,7 +149,7 @@ TEST(BackOffRetry, TheWaitStopsDoublingAtItsLongest) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return waits.size() == 5; }, 5000));
   retry.Stop();
   EXPECT_EQ(waits, (std::vector<milliseconds>{milliseconds(5), milliseconds(10), milliseconds(20), milliseconds(20),
-                                               milliseconds(20)}));
+                                              milliseconds(20)}));
   EXPECT_FALSE(retry.IsRunning());
 }
 

@@ -23,9 +23,9 @@ struct DisplayCase {
 
 TEST_F(RecorderWindowTest, TimeTickShowsSecondsPositionAndStatus) {
   const DisplayCase cases[] = {
-      {0, 0, 1, 12000, 24000, "1.5"},       // default format
-      {1, 3, 1, 88200, 352800, "2"},        // 44100 Hz stereo 16 bits, 2 s
-      {0, 0, 0, 12345, 12345, "1.54"},      // 8000 Hz mono 8 bits
+      {0, 0, 1, 12000, 24000, "1.5"},   // default format
+      {1, 3, 1, 88200, 352800, "2"},    // 44100 Hz stereo 16 bits, 2 s
+      {0, 0, 0, 12345, 12345, "1.54"},  // 8000 Hz mono 8 bits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -37,10 +37,10 @@ TEST_F(RecorderWindowTest, TimeTickShowsSecondsPositionAndStatus) {
     AdvanceFrames(c.frames);
     ASSERT_EQ(window->Recorder().GetRecordedBytes(), c.bytes);
     window->TimeTimer().Tick();
-    EXPECT_EQ(window->windowTitle(), DisplayText::StartCaption() + QStringLiteral(" 已经录制时间(秒):") +
-                                         QString::fromUtf8(c.seconds));
-    EXPECT_EQ(Label("位置_标签")->text(), QStringLiteral("位置:\r\n") + QString::number(c.bytes) +
-                                               QStringLiteral("/字节"));
+    EXPECT_EQ(window->windowTitle(),
+              DisplayText::StartCaption() + QStringLiteral(" 已经录制时间(秒):") + QString::fromUtf8(c.seconds));
+    EXPECT_EQ(Label("位置_标签")->text(),
+              QStringLiteral("位置:\r\n") + QString::number(c.bytes) + QStringLiteral("/字节"));
     EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("正在录制..."));
   }
 }

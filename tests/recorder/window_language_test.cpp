@@ -163,8 +163,7 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
       QCoreApplication::translate("RecordingSave", "保存失败"),
       DiskSpaceStatus::Warning(DiskSpaceStatus::kWarnSeconds - 1),
   };
-  for (const QString& text : statuses)
-    EXPECT_LE(TextSize(status, text).width(), status->width()) << text.toStdString();
+  for (const QString& text : statuses) EXPECT_LE(TextSize(status, text).width(), status->width()) << text.toStdString();
   // A sentence a little wider than the label at the dialog font is shown
   // whole in a smaller one.
   ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });

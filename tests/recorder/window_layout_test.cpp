@@ -99,8 +99,7 @@ TEST_F(RecorderWindowTest, ComboBoxesCarryTheirItemValues) {
       {"采样率_组合框",
        {{"8000HZ", 8000}, {"11025HZ", 11025}, {"22050HZ", 22050}, {"44100HZ", 44100}, {"48000HZ", 48000}}},
       {"采样大小_组合框", {{"8", 8}, {"16", 16}}},
-      {"设备_组合框",
-       {{"麦克风", 0}, {"MonoMix", 1}, {"CD唱机", 2}, {"StereoMix", 3}, {"线路输入", 4}, {"默认", 5}}},
+      {"设备_组合框", {{"麦克风", 0}, {"MonoMix", 1}, {"CD唱机", 2}, {"StereoMix", 3}, {"线路输入", 4}, {"默认", 5}}},
   };
   for (const auto& [name, items] : boxes) {
     QComboBox* box = Combo(name);

@@ -101,8 +101,8 @@ TEST_F(RecorderWindowTest, ARecordingWhoseDeviceWentAwaySaysSoAndStaysSaveable) 
   EXPECT_TRUE(Button("停止_按钮")->isEnabled());
 
   // The probe went with it; the window finds the device again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Reconnect().IsRunning() && window->Probe().IsMonitorOpen(); },
-                              5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !window->Reconnect().IsRunning() && window->Probe().IsMonitorOpen(); }, 5000));
   Click("停止_按钮");
   EXPECT_EQ(Status(*window), QStringLiteral("完成录制..."));
   const QByteArray data = WavData(path, 1, 8000, 16);

@@ -209,7 +209,8 @@ TEST_F(RecorderWindowTest, AFailedStartIsShownAndLeavesTheButtonsAsTheyWere) {
   auto expectReady = [&](bool buttons) {
     EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("无法开始录音"));
     EXPECT_FALSE(window->Recorder().IsRecording());
-    for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"}) EXPECT_EQ(Button(name)->isEnabled(), buttons) << name;
+    for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"})
+      EXPECT_EQ(Button(name)->isEnabled(), buttons) << name;
     for (const char* name : {"声道_组合框", "采样率_组合框", "采样大小_组合框"})
       EXPECT_TRUE(Combo(name)->isEnabled()) << name;
     EXPECT_FALSE(window->TimeTimer().IsRunning());

@@ -20,7 +20,7 @@ TEST_F(RecorderWindowTest, SourcePicksFollowTheTable) {
       {1, "MonoMix音量", kMonoMixLine, 5000 / 257},
       {2, "CD唱机音量", kCdLine, 20000 / 257},
       {4, "线路输入音量", kLineInLine, 10000 / 257},
-      {0, "线路输入音量", kMicLine, 10000 / 257},  // caption and second slider unchanged
+      {0, "线路输入音量", kMicLine, 10000 / 257},   // caption and second slider unchanged
       {5, "StereoMix音量", kMicLine, 30000 / 257},  // "默认" selects nothing
       {3, "StereoMix音量", kStereoMixLine, 30000 / 257},
   };

@@ -16,15 +16,15 @@
 
 // Expects what `statement` writes to stderr under AUDIOTOOLS_DEBUG=`areas`
 // to match `matcher`. The setting is this process's again afterwards.
-#define EXPECT_TRACE(areas, statement, matcher)                                                      \
-  do {                                                                                               \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                  \
-    const ScopedEnvironment traceSetting("AUDIOTOOLS_DEBUG", areas);                                 \
-    EXPECT_EXIT(                                                                                     \
-        {                                                                                            \
-          statement;                                                                                 \
-          std::fflush(stderr);                                                                       \
-          std::_Exit(0);                                                                             \
-        },                                                                                           \
-        ::testing::ExitedWithCode(0), matcher);                                                      \
+#define EXPECT_TRACE(areas, statement, matcher)                      \
+  do {                                                               \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                  \
+    const ScopedEnvironment traceSetting("AUDIOTOOLS_DEBUG", areas); \
+    EXPECT_EXIT(                                                     \
+        {                                                            \
+          statement;                                                 \
+          std::fflush(stderr);                                       \
+          std::_Exit(0);                                             \
+        },                                                           \
+        ::testing::ExitedWithCode(0), matcher);                      \
   } while (false)

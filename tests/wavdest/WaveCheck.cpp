@@ -28,9 +28,10 @@ std::vector<RiffChunk> RiffChunks(const std::vector<unsigned char>& file) {
 }
 
 Probe ProbeFile(const std::filesystem::path& path) {
-  std::string out = CommandOutput("ffprobe -v error -select_streams a:0 -show_entries "
-                                  "stream=codec_name,sample_rate,channels:format=duration -of default=nw=1 '" +
-                                  path.string() + "'");
+  std::string out = CommandOutput(
+      "ffprobe -v error -select_streams a:0 -show_entries "
+      "stream=codec_name,sample_rate,channels:format=duration -of default=nw=1 '" +
+      path.string() + "'");
   Probe probe;
   std::istringstream lines(out);
   std::string line;
@@ -48,7 +49,9 @@ Probe ProbeFile(const std::filesystem::path& path) {
 
 int CountFrames(const std::filesystem::path& path) {
   return std::atoi(CommandOutput("ffprobe -v error -select_streams a:0 -count_packets -show_entries "
-                                 "stream=nb_read_packets -of csv=p=0 '" + path.string() + "'").c_str());
+                                 "stream=nb_read_packets -of csv=p=0 '" +
+                                 path.string() + "'")
+                       .c_str());
 }
 
 std::vector<float> DecodeMono(const std::filesystem::path& path, int rate) {

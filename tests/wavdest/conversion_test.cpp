@@ -1,5 +1,5 @@
-#include "WaveCheck.h"
 #include "WavDestFixture.h"
+#include "WaveCheck.h"
 
 #include "platform/dshow/riff_info.h"
 #include "tests/dshow/TestFilters.h"
@@ -29,8 +29,8 @@ class Conversion : public WavDestFixture {
         AUDIO_STREAM_CONFIG_CAPS caps{};
         if (config->GetStreamCaps(i, &pmt, reinterpret_cast<BYTE*>(&caps)) != S_OK) continue;
         const WAVEFORMATEX* wfx = WaveFormatOf(*pmt);
-        bool match = wfx && wfx->nSamplesPerSec == rate && wfx->nChannels == channels &&
-                     wfx->nAvgBytesPerSec == kbps * 1000 / 8;
+        bool match =
+            wfx && wfx->nSamplesPerSec == rate && wfx->nChannels == channels && wfx->nAvgBytesPerSec == kbps * 1000 / 8;
         if (match) chosen = *pmt;
         DeleteMediaType(pmt);
         if (match) return true;
@@ -42,8 +42,8 @@ class Conversion : public WavDestFixture {
   // The engine's conversion graph: WavDest, the codec, the WAVE Parser and
   // the File Writer, added in that order, then RenderFile, the output
   // format and a run to the end.
-  Outcome Convert(const std::filesystem::path& source, const std::filesystem::path& target, DWORD rate,
-                  WORD channels, DWORD kbps) {
+  Outcome Convert(const std::filesystem::path& source, const std::filesystem::path& target, DWORD rate, WORD channels,
+                  DWORD kbps) {
     Outcome outcome;
     ComPtr<IMoniker> moniker = FindCompressor(u"MPEG Layer-3");
     if (!moniker) return outcome;
@@ -184,8 +184,8 @@ TEST_F(Conversion, EverySourceKindBecomesMp3InWave) {
   } cases[] = {
       {"WAV 8-bit mono 8000 Hz", tone + " -ar 8000 -c:a pcm_u8", "wav", 22050, 1, 64},
       {"WAV 16-bit stereo 44100 Hz", tone + " -ac 2 -c:a pcm_s16le", "wav", 44100, 2, 128},
-      {"WAV 16-bit mono 48000 Hz with extra chunks", tone + " -ar 48000 -c:a pcm_s16le -metadata title=t", "wav",
-       48000, 1, 96},
+      {"WAV 16-bit mono 48000 Hz with extra chunks", tone + " -ar 48000 -c:a pcm_s16le -metadata title=t", "wav", 48000,
+       1, 96},
       {"WAV 16-bit stereo 11025 Hz", tone + " -ar 11025 -ac 2 -c:a pcm_s16le", "wav", 11025, 2, 32},
       {"MP3", tone + " -ac 2 -c:a libmp3lame -b:a 128k", "mp3", 22050, 1, 64},
       {"Ogg Vorbis", tone + " -ac 2 -c:a libvorbis", "ogg", 44100, 2, 128},

@@ -175,9 +175,11 @@ TEST_F(WaveFileWriter, ReopenRefusesWhatNoWriterLeft) {
   WriteBytes(folder.Path("no-channels.wav"), noChannels);
   WriteBytes(folder.Path("short.wav"), {'R', 'I', 'F', 'F'});
   fs::create_symlink(folder.Path("noise.wav"), folder.Path("link.wav"));
-  const std::pair<const char*, int> cases[] = {
-      {"noise.wav", EINVAL}, {"no-channels.wav", EINVAL}, {"short.wav", EINVAL}, {"link.wav", ELOOP},
-      {"missing.wav", ENOENT}};
+  const std::pair<const char*, int> cases[] = {{"noise.wav", EINVAL},
+                                               {"no-channels.wav", EINVAL},
+                                               {"short.wav", EINVAL},
+                                               {"link.wav", ELOOP},
+                                               {"missing.wav", ENOENT}};
   for (const auto& [name, error] : cases) {
     CWaveFileWriter file;
     EXPECT_EQ(file.Reopen(folder.Path(name)), error) << name;

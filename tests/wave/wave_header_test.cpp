@@ -23,10 +23,10 @@ std::uint64_t LE(const BYTE* at, int bytes) {
 
 TEST(WaveHeader, TheCanonicalHeaderIsThePublishedOne) {
   const auto header = WaveHeader::Canonical(Pcm(1, 8000, 16), 16000);
-  const std::vector<BYTE> expected = {0x52, 0x49, 0x46, 0x46, 0xa4, 0x3e, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45,
-                                      0x66, 0x6d, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
-                                      0x40, 0x1f, 0x00, 0x00, 0x80, 0x3e, 0x00, 0x00, 0x02, 0x00, 0x10, 0x00,
-                                      0x64, 0x61, 0x74, 0x61, 0x80, 0x3e, 0x00, 0x00};
+  const std::vector<BYTE> expected = {0x52, 0x49, 0x46, 0x46, 0xa4, 0x3e, 0x00, 0x00, 0x57, 0x41, 0x56,
+                                      0x45, 0x66, 0x6d, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                      0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x80, 0x3e, 0x00, 0x00, 0x02,
+                                      0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x80, 0x3e, 0x00, 0x00};
   EXPECT_EQ(std::vector<BYTE>(header.begin(), header.end()), expected);
 }
 
@@ -40,7 +40,7 @@ TEST(WaveHeader, Rf64KeepsTheSizesInItsDs64Chunk) {
   EXPECT_EQ(LE(at + 16, 4), 28u);
   EXPECT_EQ(LE(at + 20, 8), data + 72);  // the file's size less 8
   EXPECT_EQ(LE(at + 28, 8), data);
-  EXPECT_EQ(LE(at + 36, 8), data / 4);   // frames
+  EXPECT_EQ(LE(at + 36, 8), data / 4);  // frames
   EXPECT_EQ(LE(at + 44, 4), 0u);
   EXPECT_EQ(std::memcmp(at + 48, "fmt ", 4), 0);
   EXPECT_EQ(LE(at + 52, 4), 16u);
@@ -80,9 +80,8 @@ TEST(WaveHeader, RefusesWhatItDidNotWrite) {
     BYTE value;
   };
   const Case cases[] = {
-      {"not RIFF", 0, 'X'},           {"not WAVE", 8, 'X'},          {"no fmt chunk", 12, 'X'},
-      {"fmt of 18 bytes", 16, 18},    {"no data chunk", 36, 'X'},    {"no channels", 22, 0},
-      {"no block align", 32, 0},
+      {"not RIFF", 0, 'X'},       {"not WAVE", 8, 'X'},   {"no fmt chunk", 12, 'X'}, {"fmt of 18 bytes", 16, 18},
+      {"no data chunk", 36, 'X'}, {"no channels", 22, 0}, {"no block align", 32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

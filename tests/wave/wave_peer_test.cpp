@@ -62,8 +62,7 @@ TEST_F(CWavePeer, FfmpegDecodesExactlyTheData) {
     CWave wave = PatternWave(t.channels, t.rate, t.bits, kFrames);
     wave.SaveAs(name);
     const char* raw = t.bits == 8 ? "u8" : "s16le";
-    std::string decoded =
-        Output("ffmpeg -nostdin -v error -i " + name + " -f " + raw + " -c:a pcm_" + raw + " -");
+    std::string decoded = Output("ffmpeg -nostdin -v error -i " + name + " -f " + raw + " -c:a pcm_" + raw + " -");
     ASSERT_EQ(decoded.size(), wave.GetDataSize());
     EXPECT_EQ(decoded, std::string(reinterpret_cast<const char*>(wave.GetData()), wave.GetDataSize()));
   }

@@ -45,7 +45,9 @@ void SetLE32(std::string& file, std::size_t at, std::uint32_t value) {
 std::vector<Rejected> RejectedFiles() {
   std::vector<unsigned char> canonical = CanonicalFile(kStereo16, Bytes(16));
   const std::string good(canonical.begin(), canonical.end());
-  auto changed = [&good](std::size_t at, const std::string& with) { return Of(std::string(good).replace(at, with.size(), with)); };
+  auto changed = [&good](std::size_t at, const std::string& with) {
+    return Of(std::string(good).replace(at, with.size(), with));
+  };
 
   std::string extended = good;  // a format chunk of 18 bytes, cbSize included
   SetLE32(extended, 16, 18);
@@ -142,7 +144,8 @@ TEST(CWaveReader, ReadsFromAStreamWithoutALength) {
   std::vector<unsigned char> whole = CanonicalFile(kStereo16, data);
   std::vector<unsigned char> cut(whole.begin(), whole.end() - 1000);
   std::vector<unsigned char> partial(whole.begin(), whole.end() - 1);
-  for (const Case& c : {Case{"whole", whole, true}, Case{"cut", cut, false}, Case{"missing partial frame", partial, false}}) {
+  for (const Case& c :
+       {Case{"whole", whole, true}, Case{"cut", cut, false}, Case{"missing partial frame", partial, false}}) {
     SCOPED_TRACE(c.what);
     std::thread writer([&] { WriteBytes(fifo, c.file); });
     CWave wave;

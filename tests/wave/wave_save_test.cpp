@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <csignal>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <climits>
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -72,9 +72,9 @@ TEST(CWaveSave, IntoAFolderThatCannotBeWrittenKeepsTheExistingTarget) {
 
 TEST(CWaveSave, IntoAMissingFolderRaisesNotFound) {
   TemporaryFolder folder;
-  EXPECT_EQ(SaveExpectingError(PatternWave(1, 8000, 8, 3), folder.Path("no/such/take.wav"), CFileError::fileNotFound,
-                               ENOENT),
-            0);
+  EXPECT_EQ(
+      SaveExpectingError(PatternWave(1, 8000, 8, 3), folder.Path("no/such/take.wav"), CFileError::fileNotFound, ENOENT),
+      0);
 }
 
 TEST(CWaveSave, OntoDevFullRaisesDiskFullAndLeavesTheDevice) {

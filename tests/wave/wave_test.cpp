@@ -10,9 +10,7 @@
 
 namespace {
 
-std::vector<unsigned char> DataOf(const CWave& wave) {
-  return {wave.GetData(), wave.GetData() + wave.GetDataSize()};
-}
+std::vector<unsigned char> DataOf(const CWave& wave) { return {wave.GetData(), wave.GetData() + wave.GetDataSize()}; }
 
 std::uint32_t LE32(const std::vector<unsigned char>& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
@@ -38,10 +36,10 @@ TEST(CWave, OneSecondOfMono16At8000HasThePublishedHeader) {
   CWave wave = PatternWave(1, 8000, 16, 8000);
   wave.SaveAs(folder.Path("one.wav"));
   std::vector<unsigned char> bytes = ReadBytes(folder.Path("one.wav"));
-  const std::vector<unsigned char> expected = {
-      0x52, 0x49, 0x46, 0x46, 0xa4, 0x3e, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
-      0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x80, 0x3e,
-      0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x80, 0x3e, 0x00, 0x00};
+  const std::vector<unsigned char> expected = {0x52, 0x49, 0x46, 0x46, 0xa4, 0x3e, 0x00, 0x00, 0x57, 0x41, 0x56,
+                                               0x45, 0x66, 0x6d, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                               0x01, 0x00, 0x40, 0x1f, 0x00, 0x00, 0x80, 0x3e, 0x00, 0x00, 0x02,
+                                               0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x80, 0x3e, 0x00, 0x00};
   ASSERT_EQ(bytes.size(), 44u + 16000u);
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 44), expected);
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 44, bytes.end()), DataOf(wave));
@@ -108,8 +106,11 @@ TEST(CWave, AWaveWithoutAFormatIsRefusedAndWritesNothing) {
     DWORD rate;
     WORD bits;
   };
-  const Case cases[] = {{"never formatted", 0, 0, 0}, {"no channels", 0, 8000, 16}, {"no rate", 1, 0, 16},
-                        {"no bits", 2, 44100, 0}, {"less than a byte a frame", 1, 8000, 4}};
+  const Case cases[] = {{"never formatted", 0, 0, 0},
+                        {"no channels", 0, 8000, 16},
+                        {"no rate", 1, 0, 16},
+                        {"no bits", 2, 44100, 0},
+                        {"less than a byte a frame", 1, 8000, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CWave wave;

@@ -47,9 +47,15 @@ TEST(DebugTrace, WritesOnlyTheAreasTheSettingNames) {
     const char* area;
     bool written;
   } cases[] = {
-      {nullptr, "pulse", false},       {"", "pulse", false},          {"0", "pulse", false},
-      {"1", "pulse", true},            {"all", "com", true},          {"pulse", "pulse", true},
-      {"pulse,ffmpeg,com", "com", true}, {"pulse,ffmpeg", "com", false}, {"pul", "pulse", false},
+      {nullptr, "pulse", false},
+      {"", "pulse", false},
+      {"0", "pulse", false},
+      {"1", "pulse", true},
+      {"all", "com", true},
+      {"pulse", "pulse", true},
+      {"pulse,ffmpeg,com", "com", true},
+      {"pulse,ffmpeg", "com", false},
+      {"pul", "pulse", false},
       {"ffmpeg", "pulse", false},
   };
   for (const Case& c : cases) {

@@ -27,8 +27,7 @@ TEST(Guid, RefusesMalformedTextAndKeepsTheTarget) {
   for (const char* text : bad) {
     UUID parsed = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     const UUID before = parsed;
-    EXPECT_EQ(UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>(text)), &parsed),
-              RPC_S_INVALID_STRING_UUID)
+    EXPECT_EQ(UuidFromStringA(reinterpret_cast<RPC_CSTR>(const_cast<char*>(text)), &parsed), RPC_S_INVALID_STRING_UUID)
         << text;
     EXPECT_EQ(parsed, before) << text;
   }

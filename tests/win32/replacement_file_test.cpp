@@ -6,8 +6,8 @@
 #include "platform/win32/WriteAll.h"
 #include "tests/support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

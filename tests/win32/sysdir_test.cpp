@@ -47,7 +47,6 @@ namespace {
 // Each test gets its own XDG data home and HOME, and puts back the old ones.
 class SystemDirectory : public ::testing::Test {
  protected:
-
   static std::string Call() {
     char buffer[260] = {};
     UINT length = GetSystemDirectoryA(buffer, sizeof buffer);
@@ -188,8 +187,8 @@ TEST_F(SystemDirectory, FoldersOthersCanChangeAreRefusedAndTheUserIsTold) {
     EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 0u);
     EXPECT_FALSE(OpenSystemFolder());
     const std::string told = ::testing::internal::GetCapturedStderr();
-    const std::string expected = "not using the system folder " + folder + ": " + dataHome.string() + c.refused +
-                                 " " + c.why + "\n";
+    const std::string expected =
+        "not using the system folder " + folder + ": " + dataHome.string() + c.refused + " " + c.why + "\n";
     EXPECT_NE(told.find(expected), std::string::npos) << told;
     // Once, however often the folder is asked for.
     EXPECT_EQ(told.find(expected), told.rfind(expected)) << told;

@@ -28,7 +28,11 @@ TEST(Text, BytesThatAreNotUtf8SurviveTheRoundTrip) {
   } cases[] = {
       {"Latin-1", "caf\xE9.mp3", u"caf\xDCE9.mp3"},
       {"GBK", "\xD2\xF4\xC0\xD6.wav", u"\xDCD2\xDCF4\xDCC0\xDCD6.wav"},
-      {"a stray byte between text", "a\xFF" "b", u"a\xDCFF" "b"},
+      {"a stray byte between text",
+       "a\xFF"
+       "b",
+       u"a\xDCFF"
+       "b"},
       {"a sequence cut short", "\xE8\xBD", u"\xDCE8\xDCBD"},
       {"an overlong '/'", "\xC0\xAF", u"\xDCC0\xDCAF"},
       {"an encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},

@@ -124,8 +124,8 @@ double DominantFrequency(const std::vector<double>& samples, double rate) {
   for (double sample : samples) mean += sample;
   mean /= static_cast<double>(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
-                                         static_cast<double>(samples.size() - 1));
+    double window =
+        0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(samples.size() - 1));
     data[i] = (samples[i] - mean) * window;
   }
   Fft(data);

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/win32/win32_types.h"
-#include "tests/winmm/ServerStallTools.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/winmm/ServerStallTools.h"
 
 // Runs a shell command against the server of the environment; its exit code.
 int RunCommand(const std::string& command);

@@ -92,8 +92,8 @@ std::vector<std::uint32_t> FrameNumbers(const std::vector<BYTE>& data, WORD bloc
 
 Capture::Capture(UINT device, const WAVEFORMATEX& format, int buffers) : m_format(format) {
   m_log.StartRequeueing();
-  m_result = waveInOpen(&m_device, device, &m_format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc),
-                        m_log.Instance(), CALLBACK_FUNCTION);
+  m_result = waveInOpen(&m_device, device, &m_format, reinterpret_cast<DWORD_PTR>(&CallbackLog::Proc), m_log.Instance(),
+                        CALLBACK_FUNCTION);
   if (m_result != MMSYSERR_NOERROR) return;
   for (int i = 0; i < buffers; ++i) {
     m_buffers.push_back(std::make_unique<CaptureBuffer>(kBufferSize));
@@ -113,9 +113,7 @@ MMRESULT Capture::Reset() {
   return waveInReset(m_device);
 }
 
-double Capture::Seconds() const {
-  return static_cast<double>(m_log.Captured().size()) / m_format.nAvgBytesPerSec;
-}
+double Capture::Seconds() const { return static_cast<double>(m_log.Captured().size()) / m_format.nAvgBytesPerSec; }
 
 DWORD Capture::Position() const {
   MMTIME time{};
@@ -180,7 +178,6 @@ std::uint64_t ObserverLog::LostBytes() const {
 
 bool ObserverLog::WaitForFailure(int seconds) const {
   std::unique_lock lock(m_mutex);
-  return m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] {
-    return std::find(m_events.begin(), m_events.end(), "failed") != m_events.end();
-  });
+  return m_changed.wait_for(lock, std::chrono::seconds(seconds),
+                            [this] { return std::find(m_events.begin(), m_events.end(), "failed") != m_events.end(); });
 }

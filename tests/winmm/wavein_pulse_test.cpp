@@ -3,10 +3,10 @@
 // of the test's own that it kills in the middle of a capture.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -285,10 +285,11 @@ TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {
   EXPECT_TRUE(connection->IsReadyLocked(lock));
   EXPECT_FALSE(connection->RunLocked(lock, "pa_context_get_server_info", nullptr))
       << "an operation that could not start";
-  EXPECT_FALSE(connection->WaitLocked(lock, [] { return false; },
-                                      PulseConnection::Clock::now() + milliseconds(100)))
+  EXPECT_FALSE(connection->WaitLocked(
+      lock, [] { return false; }, PulseConnection::Clock::now() + milliseconds(100)))
       << "ends at its deadline";
-  EXPECT_TRUE(connection->WaitLocked(lock, [] { return true; }, PulseConnection::Clock::now()));
+  EXPECT_TRUE(connection->WaitLocked(
+      lock, [] { return true; }, PulseConnection::Clock::now()));
 }
 
 // Points the process at a server directory for one test, and back.

@@ -114,8 +114,7 @@ TEST_F(SimWaveIn, AcceptsOnlyTheSupportedPcmFormats) {
       {"no channel", PcmFormat(0, 44100, 16), WAVERR_BADFORMAT},
       {"24 bits", PcmFormat(2, 44100, 24), WAVERR_BADFORMAT},
       {"not PCM", with(PcmFormat(2, 44100, 16), [](WAVEFORMATEX& f) { f.wFormatTag = 3; }), WAVERR_BADFORMAT},
-      {"block align off", with(PcmFormat(2, 44100, 16), [](WAVEFORMATEX& f) { f.nBlockAlign = 2; }),
-       WAVERR_BADFORMAT},
+      {"block align off", with(PcmFormat(2, 44100, 16), [](WAVEFORMATEX& f) { f.nBlockAlign = 2; }), WAVERR_BADFORMAT},
       {"byte rate off", with(PcmFormat(1, 8000, 8), [](WAVEFORMATEX& f) { f.nAvgBytesPerSec = 16000; }),
        WAVERR_BADFORMAT},
   };
@@ -351,7 +350,8 @@ TEST_F(SimWaveIn, AnObserverHearsWhatTheBuffersGotWhatWasLostAndTheLoss) {
   EXPECT_EQ(observer->Events(), (std::vector<std::string>{"opened 2x44100", "failed"}));
   std::vector<std::uint32_t> bufferFrames(100);
   std::iota(bufferFrames.begin(), bufferFrames.end(), 0u);
-  EXPECT_EQ(FrameNumbers(observer->Captured(), 4), bufferFrames) << "what the buffer got, and nothing of the other device";
+  EXPECT_EQ(FrameNumbers(observer->Captured(), 4), bufferFrames)
+      << "what the buffer got, and nothing of the other device";
   EXPECT_EQ(observer->LostBytes(), 50u * 4) << "the 50 frames that found no buffer";
   for (HWAVEIN open : {device, unobserved}) EXPECT_EQ(waveInClose(open), MMSYSERR_NOERROR);
 }
@@ -403,8 +403,7 @@ TEST_F(SimWaveIn, TheInnermostObserverScopeCounts) {
 TEST_F(SimWaveIn, EventCallbackIsSignalledForOpenDataAndClose) {
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HWAVEIN device = nullptr;
-  ASSERT_EQ(waveInOpen(&device, 0, &stereo16, reinterpret_cast<DWORD_PTR>(event), 0, CALLBACK_EVENT),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&device, 0, &stereo16, reinterpret_cast<DWORD_PTR>(event), 0, CALLBACK_EVENT), MMSYSERR_NOERROR);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "WIM_OPEN";
   CaptureBuffer a(4096);
   Queue(device, a);

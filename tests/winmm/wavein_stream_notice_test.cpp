@@ -76,7 +76,8 @@ class StreamNotice : public ::testing::Test {
   ScopedWaveInBackend installed{backend};
   HWAVEIN device = nullptr;
   CountingStream* stream = nullptr;
-  CaptureBuffer buffers[2] = {CaptureBuffer(4096), CaptureBuffer(4096)};  // built in place: each header points into its own data
+  CaptureBuffer buffers[2] = {CaptureBuffer(4096),
+                              CaptureBuffer(4096)};  // built in place: each header points into its own data
 };
 
 TEST_F(StreamNotice, ABufferQueuedWhileTheStreamStillHasRoomIsNoNotice) {

@@ -87,7 +87,8 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   if (hr == S_FALSE) return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "no audio frame decodes");
   if (FAILED(hr)) return hr;
   m_framePending = true;
-  if (m_frame->sample_rate <= 0 || m_frame->ch_layout.nb_channels <= 0 || m_frame->ch_layout.nb_channels > 0xFFFF / kBytesPerSample)
+  if (m_frame->sample_rate <= 0 || m_frame->ch_layout.nb_channels <= 0 ||
+      m_frame->ch_layout.nb_channels > 0xFFFF / kBytesPerSample)
     return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "decoded frame has no usable format");
   UsableLayout(m_frame->ch_layout, m_outputLayout);
   m_duration = StreamDuration(*m_formatContext, stream);
@@ -159,8 +160,9 @@ HRESULT CFfmpegAudioDecoder::ConfigureConverter(const AVFrame& frame) {
     }
   }
   SwrContext* converter = nullptr;
-  int error = swr_alloc_set_opts2(&converter, &m_outputLayout, AV_SAMPLE_FMT_S16, static_cast<int>(m_format.nSamplesPerSec),
-                                  &inLayout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+  int error =
+      swr_alloc_set_opts2(&converter, &m_outputLayout, AV_SAMPLE_FMT_S16, static_cast<int>(m_format.nSamplesPerSec),
+                          &inLayout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
   m_converter.reset(converter);
   const char* call = "swr_alloc_set_opts2";
   if (error >= 0) {
@@ -186,8 +188,8 @@ HRESULT CFfmpegAudioDecoder::Convert(const AVFrame& frame) {
   const size_t start = m_pcm.size();
   m_pcm.resize(start + static_cast<size_t>(capacity) * m_format.nBlockAlign);
   uint8_t* out = m_pcm.data() + start;
-  const int converted = swr_convert(m_converter.get(), &out, capacity,
-                                    const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+  const int converted = swr_convert(m_converter.get(), &out, capacity, const_cast<const uint8_t**>(frame.extended_data),
+                                    frame.nb_samples);
   if (converted < 0) {
     m_pcm.resize(start);
     return FfmpegResult(converted, "swr_convert");

@@ -49,11 +49,9 @@ bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
   if (tag == WAVE_FORMAT_EXTENSIBLE) {
     // WAVEFORMATEXTENSIBLE: valid bits (2), channel mask (4), sub-format
     // GUID (16), whose last 12 bytes are the same for every wave format tag.
-    static constexpr BYTE kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    static constexpr BYTE kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     const std::span<const BYTE> extra = block.Extra();
-    if (extra.size() < 22 || std::memcmp(extra.data() + 10, kSubFormatTail, sizeof kSubFormatTail) != 0)
-      return false;
+    if (extra.size() < 22 || std::memcmp(extra.data() + 10, kSubFormatTail, sizeof kSubFormatTail) != 0) return false;
     input.channelMask = ReadDword(extra, 2);
     const DWORD subFormat = ReadDword(extra, 6);
     if (subFormat > 0xFFFF) return false;
@@ -62,17 +60,32 @@ bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
   if (header.nChannels == 0 || header.nSamplesPerSec == 0 || header.nSamplesPerSec > INT32_MAX) return false;
   if (tag == WAVE_FORMAT_PCM) {
     switch (header.wBitsPerSample) {
-      case 8: input.format = AV_SAMPLE_FMT_U8; break;
-      case 16: input.format = AV_SAMPLE_FMT_S16; break;
-      case 24: input.format = AV_SAMPLE_FMT_S32; input.widen24 = true; break;
-      case 32: input.format = AV_SAMPLE_FMT_S32; break;
-      default: return false;
+      case 8:
+        input.format = AV_SAMPLE_FMT_U8;
+        break;
+      case 16:
+        input.format = AV_SAMPLE_FMT_S16;
+        break;
+      case 24:
+        input.format = AV_SAMPLE_FMT_S32;
+        input.widen24 = true;
+        break;
+      case 32:
+        input.format = AV_SAMPLE_FMT_S32;
+        break;
+      default:
+        return false;
     }
   } else if (tag == WAVE_FORMAT_IEEE_FLOAT) {
     switch (header.wBitsPerSample) {
-      case 32: input.format = AV_SAMPLE_FMT_FLT; break;
-      case 64: input.format = AV_SAMPLE_FMT_DBL; break;
-      default: return false;
+      case 32:
+        input.format = AV_SAMPLE_FMT_FLT;
+        break;
+      case 64:
+        input.format = AV_SAMPLE_FMT_DBL;
+        break;
+      default:
+        return false;
     }
   } else {
     return false;
@@ -85,15 +98,22 @@ bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
 
 const char* EncoderFor(const WAVEFORMATEX& output) {
   switch (output.wFormatTag) {
-    case WAVE_FORMAT_MPEGLAYER3: return "libmp3lame";
-    case WAVE_FORMAT_IMA_ADPCM: return "adpcm_ima_wav";
-    case WAVE_FORMAT_ADPCM: return "adpcm_ms";
-    case WAVE_FORMAT_GSM610: return "libgsm_ms";
-    case WAVE_FORMAT_ALAW: return "pcm_alaw";
-    case WAVE_FORMAT_MULAW: return "pcm_mulaw";
+    case WAVE_FORMAT_MPEGLAYER3:
+      return "libmp3lame";
+    case WAVE_FORMAT_IMA_ADPCM:
+      return "adpcm_ima_wav";
+    case WAVE_FORMAT_ADPCM:
+      return "adpcm_ms";
+    case WAVE_FORMAT_GSM610:
+      return "libgsm_ms";
+    case WAVE_FORMAT_ALAW:
+      return "pcm_alaw";
+    case WAVE_FORMAT_MULAW:
+      return "pcm_mulaw";
     case WAVE_FORMAT_PCM:
       return output.wBitsPerSample == 8 ? "pcm_u8" : output.wBitsPerSample == 16 ? "pcm_s16le" : nullptr;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -116,9 +136,8 @@ CWaveFormatBlock DescribeOutput(const AVCodecContext& codec, WORD tag) {
   std::vector<BYTE> extra;
   switch (tag) {
     case WAVE_FORMAT_MPEGLAYER3:
-      return CFfmpegAudioEncoder::Mp3Format(header.nSamplesPerSec, header.nChannels,
-                                            static_cast<DWORD>(codec.bit_rate), codec.frame_size,
-                                            codec.initial_padding);
+      return CFfmpegAudioEncoder::Mp3Format(header.nSamplesPerSec, header.nChannels, static_cast<DWORD>(codec.bit_rate),
+                                            codec.frame_size, codec.initial_padding);
     case WAVE_FORMAT_ADPCM:
     case WAVE_FORMAT_IMA_ADPCM:
     case WAVE_FORMAT_GSM610:

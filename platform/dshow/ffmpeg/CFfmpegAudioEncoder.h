@@ -79,8 +79,8 @@ class CFfmpegAudioEncoder {
   bool m_widen24 = false;  // 24-bit input widened to 32 before converting
   std::vector<BYTE> m_widened;
   std::vector<BYTE> m_partial;  // the start of a frame that the next write ends
-  LONGLONG m_samplesIn = 0;  // converted, without padding
-  LONGLONG m_samplesSent = 0;  // including the last block's padding
-  LONGLONG m_samplesOut = 0;  // accounted to delivered packets
+  LONGLONG m_samplesIn = 0;     // converted, without padding
+  LONGLONG m_samplesSent = 0;   // including the last block's padding
+  LONGLONG m_samplesOut = 0;    // accounted to delivered packets
   bool m_finished = false;
 };

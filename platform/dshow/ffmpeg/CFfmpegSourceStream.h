@@ -31,6 +31,6 @@ class CFfmpegSourceStream final : public CSourceStream {
   // Taken from the first decoder: a later run's decoder belongs to the
   // streaming thread.
   const REFERENCE_TIME m_duration;
-  bool m_used = false;  // the decoder has been read from
+  bool m_used = false;      // the decoder has been read from
   LONGLONG m_position = 0;  // sample frames delivered
 };

@@ -16,7 +16,8 @@ bool CWaveFormatBlock::FromBytes(std::span<const BYTE> bytes, CWaveFormatBlock& 
   std::memcpy(&header, bytes.data(), bytes.size() < sizeof header ? kPcmWaveFormatSize : sizeof header);
   if (bytes.size() < sizeof header) header.cbSize = 0;
   if (bytes.size() < sizeof header + header.cbSize) return false;
-  block = CWaveFormatBlock(header, bytes.subspan(bytes.size() < sizeof header ? bytes.size() : sizeof header, header.cbSize));
+  block = CWaveFormatBlock(header,
+                           bytes.subspan(bytes.size() < sizeof header ? bytes.size() : sizeof header, header.cbSize));
   return true;
 }
 

@@ -15,25 +15,39 @@ namespace {
 
 constexpr std::array<FfmpegCompressorKind, 7> kKinds{{
     // {DF3DBF50-5BC4-4653-A4E1-48AC67CE40F9}
-    {"MPEG Layer-3", "libmp3lame", WAVE_FORMAT_MPEGLAYER3,
+    {"MPEG Layer-3",
+     "libmp3lame",
+     WAVE_FORMAT_MPEGLAYER3,
      {0xDF3DBF50, 0x5BC4, 0x4653, {0xA4, 0xE1, 0x48, 0xAC, 0x67, 0xCE, 0x40, 0xF9}}},
     // {24568119-EF56-464C-BF58-0003B0289986}
-    {"IMA ADPCM", "adpcm_ima_wav", WAVE_FORMAT_IMA_ADPCM,
+    {"IMA ADPCM",
+     "adpcm_ima_wav",
+     WAVE_FORMAT_IMA_ADPCM,
      {0x24568119, 0xEF56, 0x464C, {0xBF, 0x58, 0x00, 0x03, 0xB0, 0x28, 0x99, 0x86}}},
     // {73477B19-6555-4F60-B781-E6410FDBA5F6}
-    {"ADPCM", "adpcm_ms", WAVE_FORMAT_ADPCM,
+    {"ADPCM",
+     "adpcm_ms",
+     WAVE_FORMAT_ADPCM,
      {0x73477B19, 0x6555, 0x4F60, {0xB7, 0x81, 0xE6, 0x41, 0x0F, 0xDB, 0xA5, 0xF6}}},
     // {06E75382-6563-4749-ACFC-533B185FD62B}
-    {"GSM 6.10", "libgsm_ms", WAVE_FORMAT_GSM610,
+    {"GSM 6.10",
+     "libgsm_ms",
+     WAVE_FORMAT_GSM610,
      {0x06E75382, 0x6563, 0x4749, {0xAC, 0xFC, 0x53, 0x3B, 0x18, 0x5F, 0xD6, 0x2B}}},
     // {96228C01-CCEC-44A1-BF26-C7798493DCEA}
-    {"CCITT A-Law", "pcm_alaw", WAVE_FORMAT_ALAW,
+    {"CCITT A-Law",
+     "pcm_alaw",
+     WAVE_FORMAT_ALAW,
      {0x96228C01, 0xCCEC, 0x44A1, {0xBF, 0x26, 0xC7, 0x79, 0x84, 0x93, 0xDC, 0xEA}}},
     // {0DE99ED0-1FB1-4FFC-97F0-FC3804D60FCA}
-    {"CCITT u-Law", "pcm_mulaw", WAVE_FORMAT_MULAW,
+    {"CCITT u-Law",
+     "pcm_mulaw",
+     WAVE_FORMAT_MULAW,
      {0x0DE99ED0, 0x1FB1, 0x4FFC, {0x97, 0xF0, 0xFC, 0x38, 0x04, 0xD6, 0x0F, 0xCA}}},
     // {5EDE770B-7F31-400D-8F19-8729AE741A09}
-    {"PCM", "pcm_s16le", WAVE_FORMAT_PCM,
+    {"PCM",
+     "pcm_s16le",
+     WAVE_FORMAT_PCM,
      {0x5EDE770B, 0x7F31, 0x400D, {0x8F, 0x19, 0x87, 0x29, 0xAE, 0x74, 0x1A, 0x09}}},
 }};
 
@@ -69,7 +83,7 @@ std::vector<WAVEFORMATEX> Candidates(const FfmpegCompressorKind& kind) {
   switch (tag) {
     case WAVE_FORMAT_MPEGLAYER3:
       for (DWORD rate : kMp3Rates) {
-        const std::span<const DWORD> kbits = rate >= 32000 ? std::span<const DWORD>(kMpeg1Rates)
+        const std::span<const DWORD> kbits = rate >= 32000   ? std::span<const DWORD>(kMpeg1Rates)
                                              : rate >= 16000 ? std::span<const DWORD>(kMpeg2Rates)
                                                              : std::span<const DWORD>(kMpeg25Rates);
         for (WORD channels = 1; channels <= 2; ++channels)
@@ -109,7 +123,8 @@ std::vector<WAVEFORMATEX> Candidates(const FfmpegCompressorKind& kind) {
             candidates.push_back(format);
           }
       break;
-    default: break;
+    default:
+      break;
   }
   return candidates;
 }
@@ -135,11 +150,9 @@ std::vector<CWaveFormatBlock> WorkOutMp3Formats(const std::vector<WAVEFORMATEX>&
       }
     }
     if (rateWorks)
-      formats.push_back(CFfmpegAudioEncoder::Mp3Format(candidate.nSamplesPerSec, candidate.nChannels,
-                                                       candidate.nAvgBytesPerSec * 8,
-                                                       candidate.nSamplesPerSec >= 32000 ? kMpeg1FrameSamples
-                                                                                         : kMpeg2FrameSamples,
-                                                       delay));
+      formats.push_back(CFfmpegAudioEncoder::Mp3Format(
+          candidate.nSamplesPerSec, candidate.nChannels, candidate.nAvgBytesPerSec * 8,
+          candidate.nSamplesPerSec >= 32000 ? kMpeg1FrameSamples : kMpeg2FrameSamples, delay));
   }
   return formats;
 }

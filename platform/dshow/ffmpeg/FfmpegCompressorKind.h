@@ -15,7 +15,7 @@ struct FfmpegCompressorKind {
   const char* friendlyName;  // the category's "FriendlyName"
   const char* encoder;       // the libavcodec encoder that must exist
   WORD formatTag;
-  CLSID clsid;               // the filter class, the project's own
+  CLSID clsid;  // the filter class, the project's own
 };
 
 // Every kind, in category order, whether its encoder exists or not.

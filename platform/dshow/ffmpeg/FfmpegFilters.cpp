@@ -13,12 +13,11 @@
 
 namespace {
 
-IUnknown* MakeSource(const void*) {
-  return static_cast<IBaseFilter*>(new (std::nothrow) CFfmpegSource());
-}
+IUnknown* MakeSource(const void*) { return static_cast<IBaseFilter*>(new (std::nothrow) CFfmpegSource()); }
 
 IUnknown* MakeCompressor(const void* kind) {
-  return static_cast<IBaseFilter*>(new (std::nothrow) CFfmpegCompressor(*static_cast<const FfmpegCompressorKind*>(kind)));
+  return static_cast<IBaseFilter*>(new (std::nothrow)
+                                       CFfmpegCompressor(*static_cast<const FfmpegCompressorKind*>(kind)));
 }
 
 // The registry keeps its own reference to the class object for the process.
@@ -28,7 +27,8 @@ void RegisterClass(REFCLSID clsid, CMakerClassFactory::Maker maker, const void* 
   HRESULT hr = CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory.Get()), CLSCTX_INPROC_SERVER,
                                      REGCLS_MULTIPLEUSE, &cookie);
   if (FAILED(hr))
-    DebugTrace("dshow", "CoRegisterClassObject %s failed: 0x%08X", GuidToString(clsid).c_str(), static_cast<unsigned>(hr));
+    DebugTrace("dshow", "CoRegisterClassObject %s failed: 0x%08X", GuidToString(clsid).c_str(),
+               static_cast<unsigned>(hr));
 }
 
 void Register() {

@@ -15,9 +15,8 @@ struct CInfoKey {
 };
 
 constexpr CInfoKey kInfoKeys[] = {
-    {FourCc("INAM"), "title"}, {FourCc("IART"), "artist"}, {FourCc("IPRD"), "album"},
-    {FourCc("IPRT"), "track"}, {FourCc("ICRD"), "date"},   {FourCc("IGNR"), "genre"},
-    {FourCc("ICMT"), "comment"},
+    {FourCc("INAM"), "title"}, {FourCc("IART"), "artist"}, {FourCc("IPRD"), "album"},   {FourCc("IPRT"), "track"},
+    {FourCc("ICRD"), "date"},  {FourCc("IGNR"), "genre"},  {FourCc("ICMT"), "comment"},
 };
 
 const char* Lookup(const AVDictionary* metadata, const char* key) {

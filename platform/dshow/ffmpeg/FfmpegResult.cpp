@@ -13,18 +13,27 @@ namespace {
 
 HRESULT Translate(int error) {
   switch (error) {
-    case AVERROR(ENOENT): return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case AVERROR(ENOTDIR): return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case AVERROR(ENOENT):
+      return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case AVERROR(ENOTDIR):
+      return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     case AVERROR(EACCES):
-    case AVERROR(EPERM): return E_ACCESSDENIED;
-    case AVERROR(ENOMEM): return E_OUTOFMEMORY;
-    case AVERROR(EINVAL): return E_INVALIDARG;
-    case AVERROR_INVALIDDATA: return VFW_E_INVALID_FILE_FORMAT;
+    case AVERROR(EPERM):
+      return E_ACCESSDENIED;
+    case AVERROR(ENOMEM):
+      return E_OUTOFMEMORY;
+    case AVERROR(EINVAL):
+      return E_INVALIDARG;
+    case AVERROR_INVALIDDATA:
+      return VFW_E_INVALID_FILE_FORMAT;
     case AVERROR_DECODER_NOT_FOUND:
     case AVERROR_DEMUXER_NOT_FOUND:
-    case AVERROR_STREAM_NOT_FOUND: return VFW_E_UNSUPPORTED_STREAM;
-    case AVERROR_EOF: return VFW_E_INVALID_FILE_FORMAT;
-    default: return E_FAIL;
+    case AVERROR_STREAM_NOT_FOUND:
+      return VFW_E_UNSUPPORTED_STREAM;
+    case AVERROR_EOF:
+      return VFW_E_INVALID_FILE_FORMAT;
+    default:
+      return E_FAIL;
   }
 }
 

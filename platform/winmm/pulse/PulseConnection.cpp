@@ -139,8 +139,7 @@ bool PulseConnection::WaitLocked(Lock& lock, const std::function<bool()>& done, 
   return true;
 }
 
-bool PulseConnection::RunLocked(Lock& lock, const char* call, pa_operation* operation,
-                                Clock::time_point deadline) {
+bool PulseConnection::RunLocked(Lock& lock, const char* call, pa_operation* operation, Clock::time_point deadline) {
   PaOperationPtr owned(operation);
   if (!owned) {
     TracePulseFailure(call, m_context.get());
@@ -148,7 +147,8 @@ bool PulseConnection::RunLocked(Lock& lock, const char* call, pa_operation* oper
   }
   pa_operation_set_state_callback(owned.get(), &OnOperationState, lock.m_mainloop);
   pa_operation* raw = owned.get();
-  bool finished = WaitLocked(lock, [raw] { return pa_operation_get_state(raw) != PA_OPERATION_RUNNING; }, deadline);
+  bool finished = WaitLocked(
+      lock, [raw] { return pa_operation_get_state(raw) != PA_OPERATION_RUNNING; }, deadline);
   pa_operation_set_state_callback(raw, nullptr, nullptr);
   if (!finished) {
     // Its callback must not run later into a caller that has given up.

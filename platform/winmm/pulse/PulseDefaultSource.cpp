@@ -27,6 +27,7 @@ bool WaitForDefaultSourceLocked(PulseConnection& connection, PulseConnection::Lo
       DebugTrace("pulse", "the server still names %s, not %s, as its default source", reported.c_str(), name.c_str());
       return false;
     }
-    connection.WaitLocked(lock, [] { return false; }, next);
+    connection.WaitLocked(
+        lock, [] { return false; }, next);
   }
 }

@@ -1,8 +1,8 @@
 #include "platform/winmm/pulse/PulseMixerBackend.h"
 
-#include "platform/winmm/pulse/PulseMixerTopology.h"
 #include "platform/winmm/pulse/PulseConnection.h"
 #include "platform/winmm/pulse/PulseDefaultSource.h"
+#include "platform/winmm/pulse/PulseMixerTopology.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
 #include <pulse/pulseaudio.h>
@@ -191,7 +191,7 @@ class PulseMixerDevice : public MixerDevice {
     if (!(sourceRan && portRan && defaultSet.succeeded && portSet.succeeded)) return MMSYSERR_ERROR;
     // A device opened next takes the default source the server reports.
     return WaitForDefaultSourceLocked(*m_connection, lock, line.sourceName, deadline) ? MMSYSERR_NOERROR
-                                                                                     : MMSYSERR_ERROR;
+                                                                                      : MMSYSERR_ERROR;
   }
 
  private:
@@ -242,8 +242,7 @@ class PulseMixerDevice : public MixerDevice {
       m_changed = true;
       pa_context* context = m_connection->ContextLocked(lock);
       pa_context_set_subscribe_callback(context, &PulseMixerDevice::OnChange, this);
-      const auto mask =
-          static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+      const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
       // A refusal is traced; as before, the subscription counts once the
       // server has answered at all.
       ChangeState subscription{"pa_context_subscribe"};

@@ -58,8 +58,8 @@ DWORD ComponentTypeOfPort(const PulsePortReading& port) {
 }
 
 DWORD ComponentTypeOfSource(const PulseSourceReading& source) {
-  static const std::set<std::string_view> kMicrophoneFormFactors = {"microphone", "headset", "handset",
-                                                                     "hands-free", "webcam"};
+  static const std::set<std::string_view> kMicrophoneFormFactors = {"microphone", "headset", "handset", "hands-free",
+                                                                    "webcam"};
   if (kMicrophoneFormFactors.count(source.formFactor) != 0) return MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
   return ComponentTypeOfWords(source.description);
 }
@@ -112,8 +112,7 @@ MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
   for (const PulseSourceReading& source : reading.sources) {
     if (source.isMonitor) continue;
     if (source.ports.empty()) {
-      add(LineOf(source, PulseLineId(source.index, 0), ComponentTypeOfSource(source), source.description), source,
-          "");
+      add(LineOf(source, PulseLineId(source.index, 0), ComponentTypeOfSource(source), source.description), source, "");
       continue;
     }
     for (std::uint32_t p = 0; p < source.ports.size(); ++p) {

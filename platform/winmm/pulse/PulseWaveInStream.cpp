@@ -91,8 +91,7 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   const auto streamFlags = static_cast<pa_stream_flags_t>(flags);
   if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, streamFlags) < 0) {
     TracePulseFailure("pa_stream_connect_record", pulse.ContextLocked(lock));
-    return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID
-                                                                           : MMSYSERR_ALLOCATED;
+    return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID : MMSYSERR_ALLOCATED;
   }
   auto settled = [raw] {
     pa_stream_state_t state = pa_stream_get_state(raw);

@@ -134,8 +134,7 @@ MMRESULT SimMixerBackend::BeforeCall(const MixerCall& call) {
   return MMSYSERR_NOERROR;
 }
 
-MixerSourceLineState SimSourceLine(DWORD lineId, DWORD componentType, std::string name, DWORD volume,
-                                   DWORD channels) {
+MixerSourceLineState SimSourceLine(DWORD lineId, DWORD componentType, std::string name, DWORD volume, DWORD channels) {
   MixerSourceLineState line;
   line.lineId = lineId;
   line.componentType = componentType;

@@ -48,7 +48,9 @@ class CCollectingRenderer::InputPin final : public CBaseInputPin {
   Accepts m_accepts;
 };
 
-CCollectingRenderer* CCollectingRenderer::Create(Accepts accepts) { return new CCollectingRenderer(std::move(accepts)); }
+CCollectingRenderer* CCollectingRenderer::Create(Accepts accepts) {
+  return new CCollectingRenderer(std::move(accepts));
+}
 
 CCollectingRenderer::CCollectingRenderer(Accepts accepts)
     : CBaseFilter(GUID_NULL), m_pin(std::make_unique<InputPin>(this, std::move(accepts))) {}

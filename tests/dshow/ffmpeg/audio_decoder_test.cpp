@@ -92,16 +92,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeCase{"WavU8Mono8000", "u8.wav", {"-c:a", "pcm_u8"}, 8000, 1, true, false},
         DecodeCase{"WavS16Stereo48000", "s16.wav", {"-c:a", "pcm_s16le"}, 48000, 2, true, false},
-        DecodeCase{"WavWithExtraChunks", "chunks.wav",
+        DecodeCase{"WavWithExtraChunks",
+                   "chunks.wav",
                    {"-c:a", "pcm_s16le", "-metadata", "title=Fixture", "-metadata", "artist=Tests", "-write_bext", "1"},
-                   22050, 1, true, false},
+                   22050,
+                   1,
+                   true,
+                   false},
         DecodeCase{"Mp3", "tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false, false},
         DecodeCase{"OggVorbis", "tone.ogg", {"-c:a", "libvorbis"}, 44100, 2, false, false},
         DecodeCase{"Flac", "tone.flac", {"-c:a", "flac"}, 32000, 1, true, false},
         DecodeCase{"AacInM4a", "tone.m4a", {"-c:a", "aac", "-b:a", "128k"}, 44100, 2, false, false},
         DecodeCase{"AviWithVideo", "clip.avi", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 11025, 2, true, true},
-        DecodeCase{"MpegProgramStreamMp2", "clip.mpg",
-                   {"-c:v", "mpeg1video", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"}, 44100, 2, false, true},
+        DecodeCase{"MpegProgramStreamMp2",
+                   "clip.mpg",
+                   {"-c:v", "mpeg1video", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"},
+                   44100,
+                   2,
+                   false,
+                   true},
         DecodeCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false, false}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
@@ -168,7 +177,8 @@ TEST(FfmpegAudioDecoder, FilesWithoutDecodableAudioFailToOpen) {
 TEST(FfmpegAudioDecoder, TruncatedMp3DecodesUpToTheCut) {
   TemporaryFolder folder;
   const std::string mp3 = folder.Path("whole.mp3");
-  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 2), "-c:a", "libmp3lame", "-b:a", "128k"}, mp3));
+  ASSERT_TRUE(
+      MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 2), "-c:a", "libmp3lame", "-b:a", "128k"}, mp3));
   std::vector<uint8_t> bytes = ReadFile(mp3);
   bytes.resize(bytes.size() / 2 + 123);  // not on a frame boundary
   const std::string cut = folder.Path("cut.mp3");
@@ -187,11 +197,11 @@ TEST(FfmpegAudioDecoder, FormatChangeMidwayIsResampled) {
   const std::string first = folder.Path("first.mp3");
   const std::string second = folder.Path("second.mp3");
   // Long enough that the demuxer's first look sees only the first part.
-  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 8), "-c:a", "libmp3lame", "-write_xing", "0"},
-                             first));
-  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(22050, 1, 1), "-c:a", "libmp3lame", "-write_xing", "0",
-                              "-id3v2_version", "0"},
-                             second));
+  ASSERT_TRUE(
+      MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(44100, 2, 8), "-c:a", "libmp3lame", "-write_xing", "0"}, first));
+  ASSERT_TRUE(MakeWithFfmpeg(
+      {"-f", "lavfi", "-i", TestSignal(22050, 1, 1), "-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0"},
+      second));
   std::vector<uint8_t> joined = ReadFile(first);
   const std::vector<uint8_t> tail = ReadFile(second);
   joined.insert(joined.end(), tail.begin(), tail.end());

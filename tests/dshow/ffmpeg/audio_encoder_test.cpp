@@ -126,25 +126,25 @@ TEST_P(EncoderOutputs, EncodesToTheChosenFormat) {
 
   const std::vector<int16_t> reference = Reference(folder, static_cast<int>(c.rate), c.channels, 44100, 2);
   for (int channel = 0; channel < c.channels; ++channel)
-    EXPECT_GE(BestCorrelation(reference, decoded, c.channels, channel, 3000), c.minCorrelation) << "channel " << channel;
+    EXPECT_GE(BestCorrelation(reference, decoded, c.channels, channel, 3000), c.minCorrelation)
+        << "channel " << channel;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, EncoderOutputs,
-    testing::Values(OutputCase{"Mp3Stereo44100At128", "MPEG Layer-3", 44100, 2, 128, 0, 0.9},
-                    OutputCase{"Mp3Mono48000At320", "MPEG Layer-3", 48000, 1, 320, 0, 0.9},
-                    OutputCase{"Mp3Mono22050At64", "MPEG Layer-3", 22050, 1, 64, 0, 0.9},
-                    OutputCase{"Mp3Stereo8000At8", "MPEG Layer-3", 8000, 2, 8, 0, 0.5},
-                    OutputCase{"Mp3Stereo11025At64", "MPEG Layer-3", 11025, 2, 64, 0, 0.9},
-                    OutputCase{"ImaAdpcmStereo44100", "IMA ADPCM", 44100, 2, 0, 0, 0.9},
-                    OutputCase{"ImaAdpcmMono8000", "IMA ADPCM", 8000, 1, 0, 0, 0.9},
-                    OutputCase{"MsAdpcmStereo22050", "ADPCM", 22050, 2, 0, 0, 0.9},
-                    OutputCase{"Gsm", "GSM 6.10", 8000, 1, 0, 0, 0.5},
-                    OutputCase{"ALawMono16000", "CCITT A-Law", 16000, 1, 0, 0, 0.95},
-                    OutputCase{"MuLawStereo48000", "CCITT u-Law", 48000, 2, 0, 0, 0.95},
-                    OutputCase{"Pcm8Mono11025", "PCM", 11025, 1, 0, 8, 0.95},
-                    OutputCase{"Pcm16Stereo32000", "PCM", 32000, 2, 0, 16, 0.95}),
-    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderOutputs,
+                         testing::Values(OutputCase{"Mp3Stereo44100At128", "MPEG Layer-3", 44100, 2, 128, 0, 0.9},
+                                         OutputCase{"Mp3Mono48000At320", "MPEG Layer-3", 48000, 1, 320, 0, 0.9},
+                                         OutputCase{"Mp3Mono22050At64", "MPEG Layer-3", 22050, 1, 64, 0, 0.9},
+                                         OutputCase{"Mp3Stereo8000At8", "MPEG Layer-3", 8000, 2, 8, 0, 0.5},
+                                         OutputCase{"Mp3Stereo11025At64", "MPEG Layer-3", 11025, 2, 64, 0, 0.9},
+                                         OutputCase{"ImaAdpcmStereo44100", "IMA ADPCM", 44100, 2, 0, 0, 0.9},
+                                         OutputCase{"ImaAdpcmMono8000", "IMA ADPCM", 8000, 1, 0, 0, 0.9},
+                                         OutputCase{"MsAdpcmStereo22050", "ADPCM", 22050, 2, 0, 0, 0.9},
+                                         OutputCase{"Gsm", "GSM 6.10", 8000, 1, 0, 0, 0.5},
+                                         OutputCase{"ALawMono16000", "CCITT A-Law", 16000, 1, 0, 0, 0.95},
+                                         OutputCase{"MuLawStereo48000", "CCITT u-Law", 48000, 2, 0, 0, 0.95},
+                                         OutputCase{"Pcm8Mono11025", "PCM", 11025, 1, 0, 8, 0.95},
+                                         OutputCase{"Pcm16Stereo32000", "PCM", 32000, 2, 0, 16, 0.95}),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 struct InputCase {
   const char* name;
@@ -179,14 +179,15 @@ TEST_P(EncoderInputs, ConvertsAnyPcmInput) {
   Encoded encoded;
   // Odd pieces: the encoder must carry partial frames between writes.
   ASSERT_EQ(Encode(encoder, pcm, 777u * in.nBlockAlign, encoded), S_OK);
-  EXPECT_NEAR(encoder.SampleCount(), std::llround(static_cast<double>(pcm.size() / in.nBlockAlign) * 44100 / in.nSamplesPerSec), 1);
+  EXPECT_NEAR(encoder.SampleCount(),
+              std::llround(static_cast<double>(pcm.size() / in.nBlockAlign) * 44100 / in.nSamplesPerSec), 1);
   EXPECT_EQ(encoded.packetSamples, encoder.SampleCount());
 
   const std::string mp3 = folder.Path("out.mp3");
   WriteFile(mp3, encoded.data);
   const std::vector<int16_t> decoded = DecodeWithFfmpeg(mp3);
-  const std::vector<int16_t> reference = Reference(folder, 44100, 2, static_cast<int>(in.nSamplesPerSec),
-                                                   in.nChannels > 2 ? 2 : in.nChannels);
+  const std::vector<int16_t> reference =
+      Reference(folder, 44100, 2, static_cast<int>(in.nSamplesPerSec), in.nChannels > 2 ? 2 : in.nChannels);
   // The first channel of the signal reaches the left channel; a mono
   // source reaches both.
   EXPECT_GE(BestCorrelation(reference, decoded, 2, 0, 3000), 0.9);
@@ -213,12 +214,12 @@ TEST(FfmpegAudioEncoder, RefusesInputThatIsNotPcm) {
   noRate.nSamplesPerSec = 0;
   std::vector<BYTE> shortExtra(10);
   const CWaveFormatBlock inputs[] = {
-      output,                                             // MP3 is no input
-      Pcm(WAVE_FORMAT_PCM, 2, 44100, 12),                 // no such sample size
-      Pcm(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 16),          // nor float size
-      CWaveFormatBlock(oddBlock, {}),                    // block not channels x bytes
-      CWaveFormatBlock(noRate, {}),                      // no rate
-      Pcm(WAVE_FORMAT_PCM, 0, 44100, 16),                 // no channels
+      output,                                                                            // MP3 is no input
+      Pcm(WAVE_FORMAT_PCM, 2, 44100, 12),                                                // no such sample size
+      Pcm(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 16),                                         // nor float size
+      CWaveFormatBlock(oddBlock, {}),                                                    // block not channels x bytes
+      CWaveFormatBlock(noRate, {}),                                                      // no rate
+      Pcm(WAVE_FORMAT_PCM, 0, 44100, 16),                                                // no channels
       CWaveFormatBlock(Pcm(WAVE_FORMAT_EXTENSIBLE, 2, 44100, 16).Header(), shortExtra),  // cut extension
   };
   for (const CWaveFormatBlock& input : inputs) {
@@ -230,9 +231,9 @@ TEST(FfmpegAudioEncoder, RefusesInputThatIsNotPcm) {
 TEST(FfmpegAudioEncoder, RefusesOutputWithoutAnEncoder) {
   const CWaveFormatBlock input = Pcm(WAVE_FORMAT_PCM, 2, 44100, 16);
   const CWaveFormatBlock outputs[] = {
-      Pcm(0x1234, 2, 44100, 16),                 // unknown tag
-      Pcm(WAVE_FORMAT_PCM, 2, 44100, 24),        // PCM the compressor does not make
-      Pcm(WAVE_FORMAT_PCM, 6, 44100, 16),        // only mono and stereo
+      Pcm(0x1234, 2, 44100, 16),           // unknown tag
+      Pcm(WAVE_FORMAT_PCM, 2, 44100, 24),  // PCM the compressor does not make
+      Pcm(WAVE_FORMAT_PCM, 6, 44100, 16),  // only mono and stereo
   };
   for (const CWaveFormatBlock& output : outputs) {
     CFfmpegAudioEncoder encoder;

@@ -1,7 +1,7 @@
 #include "platform/dshow/ffmpeg/FfmpegCompressorKind.h"
 
-#include "platform/dshow/dshow_types.h"
 #include "FfmpegTestSupport.h"
+#include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/CFfmpegAudioEncoder.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +74,8 @@ TEST(FfmpegCompressorKind, EveryKindListsOrderedFormatsOfItsTag) {
   const struct {
     const char* kind;
     size_t count;
-  } expected[] = {{"IMA ADPCM", 14}, {"ADPCM", 14}, {"GSM 6.10", 1}, {"CCITT A-Law", 14},
-                  {"CCITT u-Law", 14}, {"PCM", 28}};
+  } expected[] = {{"IMA ADPCM", 14},   {"ADPCM", 14},       {"GSM 6.10", 1},
+                  {"CCITT A-Law", 14}, {"CCITT u-Law", 14}, {"PCM", 28}};
   for (const auto& e : expected) {
     const FfmpegCompressorKind& kind = *FindFfmpegCompressorKind(e.kind);
     const std::vector<CWaveFormatBlock>& formats = FfmpegOutputFormats(kind);

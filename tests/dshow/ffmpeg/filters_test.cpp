@@ -29,8 +29,9 @@ class FfmpegFilters : public testing::Test {
 
   ComPtr<IBaseFilter> Create(REFCLSID clsid) {
     ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
+        S_OK);
     return filter;
   }
 
@@ -176,10 +177,10 @@ TEST_F(FfmpegFilters, SetFormatTakesOnlyListedFormats) {
 TEST_F(FfmpegFilters, CompressorInputTakesPcmOnly) {
   ComPtr<IBaseFilter> compressor = Create(FindFfmpegCompressorKind("MPEG Layer-3")->clsid);
   ComPtr<IPin> input = PinOf(compressor.Get(), PINDIR_INPUT);
-  for (const auto& [tag, bits, accepted] : {std::tuple{WAVE_FORMAT_PCM, 16, true}, std::tuple{WAVE_FORMAT_PCM, 8, true},
-                                            std::tuple{WAVE_FORMAT_IEEE_FLOAT, 32, true},
-                                            std::tuple{WAVE_FORMAT_MPEGLAYER3, 0, false},
-                                            std::tuple{WAVE_FORMAT_ALAW, 8, false}}) {
+  for (const auto& [tag, bits, accepted] :
+       {std::tuple{WAVE_FORMAT_PCM, 16, true}, std::tuple{WAVE_FORMAT_PCM, 8, true},
+        std::tuple{WAVE_FORMAT_IEEE_FLOAT, 32, true}, std::tuple{WAVE_FORMAT_MPEGLAYER3, 0, false},
+        std::tuple{WAVE_FORMAT_ALAW, 8, false}}) {
     const WORD block = static_cast<WORD>(2 * bits / 8);
     const WAVEFORMATEX wfx{tag, 2, 22050, 22050u * block, block, static_cast<WORD>(bits), 0};
     AM_MEDIA_TYPE type;

@@ -47,7 +47,8 @@ class GraphConversion : public testing::Test {
                                devices.ReleaseAndGetVoidAddress()),
               S_OK);
     ComPtr<IEnumMoniker> monikers;
-    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_AudioCompressorCategory, monikers.ReleaseAndGetAddressOf(), 0), S_OK);
+    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_AudioCompressorCategory, monikers.ReleaseAndGetAddressOf(), 0),
+              S_OK);
     IMoniker* moniker = nullptr;
     while (monikers && monikers->Next(1, &moniker, nullptr) == S_OK) {
       ComPtr<IMoniker> held = ComPtr<IMoniker>::Attach(moniker);
@@ -73,8 +74,9 @@ class GraphConversion : public testing::Test {
 
   ComPtr<IBaseFilter> Create(REFCLSID clsid) {
     ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()),
+        S_OK);
     return filter;
   }
 
@@ -233,15 +235,19 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"WavS16Stereo48000", "s16.wav", {"-c:a", "pcm_s16le"}, 48000, 2, false},
         SourceCase{"WavU8Stereo11025", "u8s.wav", {"-c:a", "pcm_u8"}, 11025, 2, false},
         SourceCase{"WavS16Mono32000", "s16m.wav", {"-c:a", "pcm_s16le"}, 32000, 1, false},
-        SourceCase{"WavWithExtraChunks", "chunks.wav",
-                   {"-c:a", "pcm_s16le", "-metadata", "title=Fixture", "-write_bext", "1"}, 22050, 2, false},
+        SourceCase{"WavWithExtraChunks",
+                   "chunks.wav",
+                   {"-c:a", "pcm_s16le", "-metadata", "title=Fixture", "-write_bext", "1"},
+                   22050,
+                   2,
+                   false},
         SourceCase{"Mp3", "tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 2, false},
         SourceCase{"OggVorbis", "tone.ogg", {"-c:a", "libvorbis"}, 44100, 2, false},
         SourceCase{"Flac", "tone.flac", {"-c:a", "flac"}, 32000, 1, false},
         SourceCase{"AacInM4a", "tone.m4a", {"-c:a", "aac", "-b:a", "128k"}, 44100, 2, false},
         SourceCase{"AviWithVideo", "clip.avi", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, 22050, 2, true},
-        SourceCase{"MpegProgramStreamMp2", "clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, 44100, 2,
-                   true},
+        SourceCase{
+            "MpegProgramStreamMp2", "clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, 44100, 2, true},
         SourceCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false}),
     [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
@@ -298,7 +304,8 @@ TEST_F(GraphConversion, EveryCompressorConverts) {
     SCOPED_TRACE(Utf16ToUtf8(c.compressor));
     const std::string target = folder.Path("out.wav");
     const Outcome outcome = Convert(source, target, c.compressor, [&](const WAVEFORMATEX& wfx) {
-      return wfx.nSamplesPerSec == c.rate && wfx.nChannels == c.channels && (wfx.wFormatTag != 1 || wfx.wBitsPerSample == 16);
+      return wfx.nSamplesPerSec == c.rate && wfx.nChannels == c.channels &&
+             (wfx.wFormatTag != 1 || wfx.wBitsPerSample == 16);
     });
     ASSERT_TRUE(SUCCEEDED(outcome.render)) << std::hex << outcome.render;
     ASSERT_EQ(outcome.event, EC_COMPLETE);
@@ -354,7 +361,7 @@ TEST_F(GraphConversion, SeekingTellsTheLengthAndHowFarTheRunHasCome) {
     std::vector<std::string> encode;
     double slack;  // seconds by which the container's length may differ
   } cases[] = {
-      {"tone.wav", {"-c:a", "pcm_s16le"}, 0.0},  // the WAVE Parser's stream
+      {"tone.wav", {"-c:a", "pcm_s16le"}, 0.0},   // the WAVE Parser's stream
       {"tone.ogg", {"-c:a", "libvorbis"}, 0.05},  // the FFmpeg source's
   };
   constexpr double kLength = 4.0;
@@ -365,8 +372,9 @@ TEST_F(GraphConversion, SeekingTellsTheLengthAndHowFarTheRunHasCome) {
     args.insert(args.end(), c.encode.begin(), c.encode.end());
     ASSERT_TRUE(MakeWithFfmpeg(args, source));
     HRESULT render = E_FAIL;
-    ComPtr<IGraphBuilder> graph = Build(source, folder.Path("out.wav"), u"MPEG Layer-3",
-                                        [](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, 44100, 2, 128); }, render);
+    ComPtr<IGraphBuilder> graph = Build(
+        source, folder.Path("out.wav"), u"MPEG Layer-3",
+        [](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, 44100, 2, 128); }, render);
     ASSERT_TRUE(graph) << std::hex << render;
     ComPtr<IMediaSeeking> seeking;
     ASSERT_EQ(graph.As(seeking), S_OK);
@@ -419,9 +427,9 @@ TEST_F(GraphConversion, GraphsOnSeveralThreadsConvertAtOnce) {
       if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
       {
         HRESULT render = E_FAIL;
-        ComPtr<IGraphBuilder> graph =
-            Build(folder.Path(sources[i].first), folder.Path("out" + std::to_string(i) + ".wav"), u"MPEG Layer-3",
-                  [](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, 22050, 1, 64); }, render);
+        ComPtr<IGraphBuilder> graph = Build(
+            folder.Path(sources[i].first), folder.Path("out" + std::to_string(i) + ".wav"), u"MPEG Layer-3",
+            [](const WAVEFORMATEX& wfx) { return IsMp3At(wfx, 22050, 1, 64); }, render);
         if (graph) events[i] = RunGraph(*graph.Get());
       }
       CoUninitialize();

@@ -22,13 +22,13 @@ TEST(FfmpegMediaExtensions, ListsTheAudioAndVideoFormatsAndNothingElse) {
   const auto has = [&](const std::string& extension) {
     return std::binary_search(extensions.begin(), extensions.end(), extension);
   };
-  for (const char* audio : {"flac", "ogg", "oga", "opus", "m4a", "m4b", "mp4", "aac", "ac3", "mka", "mkv", "webm",
-                            "aif", "aiff", "au", "wv", "ape", "mp2", "amr", "3gp", "mov", "ts", "mp3", "wav", "wma",
-                            "avi", "mpg"})
+  for (const char* audio :
+       {"flac", "ogg", "oga", "opus", "m4a", "m4b", "mp4", "aac", "ac3", "mka", "mkv", "webm", "aif", "aiff",
+        "au",   "wv",  "ape", "mp2",  "amr", "3gp", "mov", "ts",  "mp3", "wav", "wma", "avi",  "mpg"})
     EXPECT_TRUE(has(audio)) << audio;
   // Pictures, subtitles, text, playlists and raw video hold no audio.
-  for (const char* other : {"txt", "jpg", "png", "gif", "srt", "vtt", "ass", "sub", "m3u8", "mpd", "h264", "yuv",
-                            "y4m", "nfo"})
+  for (const char* other :
+       {"txt", "jpg", "png", "gif", "srt", "vtt", "ass", "sub", "m3u8", "mpd", "h264", "yuv", "y4m", "nfo"})
     EXPECT_FALSE(has(other)) << other;
 }
 

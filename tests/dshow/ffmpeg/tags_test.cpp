@@ -19,13 +19,12 @@ TEST(FfmpegSourceTags, ReadsTheSevenTagsFromEveryContainer) {
     std::vector<std::string> codec;
   };
   const Case cases[] = {
-      {"a.mp3", {"-c:a", "libmp3lame"}}, {"a.flac", {"-c:a", "flac"}},      {"a.ogg", {"-c:a", "libvorbis"}},
-      {"a.opus", {"-c:a", "libopus"}},   {"a.m4a", {"-c:a", "aac"}},        {"a.mka", {"-c:a", "flac"}},
+      {"a.mp3", {"-c:a", "libmp3lame"}}, {"a.flac", {"-c:a", "flac"}}, {"a.ogg", {"-c:a", "libvorbis"}},
+      {"a.opus", {"-c:a", "libopus"}},   {"a.m4a", {"-c:a", "aac"}},   {"a.mka", {"-c:a", "flac"}},
   };
   const CInfoTags expected = {
-      {FourCc("INAM"), "标题"}, {FourCc("IART"), "Artist"}, {FourCc("IPRD"), "Album"},
-      {FourCc("IPRT"), "7"},    {FourCc("ICRD"), "2021"},   {FourCc("IGNR"), "Jazz"},
-      {FourCc("ICMT"), "备注"},
+      {FourCc("INAM"), "标题"}, {FourCc("IART"), "Artist"}, {FourCc("IPRD"), "Album"}, {FourCc("IPRT"), "7"},
+      {FourCc("ICRD"), "2021"}, {FourCc("IGNR"), "Jazz"},   {FourCc("ICMT"), "备注"},
   };
   TemporaryFolder folder;
   for (const Case& c : cases) {
