@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window as the window benchmarks drive it: under the offscreen
 // platform unless one is set, its save dialog always cancelled, its boxes
 // picked as a user picks them.

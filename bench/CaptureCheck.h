@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone the capture benchmarks play into the null sink, and the check
 // that a capture really holds it before a figure counts the capture's cost.
 #pragma once

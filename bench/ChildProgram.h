@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program a benchmark runs beside what it measures: the peer it compares
 // against, or a player that feeds the sound server. Spawned without a shell
 // and without QProcess, whose pipes and watchers would add their own work to

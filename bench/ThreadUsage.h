@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a benchmark's own process spends its CPU: the whole process, and
 // each thread with its wake-ups, read from /proc between two snapshots.
 #pragma once

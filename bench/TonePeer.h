@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the capture benchmarks run beside the side they measure, each in a
 // process of its own so that no figure includes it: a 440 Hz tone playing
 // into the null sink "virt", and parecord --latency-msec=20 recording the

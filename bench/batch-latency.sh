@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run batch-latency: four 10-minute WAV files (44100 Hz, stereo, 16
 # bits) converted by the converter window's batch on the real engine with
 # its own number of workers, while a 10 ms timer on the window's thread

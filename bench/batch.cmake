@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The converter window's batch over the real engine, driven from the command
 # line: bench/batch.sh (against a sequential ffmpeg loop), batch-parallel.sh
 # (against xargs -P) and batch-latency.sh (the window's event loop).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run batch: 32 one-minute WAV files (44100 Hz, stereo, 16 bits)
 # converted to MP3 128 kbit/s 44100 Hz stereo in RIFF/WAVE by the converter
 # window's batch (real engine, its own number of workers, scripted clicks),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One batch of the converter window over the real engine: the source and
 // output buttons answered with the two folders given on the command line,
 // ".mp3" chosen and the start button clicked; the window's event loop runs

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the benchmarks share: a folder for their files, the programs they run
 # beside or against what they measure, and the tone whose capture they check.
 add_library(bench_support STATIC

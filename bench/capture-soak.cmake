@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run capture-soak: an hour of CD-quality audio through WaveRecord on
 # the scripted device at full speed, with 100 pauses, then its saves by rename
 # and by copy, in flat memory.

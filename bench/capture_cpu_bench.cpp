@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WaveRecord with an open WaveInForm recording 20 s at 44.1 kHz stereo
 // 16-bit from the sound server's default source while a tone plays into it,
 // and parecord --latency-msec=20 recording the same source at the same time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One hour of 44.1 kHz stereo 16-bit audio through WaveRecord, from the
 // scripted device at full speed, paused and resumed 100 times, then saved:
 // by rename on the disk it was recorded to, and again by copy onto a tmpfs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run cli-batch: the converter's command line over the 32 one-minute
 # WAV files of batch-parallel (44100 Hz, stereo, 16 bits), to MP3 128 kbit/s
 # 44100 Hz stereo in RIFF/WAVE on its own number of workers (the number of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run convert-batch: 32 WAV files of 10 s converted one after another
 # with AudioConvert::Convert (preparation step included each time), against a
 # shell loop of the ffmpeg command over the same files, in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_convert SOURCE TARGET [RATE CHANNELS KBIT]: converts one file to MP3
 // in RIFF/WAVE with the product's RunConversionGraph, the compressor
 // "MPEG Layer-3" from the catalogue in the format asked for. Exits 0 when the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run convert: one 60 s 44.1 kHz stereo WAV (tones and noise) to MP3
 # 128 kbit/s 44.1 kHz stereo in RIFF/WAVE through the product's conversion
 # graph, against the ffmpeg command doing the same with the same LAME

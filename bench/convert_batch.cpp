@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts every .wav file of a folder, one after another, with
 // AudioConvert::Convert into another folder, as the converter's batch does:
 //   bench_convert_batch <source folder> <target folder> <format name>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run fuzz: runs every libFuzzer harness (or those named in
 # FUZZ_TARGETS) for FUZZ_SECONDS (300) each, from its committed seed corpus,
 # and counts what it found. One block of more than FUZZ_MALLOC_MB (512) or a

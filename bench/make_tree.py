@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """make_tree.py DIR FOLDERS FILES_PER_FOLDER: a tree of small files for the
 scan benchmark, 30 % of them with media extensions, in FOLDERS folders
 (ten top-level folders holding the rest)."""

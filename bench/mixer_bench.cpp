@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One full run of the recording-source handler for "StereoMix" (about ten
 // routine calls, each searching the mixer again) on a server with 8
 // sources, against one `pactl list short sources` process, measured side by

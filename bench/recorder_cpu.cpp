@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window recording 44.1 kHz stereo 16 bits for 20 s from the
 // stereo mix, into which a tone plays, with the live display running, while
 // parecord --latency-msec=20 records the same source side by side.

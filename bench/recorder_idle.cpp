@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window open for 20 s with nothing recording, the stereo mix
 // picked, while a tone plays into it and parecord --latency-msec=20 records
 // it side by side. Prints each thread's CPU time and wake-ups, and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run save: the save of a one-hour recording by rename against mv, and
 # across file systems against cp.
 add_executable(bench_save ${CMAKE_CURRENT_LIST_DIR}/save_bench.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save of a one-hour recording (44.1 kHz stereo 16 bits, 606 MiB) as the
 // recorder makes it after Stop: by rename into a folder of the disk it was
 // recorded to, against `mv` of a file of the same size on that disk; and

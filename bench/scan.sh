@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run scan: the converter's source scan of 100,000 small files in 1,000
 # folders (30 % media) into the job list, against `find DIR -type f` on the
 # same tree, both with a warm cache. Each side runs three times, alternating,

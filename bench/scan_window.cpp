@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One source scan of the converter window: the source button, answered with
 // the folder given on the command line, until the job list is full. Prints
 // "rows <n>"; bench/scan.sh times the whole process against find(1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window's stereo-mix slider following a volume set from
 // outside: 40 times `pactl set-source-volume virt.monitor`, alternating 30 %
 // and 50 %, each timed from the start of pactl until the slider shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server stopped (SIGSTOP) for 3 s while stress-ng keeps every
 // core busy, under a running WaveRecord at 44.1 kHz stereo 16-bit and
 // parecord --latency-msec=20 recording the same pipe source side by side.

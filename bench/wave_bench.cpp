@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SaveAs of a 10-minute 44.1 kHz stereo 16-bit recording against cp of a
 // file of the same size on the same disk, alternating, median of 5, each
 // timed by this program around the call and around the cp process; and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/run wavein-cpu: 20 s of capture through the wave-input layer against
 # parecord on the same source. bench/run wavein-loss: an hour of the
 # scripted device at full speed, with stops and starts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 20 s of 44.1 kHz stereo 16-bit capture from the null sink's monitor
 // through the wave-input layer (two 4096-byte buffers, each kept as a chunk
 // and put back from the callback, as the capture engine does), side by side

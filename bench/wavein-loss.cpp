@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One hour of 44.1 kHz stereo 16-bit audio from the scripted device at full
 // speed, through the wave-input functions the way the capture engine uses
 // them (two 4096-byte buffers put back from the callback), stopped and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRecordingWriter: the thread that puts a recording's chunks into its file
 // as they arrive, so the wave-input callback never waits for the disk. It
 // waits only when the disk has fallen kMaxQueuedBytes behind, which holds

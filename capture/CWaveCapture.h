@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture engine: records PCM from a wave-input device, double-buffered
 // with two capture headers, into a file of the recovery folder
 // (capture/RecoveryFolder.h) that grows as the audio arrives. Each returned

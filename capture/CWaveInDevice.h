@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names the wave-input device a recording uses and asks it about formats.
 // Any thread; SupportsFormat blocks while the device is asked (at most about
 // 2 s, see platform/winmm/wavein.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the latest 2048 samples of wave-input device 0 (mono, 11025 Hz,
 // 16 bits) for a live waveform. A monitor thread of its own hands the one
 // capture buffer back to the device each time the device has filled it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free space left for a recording on the file system of its open file:
 // what an unprivileged writer may still use (statvfs f_bavail). Any thread;
 // asks the file system, which is quick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private folder where each recording is written as it arrives, and from
 // which a later run recovers what a crash, a kill or a closed window left:
 // $XDG_STATE_HOME/audiotools/recordings, or ~/.local/state/audiotools/

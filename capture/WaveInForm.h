@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform component "录音音波": opens device 0 on its own, beside any
 // recording, and keeps its latest 2048 samples for the live waveform. The
 // device captures only between ResumeMonitor and PauseMonitor (see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder component "录音": chooses the format, starts, pauses, resumes
 // and stops a recording, which goes to a file of the recovery folder as it
 // arrives (capture/CWaveCapture.h), and saves it as a PCM WAV file.

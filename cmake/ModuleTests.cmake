@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # module_test(NAME <target> MODULE <label or list of labels> SOURCES ... LIBS ...
 #             [USES_SOUND_SERVER [PIPEWIRE_FILTER <gtest filter>]] [RUN_SERIAL]
 #             [TIMEOUT seconds])

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # program_translations(<target> <ts file>)
 #
 # Compiles a program's English texts (translations/<program>_en.ts) with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AudioConvert: the converter's conversion engine ("音频转换" on its form).
 //
 // It keeps the catalogue of the audio compressors installed when it was made,

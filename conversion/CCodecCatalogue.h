@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CCodecCatalogue: the audio compressors installed when the converter
 // started, in the order the system device enumerator listed them, and the
 // graph of the conversion that is running, if any.

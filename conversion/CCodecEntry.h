@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CCodecEntry: one installed audio compressor in the catalogue: its friendly
 // name, the device moniker that binds a new instance of it, and its output
 // formats in pin order and, within a pin, capability order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CCodecFormat: one output format of an audio compressor, as its pin's
 // IAMStreamConfig::GetStreamCaps handed it out.
 //

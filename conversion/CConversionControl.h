@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the owner of a conversion holds on it from another thread: how far
 // the running conversion has come, and a stop that ends it at once.
 //

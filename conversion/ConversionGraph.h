@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph that converts one file: source and decoder (found by the Filter
 // Graph Manager's intelligent connect) -> the codec in one output format ->
 // WavDest -> File Writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a conversion makes what was asked for: the chosen output format of
 // the codec, in the target's format chunk.
 //

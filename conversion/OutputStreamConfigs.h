@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk over a compressor's output pins that have IAMStreamConfig: the
 // catalogue reads the formats through it, the conversion graph sets one.
 // On the caller's thread, with COM initialised.

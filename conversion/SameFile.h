@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether two paths name one file. Any thread; reads the file system.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of a conversion's source (title, artist, album, track, date,
 // genre, comment) handed to the filter that writes the target.
 #pragma once

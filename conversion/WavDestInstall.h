@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installation of the WavDest filter module.
 //
 // wavdest.ax lives in the system folder (OpenSystemFolder), which is opened

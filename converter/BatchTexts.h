@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts a batch shows, in the program's language: a row's state and the
 // status line while it runs and at its end. Pure, any thread.
 #pragma once

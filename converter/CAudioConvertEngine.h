@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's engine on the real AudioConvert component.
 //
 // The component itself follows AudioConvert's contract (conversion/

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A batch worker's converter on the real engine: the worker thread's own COM
 // apartment and AudioConvert component, which leaves the WavDest module to
 // the window's component (WavDestInstallation::kDoneByOwner).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The targets of one batch, named before any conversion starts by the same
 // rules for the window and the command line. Reads the file system (which
 // targets exist, and their times); writes nothing. Any thread.

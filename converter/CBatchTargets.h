@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The targets one batch has claimed, so that two sources with the same base
 // name do not write the same file. Every job claims its target in job order
 // before any conversion starts, so the same list gives the same names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM initialised on the constructing thread as a single-threaded apartment
 // for the object's life: the program's GUI thread holds one for the whole
 // run, each batch worker one for its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's command line: `converter [OPTIONS] SOURCE...` converts
 // without a window. Parsing only: no file is looked at here. Pure, any
 // thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of the command line: the options checked, the sources scanned,
 // the targets named and the batch converted on the shared engine
 // (CConversionBatch), with a line for each file as it ends, a progress bar

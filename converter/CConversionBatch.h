@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One batch of conversions on worker threads, without a window: the
 // converter window drives it, and so can any other front end.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the converter window asks of its conversion engine. A seam: the
 // program uses CAudioConvertEngine over AudioConvert, tests script their own.
 //

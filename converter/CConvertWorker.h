@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One batch worker's converter: what a worker thread converts with, made on
 // that thread by the engine (CConvertEngine::CreateWorker) and destroyed on
 // it. A seam: the program's is CAudioConvertWorker, tests script their own.

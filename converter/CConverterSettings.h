@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the converter window keeps between runs: its two folders, the format,
 // the extension and the batch's options, in an INI file of the XDG config
 // folder ($XDG_CONFIG_HOME/audiotools/converter.conf, ~/.config when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter window: the batch's settings, the job list, the status line,
 // the batch's progress bar and the start and stop buttons.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder browser the window asks for its two paths. A seam: the program
 // uses CQtFolderBrowser, tests answer with their own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recursive source scan: every media file of a folder tree, in the order
 // the job list shows them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the job list: number, file name, full path, size, state, and
 // the file's icon in column 0.
 //

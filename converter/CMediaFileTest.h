@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media-file test of the source scan: the name passes the old test
 // (IsMediaFileName) or its extension is one of the formats the conversion
 // engine reads. Pure byte and text work, any thread.

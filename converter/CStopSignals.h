@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGINT and SIGTERM as a stop request for the command line's batch: the
 // handler only notes the signal and wakes the GUI thread (CThreadWakeup),
 // which then runs `stop`; the batch ends as the window's stop ends it.

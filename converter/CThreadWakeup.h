@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wakes the GUI thread from another thread: Wake writes to an eventfd that a
 // socket notifier of the GUI thread's event loop watches, and the GUI thread
 // then runs `woken`. The descriptor orders the two, so `woken` sees what the

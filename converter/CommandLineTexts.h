@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command line prints while a batch runs. Pure, any thread. Paths
 // are printed as their own bytes.
 #pragma once

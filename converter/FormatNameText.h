@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output format's name as the user reads it. The engine names a format
 // "128 kBit/s, 44100 Hz, 立体声", with its channels in words; the name is
 // what the engine, the settings and `-f` know it by, and only its words are

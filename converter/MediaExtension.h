@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media-file test of the source scan. Pure text work, any thread.
 #pragma once
 

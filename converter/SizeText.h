@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size column's number: bytes in decimal megabytes. Pure, any thread.
 #pragma once
 

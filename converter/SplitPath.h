@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SplitPath: the folder or the name part of a path.
 // Pure byte work, any thread: paths are the file system's bytes, and the
 // two separators are ASCII, which no byte of a multi-byte UTF-8 character

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders a kept tree needs below the output folder, made just before a
 // conversion writes into them. Any thread; several may make the same
 // folders at once.

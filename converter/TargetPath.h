@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the batch writes one source. Pure byte work, any thread.
 #pragma once
 

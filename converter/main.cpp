@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter program: with no argument, one window over one AudioConvert
 // component; with arguments, the same batch from the command line, without
 // a window and without a display (no Qt GUI platform is loaded then).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzzer's bytes as a file on disk, for readers that take a file name.
 // One per process: libFuzzer runs inputs one after another on one thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole conversion of arbitrary bytes: it either completes with a RIFF/WAVE
 // target or fails with no target left behind; it never crashes or hangs
 // (libFuzzer's -timeout bounds each input).

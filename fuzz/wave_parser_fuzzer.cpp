@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAVE Parser on arbitrary bytes, in a graph with the File Writer: the
 // graph refuses the file or runs to an end, and every object it made is
 // released. (A RIFF file the parser refuses may still be decoded by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWave's reader on arbitrary bytes: it either takes a whole canonical file
 // or raises the file error and leaves the wave as it was.
 #include "fuzz/FuzzInputFile.h"

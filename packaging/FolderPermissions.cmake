@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack on its staging folder, before it packs it. CMake creates the
 # installed folders through the umask, so a packager's umask 077 would ship
 # folders that only root can enter; Debian's folders are 0755.

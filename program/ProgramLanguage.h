@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language a program speaks, picked from the desktop's: Chinese when the
 // first language the user prefers is Chinese (LANGUAGE, then LC_ALL,
 // LC_MESSAGES and LANG, as Qt reads them), English otherwise. The program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two options a program answers before its window: "--version" and
 // "--help". main() asks before it makes its QApplication, so that both work
 // without a display: Qt has loaded no platform plugin yet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tries something again and again, on the window's thread, with the wait
 // between tries doubling from the first wait up to the longest, until a try
 // succeeds or Stop: how the Recorder window finds a sound server again

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CompactLabel: a label whose lines sit one font size apart instead of the
 // font's full line spacing, so that two lines of CJK text fit the 24-pixel
 // row the form was designed with (the byte position: "位置:" over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Recorder window learns of a wave-input device it opened, the
 // recording's or the waveform probe's, beyond what the components answer
 // (platform/winmm/WaveInObserver.h): the level of what it captures, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Recorder window's status label says about the disk of the
 // recording: a warning while less than a minute of audio fits, and the text
 // for a recording that the full disk stopped. Pure functions; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the live display: elapsed seconds, byte position, captions,
 // in the program's language. Pure functions; any thread.
 #pragma once

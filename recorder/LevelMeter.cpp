@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/LevelMeter.h"
 
 #include "recorder/PcmLevel.h"

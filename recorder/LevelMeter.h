@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LevelMeter: the recording's peak level and clip indicator, a small widget
 // in the window's status bar. The bar and its text show the peak in dBFS of
 // the latest reading (the last 100 ms of sound); the lamp beside it turns

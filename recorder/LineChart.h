@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LineChart: a small line chart with one curve, for the live waveform.
 //
 // The chart keeps 1 to 100 points; a larger point count is reduced to 100 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands the mixer's change notifications (a callback on the layer's thread,
 // see platform/winmm/mixer.h) to the window's thread: every notification
 // that comes before the window's turn shares one run of `onChange` there.

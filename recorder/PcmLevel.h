@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level of captured PCM: the largest magnitude of its samples and how
 // many of them sit at the format's limit (clipped), in pieces as they come.
 // Pure; the caller keeps the instance to one thread at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RecorderWindow: the recorder's only window (form 窗口). It owns the
 // recorder component 录音控件, the waveform probe 录音音波控件, the mixer
 // handle and its three window timers, and runs every handler of the form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save of a recording through the save dialog, as the Recorder window
 // does it after Stop and for a recording left by an earlier run: the dialog
 // in the recorder's form, the save under the confirmed name with an existing

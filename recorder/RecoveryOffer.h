@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offer, at the Recorder window's start, of each recording that an
 // earlier run left in the recovery folder (capture/RecoveryFolder.h): a
 // crash, a kill, a closed window or a cancelled save dialog. Oldest first,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RecoveryQuestion: the question the Recorder window asks at start-up about
 // each recording that an earlier run left unsaved ("发现未保存的录音 (N 秒)，
 // 是否保存?"), with three answers: save it (through the save dialog),

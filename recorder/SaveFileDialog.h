@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SaveFileDialog: the Recorder window's common file dialog in save mode.
 //
 // The window hands over a filter in the common dialog's form

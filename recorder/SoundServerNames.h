@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names under which the recorder appears in the desktop's volume
 // controls, in the program's language: the application, with the icon of
 // its menu entry, and its two record streams, the recording and the

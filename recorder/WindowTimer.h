@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WindowTimer: a window timer set by its period in milliseconds, as the
 // Recorder window's three timers are. Period 0 stops it; any other period
 // (re)starts it. Like a window timer, it ticks no more often than every

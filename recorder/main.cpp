@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder: one window, its message loop, and the end of the program
 // when the window ends.
 #include "program/ProgramLanguage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WavDest: wraps any audio stream in RIFF/WAVE for the File Writer.
 //
 // Input: any MEDIATYPE_Audio type with a WAVEFORMATEX format block (PCM or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exports of wavdest.ax, an in-process COM server.
 //
 // Nothing but COM interfaces and the COM runtime's functions cross this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class that wavdest.ax serves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An archive over an open file, in loading or storing mode. It borrows the
 // file, which must outlive it.
 #pragma once

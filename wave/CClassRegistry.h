@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide table of serializable classes, by run-time class name.
 // Every function may be called from any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file opened by name, closed by its destructor. Blocking calls; every
 // failure raises CFileError with the cause from errno and the file's name.
 #pragma once

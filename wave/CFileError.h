@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file error: the one exception of the system. CWave raises it when a
 // file cannot be created, written or read as a canonical WAV file; callers
 // up to the window's event handler let it pass.

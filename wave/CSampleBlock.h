@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An owned array of equal-sized elements: the frames of a CWave and the
 // chunks of the capture engine. Not thread-safe; one owner uses it at a time.
 #pragma once

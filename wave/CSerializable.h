@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the classes that can be created by name and serialized
 // through an archive.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One piece of PCM audio: its 18-byte format and its frames, with the writer
 // and reader of the canonical 44-byte-header RIFF/WAVE file.
 //

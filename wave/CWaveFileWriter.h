@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWaveFileWriter: a PCM WAV file that grows as audio arrives and can be read
 // at every moment. While its data fits the 32-bit RIFF sizes it is the
 // canonical 44-byte-header file, byte for byte; past them it becomes RF64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies bytes from one open file into another without them passing through
 // the process where the kernel can: within a file system by copy_file_range
 // (which may share the blocks), across file systems by sendfile, and only

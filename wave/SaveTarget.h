@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a save of this system writes, for the name its caller gave: an
 // existing device or pipe is written in place (renaming over it would put a
 // plain file in its stead), and through a link the file it names is the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two headers of the PCM WAV files this system writes, and the reader of
 // both. All integers little-endian.
 //

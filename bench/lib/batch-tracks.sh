@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmarks of the converter window's batch: its driver,
 # a private folder, and the WAV files they convert.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmarks that time the product against a peer, side by
 # side in one run. Every run is a whole process (or a shell loop of them),
 # timed from outside by the wall clock around it, the same way on both sides.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device moniker: a friendly name and a class. Immutable; any thread.
 #pragma once
 

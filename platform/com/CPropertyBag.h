@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A property bag of text values, the storage of a device moniker.
 // Reads and writes are locked; any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system device enumerator (CLSID_SystemDeviceEnum) over the run-time
 // category lists of DevEnumAddMoniker. Any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference counting and QueryInterface plumbing of the layer's objects,
 // and the class factory that creates them.
 //

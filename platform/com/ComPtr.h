@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A counted reference to a COM interface: the one way this code base holds
 // an interface pointer past a single call.
 //

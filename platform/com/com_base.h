@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IUnknown, IClassFactory and the COM result codes, with the published
 // identifiers and values.
 //

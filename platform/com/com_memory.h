@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The task allocator and BSTR strings.
 //
 // Memory that crosses an interface (media types, format blocks, names handed

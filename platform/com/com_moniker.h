@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Monikers, property bags and the system device enumerator.
 //
 // The enumerator lists, per category, the monikers that were added to it at

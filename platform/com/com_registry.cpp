@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process's class registry behind CoCreateInstance.
 #include "platform/com/com_registry.h"
 #include "platform/com/ComPtr.h"

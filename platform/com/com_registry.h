@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM start-up, the class registry and object creation.
 //
 // One registry per process. It lives in the shared library libcom.so, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VARIANT, the value record of property bags. Only the kinds the layer's
 // property bags hand out are declared.
 #pragma once

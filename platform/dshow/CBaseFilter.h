@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every filter of this layer: IBaseFilter, state, the graph it
 // joined and the pins it owns.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/CBaseInputPin.h"
 
 CBaseInputPin::CBaseInputPin(CBaseFilter* filter, std::u16string name)

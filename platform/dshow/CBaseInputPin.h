@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An input pin that receives pushed samples (IMemInputPin).
 //
 // Receive and EndOfStream are called on the upstream source's streaming

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output pin that delivers samples to the connected input pin's
 // IMemInputPin on the streaming thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every pin: connection, media type negotiation and
 // enumeration. CBaseOutputPin and CBaseInputPin add the streaming sides.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Enumerators over a filter's pins and a pin's preferred types: snapshots
 // taken at creation, each holding its references. One user at a time.
 #pragma once

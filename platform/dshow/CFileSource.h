@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file source (CLSID_AsyncReader): opens a file with
 // IFileSourceFilter::Load and offers its bytes on one output pin of type
 // MEDIATYPE_Stream (subtype MEDIASUBTYPE_WAVE for RIFF/WAVE files), which a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File Writer (CLSID_FileWriter): writes what its one input pin
 // receives to the file named by IFileSinkFilter::SetFileName.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Filter Graph Manager (CLSID_FilterGraph).
 //
 // Render and RenderFile connect through the filters already in the graph

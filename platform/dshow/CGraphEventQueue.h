@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Filter Graph Manager's event queue: what the filters report through
 // IMediaEventSink::Notify, and the end of a run that WaitForCompletion waits
 // for.

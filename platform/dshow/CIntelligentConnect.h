@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intelligent connect: connects an output pin through the filters already
 // in a graph.
 //

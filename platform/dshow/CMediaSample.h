@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A media sample in its own heap buffer, the only sample kind of this layer
 // (there are no allocators to negotiate: an output pin makes a new sample
 // for each delivery with CBaseOutputPin::GetDeliveryBuffer).

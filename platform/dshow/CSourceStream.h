@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output pin with a streaming thread of its own: the pin of a source
 // (the FFmpeg source) or of a parser that pulls its input (the WAVE Parser).
 //

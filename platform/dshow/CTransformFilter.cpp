@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/CTransformFilter.h"
 
 CTransformInputPin::CTransformInputPin(CTransformFilter* filter, std::u16string name)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A filter with one input and one output pin that turns each received
 // sample into output delivered on the same streaming thread (a compressor,
 // WavDest).

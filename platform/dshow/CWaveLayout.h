@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a RIFF/WAVE file keeps its format and its samples.
 //
 // Chunks other than "fmt " and "data" are skipped wherever they are (LIST,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAVE Parser (CLSID_WAVEParser): takes a file source's RIFF/WAVE byte
 // stream and delivers its samples on an audio output pin of the file's own
 // format (PCM, WAVE_FORMAT_EXTENSIBLE with its full format block, or any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HRESULT of a failed POSIX file call, as the Win32 error it stands for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pins of a filter and where they lead, for the walks over a graph.
 // Any thread; each call asks the filter or pin once and takes no lock of its
 // own.

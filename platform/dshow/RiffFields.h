@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the fields of a RIFF file: four-character codes and little-endian
 // 32-bit sizes. Pure functions, any thread.
 #pragma once

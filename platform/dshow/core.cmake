@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # dshow_base: media types and the filter/pin base classes, linked into every
 # module that builds filters (the programs, wavdest.ax).
 add_library(dshow_base STATIC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DirectShow interfaces, with their published names and methods; only
 // the methods this layer's graph, filters and clients use are declared.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DirectShow records, result codes and event codes, with the published
 // values and layouts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identifiers of the media types, classes and interfaces, with the published
 // values (uuids.h, strmif.h), plus the project's own FFmpeg source class.
 #pragma once

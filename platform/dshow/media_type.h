@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Media type helpers, with the semantics of the published base-class
 // functions, and CMediaType, an AM_MEDIA_TYPE that owns its format block.
 //

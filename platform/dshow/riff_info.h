@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of a stream (title, artist, album...) as a graph hands them from
 // the filter that read them to the filter that writes them: each under the
 // four-character id of its RIFF LIST/INFO entry ('INAM' the title, 'IART'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/system_filters.h"
 
 #include "platform/com/CSystemDeviceEnum.h"

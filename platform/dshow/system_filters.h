@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in classes, as an OS with DirectShow installed has them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CReplacementFile: the new content of a file, written beside it, that takes
 // the file's place only once it is complete.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a folder that no one but the user (and root) can change, so that
 // what is found through it is what the user put there.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing every byte: write() and pwrite() may take less than they are
 // given, and a signal may interrupt them. Any thread; blocks on the file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The debug trace: OutputDebugStringA and the layer's area-tagged messages.
 //
 // Silent unless AUDIOTOOLS_DEBUG is set in the environment: "1" (or "all")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GUIDs as text: "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", hex digits of
 // either case. Pure functions, callable from any thread.
 #pragma once

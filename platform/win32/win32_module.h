@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modules (LoadLibraryA, GetProcAddress, FreeLibrary) over the dynamic
 // loader (dlopen, dlsym, dlclose).
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # win32_embed_resource(<target> TYPE <type> ID <number> FILE <path>
 #                      [DEPENDS <targets>...])
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program resources (FindResourceA, SizeofResource, LoadResource,
 // LockResource) over bytes embedded into the program when it is built.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kernel events and Sleep, over the C++ thread library.
 //
 // An event handle is owned by whoever created it and freed with CloseHandle.

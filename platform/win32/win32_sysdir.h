@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GetSystemDirectoryA: the program's own folder for the modules it installs.
 //
 // On Linux this is a private per-user folder, $XDG_DATA_HOME/audiotools/system

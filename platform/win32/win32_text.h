@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text conversion between the system code page and UTF-16.
 //
 // The system code page is UTF-8 here (CP_ACP means CP_UTF8). Text is bytes

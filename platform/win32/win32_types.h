@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base types, result codes and the wave format record of the Win32 API, as
 // the published documentation defines them. Only what the system's code uses.
 #pragma once

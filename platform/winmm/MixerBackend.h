@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the mixer functions and what holds the mixer's state.
 //
 // A backend counts its devices and opens them. A device reports its whole

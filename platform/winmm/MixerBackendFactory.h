@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place that chooses the mixer backend.
 //
 // The programs call nothing here: the first mixer call installs the

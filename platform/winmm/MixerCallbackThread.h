@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delivers an open mixer handle's notifications to its CALLBACK_FUNCTION
 // callback, on a thread of its own that holds no lock while it calls. A
 // change that is reported again while its first report still waits is

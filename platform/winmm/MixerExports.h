@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer's mixer functions by their published names, the way a system
 // library offers its exports to a program that binds them by name.
 //

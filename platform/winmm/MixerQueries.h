@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the published mixer records from one reading of a device's state.
 // The mixer functions check the record pointers and sizes first and then
 // call these; the query is the flag word's query bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a mixer device holds at one moment: its destinations, their source
 // lines, and the values of their controls. A backend reports it afresh for
 // every mixer call; the layer answers the call from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application as the sound server presents it: the name and icon under
 // which the desktop's volume controls (pavucontrol, GNOME's and KDE's
 // settings) list this program's streams.

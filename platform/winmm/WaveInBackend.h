@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the wave-input functions and what captures the sound.
 //
 // A backend lists devices and opens one stream per open device. The stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delivers one open device's messages (WIM_OPEN, WIM_DATA, WIM_CLOSE) to its
 // caller, in the order they were posted, holding no lock while it calls.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device behind one HWAVEIN: its queue of buffers, its flags and
 // position, its stream and its callback. The wave-input functions check
 // their arguments and the handle, then call it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open wave-input devices by handle. A handle is a number that is never
 // reused and never dereferenced, so a null, stale or foreign handle is simply
 // not found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a caller may learn of a wave-input device beyond its buffers: the
 // bytes it wrote into them, the bytes it could not keep, and that it failed.
 // The published functions have no way to say the last two; a recording that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name of the record streams that waveInOpen opens on this thread while
 // a WaveInStreamName lives, so that the desktop's volume controls tell a
 // program's streams apart (its waveform beside its recording). Without one,

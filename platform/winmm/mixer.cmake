@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The mixer functions, with the PulseAudio backend and the scripted one.
 add_library(winmm_mixer STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/mixer.cpp

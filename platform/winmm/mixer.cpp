@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The published mixer functions: the open handles, the checks of the
 // caller's records, and the dispatch to the device of the backend.
 #include "platform/winmm/mixer.h"

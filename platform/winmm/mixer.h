@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The winmm audio mixer functions, with their published names, values and
 // record layouts. Only what the system's code calls.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the multimedia functions call back (mmsystem.h): the kinds of callback
 // that waveInOpen and mixerOpen take in their open flags.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shared PulseAudio connection (also used by the mixer's backend).
 add_library(winmm_pulse STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseConnection.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-input functions of the multimedia API (winmm), with their
 // published names, values and records, over the backend that
 // WaveInBackendFactory.h installs (PulseAudio for the programs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table through which the mixer routines reach the winmm mixer
 // functions. The table is bound by name from the layer on first use; a
 // function the layer does not offer stays null, and a routine that needs it

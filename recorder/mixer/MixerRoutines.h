@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer routines of the recorder: open and close the mixer, find an
 // input line of the wave-in destination by source number, and read or set
 // the volume control of that line.

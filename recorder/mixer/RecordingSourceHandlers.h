@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording-source and volume logic of the recorder window, over the
 // values of its controls, so that it runs without a window:
 // - the source handler, when an item of 设备_组合框 is picked (and once at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/mixer/RecordingSourceSelector.h"
 
 #include "recorder/mixer/MixerFunctions.h"

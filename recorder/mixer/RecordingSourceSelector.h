@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes one input line the recording source of the wave-in destination
 // through the destination's MUX control.
 //

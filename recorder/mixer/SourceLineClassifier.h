@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classifier that turns a mixer line into a source number.
 //
 // Pure functions, callable from any thread.

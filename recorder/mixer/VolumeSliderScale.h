@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scale between a volume slider's position and a mixer volume value.
 // A position p stands for p x 257, so 0..255 covers 0..65535.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the capture tests: the scripted device installed for one test
 // and checks of the sim signal in recorded data. Their folder is a
 // TemporaryFolder.

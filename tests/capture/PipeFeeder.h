@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the test server's pipe source in real time: frame n of the signal
 // is due n / 44100 s after the start, less a lead of 100 ms. pulseaudio's
 // pipe source takes whatever arrives as fast as it arrives; PipeWire's reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery folder: where it is, how private, and which recordings it
 // offers as left by an earlier run.
 #include "capture/RecoveryFolder.h"

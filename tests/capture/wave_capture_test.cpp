@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture engine over the scripted device, whose frames carry their own
 // numbers, so lost, repeated and torn frames show.
 #include "CaptureTestSupport.h"

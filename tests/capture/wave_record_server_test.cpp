@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WaveRecord and WaveInForm against the private sound server, recording
 // from its pipe source fed with a known signal.
 #include "CaptureTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM initialised on the test's thread for the test's scope.
 #pragma once
 

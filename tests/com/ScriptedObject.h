@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted COM class for the tests: counts every object it creates and
 // destroys, so a test can prove that each reference was released.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-process server module for the module-loading tests: serves
 // CLSID_ModuleClass (IScripted, tag 42) and registers it by its own path.
 #include "ModuleClass.h"

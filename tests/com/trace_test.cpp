@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a class cannot be had shows in the debug trace, area "com", while the
 // results stay what they are without it.
 #include "ComApartment.h"

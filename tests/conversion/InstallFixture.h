@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private system folder and registration log for each test: XDG_DATA_HOME
 // points into a fresh folder, and the stand-in modules log their
 // registrations there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Media fixtures for the conversion tests: the ffmpeg and ffprobe commands
 // (tests/support/MediaCommands.h) and the test signal the fixtures carry.
 #pragma once

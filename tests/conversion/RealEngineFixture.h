@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private system folder (InstallFixture) with COM initialised on the test's
 // thread, the system filters registered, and an empty "out" folder for the
 // conversions' targets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted COM for the engine's tests: class objects registered under the
 // real CLSIDs over whatever the layer has there, a system device enumerator
 // that lists scripted compressor monikers in the audio compressor category,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test with a private system folder (the registering stand-in is the
 // program's wavdest.ax resource), COM initialised, and a check at the end
 // that every scripted object was released.

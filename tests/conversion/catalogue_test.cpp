@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec catalogue and the operations that read it, over scripted
 // compressors listed by a scripted system device enumerator.
 #include <climits>

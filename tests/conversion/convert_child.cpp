@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conversion_convert_child SOURCE TARGET FORMAT: one Convert over the real
 // engine in a process of its own, for the tests that kill it part of the
 // way. FORMAT is a format name of the current codec. Exits 0 when Convert

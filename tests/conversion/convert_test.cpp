@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Convert over scripted compressors and a scripted graph: the order of the
 // steps, the checks before any graph exists, the wait, and what is left of
 // the target on every way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WavDest installation in a program whose resource BIN 1016 is the
 // registering stand-in module (REGISTER_MODULE_FILE).
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources whose name or header says something other than what they hold,
 // through the real graph: each either converts what it really holds
 // (ffprobe reads the target) or gives 0 and leaves an existing target and

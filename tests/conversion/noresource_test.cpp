@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WavDest installation in a program without the resource BIN 1016.
 #include <filesystem>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WavDest installation in a program whose resource BIN 1016 is a module
 // without DllRegisterServer: the program's own module is written and loaded,
 // and lacking the entry point it gives 0 on every call.

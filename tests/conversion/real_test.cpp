@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions through the layer's real graph: the WavDest module embedded in
 // this program, the FFmpeg sources and compressors, the WAVE Parser and the
 // File Writer. Fixtures are made with the ffmpeg command; ffprobe reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for wavdest.ax in the installation tests. Its DllRegisterServer
 // appends REGISTER_TAG to the file that $CONVERSION_REGISTER_LOG names, so a
 // test can count the registrations across loads and tell the modules apart,

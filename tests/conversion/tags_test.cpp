@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A source's tags through the real engine: a tagged FLAC, MP3 and WAV keep their
 // title, artist, album, track, date, genre and comment in the target's
 // LIST/INFO chunk, which ffprobe and mediainfo read back; an untagged source

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions watched and stopped from another thread (CConversionControl),
 // and several components converting at once on threads of their own, as the
 // converter's batch workers do; over the real engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted stand-ins for the converter window's engine and browser, the Qt
 // application the window tests need, and small file and waiting helpers.
 #pragma once

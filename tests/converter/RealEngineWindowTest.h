@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the converter window tests over the real engine: a private
 // folder with the system folder in it (so that wavdest.ax is installed from
 // the test program's own resource) and the window's settings, the Qt

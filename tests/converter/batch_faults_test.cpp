@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch over the real engine when the world changes under it: the output
 // folder lost between rows or while a row converts, sources deleted or cut
 // short after the scan. Each failure shows in its row, the batch goes on,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch behind the start button, against a scripted engine on one and on
 // four workers: which rows start in which order, the retry, the targets,
 // the states and the end message, stop and close in the middle, and the

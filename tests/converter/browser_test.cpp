@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder browser on Qt's file dialog, answered the way a user would.
 #include "converter/CQtFolderBrowser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter program's command line on the real engine, run as a user
 // runs it: without a display (and with Qt's X11 platform asked for, which a
 // program that loaded a GUI platform could not start), over a small tree of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's options as a table: what each gives, and the one-line
 // error that names what is wrong.
 #include "converter/CCommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter window over the real engine: a music folder of mixed formats
 // made by ffmpeg, scanned and converted by the start button on four workers
 // into its tree, each target checked by ffprobe, then converted again with

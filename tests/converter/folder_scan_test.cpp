@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source scan on real folder trees: which files become rows, in which
 // order, and what it does with links, hidden, unreadable and deep folders.
 #include "converter/CFolderScan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source button over trees much bigger than a user usually picks: one
 // folder of 20,000 files beside a chain of folders 200 levels deep. The scan
 // must list every row in its order and hand the window back, ready for

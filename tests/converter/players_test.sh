@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the converter writes (MP3 inside RIFF/WAVE) plays in the players
 # people use, under either extension: each decodes the whole tone and hears
 # it. VLC refuses to run as root, so it runs as nobody then.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's text rules: path splitting, the media-file test, the size
 // column, the target path of a batch row and the batch's texts.
 #include "converter/BatchTexts.h"

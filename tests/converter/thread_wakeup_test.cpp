@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CThreadWakeup: a wake from another thread runs the GUI thread's call there,
 // after what the waking thread did.
 #include "converter/CThreadWakeup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter window in each of its languages: what it shows at start-up,
 // that every text it can show fits its control at the designed places, and
 // that its settings outlive a change of language.

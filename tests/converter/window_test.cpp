@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter window under the offscreen platform: its controls, start-up,
 // the two browsers and the job rows a scan appends.
 #include "converter/CConverterWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM, the system classes and an exact object count around each graph test.
 #pragma once
 

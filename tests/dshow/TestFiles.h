@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files for the graph tests: fixtures made with the ffmpeg command, and
 // running a graph to its end. Their folder is a TemporaryFolder.
 #pragma once

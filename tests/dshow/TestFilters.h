@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted filters for the graph tests, built on the layer's base classes.
 #pragma once
 

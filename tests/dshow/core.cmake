@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 module_test(NAME dshow_core_tests MODULE dshow
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/media_type_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/media_type.h"
 #include "platform/com/CUnknown.h"
 #include "platform/com/com_memory.h"

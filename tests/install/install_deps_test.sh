@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/install-deps on a machine that has none of its packages, and on one
 # that has them all: --dry-run lists the chosen sets and never goes to apt,
 # and each set holds what its users need and nothing of the others.

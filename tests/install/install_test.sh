@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks that a desktop would
 # find both programs: the executables, valid menu entries, and their icons;
 # and that the converter runs from there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree, with cpack, and checks it as
 # a user's machine would meet it: what it holds, what it depends on, what
 # lintian says, and the packaged programs unpacked into a throw-away root.

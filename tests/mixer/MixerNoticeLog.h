@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mixer callback for the tests: records each notification with the handle
 // it named, can hold the callback on its first call until released, and can
 // call back into the mixer from inside the callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests that talk to a real sound server: the shared private
 // one that ./test starts, or one of the test's own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted mixer installed for one test, with the recorder's handle open.
 #pragma once
 

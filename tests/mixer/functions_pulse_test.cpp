@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer functions on the shared private sound server.
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/mixer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The published mixer functions over the scripted backend: handles, object
 // flags, and how the records are checked and filled.
 #include "platform/winmm/MixerBackendFactory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer's notifications over the scripted backend: what a handle opened
 // with a callback hears, on which thread, how often, and that it stops at
 // mixerClose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the server's capture inputs become the wave-in destination's lines.
 #include "platform/winmm/pulse/PulseMixerTopology.h"
 

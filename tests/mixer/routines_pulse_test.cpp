@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer routines and handlers against a real sound server.
 #include "platform/winmm/MixerBackendFactory.h"
 #include "recorder/mixer/MixerRoutines.h"

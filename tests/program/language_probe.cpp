@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the language a program picks from this process's environment, and
 // Qt's own word for "Cancel" in it: "zh 取消" or "en Cancel".
 #include "program/ProgramLanguage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which language a program speaks: Chinese exactly when the user's first
 // language is Chinese, however the desktop says so, and Qt's own dialogs in
 // the same language.

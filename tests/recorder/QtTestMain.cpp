@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() for the recorder's tests: the QApplication lives on main's stack,
 // so it is gone before Qt's own globals are torn down. The windows are made
 // on the offscreen platform unless the environment names another (test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the Recorder window tests: a control found by its form name,
 // the user's click or pick on it, and the WAV file a save wrote.
 #pragma once

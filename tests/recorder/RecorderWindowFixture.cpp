@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recorder/RecorderWindowFixture.h"
 
 std::optional<QString> AnsweringDialog::Ask(QWidget*, const QString& filter, const QString& defaultExtension) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the Recorder window tests: the window under the offscreen
 // platform over the scripted wave input device and the scripted mixer, with
 // a save dialog and a recovery question that answer from queues, a state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live display's texts, the chart, the window timers and the save dialog.
 #include <QApplication>
 #include "recorder/DisplayText.h"

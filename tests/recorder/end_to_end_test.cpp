@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's window over the real sound server and the real mixer: pick
 // "StereoMix", play a tone into the null sink, Record, Stop, save; and the
 // window without any server.

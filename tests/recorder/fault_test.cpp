@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's window when the world fails under it: the sound server dies
 // in the middle of a recording, and the folder a recording is saved into
 // fills up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the window's live display beyond the form: the level of PCM
 // as it comes, the meter that shows it, the text of lost sound, and the
 // back-off of the window's search for a sound server.

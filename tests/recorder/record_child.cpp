@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording that runs until it is killed: the child of the test that kills
 // a recorder in the middle of a take. Records the default source of the
 // sound server of its environment, 44100 Hz stereo 16 bits, through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window's live display: the time tick's seconds, position and
 // status, a display that stands still while paused, and the waveform that
 // follows the probe's blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window's format boxes: a pick sets the recorder's format from
 // the item values, the channel pick shows the matching source, and only the
 // user's pick runs a handler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window's layout and start-up: every control at its place with
 // its text and items, the status bar, what start-up shows and selects, and
 // the window with no device and no mixer.

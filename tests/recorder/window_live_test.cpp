@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Recorder window shows of a recording beyond the form's texts,
 // over the scripted devices and mixer: the paused status, the level meter,
 // sound the device lost, a device that went away and came back, a picked

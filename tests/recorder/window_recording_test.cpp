@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window's recording flow: Record at once or after the delay,
 // Pause and Continue, Stop with the save dialog and every way a save ends,
 // a failed start, and closing while recording.

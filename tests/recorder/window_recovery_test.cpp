@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Recorder window does so that no recording is lost: the offer at
 // start-up of what an earlier run left, a cancelled save dialog that keeps
 // the recording, and a disk that fills up while it records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window over real sound servers, beyond the form: the probe
 // corked while nothing records, the sliders following a volume changed with
 // pactl, a microphone that is not there, a server that dies under a running

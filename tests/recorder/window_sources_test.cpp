@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder window's recording source and volumes: each source pick, and
 // the two sliders, which set the volumes on every move by the user and on
 // none of the program's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the language tests of both windows share: tables of the texts their
 // controls show in Chinese and in English, checked against a window, and the
 // room a combo box leaves its text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ffmpeg and ffprobe commands, for making media fixtures and reading
 // back what a conversion wrote. Blocking; no shell is involved, so paths
 // are passed as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XDG_STATE_HOME pointed at a fresh folder of the test's own while the object
 // lives, so that the recordings a test makes, and those a recorder finds left
 // at its start, are that test's alone. Declare it before the recorder it

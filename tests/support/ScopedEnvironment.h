@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Environment variables changed for one scope: each goes back to what it was
 // before its first change (set or unset) when the object goes.
 #pragma once

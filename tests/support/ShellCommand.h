@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed shell command of a test, run for what it prints.
 #pragma once
 

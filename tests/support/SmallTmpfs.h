@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tmpfs of a given size mounted on a fresh folder for the object's life:
 // another file system than the test's temporary folder, and one that fills
 // up. Mounting needs the right to (the tests run as root); a test skips

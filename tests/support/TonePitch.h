@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far the measured pitch of a recorded test tone may stray from the
 // tone played. A dropout of the player on a loaded machine breaks the tone's
 // phase and moves the spectrum's peak by a few hertz (437 Hz for 440 was

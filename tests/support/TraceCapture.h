@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the layer's debug trace says about a statement. The layer reads
 // AUDIOTOOLS_DEBUG once per process, so the statement runs in a fresh start
 // of the test program (a death test in the "threadsafe" style, which starts

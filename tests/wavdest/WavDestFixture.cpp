@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "WavDestFixture.h"
 
 #include "platform/dshow/dshow_uuids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph tests' fixture with wavdest.ax installed the way the converter
 // installs it: loaded, DllRegisterServer called, unloaded again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back what a conversion wrote: the RIFF chunk layout, ffprobe's
 // view of the file, and the similarity of two decodings.
 #pragma once

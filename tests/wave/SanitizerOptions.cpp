@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests ask for allocations that cannot be met and expect a null
 // result, as a build without sanitizers gives; the sanitizers' allocators
 // otherwise stop the process there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers of the WAV tests: whole-file reads and writes, and a CWave
 // filled with a known pattern. Their folder is a TemporaryFolder.
 #pragma once

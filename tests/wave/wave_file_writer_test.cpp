@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV file a recording grows: its two layouts and the readers no one
 // here wrote, its lock, its recovery after a crash, and its save by rename
 // or copy with nothing lost on failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two headers of the files a recording grows, and their reader.
 #include "wave/WaveHeader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readers that no one here wrote take what SaveAs writes.
 #include "WaveTestFiles.h"
 

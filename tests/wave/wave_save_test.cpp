@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that fail: the file error reaches the caller, and an existing
 // target is left exactly as it was, with nothing half-written beside it.
 #include "WaveTestFiles.h"

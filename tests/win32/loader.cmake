@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Modules, resources and the system folder.
 include(${CMAKE_SOURCE_DIR}/platform/win32/win32_resource.cmake)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CReplacementFile and WriteAll: a file written beside its target takes the
 // target's place only by Commit, keeps an existing target's permissions,
 // works for a name of NAME_MAX bytes, and leaves no trace otherwise, also

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module for the loader's tests: one function and one variable exported.
 // The answer tells builds apart: 42 unless TEST_MODULE_ANSWER says otherwise.
 #ifndef TEST_MODULE_ANSWER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a sound server stalled under full load needs, for the tests and the
 // stall benchmark alike: a known signal written into the pipe source, the
 // check of what came through, every core busy, and the stop of the server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tools for the wave-input tests against a real sound server: shell
 // commands on it, servers of a test's own, a tone played into the null
 // sink, and a frequency estimate; the known signal of the pipe source and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the wave-input tests: formats, buffers, a callback that
 // records what the device said and can keep the buffers queued the way the
 // capture engine does, a capture made of them, and an observer that records what it was told.

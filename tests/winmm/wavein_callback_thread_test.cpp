@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The callback thread of one device: messages in the order posted, and
 // deliveries held back while a poster defers them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-input functions against a real PulseAudio server: the shared
 // private one of ./test (TEST_SOUND_SERVER), one that is not there, and one
 // of the test's own that it kills in the middle of a capture.

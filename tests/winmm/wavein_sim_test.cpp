@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-input functions over the scripted device: argument and handle
 // checks, header flags, buffer order, stop/reset/position rules, callbacks,
 // and the device's failure switches.

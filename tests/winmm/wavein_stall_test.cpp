@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound server that the machine stops for three seconds while every core
 // is busy, then catches up all at once: a capture that keeps its buffers
 // queued the way the recorder does must come through it whole. Runs on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the layer tells a device's stream that a buffer was queued: only after
 // the stream found no room, since otherwise the stream has nothing waiting
 // and the call would only contend for the stream's own lock.

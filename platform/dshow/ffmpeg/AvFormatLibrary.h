@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libavformat, loaded the first time a file is opened for demuxing.
 //
 // Only the FFmpeg source needs a demuxer, and libavformat brings a hundred

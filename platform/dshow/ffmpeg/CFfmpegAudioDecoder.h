@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the best audio stream of any file that libavformat can open and
 // decodes it to interleaved 16-bit PCM at the stream's own rate and channel
 // count. Other streams (video, subtitles) are discarded by the demuxer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodes PCM of any rate, channel count and sample type to one output
 // format (MP3, ADPCM, GSM, G.711 or PCM) through libavcodec, converting with
 // libswresample on the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An audio compressor of the audio compressor category: a transform filter
 // that takes any PCM and emits one format of its kind (MP3, ADPCM, GSM,
 // G.711 or PCM), chosen through its output pin's IAMStreamConfig.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compressor's output pin, with IAMStreamConfig: one capability per
 // output format of the compressor, in the compressor's order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FFmpeg source: a filter that opens any file libavformat can read
 // (IFileSourceFilter::Load) and offers the file's best audio stream, decoded
 // to 16-bit PCM at its own rate and channel count, on one output pin. Video

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output pin of the FFmpeg source: offers one PCM type, the decoder's,
 // and on its streaming thread pushes the decoded audio in samples stamped
 // with their time in 100-ns units.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One audio format as a media type carries it: a WAVEFORMATEX followed by
 // its cbSize extra bytes (for MP3 the rest of an MPEGLAYER3WAVEFORMAT).
 // A value type; the bytes are little-endian, as in a WAVE file's fmt chunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The most that FFmpeg may allocate in one block.
 //
 // FFmpeg's demuxers take sizes from the file they read and allocate them

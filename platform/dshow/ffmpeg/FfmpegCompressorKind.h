@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio compressors that FFmpeg's encoders provide, in the order the
 // audio compressor category lists them, and the output formats of each.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registers the filters built on FFmpeg with the layer's COM: the FFmpeg
 // source under CLSID_FfmpegSource, and each audio compressor whose encoder
 // this FFmpeg has under its own class, listed in the audio compressor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owners for FFmpeg's C handles. Every handle is wrapped the moment it is
 // acquired, and none of these types leaves platform/.
 #pragma once

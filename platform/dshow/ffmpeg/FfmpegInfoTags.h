@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of a file that libavformat opened, under the ids of the RIFF
 // LIST/INFO entries that carry them (platform/dshow/riff_info.h).
 #pragma once

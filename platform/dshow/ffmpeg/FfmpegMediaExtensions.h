@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file name extensions of the audio and video formats that the
 // installed libavformat reads, for a scan that picks media files by name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FFmpeg's negative error codes become HRESULTs here, once, where the failed
 // call is known; the call is named in the layer's debug trace, area "ffmpeg"
 // (platform/win32/win32_debug.h).

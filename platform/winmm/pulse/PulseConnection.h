@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One connection to the PulseAudio server: a threaded main loop (its own
 // thread) and a context, connected as this program's SoundServerApplication.
 //

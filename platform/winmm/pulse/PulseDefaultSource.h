@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for the server to report a default source it was given.
 //
 // pulseaudio reports a new default source as soon as it acknowledges it.

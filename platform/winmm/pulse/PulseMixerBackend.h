@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer on the PulseAudio server: one device while a server answers,
 // whose wave-in destination lists the server's capture inputs
 // (PulseMixerTopology.h).

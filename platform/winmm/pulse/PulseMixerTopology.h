@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the sound server's capture inputs appear as the mixer's wave-in
 // destination. Pure functions over a reading of the server, so the rules
 // are tested without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "pulse" area of the debug trace (platform/win32/win32_debug.h): each
 // libpulse call that fails is logged by name with libpulse's own reason,
 // "pa_context_connect failed: Connection refused", where the layer's result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave input on the PulseAudio server.
 //
 // Devices: 0 is the server's default source, then every other source in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One open wave-input device on PulseAudio: a record stream on a connection
 // it shares with the other devices open at the time (see PulseWaveInBackend).
 // Starts corked; Start uncorks, Stop corks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mixer whose lines, controls and values a test gives, which logs every
 // call that reaches it and makes chosen calls fail, so that a test can
 // reach every failure path and show which calls were made and which not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted wave-input device for tests.
 //
 // Signal: frame n of a device (n counts from 0 at open, over every frame the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One open device of the scripted backend (see SimWaveInBackend.h): writes
 // the frame-counter signal into the sink as its clock runs.
 //

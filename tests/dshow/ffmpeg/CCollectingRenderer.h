@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A renderer for filter tests outside a graph: one input pin that accepts
 // the types a predicate admits and keeps every sample's bytes and times
 // until end of stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures for the FFmpeg filter tests: media files made with the ffmpeg
 // command (in a TemporaryFolder), PCM read back with it, and a correlation
 // that finds the best alignment of two signals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FFmpeg source and compressors as filters, connected pin to pin
 // without a graph, and their registration.
 #include "platform/dshow/ffmpeg/FfmpegFilters.h"

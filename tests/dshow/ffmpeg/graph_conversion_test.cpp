@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole conversions through the Filter Graph Manager, built as the
 // converter builds them: WavDest, the "MPEG Layer-3" compressor from the
 // audio compressor category, the WAVE Parser and the File Writer, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What libavformat on this machine offers the scan: the extensions of the
 // formats that hold audio, and none of those that cannot.
 #include "platform/dshow/ffmpeg/FfmpegMediaExtensions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags the FFmpeg source reads, from each kind of container: the file's
 // own metadata (ID3, FLAC, MP4, Matroska) or its audio stream's (Ogg and
 // Opus carry their comments there).
