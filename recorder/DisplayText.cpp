@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <climits>
+
 namespace DisplayText {
 
 QString Author() { return QCoreApplication::translate("DisplayText", "Quillmoor 项目组"); }
@@ -44,6 +47,44 @@ QString LostAudio(std::uint64_t bytes, std::int64_t bytesPerSecond) {
   QString seconds = QString::number(tenths / 10);
   if (tenths % 10 != 0) seconds += QLatin1Char('.') + QString::number(tenths % 10);
   return QCoreApplication::translate("DisplayText", "丢失 %1 秒音频").arg(seconds);
+}
+
+QString StatusText(Status status) {
+  switch (status) {
+    case Status::Recording:
+      return QCoreApplication::translate("RecorderWindow", "正在录制...");
+    case Status::NotStarted:
+      return QCoreApplication::translate("RecorderWindow", "无法开始录音");
+    case Status::Interrupted:
+      return QCoreApplication::translate("RecorderWindow", "录音已中断");
+    case Status::SourceMissing:
+      return QCoreApplication::translate("RecorderWindow", "所选录音源不可用");
+    case Status::Paused:
+      return QCoreApplication::translate("RecorderWindow", "已暂停");
+  }
+  return QString();
+}
+
+QString RecordingStatus(const RecordingFacts& facts) {
+  if (facts.interrupted) return StatusText(Status::Interrupted);
+  if (!facts.diskWarning.isEmpty()) return facts.diskWarning;
+  if (facts.lostBytes > 0 && facts.bytesPerSecond > 0) return LostAudio(facts.lostBytes, facts.bytesPerSecond);
+  return StatusText(Status::Recording);
+}
+
+int LeadingInteger(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+    negative = text[i] == QLatin1Char('-');
+    ++i;
+  }
+  long long value = 0;
+  for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+    value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL + INT_MAX);
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace DisplayText

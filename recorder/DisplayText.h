@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the live display: elapsed seconds, byte position, captions,
-// in the program's language. Pure functions; any thread.
+// the status label's texts and which of them a recording shows, in the
+// program's language; and how the delay box's text reads as a number. Pure
+// functions; any thread.
 #pragma once
 
 #include <QString>
@@ -34,5 +36,32 @@ QString Position(std::int64_t bytes);
 // without a trailing zero or point ("丢失 1 秒音频"). bytesPerSecond must be
 // positive.
 QString LostAudio(std::uint64_t bytes, std::int64_t bytesPerSecond);
+
+// The status label's own texts, translated in the window's context
+// ("RecorderWindow").
+enum class Status {
+  Recording,      // "正在录制..."
+  NotStarted,     // "无法开始录音"
+  Interrupted,    // "录音已中断"
+  SourceMissing,  // "所选录音源不可用"
+  Paused,         // "已暂停"
+};
+QString StatusText(Status status);
+
+// What a running recording tells of itself.
+struct RecordingFacts {
+  bool interrupted = false;     // its device failed
+  QString diskWarning;          // DiskSpaceStatus::Warning, empty while there is room
+  std::uint64_t lostBytes = 0;  // sound the device lost
+  std::int64_t bytesPerSecond = 0;
+};
+// The status of a running recording, the most pressing first: cut off, the
+// disk running out of room (which matters more than audio already lost),
+// sound lost (LostAudio), else "正在录制...".
+QString RecordingStatus(const RecordingFacts& facts);
+
+// A text read as C's atoi reads it: white space, a sign, the leading digits;
+// a text that begins with no number is 0. Kept within int.
+int LeadingInteger(const QString& text);
 
 }  // namespace DisplayText

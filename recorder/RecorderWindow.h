@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RecorderWindow: the recorder's only window (form 窗口). It owns the
-// recorder component 录音控件, the waveform probe 录音音波控件, the mixer
-// handle and its three window timers, and runs every handler of the form.
+// RecorderWindow: the recorder's only window. Its form (RecorderForm.h)
+// holds the controls; the window owns the recorder component 录音控件, the
+// waveform probe 录音音波控件, the mixer handle and its three window timers,
+// and runs every handler of the form.
 // Beyond the form, it watches the recording's device and the probe's
 // (DeviceWatch.h): the level meter 电平表 in the status bar, the sound lost,
 // a server or source that went away, which it then looks for again with a
@@ -23,6 +24,7 @@
 #include "recorder/BackOffRetry.h"
 #include "recorder/DeviceWatch.h"
 #include "recorder/MixerChangeRelay.h"
+#include "recorder/RecorderForm.h"
 #include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
 #include "recorder/WindowTimer.h"
@@ -34,16 +36,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
-class QStatusBar;
-class LevelMeter;
-class LineChart;
 
 class RecorderWindow : public QWidget {
   Q_DECLARE_TR_FUNCTIONS(RecorderWindow)
@@ -69,7 +61,7 @@ class RecorderWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildControls();
+  void ConnectHandlers();
   void StartUp();
 
   void OnChannelPicked();
@@ -85,9 +77,7 @@ class RecorderWindow : public QWidget {
   void OnSourceItemPicked();
   void OnMicrophoneVolumeMoved();
   void OnSourceVolumeMoved();
-  // The source box, 标签5 and the sliders as the mixer logic sees them, and
-  // back; showing a slider from the program runs no slider handler.
-  RecordingSourceControls SourceControls() const;
+  // Shows what a source handler wrote, and keeps 标签5's caption.
   void ShowSourceControls(const RecordingSourceControls& controls);
 
   // False when the recording did not start; the status says why.
@@ -104,13 +94,16 @@ class RecorderWindow : public QWidget {
   // No device failure and no retry reaches the window after it.
   void EndWatching();
   void ShowRecordingStatus();
-  void SetRecordingButtonsEnabled(bool enabled);
+  // The waveform and the elapsed time follow the recording, or stop, and the
+  // probe with them.
+  void RunDisplay();
+  void StopDisplay();
+  // The running recording's device failed.
+  bool IsInterrupted() const;
   // The disk left no room: the recording stops as Stop does, without the
   // dialog.
   void StopForDiskSpace();
   void SetFormatFromBoxes();
-  void SetFormatBoxesEnabled(bool enabled);
-  void ShowStatus(const QString& text);
 
   WaveRecord 录音控件;
   WaveInForm 录音音波控件;
@@ -137,28 +130,5 @@ class RecorderWindow : public QWidget {
   bool m_buttonsBeforeCountdown = false;
   bool m_formatBoxesBeforeCountdown = true;
 
-  QGroupBox* 分组框1 = nullptr;
-  QLabel* 标签1 = nullptr;
-  QComboBox* 声道_组合框 = nullptr;
-  QLabel* 标签2 = nullptr;
-  QComboBox* 采样率_组合框 = nullptr;
-  QLabel* 标签3 = nullptr;
-  QComboBox* 采样大小_组合框 = nullptr;
-  LineChart* 曲线图控件1 = nullptr;
-  QLineEdit* 延时_编辑框 = nullptr;
-  QLabel* 延时_标签 = nullptr;
-  QLabel* 标签6 = nullptr;
-  QComboBox* 设备_组合框 = nullptr;
-  QLabel* 标签4 = nullptr;
-  QSlider* 滑块条1 = nullptr;
-  QLabel* 标签5 = nullptr;
-  QSlider* 滑块条2 = nullptr;
-  QPushButton* 录制_按钮 = nullptr;
-  QPushButton* 暂停_按钮 = nullptr;
-  QPushButton* 继续_按钮 = nullptr;
-  QPushButton* 停止_按钮 = nullptr;
-  QLabel* 位置_标签 = nullptr;
-  QLabel* 提示标签 = nullptr;
-  QStatusBar* 状态条 = nullptr;
-  LevelMeter* 电平表 = nullptr;
+  RecorderForm m_form;
 };

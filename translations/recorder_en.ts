@@ -51,11 +51,7 @@
     </message>
 </context>
 <context>
-    <name>RecorderWindow</name>
-    <message>
-        <source>正在录制...</source>
-        <translation>Recording...</translation>
-    </message>
+    <name>RecorderForm</name>
     <message>
         <source>线路数:</source>
         <translation>Chan.:</translation>
@@ -87,6 +83,10 @@
     <message>
         <source>44100HZ</source>
         <translation>44100 Hz</translation>
+    </message>
+    <message>
+        <source>48000HZ</source>
+        <translation>48000 Hz</translation>
     </message>
     <message>
         <source>采样大小:</source>
@@ -156,6 +156,13 @@
         <source>官方网站:</source>
         <translation>Website: </translation>
     </message>
+</context>
+<context>
+    <name>RecorderWindow</name>
+    <message>
+        <source>正在录制...</source>
+        <translation>Recording...</translation>
+    </message>
     <message>
         <source>无法开始录音</source>
         <translation>Could not start</translation>
@@ -175,10 +182,6 @@
     <message>
         <source>已暂停</source>
         <translation>Paused</translation>
-    </message>
-    <message>
-        <source>48000HZ</source>
-        <translation>48000 Hz</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -65,6 +66,56 @@ TEST(DisplayText, CaptionAndPosition) {
   EXPECT_EQ(DisplayText::Position(5000000000), QStringLiteral("位置:\r\n5000000000/字节"));
   EXPECT_EQ(DisplayText::RecordingCaption(5000000000, 176400),
             DisplayText::StartCaption() + QStringLiteral(" 已经录制时间(秒):28344.67"));
+}
+
+struct LeadingIntegerCase {
+  const char* text;
+  int value;
+};
+
+TEST(DisplayText, LeadingIntegerReadsAsAtoiWithinInt) {
+  const LeadingIntegerCase cases[] = {
+      {"3", 3},
+      {" \t 2s", 2},
+      {"+7", 7},
+      {"-3", -3},
+      {"abc", 0},
+      {"", 0},
+      {"- 4", 0},
+      {"12 34", 12},
+      {"0", 0},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX},
+      {"99999999999999999999", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"-99999999999999999999", INT_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayText::LeadingInteger(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+struct RecordingStatusCase {
+  bool interrupted;
+  const char* diskWarning;
+  std::uint64_t lostBytes;
+  const char* status;
+};
+
+TEST(DisplayText, ARecordingShowsItsMostPressingStatus) {
+  const RecordingStatusCase cases[] = {
+      {false, "", 0, "正在录制..."},
+      {false, "", 3200, "丢失 0.2 秒音频"},
+      {false, "磁盘空间仅够录制 9 秒", 3200, "磁盘空间仅够录制 9 秒"},
+      {true, "磁盘空间仅够录制 9 秒", 3200, "录音已中断"},
+      {true, "", 0, "录音已中断"},
+  };
+  for (const auto& c : cases) {
+    DisplayText::RecordingFacts facts;
+    facts.interrupted = c.interrupted;
+    facts.diskWarning = QString::fromUtf8(c.diskWarning);
+    facts.lostBytes = c.lostBytes;
+    facts.bytesPerSecond = 16000;
+    EXPECT_EQ(DisplayText::RecordingStatus(facts), QString::fromUtf8(c.status)) << c.status;
+  }
 }
 
 TEST(LineChart, KeepsOneToHundredPoints) {
