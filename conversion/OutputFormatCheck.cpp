@@ -13,7 +13,7 @@
 #include "platform/com/com_memory.h"
 #include "platform/dshow/RiffFields.h"
 #include "platform/dshow/dshow_uuids.h"
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/com/com_registry.h"
-#include "platform/win32/CReplacementFile.h"
-#include "platform/win32/UniqueFd.h"
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/CReplacementFile.h"
+#include "platform/posix/UniqueFd.h"
+#include "platform/posix/WriteAll.h"
 #include "platform/win32/win32_debug.h"
 #include "platform/win32/win32_module.h"
 #include "platform/win32/win32_resource.h"

@@ -7,7 +7,7 @@
 #include "converter/CMediaFileTest.h"
 #include "converter/CommandLineTexts.h"
 #include "converter/FormatNameText.h"
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QSet>

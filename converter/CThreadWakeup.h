@@ -11,7 +11,7 @@
 // `woken` once.
 #pragma once
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <QObject>
 

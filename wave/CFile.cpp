@@ -3,7 +3,7 @@
 
 #include "wave/CFileError.h"
 
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

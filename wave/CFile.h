@@ -3,8 +3,8 @@
 // failure raises CFileError with the cause from errno and the file's name.
 #pragma once
 
-#include "platform/win32/CReplacementFile.h"
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/CReplacementFile.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <cstddef>
 #include <string>

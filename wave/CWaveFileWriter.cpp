@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave/CWaveFileWriter.h"
 
-#include "platform/win32/CReplacementFile.h"
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/CReplacementFile.h"
+#include "platform/posix/CopyFileData.h"
+#include "platform/posix/WriteAll.h"
 #include "wave/CFileError.h"
-#include "wave/CopyFileData.h"
 #include "wave/SaveTarget.h"
 #include "wave/WaveHeader.h"
 

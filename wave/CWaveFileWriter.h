@@ -23,7 +23,7 @@
 // errno values, except SaveAs, which raises CFileError as CWave::SaveAs does.
 #pragma once
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/win32/win32_types.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 #include "platform/com/com_memory.h"
 #include "platform/dshow/ErrnoResult.h"
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/WriteAll.h"
 #include "platform/win32/win32_text.h"
 
 CFileWriterInputPin::CFileWriterInputPin(CFileWriter* filter) : CBaseInputPin(filter, u"in"), m_writer(filter) {}

@@ -17,7 +17,7 @@
 
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/CBaseInputPin.h"
-#include "platform/win32/CReplacementFile.h"
+#include "platform/posix/CReplacementFile.h"
 
 #include <mutex>
 #include <string>

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace {
 

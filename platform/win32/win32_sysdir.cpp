@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/win32/OpenSafeFolder.h"
+#include "platform/posix/OpenSafeFolder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // from any thread; blocks on the file system.
 #pragma once
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/win32/win32_types.h"
 
 #include <optional>

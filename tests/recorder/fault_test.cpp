@@ -4,7 +4,7 @@
 // fills up.
 #include "recorder/RecorderWindow.h"
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/sim/SimMixerBackend.h"

@@ -4,7 +4,7 @@
 // or copy with nothing lost on failure.
 #include "WaveTestFiles.h"
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/support/MediaCommands.h"
 #include "tests/support/SmallTmpfs.h"
 #include "wave/CFileError.h"

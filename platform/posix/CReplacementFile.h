@@ -27,7 +27,7 @@
 // One thread at a time; every call blocks on the file system.
 #pragma once
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <sys/types.h>
 

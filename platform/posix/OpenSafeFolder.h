@@ -15,7 +15,7 @@
 // Any thread; blocks on the file system.
 #pragma once
 
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <string>
 

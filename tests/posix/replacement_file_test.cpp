@@ -3,8 +3,8 @@
 // target's place only by Commit, keeps an existing target's permissions,
 // works for a name of NAME_MAX bytes, and leaves no trace otherwise, also
 // when the writing process is killed.
-#include "platform/win32/CReplacementFile.h"
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/CReplacementFile.h"
+#include "platform/posix/WriteAll.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/win32/OpenSafeFolder.h"
+#include "platform/posix/OpenSafeFolder.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "wave/CopyFileData.h"
+#include "platform/posix/CopyFileData.h"
 
 #include <sys/sendfile.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // where neither serves, through a buffer. Blocks on both files; any thread.
 #pragma once
 
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/WriteAll.h"
 
 #include <sys/types.h>
 

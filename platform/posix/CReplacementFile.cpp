@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/win32/CReplacementFile.h"
+#include "platform/posix/CReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/WriteAll.h"
 
 #include <unistd.h>
 
