@@ -50,3 +50,5 @@ const AvFormatLibrary* AvFormatLibrary::Get() {
   std::call_once(once, [] { loaded = Load(functions); });
   return loaded ? &functions : nullptr;
 }
+
+void AvFormatLibrary::CloseInput(AVFormatContext** context) { Get()->close_input(context); }

@@ -13,8 +13,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <memory>
-
 struct AvFormatLibrary {
   decltype(&avformat_open_input) open_input;
   decltype(&avformat_find_stream_info) find_stream_info;
@@ -27,10 +25,7 @@ struct AvFormatLibrary {
   // The loaded library, or null when it cannot be loaded or lacks a function
   // (the failure is in FFmpeg's debug log).
   static const AvFormatLibrary* Get();
+  // Closes a context that the loaded library opened (AVFormatContextPtr's
+  // deleter, platform/dshow/ffmpeg/FfmpegHandles.h).
+  static void CloseInput(AVFormatContext** context);
 };
-
-struct AVFormatContextDeleter {
-  // Only ever called on a context that AvFormatLibrary opened.
-  void operator()(AVFormatContext* context) const { AvFormatLibrary::Get()->close_input(&context); }
-};
-using AVFormatContextPtr = std::unique_ptr<AVFormatContext, AVFormatContextDeleter>;

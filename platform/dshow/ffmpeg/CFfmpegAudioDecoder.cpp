@@ -50,15 +50,14 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   // The name is a file name and nothing else: "file:" keeps a name such as
   // "http://..." or "concat:a|b" from selecting another protocol, and the
   // white list keeps playlists inside the file from reaching the network.
-  AVDictionary* options = nullptr;
-  int error = av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVDictionaryPtr options;
+  int error = av_dict_set(AVInOut(options), "protocol_whitelist", "file", 0);
   if (error < 0) return FfmpegResult(error, "av_dict_set");
   const std::string url = "file:" + path;
-  AVFormatContext* opened = nullptr;
-  error = avformat->open_input(&opened, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  AVFormatContextPtr opened;
+  error = avformat->open_input(AVInOut(opened), url.c_str(), nullptr, AVInOut(options));
   if (error < 0) return FfmpegResult(error, "avformat_open_input");
-  m_formatContext.reset(opened);
+  m_formatContext = std::move(opened);
 
   error = avformat->find_stream_info(m_formatContext.get(), nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_find_stream_info");
@@ -160,11 +159,11 @@ HRESULT CFfmpegAudioDecoder::ConfigureConverter(const AVFrame& frame) {
       return hr;
     }
   }
-  SwrContext* converter = nullptr;
-  int error =
-      swr_alloc_set_opts2(&converter, &m_outputLayout, AV_SAMPLE_FMT_S16, static_cast<int>(m_format.nSamplesPerSec),
-                          &inLayout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
-  m_converter.reset(converter);
+  SwrContextPtr converter;
+  int error = swr_alloc_set_opts2(AVInOut(converter), &m_outputLayout, AV_SAMPLE_FMT_S16,
+                                  static_cast<int>(m_format.nSamplesPerSec), &inLayout,
+                                  static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+  m_converter = std::move(converter);
   const char* call = "swr_alloc_set_opts2";
   if (error >= 0) {
     call = "swr_init";

@@ -189,15 +189,14 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   m_codec->time_base = AVRational{1, m_codec->sample_rate};
   av_channel_layout_default(&m_codec->ch_layout, wanted.nChannels);
   m_codec->sample_fmt = PickSampleFormat(*encoder);
-  AVDictionary* options = nullptr;
+  AVDictionaryPtr options;
   if (wanted.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
     m_codec->bit_rate = static_cast<int64_t>(wanted.nAvgBytesPerSec) * 8;
   } else if (wanted.wFormatTag == WAVE_FORMAT_ADPCM || wanted.wFormatTag == WAVE_FORMAT_IMA_ADPCM) {
-    const int error = av_dict_set_int(&options, "block_size", wanted.nBlockAlign, 0);
+    const int error = av_dict_set_int(AVInOut(options), "block_size", wanted.nBlockAlign, 0);
     if (error < 0) return FfmpegResult(error, "av_dict_set_int");
   }
-  int error = avcodec_open2(m_codec.get(), encoder, &options);
-  av_dict_free(&options);
+  int error = avcodec_open2(m_codec.get(), encoder, AVInOut(options));
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
   m_output = DescribeOutput(*m_codec, wanted.wFormatTag);
 
@@ -205,11 +204,11 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   if (pcm.channelMask == 0 || av_channel_layout_from_mask(&inLayout, pcm.channelMask) < 0 ||
       inLayout.nb_channels != pcm.channels)
     av_channel_layout_default(&inLayout, pcm.channels);
-  SwrContext* converter = nullptr;
-  error = swr_alloc_set_opts2(&converter, &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate, &inLayout,
-                              pcm.format, pcm.rate, 0, nullptr);
+  SwrContextPtr converter;
+  error = swr_alloc_set_opts2(AVInOut(converter), &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate,
+                              &inLayout, pcm.format, pcm.rate, 0, nullptr);
   av_channel_layout_uninit(&inLayout);
-  m_converter.reset(converter);
+  m_converter = std::move(converter);
   if (error < 0) return FfmpegResult(error, "swr_alloc_set_opts2");
   error = swr_init(m_converter.get());
   if (error < 0) return FfmpegResult(error, "swr_init");
