@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/SourceTags.h"
 
+#include "conversion/WaveFileTags.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/com_registry.h"
 #include "platform/dshow/dshow_uuids.h"
 #include "platform/dshow/riff_info.h"
+#include "platform/win32/win32_text.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ ComPtr<IRiffInfoSource> SourceTagsOf(IFilterGraph& graph, LPCWSTR sourceName) {
   if (SUCCEEDED(graph.FindFilterByName(sourceName, source.ReleaseAndGetAddressOf())) && source &&
       SUCCEEDED(source.As(tags)) && tags)
     return tags;
+  if (!WaveFileMayHoldTags(Utf16ToUtf8(sourceName))) return {};
   ComPtr<IBaseFilter> reader;
   ComPtr<IFileSourceFilter> file;
   if (FAILED(CoCreateInstance(CLSID_FfmpegSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

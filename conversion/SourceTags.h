@@ -8,7 +8,8 @@
 // Copies each of the seven tags that the graph's source filter (the one
 // RenderFile added under the name `sourceName`) answers through
 // IRiffInfoSource to `writer`'s IRiffInfoSink; a source filter without that
-// interface has the file's tags read by the FFmpeg source. A writer without
+// interface has the file's tags read by the FFmpeg source, unless the file
+// is RIFF/WAVE without a chunk that could hold them. A writer without
 // IRiffInfoSink, or a file without tags, copies nothing. Called
 // while the graph is stopped, on the conversion's thread.
 void CopySourceTags(IFilterGraph& graph, LPCWSTR sourceName, IBaseFilter& writer);

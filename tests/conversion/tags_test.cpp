@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,6 +137,29 @@ TEST_F(ConversionTags, TaggedSourcesKeepTheirTagsInTheTarget) {
                                     mediainfo));
     EXPECT_EQ(Latin1Bytes(mediainfo), "测试标题|Artist|专辑 · Album|3|2024|民谣|评论 ok");
   }
+}
+
+// A RIFF/WAVE file may keep its LIST chunk after the data, as this
+// program's own targets do: those tags are found and kept as well.
+TEST_F(ConversionTags, AWaveSourcesTagsAfterItsDataAreKept) {
+  const std::string source =
+      MakeSource("late.wav", {"-c:a", "pcm_s16le", "-fflags", "+bitexact", "-map_metadata", "-1"}, {});
+  std::string file = ReadFile(source);
+  ASSERT_EQ(IdsOf(ChunksOf(file)), (std::vector<std::string>{"fmt ", "data"}));
+  // "INFO", then "INAM" of 5 bytes, "Late" and its 0, and a pad byte.
+  const std::string list("LIST\x12\0\0\0INFOINAM\x05\0\0\0Late\0\0", 26);
+  file += list;
+  const std::uint32_t riffSize = static_cast<std::uint32_t>(file.size() - 8);
+  std::memcpy(file.data() + 4, &riffSize, 4);
+  {
+    std::ofstream out(source, std::ios::binary | std::ios::trunc);
+    out << file;
+  }
+  ASSERT_EQ(IdsOf(ChunksOf(ReadFile(source))), (std::vector<std::string>{"fmt ", "data", "LIST"}));
+
+  const std::string target = Convert(source, "late.wav");
+  EXPECT_EQ(IdsOf(ChunksOf(ReadFile(target))), (std::vector<std::string>{"fmt ", "fact", "data", "LIST"}));
+  EXPECT_EQ(Probe(target, "format_tags", "title"), "Late");
 }
 
 // Without tags the target is what it always was: the format, the frame
