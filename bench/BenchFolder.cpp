@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 std::filesystem::path FreshBenchFolder(const std::string& name) {
-  const char* buildDir = std::getenv("BENCH_BUILD_DIR");
-  const std::filesystem::path folder = std::filesystem::path(buildDir != nullptr ? buildDir : ".") / name;
+  const char* runDir = std::getenv("BENCH_RUN_DIR");
+  const std::filesystem::path folder = std::filesystem::path(runDir != nullptr ? runDir : ".") / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-// An empty folder `name` under the benchmark build folder (BENCH_BUILD_DIR)
-// or the current one. A benchmark that refuses to print its figure leaves
-// it for a look; the next run empties it.
+// An empty folder `name` in the folder of this run (BENCH_RUN_DIR, which
+// bench/run gives each run and removes after it) or the current one. A
+// benchmark that refuses to print its figure leaves it for a look.
 std::filesystem::path FreshBenchFolder(const std::string& name);
