@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wavdest/CWavDestFilter.h"
 
+#include "platform/win32/LittleEndian.h"
 #include "platform/win32/win32_text.h"
 #include "wavdest/wavdest_uuids.h"
 
@@ -14,9 +15,9 @@ void PutFourCc(std::vector<BYTE>& out, const char (&code)[5]) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(code[i]));
 }
 
-void PutLe32(std::vector<BYTE>& out, ULONGLONG value) {
-  DWORD v = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
+// A chunk's 32-bit size; one that does not fit reads as the largest.
+void PutSize(std::vector<BYTE>& out, ULONGLONG value) {
+  AppendLe32(out, value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value));
 }
 
 bool IsPcm(const WAVEFORMATEX& wfx, std::size_t bytes) { return IsPcmWaveFormat(wfx, static_cast<ULONG>(bytes)); }
@@ -74,22 +75,22 @@ std::vector<BYTE> CWavDestFilter::BuildHeader(const WAVEFORMATEX& wfx, ULONGLONG
   std::size_t formatPad = formatBytes & 1;
   std::vector<BYTE> chunks;
   PutFourCc(chunks, "fmt ");
-  PutLe32(chunks, formatBytes);
+  PutSize(chunks, formatBytes);
   const BYTE* format = reinterpret_cast<const BYTE*>(&wfx);
   chunks.insert(chunks.end(), format, format + formatBytes);
   if (formatPad) chunks.push_back(0);
   if (!pcm) {
     PutFourCc(chunks, "fact");
-    PutLe32(chunks, 4);
-    PutLe32(chunks, frames);
+    AppendLe32(chunks, 4);
+    PutSize(chunks, frames);
   }
   PutFourCc(chunks, "data");
-  PutLe32(chunks, dataBytes);
+  PutSize(chunks, dataBytes);
 
   std::vector<BYTE> header;
   PutFourCc(header, "RIFF");
   // "WAVE", the chunks, the data and its pad byte, and what follows them.
-  PutLe32(header, 4 + chunks.size() + dataBytes + (dataBytes & 1) + trailingBytes);
+  PutSize(header, 4 + chunks.size() + dataBytes + (dataBytes & 1) + trailingBytes);
   PutFourCc(header, "WAVE");
   header.insert(header.end(), chunks.begin(), chunks.end());
   return header;
@@ -101,15 +102,15 @@ std::vector<BYTE> CWavDestFilter::BuildInfoChunk(const InfoEntries& entries) {
   PutFourCc(body, "INFO");
   for (const auto& [id, text] : entries) {
     const std::size_t size = text.size() + 1;  // with its 0
-    PutLe32(body, id);
-    PutLe32(body, size);
+    AppendLe32(body, id);
+    PutSize(body, size);
     body.insert(body.end(), text.begin(), text.end());
     body.push_back(0);
     if (size & 1) body.push_back(0);
   }
   std::vector<BYTE> chunk;
   PutFourCc(chunk, "LIST");
-  PutLe32(chunk, body.size());
+  PutSize(chunk, body.size());
   chunk.insert(chunk.end(), body.begin(), body.end());
   return chunk;
 }

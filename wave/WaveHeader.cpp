@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave/WaveHeader.h"
 
+#include "platform/win32/LittleEndian.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -19,45 +21,26 @@ constexpr DWORD kSizeInDs64 = 0xFFFFFFFF;
 
 std::atomic<std::uint64_t> g_riffDataLimit{kRiffDataLimit};
 
-void Put16(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-}
-
-void Put32(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-void Put64(BYTE* at, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-WORD Get16(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-
-DWORD Get32(const BYTE* at) { return DWORD{at[0]} | (DWORD{at[1]} << 8) | (DWORD{at[2]} << 16) | (DWORD{at[3]} << 24); }
-
-std::uint64_t Get64(const BYTE* at) { return Get32(at) | (std::uint64_t{Get32(at + 4)} << 32); }
-
 // "fmt " with its size and the 16 format bytes: 24 bytes.
 void PutFormatChunk(BYTE* at, const WAVEFORMATEX& format) {
   std::memcpy(at, "fmt ", 4);
-  Put32(at + 4, kFormatChunkSize);
-  Put16(at + 8, format.wFormatTag);
-  Put16(at + 10, format.nChannels);
-  Put32(at + 12, format.nSamplesPerSec);
-  Put32(at + 16, format.nAvgBytesPerSec);
-  Put16(at + 20, format.nBlockAlign);
-  Put16(at + 22, format.wBitsPerSample);
+  WriteLe32(at + 4, kFormatChunkSize);
+  WriteLe16(at + 8, format.wFormatTag);
+  WriteLe16(at + 10, format.nChannels);
+  WriteLe32(at + 12, format.nSamplesPerSec);
+  WriteLe32(at + 16, format.nAvgBytesPerSec);
+  WriteLe16(at + 20, format.nBlockAlign);
+  WriteLe16(at + 22, format.wBitsPerSample);
 }
 
 WAVEFORMATEX GetFormat(const BYTE* formatBytes) {
   WAVEFORMATEX format{};
-  format.wFormatTag = Get16(formatBytes);
-  format.nChannels = Get16(formatBytes + 2);
-  format.nSamplesPerSec = Get32(formatBytes + 4);
-  format.nAvgBytesPerSec = Get32(formatBytes + 8);
-  format.nBlockAlign = Get16(formatBytes + 12);
-  format.wBitsPerSample = Get16(formatBytes + 14);
+  format.wFormatTag = ReadLe16(formatBytes);
+  format.nChannels = ReadLe16(formatBytes + 2);
+  format.nSamplesPerSec = ReadLe32(formatBytes + 4);
+  format.nAvgBytesPerSec = ReadLe32(formatBytes + 8);
+  format.nBlockAlign = ReadLe16(formatBytes + 12);
+  format.wBitsPerSample = ReadLe16(formatBytes + 14);
   return format;
 }
 
@@ -66,11 +49,11 @@ WAVEFORMATEX GetFormat(const BYTE* formatBytes) {
 std::array<BYTE, kCanonicalSize> Canonical(const WAVEFORMATEX& format, DWORD dataSize) {
   std::array<BYTE, kCanonicalSize> header{};
   std::memcpy(header.data(), "RIFF", 4);
-  Put32(header.data() + 4, static_cast<DWORD>(dataSize + kCanonicalRiffOverhead));
+  WriteLe32(header.data() + 4, static_cast<DWORD>(dataSize + kCanonicalRiffOverhead));
   std::memcpy(header.data() + 8, "WAVE", 4);
   PutFormatChunk(header.data() + 12, format);
   std::memcpy(header.data() + 36, "data", 4);
-  Put32(header.data() + 40, dataSize);
+  WriteLe32(header.data() + 40, dataSize);
   return header;
 }
 
@@ -78,18 +61,18 @@ std::array<BYTE, kRf64Size> Rf64(const WAVEFORMATEX& format, std::uint64_t dataS
   std::array<BYTE, kRf64Size> header{};
   BYTE* at = header.data();
   std::memcpy(at, "RF64", 4);
-  Put32(at + 4, kSizeInDs64);
+  WriteLe32(at + 4, kSizeInDs64);
   std::memcpy(at + 8, "WAVE", 4);
   std::memcpy(at + 12, "ds64", 4);
-  Put32(at + 16, kDs64ChunkSize);
-  Put64(at + 20, dataSize + kRf64RiffOverhead);
-  Put64(at + 28, dataSize);
+  WriteLe32(at + 16, kDs64ChunkSize);
+  WriteLe64(at + 20, dataSize + kRf64RiffOverhead);
+  WriteLe64(at + 28, dataSize);
   // PCM has no fact chunk; the frame count stands in its place.
-  Put64(at + 36, format.nBlockAlign == 0 ? 0 : dataSize / format.nBlockAlign);
-  Put32(at + 44, 0);  // no table of other chunks' sizes
+  WriteLe64(at + 36, format.nBlockAlign == 0 ? 0 : dataSize / format.nBlockAlign);
+  WriteLe32(at + 44, 0);  // no table of other chunks' sizes
   PutFormatChunk(at + 48, format);
   std::memcpy(at + 72, "data", 4);
-  Put32(at + 76, kSizeInDs64);
+  WriteLe32(at + 76, kSizeInDs64);
   return header;
 }
 
@@ -101,16 +84,16 @@ bool IsWritableFormat(const WAVEFORMATEX& format) {
 std::optional<Layout> Read(const BYTE* bytes, std::size_t size) {
   Layout layout;
   if (size >= kCanonicalSize && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVEfmt ", 8) == 0 &&
-      Get32(bytes + 16) == kFormatChunkSize && std::memcmp(bytes + 36, "data", 4) == 0) {
+      ReadLe32(bytes + 16) == kFormatChunkSize && std::memcmp(bytes + 36, "data", 4) == 0) {
     layout.format = GetFormat(bytes + 20);
     layout.dataOffset = kCanonicalSize;
-    layout.dataSize = Get32(bytes + 40);
+    layout.dataSize = ReadLe32(bytes + 40);
   } else if (size >= kRf64Size && std::memcmp(bytes, "RF64", 4) == 0 && std::memcmp(bytes + 8, "WAVEds64", 8) == 0 &&
-             Get32(bytes + 16) == kDs64ChunkSize && std::memcmp(bytes + 48, "fmt ", 4) == 0 &&
-             Get32(bytes + 52) == kFormatChunkSize && std::memcmp(bytes + 72, "data", 4) == 0) {
+             ReadLe32(bytes + 16) == kDs64ChunkSize && std::memcmp(bytes + 48, "fmt ", 4) == 0 &&
+             ReadLe32(bytes + 52) == kFormatChunkSize && std::memcmp(bytes + 72, "data", 4) == 0) {
     layout.format = GetFormat(bytes + 56);
     layout.dataOffset = kRf64Size;
-    layout.dataSize = Get64(bytes + 28);
+    layout.dataSize = ReadLe64(bytes + 28);
     layout.rf64 = true;
   } else {
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
+#include "platform/win32/LittleEndian.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -29,21 +30,6 @@ struct PcmInput {
   DWORD channelMask = 0;
 };
 
-DWORD ReadDword(std::span<const BYTE> bytes, size_t at) {
-  return static_cast<DWORD>(bytes[at]) | static_cast<DWORD>(bytes[at + 1]) << 8 |
-         static_cast<DWORD>(bytes[at + 2]) << 16 | static_cast<DWORD>(bytes[at + 3]) << 24;
-}
-
-void AppendWord(std::vector<BYTE>& bytes, unsigned value) {
-  bytes.push_back(static_cast<BYTE>(value));
-  bytes.push_back(static_cast<BYTE>(value >> 8));
-}
-
-void AppendDword(std::vector<BYTE>& bytes, DWORD value) {
-  AppendWord(bytes, value & 0xFFFF);
-  AppendWord(bytes, value >> 16);
-}
-
 bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
   const WAVEFORMATEX header = block.Header();
   WORD tag = header.wFormatTag;
@@ -53,8 +39,8 @@ bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
     static constexpr BYTE kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     const std::span<const BYTE> extra = block.Extra();
     if (extra.size() < 22 || std::memcmp(extra.data() + 10, kSubFormatTail, sizeof kSubFormatTail) != 0) return false;
-    input.channelMask = ReadDword(extra, 2);
-    const DWORD subFormat = ReadDword(extra, 6);
+    input.channelMask = ReadLe32(extra.data() + 2);
+    const DWORD subFormat = ReadLe32(extra.data() + 6);
     if (subFormat > 0xFFFF) return false;
     tag = static_cast<WORD>(subFormat);
   }
@@ -150,7 +136,7 @@ CWaveFormatBlock DescribeOutput(const AVCodecContext& codec, WORD tag) {
         // wSamplesPerBlock, the coefficient count and the coefficients.
         extra.assign(codec.extradata, codec.extradata + codec.extradata_size);
       } else {
-        AppendWord(extra, static_cast<unsigned>(codec.frame_size));  // wSamplesPerBlock
+        AppendLe16(extra, static_cast<WORD>(codec.frame_size));  // wSamplesPerBlock
       }
       break;
     default: {  // PCM and G.711: fixed bits per sample
@@ -240,11 +226,11 @@ CWaveFormatBlock CFfmpegAudioEncoder::Mp3Format(DWORD rate, WORD channels, DWORD
   // The rest of MPEGLAYER3WAVEFORMAT: wID, fdwFlags, nBlockSize (a frame's
   // bytes without padding), nFramesPerBlock, nCodecDelay.
   std::vector<BYTE> extra;
-  AppendWord(extra, MPEGLAYER3_ID_MPEG);
-  AppendDword(extra, MPEGLAYER3_FLAG_PADDING_ISO);
-  AppendWord(extra, static_cast<unsigned>(static_cast<LONGLONG>(frameSamples) * bitRate / 8 / rate));
-  AppendWord(extra, 1);
-  AppendWord(extra, static_cast<unsigned>(codecDelay));
+  AppendLe16(extra, MPEGLAYER3_ID_MPEG);
+  AppendLe32(extra, MPEGLAYER3_FLAG_PADDING_ISO);
+  AppendLe16(extra, static_cast<WORD>(static_cast<LONGLONG>(frameSamples) * bitRate / 8 / rate));
+  AppendLe16(extra, 1);
+  AppendLe16(extra, static_cast<WORD>(codecDelay));
   return CWaveFormatBlock(header, extra);
 }
 
