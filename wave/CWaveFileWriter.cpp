@@ -2,6 +2,7 @@
 #include "wave/CWaveFileWriter.h"
 
 #include "platform/posix/CReplacementFile.h"
+#include "platform/posix/CUnnamedFile.h"
 #include "platform/posix/CopyFileData.h"
 #include "platform/posix/WriteAll.h"
 #include "wave/CFileError.h"
@@ -21,51 +22,28 @@ namespace {
 
 constexpr mode_t kPrivateFileMode = 0600;
 
-// The file system or the kernel has no unnamed files.
-bool IsUnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
-
+// The folder of `path` and its name there.
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// A new file for `path`, readable and writable and locked before any other
-// process can see it: unnamed in the folder of `path` where the file system
-// allows (NameNewFile links it), else created as `path` itself.
-struct NewFile {
-  UniqueFd fd;
-  bool unnamed = false;
-};
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-int OpenNewFile(const std::string& path, NewFile& file) {
-  file.fd = UniqueFd(::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kPrivateFileMode));
-  file.unnamed = static_cast<bool>(file.fd);
-  if (!file.fd) {
-    if (!IsUnnamedUnsupported(errno)) return errno;
-    file.fd = UniqueFd(::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kPrivateFileMode));
-    if (!file.fd) return errno;
-  }
-  // A named file may be seen, and locked for a moment, by a recorder that
-  // looks for left recordings: this waits for it to let go.
-  if (::flock(file.fd.Get(), LOCK_EX) != 0) {
-    int error = errno;
-    if (!file.unnamed) ::unlink(path.c_str());
+// A new file beside `path`, readable and writable, and locked before a
+// commit gives it a name under which a recorder that looks for left
+// recordings would take it up.
+int OpenNewFile(const std::string& path, CUnnamedFile& file) {
+  if (int error = file.Open(FolderOf(path), kPrivateFileMode)) return error;
+  if (::flock(file.Descriptor(), LOCK_EX) != 0) {
+    const int error = errno;
+    file.Discard();
     return error;
   }
   return 0;
-}
-
-// Gives an unnamed file the name `path` (EEXIST when it is taken).
-int NameNewFile(const NewFile& file, const std::string& path) {
-  if (!file.unnamed) return 0;
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd.Get());
-  if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  const int error = errno;
-  if (error != ENOENT) return error;
-  // Without /proc the descriptor itself is linked, which needs the right to
-  // look up any file (CAP_DAC_READ_SEARCH).
-  return ::linkat(file.fd.Get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : error;
 }
 
 int ReadAt(int fd, void* into, std::size_t bytes, std::uint64_t offset) {
@@ -99,16 +77,12 @@ int SyncData(int fd) {
 int CWaveFileWriter::Create(const std::string& path, const WAVEFORMATEX& format) {
   Close();
   if (!WaveHeader::IsWritableFormat(format)) return EINVAL;
-  NewFile file;
+  CUnnamedFile file;
   if (int error = OpenNewFile(path, file)) return error;
   const auto header = WaveHeader::Canonical(format, 0);
-  int error = WriteAll(file.fd.Get(), header.data(), header.size(), 0);
-  if (error == 0) error = NameNewFile(file, path);
-  if (error != 0) {
-    if (!file.unnamed) ::unlink(path.c_str());
-    return error;
-  }
-  m_fd = std::move(file.fd);
+  if (int error = WriteAll(file.Descriptor(), header.data(), header.size(), 0)) return error;
+  if (int error = file.CommitNew(NameOf(path), CUnnamedFile::AtCommit::keepOpen)) return error;
+  m_fd = file.Release();
   m_path = path;
   m_format = format;
   m_headerCurrent = true;
@@ -198,23 +172,17 @@ int CWaveFileWriter::Sync() {
 int CWaveFileWriter::SwitchToRf64() {
   // The new file is complete and on the disk before it takes the old one's
   // place in one rename; until then the old one is whole, and a failure
-  // leaves it so. Unnamed while written, it is seen only under the
-  // ".part" name, for the moment before that rename.
-  const std::string part = m_path + ".part";
-  NewFile file;
-  if (int error = OpenNewFile(part, file)) return error;
+  // leaves it so.
+  CUnnamedFile file;
+  if (int error = OpenNewFile(m_path, file)) return error;
   const auto header = WaveHeader::Rf64(m_format, m_dataSize);
-  int error = WriteAll(file.fd.Get(), header.data(), header.size(), 0);
+  int error = WriteAll(file.Descriptor(), header.data(), header.size(), 0);
   if (error == 0)
-    error = CopyFileData(m_fd.Get(), WaveHeader::kCanonicalSize, file.fd.Get(), WaveHeader::kRf64Size, m_dataSize);
-  if (error == 0) error = SyncData(file.fd.Get());
-  if (error == 0) error = NameNewFile(file, part);
-  if (error == 0 && ::rename(part.c_str(), m_path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(part.c_str());
-    return error;
-  }
-  m_fd = std::move(file.fd);
+    error = CopyFileData(m_fd.Get(), WaveHeader::kCanonicalSize, file.Descriptor(), WaveHeader::kRf64Size, m_dataSize);
+  if (error == 0) error = SyncData(file.Descriptor());
+  if (error == 0) error = file.CommitReplacing(NameOf(m_path), CUnnamedFile::AtCommit::keepOpen);
+  if (error != 0) return error;
+  m_fd = file.Release();
   m_rf64 = true;
   m_syncedSize = m_dataSize;
   m_headerCurrent = true;

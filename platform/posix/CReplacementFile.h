@@ -2,12 +2,9 @@
 // CReplacementFile: the new content of a file, written beside it, that takes
 // the file's place only once it is complete.
 //
-// Open makes a new, empty file in the target's folder, so that the last step
-// stays within one file system. Where the file system allows it the file has
-// no name while it is written (O_TMPFILE): a process killed meanwhile leaves
-// nothing behind. Elsewhere it is a hidden file with a short name of its own
-// (".xxxxxxxxxxxx"), which such a kill does leave. Either way the name added
-// is short, so a target whose name fills NAME_MAX works as well as any.
+// Open makes a new file in the target's folder (CUnnamedFile), so that the
+// last step stays within one file system: unnamed while it is written where
+// the file system allows it, else under a short hidden name.
 //
 // Commit is the finishing step and reports its error: the file takes an
 // existing target's place atomically, under the target's own name when there
@@ -27,22 +24,15 @@
 // One thread at a time; every call blocks on the file system.
 #pragma once
 
-#include "platform/posix/UniqueFd.h"
-
-#include <sys/types.h>
+#include "platform/posix/CUnnamedFile.h"
 
 #include <string>
 
 class CReplacementFile {
  public:
-  // How the file is held while it is written.
-  enum class Staging {
-    unnamedWherePossible,  // no name where the file system allows it
-    hiddenName,            // the short hidden name, as where it does not
-  };
+  using Staging = CUnnamedFile::Staging;
 
   CReplacementFile() = default;
-  ~CReplacementFile() { Discard(); }
   CReplacementFile(const CReplacementFile&) = delete;
   CReplacementFile& operator=(const CReplacementFile&) = delete;
 
@@ -50,31 +40,25 @@ class CReplacementFile {
   // earlier Open is discarded first). 0, or the errno that made it fail:
   // ENOENT or ENOTDIR when the folder is not there, EACCES when it cannot
   // take a file...
-  int Open(const std::string& target, Staging staging = Staging::unnamedWherePossible);
+  [[nodiscard]] int Open(const std::string& target, Staging staging = Staging::unnamedWherePossible);
   // The same for the file `name` (no slash) in the folder open at `folder`
   // (any descriptor of it, O_PATH too), which stays the caller's.
-  int OpenIn(int folder, const std::string& name, Staging staging = Staging::unnamedWherePossible);
-  bool IsOpen() const { return static_cast<bool>(m_fd); }
+  [[nodiscard]] int OpenIn(int folder, const std::string& name, Staging staging = Staging::unnamedWherePossible);
+  bool IsOpen() const { return m_file.IsOpen(); }
   // The descriptor to write through (-1 when not open); it stays this
   // object's.
-  int Descriptor() const { return m_fd.Get(); }
+  int Descriptor() const { return m_file.Descriptor(); }
 
   // Puts the file in the target's place. 0, or the errno that made it fail,
   // when the file is gone and the target as it was. Either way the object
   // is closed afterwards.
-  int Commit();
+  [[nodiscard]] int Commit();
   // Drops the file; the target stays as it was.
   void Discard();
 
  private:
-  int OpenInFolder(Staging staging);
-  int OpenHiddenName();
-  int LinkUnnamedAs(const std::string& name) const;
-  int CommitUnnamed();
-  int CommitHiddenName();
+  int KeepTargetsPermissions();
 
-  UniqueFd m_folder;         // the target's folder
-  std::string m_name;        // the target's name in it
-  std::string m_hiddenName;  // the file's name while it has one
-  UniqueFd m_fd;
+  CUnnamedFile m_file;
+  std::string m_name;  // the target's name in the folder
 };

@@ -5,6 +5,7 @@
 // when the writing process is killed.
 #include "platform/posix/CReplacementFile.h"
 #include "platform/posix/WriteAll.h"
+#include "tests/posix/StagingNames.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>
@@ -25,9 +26,6 @@
 namespace fs = std::filesystem;
 
 using Staging = CReplacementFile::Staging;
-
-static const char* NameOf(Staging staging) { return staging == Staging::hiddenName ? "HiddenName" : "Unnamed"; }
-void PrintTo(Staging staging, std::ostream* out) { *out << NameOf(staging); }
 
 namespace {
 

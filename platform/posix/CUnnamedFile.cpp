@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/posix/CUnnamedFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+// Tries before giving up on names that are taken.
+constexpr int kNameAttempts = 100;
+
+// ".xxxxxxxxxxxx": hidden, so that a folder listing made meanwhile does not
+// take it for a result, and short whatever the final name.
+std::string HiddenName() {
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937 random{std::random_device{}()};
+  char name[16];
+  std::snprintf(name, sizeof name, ".%08x%04x", static_cast<unsigned>(random()), counter++ & 0xffffu);
+  return name;
+}
+
+// The file system or the kernel has no unnamed files.
+bool IsUnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// The file system cannot rename without replacing (renameat2's flags).
+bool IsNoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS; }
+
+}  // namespace
+
+int CUnnamedFile::Open(const std::string& folder, mode_t mode, Staging staging) {
+  Discard();
+  UniqueFd opened(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!opened) return errno;
+  return OpenInFolder(std::move(opened), mode, staging);
+}
+
+int CUnnamedFile::OpenIn(int folder, mode_t mode, Staging staging) {
+  Discard();
+  UniqueFd own(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!own) return errno;
+  return OpenInFolder(std::move(own), mode, staging);
+}
+
+int CUnnamedFile::OpenInFolder(UniqueFd folder, mode_t mode, Staging staging) {
+  m_folder = std::move(folder);
+  int error = 0;
+  if (staging == Staging::unnamedWherePossible) {
+    m_fd = UniqueFd(::openat(m_folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    error = m_fd ? 0 : errno;
+  }
+  if (staging == Staging::hiddenName || IsUnnamedUnsupported(error)) error = OpenHiddenName(mode);
+  if (error != 0) {
+    Discard();
+    return error;
+  }
+  m_held = true;
+  return 0;
+}
+
+int CUnnamedFile::OpenHiddenName(mode_t mode) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = HiddenName();
+    m_fd = UniqueFd(::openat(m_folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (m_fd) {
+      m_hiddenName = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int CUnnamedFile::CommitReplacing(const std::string& name, AtCommit descriptor) {
+  if (!m_held) return EBADF;
+  if (m_hiddenName.empty()) {
+    // Straight under the name when it is free: no other name shows meanwhile.
+    const int error = NameUnnamed(name, descriptor);
+    if (error != EEXIST) return error;
+    // What has the name is replaced by rename, which only a named file can do.
+    if (int hidden = HideUnnamed()) return hidden;
+  }
+  if (int error = CloseHidden(descriptor)) return error;
+  if (int error = RenameHidden(name, true)) return error;
+  return Committed();
+}
+
+int CUnnamedFile::CommitNew(const std::string& name, AtCommit descriptor) {
+  if (!m_held) return EBADF;
+  if (m_hiddenName.empty()) return NameUnnamed(name, descriptor);
+  if (int error = CloseHidden(descriptor)) return error;
+  if (int error = RenameHidden(name, false)) return error;
+  return Committed();
+}
+
+int CUnnamedFile::NameUnnamed(const std::string& name, AtCommit descriptor) {
+  if (int error = LinkUnnamedAs(name)) return error;
+  if (descriptor == AtCommit::close && m_fd.Reset() != 0) {
+    // The name was free before the link, and is again.
+    const int error = errno;
+    ::unlinkat(m_folder.Get(), name.c_str(), 0);
+    Discard();
+    return error;
+  }
+  return Committed();
+}
+
+int CUnnamedFile::HideUnnamed() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = HiddenName();
+    const int error = LinkUnnamedAs(name);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    m_hiddenName = std::move(name);
+    return 0;
+  }
+  return EEXIST;
+}
+
+int CUnnamedFile::CloseHidden(AtCommit descriptor) {
+  // A descriptor an earlier commit closed gives 0 here.
+  if (descriptor == AtCommit::keepOpen || m_fd.Reset() == 0) return 0;
+  const int error = errno;
+  Discard();
+  return error;
+}
+
+int CUnnamedFile::RenameHidden(const std::string& name, bool replace) {
+  const int folder = m_folder.Get();
+  if (replace) {
+    if (::renameat(folder, m_hiddenName.c_str(), folder, name.c_str()) != 0) return errno;
+  } else if (::renameat2(folder, m_hiddenName.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    if (!IsNoReplaceUnsupported(error)) return error;
+    // A second link is made only where the name is free; the hidden one
+    // then goes.
+    if (::linkat(folder, m_hiddenName.c_str(), folder, name.c_str(), 0) != 0) return errno;
+    ::unlinkat(folder, m_hiddenName.c_str(), 0);
+  }
+  m_hiddenName.clear();
+  return 0;
+}
+
+int CUnnamedFile::LinkUnnamedAs(const std::string& name) const {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.Get());
+  if (::linkat(AT_FDCWD, self, m_folder.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  if (error != ENOENT) return error;
+  // Without /proc the descriptor itself is linked, which needs the right to
+  // look up any file (CAP_DAC_READ_SEARCH).
+  if (::linkat(m_fd.Get(), "", m_folder.Get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return error;
+}
+
+int CUnnamedFile::Committed() {
+  m_held = false;
+  m_hiddenName.clear();
+  m_folder.Reset();
+  return 0;
+}
+
+UniqueFd CUnnamedFile::Release() {
+  if (m_held) return {};
+  return std::move(m_fd);
+}
+
+void CUnnamedFile::Discard() {
+  m_fd.Reset();
+  if (!m_hiddenName.empty()) ::unlinkat(m_folder.Get(), m_hiddenName.c_str(), 0);
+  m_hiddenName.clear();
+  m_folder.Reset();
+  m_held = false;
+}
