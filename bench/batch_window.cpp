@@ -82,7 +82,8 @@ int main(int argc, char* argv[]) {
     window.findChild<QPushButton*>(QStringLiteral("源文件按钮"))->click();
     window.findChild<QPushButton*>(QStringLiteral("输出目录按钮"))->click();
     window.findChild<QComboBox*>(QStringLiteral("声道组合框"))->setCurrentIndex(0);  // ".mp3"
-    QApplication::processEvents();
+    // The rows come from the scan's thread; the batch starts over all of them.
+    while (window.Scanning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);

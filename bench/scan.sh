@@ -4,7 +4,8 @@
 # folders (30 % media) into the job list, against `find DIR -type f` on the
 # same tree, both with a warm cache. Each side runs three times, alternating,
 # as a whole process timed from outside. Figures: the ratio of the median
-# times and the scan's median peak memory.
+# times and the scan's median peak memory; besides, the longest the
+# window's event loop went without turning while it scanned.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
@@ -21,6 +22,7 @@ scan() {
   local rows
   read -r _ rows <"$work/out"
   [ "$rows" -eq 30000 ] || { echo "scan: listed $rows rows, expected 30000" >&2; return 1; }
+  awk '$1 == "latency" { print $2 }' "$work/out" >>"$work/late"
 }
 peer() {
   measure "$work/find.kib" find "$work/tree" -type f >"$work/found"
@@ -32,6 +34,7 @@ peer() {
 peer
 scan
 : >"$work/scan.kib"
+: >"$work/late"
 side_by_side scan peer
 
 scan_s=$(median "${OUR_SECONDS[@]}")
@@ -39,5 +42,6 @@ find_s=$(median "${PEER_SECONDS[@]}")
 mapfile -t scan_kib <"$work/scan.kib"
 peak_kib=$(median "${scan_kib[@]}")
 echo "find: ${find_s} s, scan: ${scan_s} s for 30000 rows"
+echo "worst lateness of the window's 10 ms timer while it scanned: $(sort -n "$work/late" | tail -1) ms"
 awk -v s="$scan_s" -v f="$find_s" -v k="$peak_kib" 'BEGIN {
   printf "scan: ratio %.1f, peak %.0f MiB (target ratio <= 20, peak <= 300 MiB)\n", s / f, k / 1024 }'

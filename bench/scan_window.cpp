@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One source scan of the converter window: the source button, answered with
 // the folder given on the command line, until the job list is full. Prints
-// "rows <n>"; bench/scan.sh times the whole process against find(1).
+// "rows <n>" and "latency <ms>": the worst lateness of a 10 ms timer on the
+// window's thread while the scan ran, that is the longest the event loop
+// went without turning. bench/scan.sh times the whole process against
+// find(1).
 #include "converter/CConvertEngine.h"
 #include "converter/CConverterWindow.h"
 #include "converter/CFolderBrowser.h"
 #include "platform/dshow/ffmpeg/FfmpegMediaExtensions.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+constexpr int kTickMs = 10;
 
 // The scan never reaches the engine; the window only asks it for formats and
 // for the extensions it reads (FFmpeg's whole list, as the program's engine
@@ -48,7 +57,19 @@ int main(int argc, char* argv[]) {
   window.show();
   QApplication::processEvents();
 
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(kTickMs);
+  QElapsedTimer sinceTick;
+  qint64 worstLateness = 0;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    worstLateness = std::max(worstLateness, sinceTick.restart() - kTickMs);
+    if (!window.Scanning()) app.quit();
+  });
+  sinceTick.start();
+  tick.start();
   window.findChild<QPushButton*>(QStringLiteral("源文件按钮"))->click();
-  std::printf("rows %d\n", window.JobList().rowCount());
+  app.exec();
+  std::printf("rows %d\nlatency %lld\n", window.JobList().rowCount(), static_cast<long long>(worstLateness));
   return 0;
 }

@@ -39,6 +39,32 @@ QString JobStateText(CJobState state, int percent) {
   return QString();
 }
 
+QString FailureText(ConversionFailure failure) {
+  switch (failure) {
+    case ConversionFailure::kNone:
+      return QString();
+    case ConversionFailure::kNotMediaFile:
+      return QCoreApplication::translate("BatchTexts", "不是媒体文件");
+    case ConversionFailure::kNoAudioStream:
+      return QCoreApplication::translate("BatchTexts", "没有音频流");
+    case ConversionFailure::kSourceEndedEarly:
+      return QCoreApplication::translate("BatchTexts", "源文件提前结束");
+    case ConversionFailure::kOutputFolderNotWritable:
+      return QCoreApplication::translate("BatchTexts", "无法写入输出目录");
+    case ConversionFailure::kDiskFull:
+      return QCoreApplication::translate("BatchTexts", "磁盘已满");
+    case ConversionFailure::kSourceChanged:
+      return QCoreApplication::translate("BatchTexts", "转换时源文件被改动");
+    case ConversionFailure::kStopped:
+      return QCoreApplication::translate("BatchTexts", "已停止");
+    case ConversionFailure::kTargetIsSource:
+      return QCoreApplication::translate("BatchTexts", "目标会覆盖源文件");
+    case ConversionFailure::kOther:
+      return QCoreApplication::translate("BatchTexts", "转换失败");
+  }
+  return QString();
+}
+
 QString BatchStatusText(const CBatchReport& report) {
   const QString remaining = report.remaining.count() < 0 ? QStringLiteral("--:--") : Clock(report.remaining);
   return QCoreApplication::translate("BatchTexts", "正在转换: %1, 已用 %2, 剩余 %3")

@@ -11,6 +11,9 @@
 QString Clock(std::chrono::milliseconds time);
 // "" waiting, "转换中" or "转换中 37%" converting, "OK", "失败", "已跳过".
 QString JobStateText(CJobState state, int percent);
+// Why a job did not convert, as its row and its line say it: "磁盘已满"...;
+// "" for kNone.
+QString FailureText(ConversionFailure failure);
 // "正在转换: 已完成 3/32, 已用 0:12, 剩余 1:05": rows done (converted,
 // failed or skipped) of all, the time since the start and the time still to go
 // ("--:--" until it can be told).

@@ -18,8 +18,10 @@ class CAudioConvertWorker final : public CConvertWorker {
   CAudioConvertWorker(const CAudioConvertWorker&) = delete;
   CAudioConvertWorker& operator=(const CAudioConvertWorker&) = delete;
 
-  int Convert(const std::string& source, const std::string& target, int formatIndex) override {
-    return m_apartment.Initialised() ? m_convert.Convert(source, target, formatIndex, m_control) : 0;
+  // The engine tells 1 from 0 alone so far: every fault is kOther here.
+  CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
+    const bool converted = m_apartment.Initialised() && m_convert.Convert(source, target, formatIndex, m_control) == 1;
+    return {converted ? ConversionFailure::kNone : ConversionFailure::kOther};
   }
   void Stop() override { m_control.Stop(); }
   double Progress() const override { return m_control.Progress(); }

@@ -71,7 +71,7 @@ std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const
   for (const CBatchSource& source : sources) {
     CBatchJob job;
     job.source = source.path.toStdString();
-    job.weight = source.weight;
+    job.weight = source.bytes;
     QByteArray folder = options.outputFolder;
     if (options.keepTree) {
       const QByteArray below = FoldersBelowRoot(source);

@@ -37,7 +37,8 @@ struct CBatchOptions {
 struct CBatchSource {
   QByteArray path;
   QByteArray root;  // the folder scanned, ending with "/"; `path` begins with it
-  std::int64_t weight = 1;
+  // Its size as the scan read it, -1 when it could not; its job's weight.
+  std::int64_t bytes = -1;
 };
 
 // One job per source, in their order. A target is the output folder (with

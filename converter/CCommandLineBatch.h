@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One run of the command line: the options checked, the sources scanned,
-// the targets named and the batch converted on the shared engine
-// (CConversionBatch), with a line for each file as it ends, a progress bar
-// on a terminal and a summary.
+// One run of the command line: the options checked, then the shared batch
+// session (CBatchSession) scans the sources and converts them, its terminal
+// tracker (CTerminalTracker) printing a line for each file as it ends, a
+// progress bar on a terminal and a summary.
 //
 // Made and run on the thread of the process's QCoreApplication, whose event
-// loop Run turns while the batch converts on its workers. A stop signal
-// (CStopSignals) ends the batch as the window's stop does. Lines and the
-// summary go to standard output, the bar and errors to standard error.
+// loop Run turns while the session scans and converts on threads of its
+// own. A stop signal (CStopSignals) ends the scan or the batch as the
+// window's stop does. Lines and the summary go to standard output, the bar
+// and errors to standard error.
 #pragma once
 
-#include "converter/CBatchPlan.h"
+#include "converter/CBatchTracker.h"
 #include "converter/CCommandLine.h"
-#include "converter/CConversionBatch.h"
 #include "converter/CStopSignals.h"
 
-#include <QTimer>
-
-#include <memory>
-#include <string>
-#include <vector>
+#include <QEventLoop>
 
 class CConvertEngine;
 
-class CCommandLineBatch {
+class CCommandLineBatch final : private CBatchTracker {
  public:
   // The exit statuses.
   static constexpr int kAllConverted = 0;
@@ -32,7 +28,6 @@ class CCommandLineBatch {
 
   // Borrows all three, which must outlive it.
   CCommandLineBatch(const CCommandLineOptions& options, CConvertEngine& engine, CStopSignals& stopSignals);
-  ~CCommandLineBatch();
   CCommandLineBatch(const CCommandLineBatch&) = delete;
   CCommandLineBatch& operator=(const CCommandLineBatch&) = delete;
 
@@ -51,23 +46,14 @@ class CCommandLineBatch {
   int ChosenFormat();
   bool CheckOutputFolder() const;
   bool CheckSources() const;
-  // The files of every source, each once; false when a stop came meanwhile.
-  bool Scan(std::vector<CBatchSource>& sources) const;
-  int Convert(std::vector<CBatchJob> jobs, int formatIndex);
-  void ShowReport();
-  void PrintLine(const QByteArray& line);
-  void ClearBar();
+  int Convert(int formatIndex);
+
+  void ScanFinished(bool stopped) override;
+  void BatchFinished(const CBatchReport& report) override;
 
   const CCommandLineOptions& m_options;
   CConvertEngine& m_engine;
   CStopSignals& m_signals;
-  const bool m_showBar;
-  std::vector<CBatchJob> m_jobs;  // what the batch converts, for the lines
-  int m_printed = 0;              // files that have had their line
-  bool m_barShown = false;
+  QEventLoop m_loop;  // turns while the session scans, and while it converts
   int m_status = kAllConverted;
-  QTimer m_reports;
-  // Last: its workers may call the wake-up up to its end.
-  std::unique_ptr<CThreadWakeup> m_ended;
-  std::unique_ptr<CConversionBatch> m_batch;
 };

@@ -59,15 +59,8 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
       std::lock_guard guard(m_lock);
       m_slots[slot].worker = worker.get();
     }
-    for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
-      const CBatchJob& what = m_jobs[static_cast<std::size_t>(job)].job;
-      const bool placed = what.subfolders.empty() || MakeTargetFolders(what.outputFolder, what.subfolders);
-      // A second attempt at once catches a passing failure (a file still
-      // being written, a busy device) without holding up the rest.
-      const bool converted = placed && (worker->Convert(what.source, what.target, m_formatIndex) == 1 ||
-                                        (!Stopping() && worker->Convert(what.source, what.target, m_formatIndex) == 1));
-      FinishJob(slot, job, converted);
-    }
+    for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot))
+      FinishJob(slot, job, ConvertJob(*worker, m_jobs[static_cast<std::size_t>(job)].job).failure);
     std::lock_guard guard(m_lock);
     m_slots[slot].worker = nullptr;
   }
@@ -82,6 +75,16 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
   if (last && m_ended) m_ended();
 }
 
+CConvertResult CConversionBatch::ConvertJob(CConvertWorker& worker, const CBatchJob& job) {
+  if (!job.subfolders.empty() && !MakeTargetFolders(job.outputFolder, job.subfolders))
+    return {ConversionFailure::kOutputFolderNotWritable};
+  const CConvertResult first = worker.Convert(job.source, job.target, m_formatIndex);
+  // A second attempt at once catches a passing failure (a file still being
+  // written, a busy device) without holding up the rest.
+  if (first.Converted() || Stopping()) return first;
+  return worker.Convert(job.source, job.target, m_formatIndex);
+}
+
 int CConversionBatch::TakeJob(std::size_t slot) {
   std::lock_guard guard(m_lock);
   m_slots[slot].job = -1;
@@ -94,11 +97,19 @@ int CConversionBatch::TakeJob(std::size_t slot) {
   return job;
 }
 
-void CConversionBatch::FinishJob(std::size_t slot, int job, bool converted) {
+void CConversionBatch::FinishJob(std::size_t slot, int job, ConversionFailure failure) {
   std::lock_guard guard(m_lock);
-  // A conversion that a stop ended did not fail: its job waits again.
-  m_jobs[static_cast<std::size_t>(job)].state =
-      converted ? CJobState::kConverted : (m_stopped ? CJobState::kWaiting : CJobState::kFailed);
+  Job& finished = m_jobs[static_cast<std::size_t>(job)];
+  if (failure == ConversionFailure::kNone) {
+    finished.state = CJobState::kConverted;
+  } else if (m_stopped) {
+    // A conversion that a stop ended did not fail: its job waits again.
+    finished.state = CJobState::kWaiting;
+    finished.failure = ConversionFailure::kStopped;
+  } else {
+    finished.state = CJobState::kFailed;
+    finished.failure = failure;
+  }
   m_slots[slot].job = -1;
 }
 
@@ -147,10 +158,11 @@ CBatchReport CConversionBatch::Report() {
       case CJobState::kWaiting:
         break;
     }
-    if (job.state != job.reportedState || percent != job.reportedPercent) {
-      report.changed.push_back({static_cast<int>(index), job.state, percent});
+    if (job.state != job.reportedState || percent != job.reportedPercent || job.failure != job.reportedFailure) {
+      report.changed.push_back({static_cast<int>(index), job.state, percent, job.failure});
       job.reportedState = job.state;
       job.reportedPercent = percent;
+      job.reportedFailure = job.failure;
     }
   }
   report.share = weightAll > 0 ? weightDone / weightAll : 1.0;

@@ -3,13 +3,18 @@
 // converter window drives it, and so can any other front end.
 //
 // The rules: jobs start in their order, each on the next free worker; a job
-// whose conversion gives 0 is tried once more at once, on the same worker,
-// and then counts as failed. With one worker the conversions run exactly
-// in job order. A job marked to skip is never converted and counts as
-// skipped from the start. A job whose target lies in folders below the
-// output folder has them made first (a folder that cannot be made fails
-// it). Stop ends every running conversion at once (each worker's Stop) and
-// starts no more; the jobs that did not finish go back to waiting.
+// whose conversion fails is tried once more at once, on the same worker,
+// and then counts as failed, with the fault of that second attempt. With
+// one worker the conversions run exactly in job order. A job marked to skip
+// is never converted and counts as skipped from the start. A job whose
+// target lies in folders below the output folder has them made first (a
+// folder that cannot be made fails it with kOutputFolderNotWritable, never
+// converted). Stop ends every running conversion at once (each worker's
+// Stop) and starts no more; the jobs that did not finish go back to
+// waiting, and those whose conversion the stop ended say kStopped: a stop
+// is not a failure. The faults only the batch can see (a stop, a target
+// that would replace a source) are its own to set, whatever the worker
+// gave.
 //
 // Threads: the constructor starts the workers and returns; each worker
 // makes its converter on its own thread through the factory, uses it for
@@ -22,6 +27,7 @@
 // conversions first.
 #pragma once
 
+#include "conversion/ConversionFailure.h"
 #include "converter/CConvertWorker.h"
 
 #include <chrono>
@@ -53,6 +59,9 @@ struct CJobProgress {
   CJobState state = CJobState::kWaiting;
   // Whole percent done while converting; -1 when not known.
   int percent = -1;
+  // Why a failed job failed; kStopped for one whose conversion a stop
+  // ended, which waits again; kNone otherwise.
+  ConversionFailure failure = ConversionFailure::kNone;
 };
 
 // What changed since the previous report, and where the batch stands.
@@ -95,8 +104,10 @@ class CConversionBatch {
   struct Job {
     CBatchJob job;
     CJobState state = CJobState::kWaiting;
+    ConversionFailure failure = ConversionFailure::kNone;
     int reportedPercent = -1;
     CJobState reportedState = CJobState::kWaiting;
+    ConversionFailure reportedFailure = ConversionFailure::kNone;
   };
   // What a worker converts now, so that Stop and Report reach it.
   struct Slot {
@@ -108,7 +119,9 @@ class CConversionBatch {
   // The next job for the worker in `slot`, marked converting; -1 when none
   // is left or the batch is stopping.
   int TakeJob(std::size_t slot);
-  void FinishJob(std::size_t slot, int job, bool converted);
+  // Converts `job` on `worker`, with its folders and its retry.
+  CConvertResult ConvertJob(CConvertWorker& worker, const CBatchJob& job);
+  void FinishJob(std::size_t slot, int job, ConversionFailure failure);
   bool Stopping() const;
   int PercentLocked(const Slot& slot) const;
 

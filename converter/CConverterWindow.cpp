@@ -2,26 +2,20 @@
 #include "converter/CConverterWindow.h"
 
 #include "converter/BatchTexts.h"
-#include "converter/CBatchPlan.h"
-#include "converter/CBatchTargets.h"
-#include "converter/CConversionBatch.h"
 #include "converter/CConvertEngine.h"
 #include "converter/CConverterSettings.h"
 #include "converter/CFolderBrowser.h"
 #include "converter/FormatNameText.h"
-#include "converter/SizeText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -34,9 +28,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -44,26 +35,13 @@ namespace {
 constexpr int kClientWidth = 588;
 constexpr int kClientHeight = 440;
 
-// How often the scan lets the window process its events.
-constexpr qint64 kScanEventsIntervalMs = 30;
-
-// How often the window reads a running batch's report: often enough for the
-// percentages to move smoothly, rarely enough that a long batch spends no
-// time of note on repainting.
-constexpr int kBatchReportIntervalMs = 200;
-
-// The progress bar's steps for a whole batch.
-constexpr int kProgressSteps = 1000;
-
-// The format the compressor box starts on when the codec offers it, by the
-// engine's name for it.
-const QString kPreferredFormat = QStringLiteral("128 kBit/s, 44100 Hz, 立体声");
 // An item's format as the engine names it; the item shows it translated.
 constexpr int kFormatNameRole = Qt::UserRole + 1;
 
-// The columns' designed widths. The state column is made as wide as its
-// widest text needs, and the path column takes what a wider list adds.
-constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50};
+// The columns' designed widths, the reason's last. The state column is made
+// as wide as its widest text needs, and the path column takes what a wider
+// list adds.
+constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50, 120};
 constexpr int kCellPadding = 12;  // the text's margins in a cell, both sides
 
 template <typename T>
@@ -82,11 +60,7 @@ QByteArray LocalPathBytes(const QUrl& url) {
 }  // namespace
 
 CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& browser)
-    : m_engine(engine),
-      m_browser(browser),
-      m_mediaFiles(engine.MediaExtensions()),
-      m_workerCount(QThread::idealThreadCount()),
-      m_batchEnded([this] { ShowBatchProgress(); }) {
+    : m_engine(engine), m_browser(browser), m_workerCount(QThread::idealThreadCount()), m_session(engine) {
   setWindowTitle(tr("Quillmoor论坛音频批量转换压缩工具"));
   // It opens at its designed size and place and can grow, never shrink.
   setMinimumSize(kClientWidth, kClientHeight);
@@ -97,12 +71,13 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
   LayOutForSize(size());
   FillCompressorBox();
   RestoreSettings();
-  m_batchReports.setInterval(kBatchReportIntervalMs);
-  connect(&m_batchReports, &QTimer::timeout, this, &CConverterWindow::ShowBatchProgress);
+  m_tracker = std::make_unique<CWindowTracker>(m_jobs, *超级列表框, *进度条, *提示标签);
+  m_session.AddTracker(*m_tracker);
+  m_session.AddTracker(*this);
 }
 
-// A batch still running is stopped and its workers joined, which ends their
-// conversions at once.
+// A scan or a batch still running is stopped and its threads joined, which
+// ends their conversions at once.
 CConverterWindow::~CConverterWindow() = default;
 
 void CConverterWindow::SetWorkerCount(int count) { m_workerCount = std::max(count, 1); }
@@ -172,7 +147,7 @@ void CConverterWindow::CreateControls() {
   超级列表框->setPalette(palette);
 
   进度条 = Place(new QProgressBar(this), "进度条", 2, 408, 450, 24);
-  进度条->setRange(0, kProgressSteps);
+  进度条->setRange(0, CWindowTracker::kProgressSteps);
   进度条->setValue(0);
   进度条->hide();
   停止按钮 = Place(new QPushButton(tr("停止"), this), "停止按钮", 458, 408, 56, 24);
@@ -216,7 +191,7 @@ void CConverterWindow::FillCompressorBox() {
     const QString name = QString::fromStdString(m_engine.GetFormatName(index));
     解码器组合框->addItem(FormatNameText(name), index);
     解码器组合框->setItemData(index, name, kFormatNameRole);
-    if (preferred < 0 && name == kPreferredFormat) preferred = index;
+    if (preferred < 0 && name == QString::fromUtf8(CBatchSession::kDefaultFormat)) preferred = index;
   }
   解码器组合框->setCurrentIndex(preferred);
 }
@@ -277,28 +252,17 @@ void CConverterWindow::ScanTypedSource() {
 }
 
 void CConverterWindow::ScanSourceAnew(const QString& path) {
-  SetBusy(true);
-  m_scanEvents.invalidate();
-  m_jobs.Clear();
-  m_listedPaths.clear();
+  m_session.ClearSources();
   源文件编辑框->setText(path);
   m_listedSource = path;
-  QByteArray bytes = QFile::encodeName(path);
-  ScanSource(bytes, m_mediaFiles, *this);
-  SetBusy(false);
+  SetBusy(m_session.Scan({QFile::encodeName(path)}));
 }
 
 void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
   if (m_busy) return;
-  SetBusy(true);
-  m_scanEvents.invalidate();
-  for (QByteArray path : paths) {
-    ScanSource(path, m_mediaFiles, *this);
-    if (m_closing) break;
-  }
   // The list now is what the user made it: Start converts it as it is.
   m_listedSource = 源文件编辑框->text();
-  SetBusy(false);
+  SetBusy(m_session.Scan({paths.begin(), paths.end()}));
 }
 
 void CConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -323,137 +287,71 @@ void CConverterWindow::RunBatch() {
     提示标签->setText(tr("请选择文件输出目录"));
     return;
   }
-  const int formatIndex = 解码器组合框->currentIndex();
-  if (formatIndex < 0) {
+  CBatchRequest request;
+  request.formatIndex = 解码器组合框->currentIndex();
+  if (request.formatIndex < 0) {
     提示标签->setText(tr("请选择解码器参数"));
     return;
   }
+  request.targets.outputFolder = QFile::encodeName(outputFolder);
+  request.targets.extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText().toUtf8() : QByteArray();
+  request.targets.keepTree = 保留目录结构_复选框->isChecked();
+  request.targets.existing = static_cast<CExistingTargets>(已存在文件_组合框->currentIndex());
+  request.workers = m_workerCount;
   const QString typedSource = 源文件编辑框->text();
   if (!typedSource.isEmpty() && typedSource != m_listedSource) {
+    m_startAfterScan = request;  // ScanFinished starts it
     ScanSourceAnew(typedSource);
-    if (m_closing) return;
+    return;
   }
+  StartBatch(request);
+}
+
+void CConverterWindow::StartBatch(const CBatchRequest& request) {
   if (m_jobs.rowCount() == 0) {
     提示标签->setText(tr("没有可转换的文件"));
     return;
   }
   SaveSettings();
-  // Installed and registered here, once, so that no worker ever writes or
-  // registers the module while another converts.
-  m_engine.PrepareConverter();
-
-  // Every row claims its target now, in row order, so that the names do not
-  // depend on which conversion ends first.
-  CBatchOptions options;
-  options.outputFolder = QFile::encodeName(outputFolder);
-  options.extension = 声道组合框->currentIndex() >= 0 ? 声道组合框->currentText().toUtf8() : QByteArray();
-  options.keepTree = 保留目录结构_复选框->isChecked();
-  options.existing = static_cast<CExistingTargets>(已存在文件_组合框->currentIndex());
-  std::vector<CBatchSource> sources;
-  sources.reserve(static_cast<std::size_t>(m_jobs.rowCount()));
-  for (int row = 0; row < m_jobs.rowCount(); ++row) {
-    const CJobRow& job = m_jobs.Row(row);
-    sources.push_back({job.nativePath, job.root, job.bytes});
-    m_jobs.SetState(row, QString());
-  }
-  std::vector<CBatchJob> jobs = PlanBatch(sources, options);
-
-  SetBusy(true);
-  m_shownStarted = -1;
-  进度条->setValue(0);
-  进度条->show();
-  停止按钮->setEnabled(true);
-  停止按钮->show();
-  // The end shows as soon as it comes, not at the next report.
-  m_batch = std::make_unique<CConversionBatch>(
-      std::move(jobs), formatIndex, m_workerCount, [this] { return m_engine.CreateWorker(); },
-      [this] { m_batchEnded.Wake(); });
-  m_batchReports.start();
-  ShowBatchProgress();  // a batch with every target skipped ends at once
+  m_session.Run(request);
 }
 
 void CConverterWindow::StopBatch() {
-  if (!m_batch) return;
-  m_batch->Stop();
+  if (!m_session.Running()) return;
+  m_session.Stop();
   停止按钮->setEnabled(false);
 }
 
-void CConverterWindow::ShowBatchProgress() {
-  if (!m_batch) return;
-  const CBatchReport report = m_batch->Report();
-  for (const CJobProgress& change : report.changed)
-    m_jobs.SetState(change.job, JobStateText(change.state, change.percent));
-  if (report.lastStarted != m_shownStarted) {
-    m_shownStarted = report.lastStarted;
-    SetBatchCursor(report.lastStarted);
-  }
-  进度条->setValue(static_cast<int>(std::lround(report.share * kProgressSteps)));
-  if (report.finished)
-    EndBatch(report);
-  else
-    提示标签->setText(BatchStatusText(report));
+void CConverterWindow::ScanFinished(bool stopped) {
+  SetBusy(false);
+  std::optional<CBatchRequest> request;
+  request.swap(m_startAfterScan);
+  if (m_closing)
+    close();
+  else if (request && !stopped)
+    StartBatch(*request);
 }
 
-void CConverterWindow::EndBatch(const CBatchReport& report) {
-  m_batchReports.stop();
-  m_batch.reset();  // its workers have ended: nothing to wait for
-  提示标签->setText(BatchEndText(report));
+void CConverterWindow::BatchStarted(const std::vector<CBatchJob>&) {
+  SetBusy(true);
+  停止按钮->setEnabled(true);
+  停止按钮->show();
+}
+
+void CConverterWindow::BatchFinished(const CBatchReport&) {
   停止按钮->hide();
   SetBusy(false);
   if (m_closing) close();
 }
 
-void CConverterWindow::SetBatchCursor(int row) {
-  if (row < 0 || row >= m_jobs.rowCount()) return;
-  // The list stays where the user scrolled it; only keyboard moves scroll.
-  const bool autoScroll = 超级列表框->hasAutoScroll();
-  超级列表框->setAutoScroll(false);
-  超级列表框->selectionModel()->setCurrentIndex(m_jobs.index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  超级列表框->setAutoScroll(autoScroll);
-}
-
-bool CConverterWindow::KeepScanning() {
-  // Every round of events repaints the list, which costs far more than
-  // listing a file; a few rounds a second keep the window live and show the
-  // rows coming without making the scan wait on the screen.
-  if (!m_scanEvents.isValid() || m_scanEvents.hasExpired(kScanEventsIntervalMs)) {
-    ProcessPendingEvents();
-    m_scanEvents.start();
-  }
-  return !m_closing;
-}
-
-void CConverterWindow::AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) {
-  CJobRow row;
-  row.nativePath = folder + name;
-  // "a//b" and "a/b" are one file, listed once.
-  const QByteArray key = CBatchTargets::Key(row.nativePath);
-  if (m_listedPaths.contains(key)) return;
-  m_listedPaths.insert(key);
-  row.root = root;
-  row.name = QFile::decodeName(name);
-  row.path = QFile::decodeName(row.nativePath);
-  // The size is asked by the name's own bytes: the text shown need not name
-  // the file.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(row.nativePath.toStdString()), error);
-  row.bytes = error ? -1 : static_cast<std::int64_t>(size);
-  row.size = tr("%1/M").arg(SizeText(row.bytes));
-  row.icon = GetShellIcon(QFileInfo(row.path));
-  m_jobs.Append(std::move(row));
-}
-
-QIcon CConverterWindow::GetShellIcon(const QFileInfo& file) const { return m_icons.icon(file); }
-
-void CConverterWindow::ProcessPendingEvents() { QCoreApplication::processEvents(); }
-
 void CConverterWindow::closeEvent(QCloseEvent* event) {
   m_closing = true;
-  if (m_batch) {
-    // The window closes once the batch has ended (EndBatch), which the stop
-    // makes a matter of moments; the event loop turns meanwhile.
-    StopBatch();
+  if (m_session.Scanning() || m_session.Running()) {
+    // The window closes once the scan or the batch has ended (ScanFinished,
+    // BatchFinished), which the stop makes a matter of moments; the event
+    // loop turns meanwhile.
+    m_session.Stop();
+    停止按钮->setEnabled(false);
     event->ignore();
     return;
   }

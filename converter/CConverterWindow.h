@@ -9,51 +9,51 @@
 // restored when the window is made, saved when a batch starts and when the
 // window closes.
 //
-// Everything here runs on the GUI thread, which never waits for a
-// conversion: the batch converts on worker threads of its own
-// (CConversionBatch) and the window reads its report a few times a second,
-// and at once when the batch's last worker wakes it at the end.
-// The scan runs on the GUI thread and processes pending window events a few
-// times a second, so rows appear as they come. The source and start buttons
-// are disabled while a scan or a batch runs, so neither can start inside
-// the other. Closing the window ends a running scan after the current file;
-// a running batch is stopped first (every conversion ended, nothing left
-// half-written) and the window closes once its workers are done.
+// The window is a front end of its batch session (CBatchSession): it checks
+// what the user gave, hands the session the sources and the batch's
+// settings, and keeps the buttons; the session's trackers show the rest
+// (CWindowTracker: the rows, their states and reasons, the bar and the
+// status line).
+//
+// Everything here runs on the GUI thread, which never waits for the file
+// system or a conversion: the scan runs on a thread of its own and hands
+// its rows over a batch at a time, so they appear as they come; the batch
+// converts on worker threads of its own and the session reads its report a
+// few times a second, and at once when its last worker wakes it. The source
+// and start buttons are disabled while a scan or a batch runs, so neither
+// can start inside the other. Closing the window ends a running scan after
+// the current file and closes once it has ended; a running batch is
+// stopped first (every conversion ended, nothing left half-written) and the
+// window closes once its workers are done.
 //
 // The window borrows its engine and its browser; both must outlive it.
 #pragma once
 
-#include "converter/CFolderScan.h"
+#include "converter/CBatchSession.h"
+#include "converter/CBatchTracker.h"
 #include "converter/CJobListModel.h"
-#include "converter/CMediaFileTest.h"
-#include "converter/CThreadWakeup.h"
+#include "converter/CWindowTracker.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileIconProvider>
-#include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
-class CConversionBatch;
 class CConvertEngine;
 class CFolderBrowser;
 class QCheckBox;
 class QComboBox;
-class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-struct CBatchReport;
 
-class CConverterWindow final : public QWidget, private CFolderScanSink {
+class CConverterWindow final : public QWidget, private CBatchTracker {
   Q_DECLARE_TR_FUNCTIONS(CConverterWindow)
 
  public:
@@ -75,7 +75,11 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   // How many conversions a batch runs at once; the number of cores unless
   // set. Takes effect at the next batch.
   void SetWorkerCount(int count);
-  bool BatchRunning() const { return m_batch != nullptr; }
+  // From the start button's click, its scan of a newly typed source
+  // included, until the batch's end.
+  bool BatchRunning() const { return m_startAfterScan.has_value() || m_session.Running(); }
+  // From a scan's start until its last row is listed.
+  bool Scanning() const { return m_session.Scanning(); }
 
   const CJobListModel& JobList() const { return m_jobs; }
 
@@ -98,37 +102,30 @@ class CConverterWindow final : public QWidget, private CFolderScanSink {
   // size: the list takes whatever the window grows by, its path column the
   // width, and the buttons keep to the bottom right corner.
   void LayOutForSize(const QSize& size);
+  // Converts the list as it is, or says that it is empty.
+  void StartBatch(const CBatchRequest& request);
 
-  // Selects `row` as the one being converted; an index that names no row
-  // changes nothing. The list is not scrolled.
-  void SetBatchCursor(int row);
-  void ShowBatchProgress();
-  void EndBatch(const CBatchReport& report);
-
-  bool KeepScanning() override;
-  void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) override;
-  QIcon GetShellIcon(const QFileInfo& file) const;
-  void ProcessPendingEvents();
+  // What the window itself does as its session goes: the buttons, a batch
+  // that waited for its scan, and a close that waited for either.
+  void ScanFinished(bool stopped) override;
+  void BatchStarted(const std::vector<CBatchJob>& jobs) override;
+  void BatchFinished(const CBatchReport& report) override;
 
   CConvertEngine& m_engine;
   CFolderBrowser& m_browser;
   CJobListModel m_jobs;
-  QSet<QByteArray> m_listedPaths;  // the rows' paths, so that none is listed twice
-  const CMediaFileTest m_mediaFiles;
-  QFileIconProvider m_icons;
   QString m_lastOutputFolder;
   QString m_lastSourcePath;
   // What the source box said when the list was last filled from it.
   QString m_listedSource;
-  QElapsedTimer m_scanEvents;  // since the scan last processed events
   bool m_busy = false;
   bool m_closing = false;
   int m_workerCount;
-  // Before the batch, which wakes it from its last worker until it is gone.
-  CThreadWakeup m_batchEnded;
-  std::unique_ptr<CConversionBatch> m_batch;
-  QTimer m_batchReports;    // reads the running batch's report
-  int m_shownStarted = -1;  // the batch's last started row, as the cursor shows it
+  // A batch the start button asked for, waiting for the scan of its source.
+  std::optional<CBatchRequest> m_startAfterScan;
+  std::unique_ptr<CWindowTracker> m_tracker;  // made with the controls it shows on
+  // Last: gone first, so that nothing it runs outlives what it tells.
+  CBatchSession m_session;
 
   // The controls under their form names, which are also their object names
   // (findChild<QPushButton*>("确定按钮")).

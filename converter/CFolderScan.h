@@ -3,12 +3,15 @@
 // the job list shows them.
 //
 // Runs on the caller's thread and blocks it until the tree is done, calling
-// back into the sink before every folder and every file so that a window can
-// process its events and show rows as they come. The walk keeps its own
+// back into the sink on that thread before every folder and every file, so
+// that a stop asked for from elsewhere ends it within one listing or one
+// file (CSourceScanner runs it on a thread of its own). The walk keeps its own
 // stack of folders, so a deep tree costs heap, not call stack, and each
 // listing is read whole and closed before the walk goes down, so the depth
 // costs no open descriptors either.
 #pragma once
+
+#include "converter/CScanProblem.h"
 
 #include <QByteArray>
 
@@ -18,13 +21,15 @@ class CFolderScanSink {
  public:
   virtual ~CFolderScanSink() = default;
   // Called at the start of every folder and before every file; false ends
-  // the scan at once (the window is closing).
+  // the scan at once (a stop came).
   virtual bool KeepScanning() = 0;
   // One media file: `folder` ends with "/", `name` is the entry's name, both
   // the file system's own bytes (a name need not be UTF-8). `root` is the
   // folder the scan started from, ending with "/" (a chosen file's own
   // folder), which `folder` begins with.
   virtual void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) = 0;
+  // A place the walk could not take in; it goes on past it.
+  virtual void ScanProblem(const CScanProblem& /*problem*/) {}
 };
 
 // Paths are the file system's own bytes. Scans `folderPath`, which gains a

@@ -16,6 +16,10 @@ QVariant CJobListModel::data(const QModelIndex& index, int role) const {
   const CJobRow& row = Row(index.row());
   if (role == Qt::DecorationRole)
     return index.column() == kNumber && !row.icon.isNull() ? QVariant(row.icon) : QVariant();
+  // The reason column may be narrower than its text.
+  if (role == Qt::ToolTipRole)
+    return (index.column() == kState || index.column() == kReason) && !row.reason.isEmpty() ? QVariant(row.reason)
+                                                                                            : QVariant();
   if (role != Qt::DisplayRole) return QVariant();
   switch (index.column()) {
     case kNumber:
@@ -28,6 +32,8 @@ QVariant CJobListModel::data(const QModelIndex& index, int role) const {
       return row.size;
     case kState:
       return row.state;
+    case kReason:
+      return row.reason;
     default:
       return QVariant();
   }
@@ -36,9 +42,9 @@ QVariant CJobListModel::data(const QModelIndex& index, int role) const {
 QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
   static const char* const headers[kColumnCount] = {
-      QT_TRANSLATE_NOOP("CJobListModel", "编号"), QT_TRANSLATE_NOOP("CJobListModel", "文件名"),
+      QT_TRANSLATE_NOOP("CJobListModel", "编号"),     QT_TRANSLATE_NOOP("CJobListModel", "文件名"),
       QT_TRANSLATE_NOOP("CJobListModel", "文件地址"), QT_TRANSLATE_NOOP("CJobListModel", "文件大小(/M)"),
-      QT_TRANSLATE_NOOP("CJobListModel", "状态")};
+      QT_TRANSLATE_NOOP("CJobListModel", "状态"),     QT_TRANSLATE_NOOP("CJobListModel", "原因")};
   return section >= 0 && section < kColumnCount
              ? QVariant(QCoreApplication::translate("CJobListModel", headers[section]))
              : QVariant();
@@ -55,18 +61,23 @@ void CJobListModel::Clear() {
   endResetModel();
 }
 
-int CJobListModel::Append(CJobRow row) {
-  const int index = rowCount();
-  beginInsertRows(QModelIndex(), index, index);
-  row.number = QString::number(index);
-  m_rows.push_back(std::move(row));
+void CJobListModel::Append(std::vector<CJobRow> rows) {
+  if (rows.empty()) return;
+  const int first = rowCount();
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+  m_rows.reserve(m_rows.size() + rows.size());
+  for (CJobRow& row : rows) {
+    row.number = QString::number(rowCount());
+    m_rows.push_back(std::move(row));
+  }
   endInsertRows();
-  return index;
 }
 
-void CJobListModel::SetState(int index, const QString& state) {
+void CJobListModel::SetState(int index, const QString& state, const QString& reason) {
   if (index < 0 || index >= rowCount()) return;
-  m_rows[static_cast<std::size_t>(index)].state = state;
-  const QModelIndex cell = this->index(index, kState);
-  emit dataChanged(cell, cell, {Qt::DisplayRole});
+  CJobRow& row = m_rows[static_cast<std::size_t>(index)];
+  if (row.state == state && row.reason == reason) return;
+  row.state = state;
+  row.reason = reason;
+  emit dataChanged(this->index(index, kState), this->index(index, kReason), {Qt::DisplayRole, Qt::ToolTipRole});
 }

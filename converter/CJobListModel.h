@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rows of the job list: number, file name, full path, size, state, and
-// the file's icon in column 0.
+// The rows of the job list: number, file name, full path, size, state,
+// reason, and the file's icon in column 0. The reason a row did not convert
+// is also the tooltip of its state.
 //
 // A plain table model owned by the window and used on its thread only.
 // Rows are appended by the scan and cleared by the next one; afterwards only
-// the state column changes, written by the batch. Each row keeps the path's
-// bytes beside the text shown, since a file name need not be UTF-8.
+// the state and the reason change, written by the batch. Each row keeps the
+// path's bytes beside the text shown, since a file name need not be UTF-8.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -21,6 +22,7 @@ struct CJobRow {
   QString path;  // as shown
   QString size;  // ends with "/M"
   QString state;
+  QString reason;  // why it did not convert; empty when it did or has not yet
   QIcon icon;
   QByteArray nativePath;    // the path's own bytes, which the batch converts
   QByteArray root;          // the folder scanned for it, ending with "/"
@@ -29,7 +31,7 @@ struct CJobRow {
 
 class CJobListModel : public QAbstractTableModel {
  public:
-  enum Column { kNumber = 0, kName = 1, kPath = 2, kSize = 3, kState = 4, kColumnCount = 5 };
+  enum Column { kNumber = 0, kName = 1, kPath = 2, kSize = 3, kState = 4, kReason = 5, kColumnCount = 6 };
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -40,12 +42,13 @@ class CJobListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   void Clear();
-  // Appends `row`, numbering it with its index, and gives that index.
-  int Append(CJobRow row);
+  // Appends `rows` at the end, numbering each with its index.
+  void Append(std::vector<CJobRow> rows);
   // The row at `index`, which must exist.
   const CJobRow& Row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
-  // Changes column 4 of an existing row; an index naming no row does nothing.
-  void SetState(int index, const QString& state);
+  // Changes the state and the reason of an existing row; an index naming
+  // no row does nothing.
+  void SetState(int index, const QString& state, const QString& reason = QString());
 
  private:
   std::vector<CJobRow> m_rows;

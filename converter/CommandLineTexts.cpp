@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source,
-                            const std::string& target) {
-  return "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " + JobStateText(state, -1).toUtf8() +
-         "  " + QByteArray::fromStdString(source) + " -> " + QByteArray::fromStdString(target);
+QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source, const std::string& target,
+                            ConversionFailure failure) {
+  QByteArray line = "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " +
+                    JobStateText(state, -1).toUtf8() + "  " + QByteArray::fromStdString(source) + " -> " +
+                    QByteArray::fromStdString(target);
+  if (failure != ConversionFailure::kNone) line += ": " + FailureText(failure).toUtf8();
+  return line;
 }
 
 QByteArray ProgressBarLine(const CBatchReport& report, int width) {

@@ -8,8 +8,10 @@
 #include <QByteArray>
 
 // "[12/40] OK  <source> -> <target>" for the `done`th job to finish of
-// `total`; the state word is "OK", "失败" or "已跳过".
-QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source, const std::string& target);
+// `total`; the state word is "OK", "失败" or "已跳过". A failure's reason
+// ends the line: "[3/40] 失败  <source> -> <target>: 磁盘已满".
+QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source, const std::string& target,
+                            ConversionFailure failure = ConversionFailure::kNone);
 // "[#########-----------]  45% 18/40 0:12 剩余 0:15", `width` characters of
 // bar between the brackets.
 QByteArray ProgressBarLine(const CBatchReport& report, int width);

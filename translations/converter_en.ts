@@ -43,6 +43,42 @@
         <source> 失败: %1</source>
         <translation> Failed: %1</translation>
     </message>
+    <message>
+        <source>不是媒体文件</source>
+        <translation>not a media file</translation>
+    </message>
+    <message>
+        <source>没有音频流</source>
+        <translation>no audio stream</translation>
+    </message>
+    <message>
+        <source>源文件提前结束</source>
+        <translation>the source ended early</translation>
+    </message>
+    <message>
+        <source>无法写入输出目录</source>
+        <translation>cannot write the output folder</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>转换时源文件被改动</source>
+        <translation>the source changed while converting</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>目标会覆盖源文件</source>
+        <translation>the target would replace a source</translation>
+    </message>
+    <message>
+        <source>转换失败</source>
+        <translation>conversion failed</translation>
+    </message>
 </context>
 <context>
     <name>CCommandLineBatch</name>
@@ -117,10 +153,6 @@
         <source>没有可转换的文件</source>
         <translation>No files to convert</translation>
     </message>
-    <message>
-        <source>%1/M</source>
-        <translation>%1 MB</translation>
-    </message>
 </context>
 <context>
     <name>CJobListModel</name>
@@ -143,6 +175,17 @@
     <message>
         <source>状态</source>
         <translation>State</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+</context>
+<context>
+    <name>CWindowTracker</name>
+    <message>
+        <source>%1/M</source>
+        <translation>%1 MB</translation>
     </message>
 </context>
 <context>

@@ -12,7 +12,7 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
  public:
   explicit CWorker(CScriptedEngine& engine) : m_engine(engine) {}
 
-  int Convert(const std::string& source, const std::string& target, int formatIndex) override {
+  CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
     std::unique_lock lock(m_engine.m_lock);
     m_engine.m_converts.push_back({source, target, formatIndex});
     const std::string name = NameOf(source);
@@ -23,14 +23,17 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
     m_current.clear();
     if (m_stopped) {
       ++m_engine.m_stopped;
-      return 0;
+      return {ConversionFailure::kOther};  // as the real engine's stop fails it
     }
     auto failure = m_engine.m_failures.find(name);
     if (failure != m_engine.m_failures.end() && failure->second != 0) {
       if (failure->second > 0) --failure->second;
-      return 0;
+      std::vector<ConversionFailure>& reasons = m_engine.m_reasons[name];
+      const ConversionFailure reason = reasons.empty() ? ConversionFailure::kOther : reasons.front();
+      if (reasons.size() > 1) reasons.erase(reasons.begin());
+      return {reason};
     }
-    return 1;
+    return {};
   }
   void Stop() override {
     std::lock_guard guard(m_engine.m_lock);
@@ -75,6 +78,11 @@ std::unique_ptr<CConvertWorker> CScriptedEngine::CreateWorker() {
 void CScriptedEngine::SetFailures(std::map<std::string, int> failures) {
   std::lock_guard guard(m_lock);
   m_failures = std::move(failures);
+}
+
+void CScriptedEngine::SetFailureReasons(const std::string& name, std::vector<ConversionFailure> failures) {
+  std::lock_guard guard(m_lock);
+  m_reasons[name] = std::move(failures);
 }
 
 void CScriptedEngine::Hold(const std::set<std::string>& names) {

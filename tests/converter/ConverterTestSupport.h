@@ -64,7 +64,7 @@ class CScriptedBrowser final : public CFolderBrowser {
 
 // An engine whose workers convert nothing: each Convert is logged, may be
 // held until the test lets it go (or the batch stops it), and gives what
-// the failure script says. The script and the holds are set on the test's
+// the failure script says (kOther unless a reason is scripted). The script and the holds are set on the test's
 // thread; the workers read them on theirs, so everything is under a lock.
 class CScriptedEngine final : public CConvertEngine {
  public:
@@ -88,6 +88,9 @@ class CScriptedEngine final : public CConvertEngine {
   // Failures still to give per source file name; a negative count fails
   // every call.
   void SetFailures(std::map<std::string, int> failures);
+  // The classes of fault the failures of source file `name` give, one per
+  // failure in turn, the last for every later one.
+  void SetFailureReasons(const std::string& name, std::vector<ConversionFailure> failures);
   // Holds the conversions of these source file names until released.
   void Hold(const std::set<std::string>& names);
   void Release(const std::string& name);
@@ -111,6 +114,7 @@ class CScriptedEngine final : public CConvertEngine {
   mutable std::mutex m_lock;
   std::condition_variable m_changed;
   std::map<std::string, int> m_failures;
+  std::map<std::string, std::vector<ConversionFailure>> m_reasons;
   std::set<std::string> m_held;
   std::chrono::milliseconds m_holdEvery{0};
   std::map<std::string, double> m_progress;

@@ -56,7 +56,7 @@ class CHookedEngine final : public CConvertEngine {
    public:
     CHookedWorker(CHookedEngine& engine, std::unique_ptr<CConvertWorker> real)
         : m_engine(engine), m_real(std::move(real)) {}
-    int Convert(const std::string& source, const std::string& target, int formatIndex) override {
+    CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
       if (m_engine.beforeConvert) m_engine.beforeConvert(m_engine.m_calls);
       ++m_engine.m_calls;
       return m_real->Convert(source, target, formatIndex);
@@ -126,6 +126,7 @@ class BatchFaultsTest : public RealEngineWindowTest {
     ASSERT_GE(Control<QComboBox>("解码器组合框")->currentIndex(), 0);
     m_browser.answers.push_back(QString::fromStdString(Source().string()));
     Control<QPushButton>("源文件按钮")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
     Control<QLineEdit>("输出目录编辑框")->setText(QString::fromStdString(Output().string()));
     Control<QComboBox>("声道组合框")->setCurrentIndex(0);  // ".mp3"
   }

@@ -57,8 +57,7 @@ class BatchTest : public ::testing::Test {
     m_window = std::make_unique<CConverterWindow>(*m_engine, m_browser);
     m_window->SetWorkerCount(workers);
     if (!files.empty()) {
-      m_browser.answers.push_back(Rooted("src"));
-      Control<QPushButton>("源文件按钮")->click();
+      ChooseSource(Rooted("src"));
     }
     Control<QLineEdit>("输出目录编辑框")->setText(Rooted("out"));
     Control<QComboBox>("声道组合框")->setCurrentIndex(0);
@@ -71,6 +70,15 @@ class BatchTest : public ::testing::Test {
   QString Rooted(const std::string& relative) const { return QString::fromStdString((Root() / relative).string()); }
   std::string Out(const std::string& name) const { return Rooted("out").toStdString() + "/" + name; }
   void Start() { Control<QPushButton>("确定按钮")->click(); }
+  // The source button, answered with `folder`, and its scan to its end.
+  void ChooseSource(const QString& folder) {
+    m_browser.answers.push_back(folder);
+    Control<QPushButton>("源文件按钮")->click();
+    WaitForScan();
+  }
+  void WaitForScan() {
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+  }
   // Starts a batch and waits for its end.
   void RunToEnd() {
     Start();
@@ -368,6 +376,42 @@ TEST_F(BatchTest, ARowThatFailsWhileOthersRunFailsAlone) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "b.wav"), 2);
 }
 
+// A row that did not convert says why, in its reason column and as its
+// state's tooltip; a stop's rows say that they were stopped; the next batch
+// starts every row without a reason.
+TEST_F(BatchTest, ARowSaysWhyItDidNotConvert) {
+  Open({"a.wav", "b.wav", "c.wav"});
+  m_engine->SetFailures({{"b.wav", -1}, {"c.wav", -1}});
+  m_engine->SetFailureReasons("b.wav", {ConversionFailure::kDiskFull});
+  RunToEnd();
+  const CJobListModel& jobs = m_window->JobList();
+  const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+    return jobs.data(jobs.index(row, column), role).toString();
+  };
+  EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed, kFailed}));
+  const QString reasons[] = {QString(), QStringLiteral("磁盘已满"), QStringLiteral("转换失败")};
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(cell(row, CJobListModel::kReason), reasons[row]) << row;
+    EXPECT_EQ(cell(row, CJobListModel::kState, Qt::ToolTipRole), reasons[row]) << row;
+  }
+
+  m_engine->SetFailures({});
+  m_engine->Hold({"a.wav", "b.wav", "c.wav"});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == std::vector<int>{0}; }));
+  EXPECT_EQ(cell(1, CJobListModel::kReason), QString()) << "a new batch starts without reasons";
+  Control<QPushButton>("停止按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  EXPECT_EQ(States(), std::vector<QString>(3, QString()));
+  EXPECT_EQ(cell(0, CJobListModel::kReason), QStringLiteral("已停止"));
+  EXPECT_EQ(cell(0, CJobListModel::kState, Qt::ToolTipRole), QStringLiteral("已停止"));
+  EXPECT_EQ(cell(1, CJobListModel::kReason), QString()) << "never started";
+
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) m_engine->Release(name);
+  RunToEnd();
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(cell(row, CJobListModel::kReason), QString()) << row;
+}
+
 // While a row converts it reads "转换中", with its percentage once the
 // engine can tell it; the cursor is on it, the status line counts the rows
 // and the progress bar weighs each row by its size.
@@ -375,8 +419,7 @@ TEST_F(BatchTest, ARowShowsItsProgressWhileItConverts) {
   Open({});
   MakeFile(Root() / "src" / "a.wav", 3000);
   MakeFile(Root() / "src" / "b.wav", 1000);
-  m_browser.answers.push_back(Rooted("src"));
-  Control<QPushButton>("源文件按钮")->click();
+  ChooseSource(Rooted("src"));
   m_engine->Hold({"a.wav"});
   Start();
   ASSERT_TRUE(WaitUntil([&] { return States()[0] == kConverting; }));
@@ -487,8 +530,7 @@ TEST_F(BatchTest, ANameThatIsNotUtf8KeepsItsBytesToTheEngine) {
   MakeFile(Root() / "src" / latin1, 1234);
   MakeFile(Root() / "src" / gbk, 5000000);
   Open({});
-  m_browser.answers.push_back(Rooted("src"));
-  Control<QPushButton>("源文件按钮")->click();
+  ChooseSource(Rooted("src"));
   ASSERT_EQ(m_window->JobList().rowCount(), 2);
   const CJobRow& first = m_window->JobList().Row(0);  // "c" sorts before the high bytes
   const CJobRow& second = m_window->JobList().Row(1);
@@ -535,6 +577,7 @@ TEST_F(BatchTest, ATypedSourceIsScannedOnEnterOrByTheStartButton) {
   QLineEdit* source = Control<QLineEdit>("源文件编辑框");
   source->setText(Rooted("first"));
   QMetaObject::invokeMethod(source, "returnPressed");
+  WaitForScan();
   ASSERT_EQ(m_window->JobList().rowCount(), 1);
   EXPECT_EQ(m_window->JobList().Row(0).nativePath.toStdString(), Rooted("first").toStdString() + "/a.wav");
 
@@ -550,7 +593,7 @@ TEST_F(BatchTest, ATypedSourceIsScannedOnEnterOrByTheStartButton) {
 
   source->setText(Rooted("nothing here"));
   Start();
-  EXPECT_FALSE(m_window->BatchRunning());
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "its scan did not end";
   EXPECT_EQ(m_window->JobList().rowCount(), 0);
   EXPECT_EQ(Status(), QStringLiteral("没有可转换的文件"));
 }
@@ -573,6 +616,8 @@ TEST_F(BatchTest, DroppedFilesAndFoldersJoinTheListOnce) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(m_window.get(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  WaitForScan();
   std::vector<std::string> rows;
   for (int row = 0; row < m_window->JobList().rowCount(); ++row)
     rows.push_back(m_window->JobList().Row(row).nativePath.toStdString());

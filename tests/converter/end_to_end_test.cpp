@@ -85,6 +85,7 @@ TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnl
 
   browser.answers = {QString::fromStdString(source.string()), QString::fromStdString(output.string())};
   Control<QPushButton>(window, "源文件按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); }));
   Control<QPushButton>(window, "输出目录按钮")->click();
   Control<QComboBox>(window, "声道组合框")->setCurrentIndex(0);  // ".mp3"
   Control<QCheckBox>(window, "保留目录结构_复选框")->setChecked(true);
@@ -120,6 +121,7 @@ TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnl
   // One more file; Enter in the source box lists the folder again.
   ASSERT_TRUE(MakeTone(source / "album/05.flac", kSeconds, {"-c:a", "flac"}));
   QMetaObject::invokeMethod(Control<QLineEdit>(window, "源文件编辑框"), "returnPressed");
+  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); }));
   ASSERT_EQ(window.JobList().rowCount(), static_cast<int>(targets.size()) + 1);
   Control<QPushButton>(window, "确定按钮")->click();
   ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
@@ -153,6 +155,7 @@ TEST_F(ConverterEndToEndTest, ASourceNamedInLatin1Converts) {
   CConverterWindow window(engine, browser);
   browser.answers = {QString::fromStdString(source.string()), QString::fromStdString(output.string())};
   Control<QPushButton>(window, "源文件按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); }));
   Control<QPushButton>(window, "输出目录按钮")->click();
   Control<QComboBox>(window, "声道组合框")->setCurrentIndex(0);  // ".mp3"
   ASSERT_EQ(window.JobList().rowCount(), 1);

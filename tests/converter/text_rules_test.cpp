@@ -158,6 +158,24 @@ TEST(BatchTexts, StatesAndStatusLines) {
   };
   for (const StateCase& c : states) EXPECT_EQ(JobStateText(c.state, c.percent), QString::fromUtf8(c.text)) << c.text;
 
+  struct ReasonCase {
+    ConversionFailure failure;
+    const char* text;
+  };
+  const ReasonCase reasons[] = {
+      {ConversionFailure::kNone, ""},
+      {ConversionFailure::kNotMediaFile, "不是媒体文件"},
+      {ConversionFailure::kNoAudioStream, "没有音频流"},
+      {ConversionFailure::kSourceEndedEarly, "源文件提前结束"},
+      {ConversionFailure::kOutputFolderNotWritable, "无法写入输出目录"},
+      {ConversionFailure::kDiskFull, "磁盘已满"},
+      {ConversionFailure::kSourceChanged, "转换时源文件被改动"},
+      {ConversionFailure::kStopped, "已停止"},
+      {ConversionFailure::kTargetIsSource, "目标会覆盖源文件"},
+      {ConversionFailure::kOther, "转换失败"},
+  };
+  for (const ReasonCase& c : reasons) EXPECT_EQ(FailureText(c.failure), QString::fromUtf8(c.text)) << c.text;
+
   using std::chrono::milliseconds;
   struct ReportCase {
     int converted, failed, skipped, total;
@@ -200,6 +218,10 @@ TEST(CommandLineTexts, LinesBarAndSummary) {
   EXPECT_EQ(FinishedFileLine(1, 2, CJobState::kFailed, "caf\xe9.mp3", "o/caf\xe9.mp3"),
             "[1/2] 失败  caf\xe9.mp3 -> o/caf\xe9.mp3");
   EXPECT_EQ(FinishedFileLine(2, 2, CJobState::kSkipped, "b.wav", "o/b.mp3"), "[2/2] 已跳过  b.wav -> o/b.mp3");
+  EXPECT_EQ(FinishedFileLine(3, 9, CJobState::kFailed, "c.wav", "o/c.mp3", ConversionFailure::kDiskFull),
+            "[3/9] 失败  c.wav -> o/c.mp3: 磁盘已满");
+  EXPECT_EQ(FinishedFileLine(4, 9, CJobState::kFailed, "d.ogg", "o/d.mp3", ConversionFailure::kOther),
+            "[4/9] 失败  d.ogg -> o/d.mp3: 转换失败");
 
   CBatchReport report;
   report.total = 40;

@@ -90,10 +90,11 @@ TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
   // The preferred format is found by the engine's name in either language.
   EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 1);
 
-  const char* headers[][2] = {
-      {"编号", "No."}, {"文件名", "Name"}, {"文件地址", "Path"}, {"文件大小(/M)", "Size (MB)"}, {"状态", "State"}};
+  const char* headers[][2] = {{"编号", "No."},      {"文件名", "Name"},
+                              {"文件地址", "Path"}, {"文件大小(/M)", "Size (MB)"},
+                              {"状态", "State"},    {"原因", "Reason"}};
   const QAbstractItemModel* jobs = Control<QTableView>("超级列表框")->model();
-  for (int column = 0; column < 5; ++column)
+  for (int column = 0; column < 6; ++column)
     EXPECT_EQ(jobs->headerData(column, Qt::Horizontal).toString(), InLanguage(headers[column][0], headers[column][1]));
 }
 

@@ -46,6 +46,7 @@ class ConverterWindowTest : public ::testing::Test {
   void ChooseSource(const QString& answer) {
     m_browser.answers.push_back(answer);
     Control<QPushButton>("源文件按钮")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
   }
   QString Cell(int row, int column) const {
     return m_window->JobList().data(m_window->JobList().index(row, column), Qt::DisplayRole).toString();
@@ -163,16 +164,20 @@ TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
   EXPECT_EQ(list->columnWidth(2), 250);
 }
 
-TEST_F(ConverterWindowTest, JobListIsAFiveColumnReportWithoutSorting) {
+// The five designed columns, and last the reason a row did not convert,
+// which the user can widen.
+TEST_F(ConverterWindowTest, JobListIsASixColumnReportWithoutSorting) {
   Open();
   QTableView* list = Control<QTableView>("超级列表框");
   ASSERT_NE(list, nullptr);
-  const char* headers[] = {"编号", "文件名", "文件地址", "文件大小(/M)", "状态"};
+  const char* headers[] = {"编号", "文件名", "文件地址", "文件大小(/M)", "状态", "原因"};
   const int widths[] = {50, 150, 250, 100};
-  ASSERT_EQ(list->model()->columnCount(), 5);
-  for (int column = 0; column < 5; ++column)
+  ASSERT_EQ(list->model()->columnCount(), 6);
+  for (int column = 0; column < 6; ++column)
     EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(headers[column]));
   for (int column = 0; column < 4; ++column) EXPECT_EQ(list->columnWidth(column), widths[column]);
+  EXPECT_EQ(list->columnWidth(5), 120);
+  EXPECT_EQ(list->horizontalHeader()->sectionResizeMode(5), QHeaderView::Interactive);
   // The state column holds its widest text whole.
   EXPECT_GE(list->columnWidth(4), list->fontMetrics().horizontalAdvance(QStringLiteral("转换中 100%")));
   EXPECT_GE(list->columnWidth(4), 50);
@@ -303,8 +308,7 @@ TEST_F(ConverterWindowTest, ChoosingAgainReplacesTheRowsAndCancellingKeepsThem) 
 }
 
 TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
-  // Enough files that the scan outlasts the pause it keeps between two
-  // rounds of window events.
+  // Enough files that the scan hands them over in many batches.
   constexpr int kFiles = 10000;
   // Appended rather than "f" + ...: GCC 12 at -O3 takes that operator+ for
   // an overlapping copy and warns (-Wrestrict, GCC bug 105329).
@@ -316,8 +320,9 @@ TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     seen.push_back(m_window->JobList().rowCount());
-    buttonsDisabled = buttonsDisabled && !Control<QPushButton>("源文件按钮")->isEnabled() &&
-                      !Control<QPushButton>("确定按钮")->isEnabled();
+    if (m_window->Scanning())
+      buttonsDisabled = buttonsDisabled && !Control<QPushButton>("源文件按钮")->isEnabled() &&
+                        !Control<QPushButton>("确定按钮")->isEnabled();
   });
   probe.start(0);
   ChooseSource(Rooted(""));

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/CBatchSession.h"
+
+#include "converter/CBatchTargets.h"
+#include "converter/CConvertEngine.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// How often a running batch's report is read: often enough for the
+// percentages to move smoothly, rarely enough that a long batch spends no
+// time of note on showing them.
+constexpr int kReportIntervalMs = 200;
+
+// The most rows handed over in one turn of the event loop: a window adds
+// them, their icons included, in a few milliseconds, and repaints between
+// two turns.
+constexpr std::size_t kRowsPerTurn = 256;
+
+}  // namespace
+
+CBatchSession::CBatchSession(CConvertEngine& engine)
+    : m_engine(engine),
+      m_scanner(CMediaFileTest(engine.MediaExtensions()), [this] { TakeFinds(); }),
+      m_batchEnded([this] { ReportBatch(); }) {
+  m_nextTurn.setSingleShot(true);
+  m_nextTurn.setInterval(0);
+  QObject::connect(&m_nextTurn, &QTimer::timeout, [this] { HandOver(); });
+  m_reports.setInterval(kReportIntervalMs);
+  QObject::connect(&m_reports, &QTimer::timeout, [this] { ReportBatch(); });
+}
+
+// The batch goes first (its workers stopped and joined), then the scanner
+// (stopped and joined): no tracker hears of either.
+CBatchSession::~CBatchSession() = default;
+
+void CBatchSession::AddTracker(CBatchTracker& tracker) { m_trackers.push_back(&tracker); }
+
+void CBatchSession::RemoveTracker(CBatchTracker& tracker) { std::erase(m_trackers, &tracker); }
+
+template <typename Call>
+void CBatchSession::Notify(const Call& call) {
+  // A tracker may add or remove trackers as it hears: one removed meanwhile
+  // hears no more.
+  const std::vector<CBatchTracker*> trackers = m_trackers;
+  for (CBatchTracker* tracker : trackers)
+    if (std::find(m_trackers.begin(), m_trackers.end(), tracker) != m_trackers.end()) call(*tracker);
+}
+
+bool CBatchSession::ClearSources() {
+  if (Scanning() || Running()) return false;
+  m_sources.clear();
+  m_listed.clear();
+  Notify([](CBatchTracker& tracker) { tracker.SourcesCleared(); });
+  return true;
+}
+
+bool CBatchSession::Scan(std::vector<QByteArray> paths) {
+  if (Scanning() || Running()) return false;
+  m_scanStopped = false;
+  return m_scanner.Start(std::move(paths));
+}
+
+void CBatchSession::TakeFinds() {
+  CSourceScanner::Finds taken = m_scanner.Take();
+  if (!m_scanStopped) std::move(taken.finds.begin(), taken.finds.end(), std::back_inserter(m_handOver));
+  m_scanEnded = m_scanEnded || taken.ended;
+  if (!m_nextTurn.isActive()) HandOver();
+}
+
+void CBatchSession::HandOver() {
+  std::size_t handed = 0;
+  while (!m_handOver.empty() && handed < kRowsPerTurn) {
+    const int first = static_cast<int>(m_sources.size());
+    // The rows up to the next problem go as one batch.
+    for (; !m_handOver.empty() && handed < kRowsPerTurn; m_handOver.pop_front()) {
+      auto* source = std::get_if<CBatchSource>(&m_handOver.front());
+      if (!source) break;
+      ++handed;
+      const QByteArray key = CBatchTargets::Key(source->path);
+      if (m_listed.contains(key)) continue;
+      m_listed.insert(key);
+      m_sources.push_back(std::move(*source));
+    }
+    if (static_cast<int>(m_sources.size()) > first) {
+      const std::span<const CBatchSource> rows(m_sources.begin() + first, m_sources.end());
+      Notify([&](CBatchTracker& tracker) { tracker.RowsAdded(first, rows); });
+    }
+    if (!m_handOver.empty() && std::holds_alternative<CScanProblem>(m_handOver.front())) {
+      const CScanProblem problem = std::get<CScanProblem>(m_handOver.front());
+      m_handOver.pop_front();
+      Notify([&](CBatchTracker& tracker) { tracker.ScanProblem(problem); });
+    }
+  }
+  if (!m_handOver.empty()) {
+    m_nextTurn.start();
+    return;
+  }
+  if (!m_scanEnded) return;
+  m_scanEnded = false;
+  const bool stopped = m_scanStopped;
+  Notify([&](CBatchTracker& tracker) { tracker.ScanFinished(stopped); });
+}
+
+bool CBatchSession::Run(const CBatchRequest& request) {
+  if (Scanning() || Running()) return false;
+  // Installed and registered here, once, so that no worker ever writes or
+  // registers the engine's module while another converts.
+  m_engine.PrepareConverter();
+  m_jobs = PlanBatch(m_sources, request.targets);
+  const int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
+  m_batch = std::make_unique<CConversionBatch>(
+      m_jobs, request.formatIndex, workers, [this] { return m_engine.CreateWorker(); },
+      [this] { m_batchEnded.Wake(); });
+  Notify([&](CBatchTracker& tracker) { tracker.BatchStarted(m_jobs); });
+  m_reports.start();
+  ReportBatch();  // a batch with every target kept ends at once
+  return true;
+}
+
+void CBatchSession::Stop() {
+  if (Scanning()) {
+    m_scanner.Stop();
+    m_scanStopped = true;
+    m_handOver.clear();  // its end is still told, at the next turn or when the scanner ends
+  }
+  if (m_batch) m_batch->Stop();
+}
+
+void CBatchSession::ReportBatch() {
+  if (!m_batch) return;
+  const CBatchReport report = m_batch->Report();
+  for (const CJobProgress& change : report.changed) {
+    const CBatchJob& job = m_jobs[static_cast<std::size_t>(change.job)];
+    Notify([&](CBatchTracker& tracker) { tracker.JobChanged(job, change); });
+  }
+  if (!report.finished) {
+    Notify([&](CBatchTracker& tracker) { tracker.Progress(report); });
+    return;
+  }
+  m_reports.stop();
+  m_batch.reset();  // its workers have ended: nothing to wait for
+  Notify([&](CBatchTracker& tracker) { tracker.BatchFinished(report); });
+}

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/CSourceScanner.h"
+
+#include "converter/CFolderScan.h"
+
+#include <filesystem>
+#include <system_error>
+
+// Runs on the scan's thread.
+class CSourceScanner::CSink final : public CFolderScanSink {
+ public:
+  explicit CSink(CSourceScanner& scanner) : m_scanner(scanner) {}
+
+  bool KeepScanning() override { return !m_scanner.m_stop.load(); }
+  void AddJobRow(const QByteArray& root, const QByteArray& folder, const QByteArray& name) override {
+    CBatchSource source;
+    source.path = folder + name;
+    source.root = root;
+    // The size is asked by the name's own bytes: a name need not be text.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(source.path.toStdString()), error);
+    source.bytes = error ? -1 : static_cast<std::int64_t>(size);
+    m_scanner.Add(std::move(source));
+  }
+  void ScanProblem(const CScanProblem& problem) override { m_scanner.Add(problem); }
+
+ private:
+  CSourceScanner& m_scanner;
+};
+
+CSourceScanner::CSourceScanner(CMediaFileTest media, std::function<void()> found)
+    : m_media(std::move(media)), m_wakeup(std::move(found)) {}
+
+CSourceScanner::~CSourceScanner() {
+  Stop();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+bool CSourceScanner::Start(std::vector<QByteArray> paths) {
+  if (m_running) return false;
+  m_running = true;
+  m_stop = false;
+  {
+    std::lock_guard guard(m_lock);
+    m_found.clear();
+    m_ended = false;
+  }
+  // The scan's own copies, shared with no text of this thread's: the scan
+  // changes them (a folder gains its "/"), and a detach inside Qt is one
+  // that ThreadSanitizer cannot see ordered.
+  for (QByteArray& path : paths) path = QByteArray(path.constData(), path.size());
+  m_thread = std::thread([this, paths = std::move(paths)]() mutable { ScanMain(std::move(paths)); });
+  return true;
+}
+
+void CSourceScanner::Stop() {
+  if (m_running) m_stop = true;
+}
+
+void CSourceScanner::ScanMain(std::vector<QByteArray> paths) {
+  CSink sink(*this);
+  for (QByteArray& path : paths) {
+    if (m_stop.load()) break;
+    ScanSource(path, m_media, sink);
+  }
+  {
+    std::lock_guard guard(m_lock);
+    m_ended = true;
+  }
+  m_wakeup.Wake();
+}
+
+void CSourceScanner::Add(Find find) {
+  bool first = false;
+  {
+    std::lock_guard guard(m_lock);
+    first = m_found.empty();
+    m_found.push_back(std::move(find));
+  }
+  // Later finds join these until the owner takes them: one wake-up for
+  // each batch, however many files it holds.
+  if (first) m_wakeup.Wake();
+}
+
+CSourceScanner::Finds CSourceScanner::Take() {
+  Finds taken;
+  {
+    std::lock_guard guard(m_lock);
+    taken.finds.swap(m_found);
+    taken.ended = m_running && m_ended;
+  }
+  if (taken.ended) {
+    m_thread.join();  // it has said its last: nothing left to wait for
+    m_running = false;
+  }
+  return taken;
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/CTerminalTracker.h"
+
+#include "converter/CommandLineTexts.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+}  // namespace
+
+void CTerminalTracker::BatchStarted(const std::vector<CBatchJob>& jobs) {
+  m_total = static_cast<int>(jobs.size());
+  m_printed = 0;
+}
+
+void CTerminalTracker::JobChanged(const CBatchJob& job, const CJobProgress& change) {
+  const bool finished = change.state == CJobState::kConverted || change.state == CJobState::kFailed ||
+                        change.state == CJobState::kSkipped;
+  if (!finished || (m_quiet && change.state != CJobState::kFailed)) return;
+  PrintLine(FinishedFileLine(++m_printed, m_total, change.state, job.source, job.target, change.failure));
+}
+
+void CTerminalTracker::Progress(const CBatchReport& report) {
+  if (!m_showBar) return;
+  std::fprintf(stderr, "\r%s\033[K", ProgressBarLine(report, kBarWidth).constData());
+  std::fflush(stderr);
+  m_barShown = true;
+}
+
+void CTerminalTracker::BatchFinished(const CBatchReport& report) {
+  ClearBar();
+  if (!m_quiet) PrintLine(SummaryLine(report));
+}
+
+void CTerminalTracker::PrintLine(const QByteArray& line) {
+  ClearBar();
+  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void CTerminalTracker::ClearBar() {
+  if (!m_barShown) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  m_barShown = false;
+}

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch's own rules, without a front end: CConversionBatch over the
+// scripted engine's workers (job order, the one retry, skipped jobs, the
+// folders a kept tree needs, a stop, the report and the end notice) and
+// CBatchPlan's targets (numbered names, kept trees, existing targets).
+#include "converter/CBatchPlan.h"
+#include "converter/CConversionBatch.h"
+
+#include "ConverterTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kNone = ConversionFailure::kNone;
+constexpr auto kOther = ConversionFailure::kOther;
+constexpr auto kStopped = ConversionFailure::kStopped;
+
+// A job's last state as the reports told it.
+struct Seen {
+  CJobState state = CJobState::kWaiting;
+  ConversionFailure failure = kNone;
+  int percent = -1;
+
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << "{state " << static_cast<int>(seen.state) << ", failure " << static_cast<int>(seen.failure)
+             << ", percent " << seen.percent << "}";
+}
+
+Seen Final(CJobState state, ConversionFailure failure = kNone) { return {state, failure, -1}; }
+
+// One batch over the scripted engine, with its end notice and every report
+// it gave folded into each job's last state.
+class CWatchedBatch {
+ public:
+  CWatchedBatch(CScriptedEngine& engine, std::vector<CBatchJob> jobs, int workers, int formatIndex = 3)
+      : m_seen(jobs.size()),
+        m_batch(
+            std::move(jobs), formatIndex, workers, [&engine] { return engine.CreateWorker(); }, [this] { Ended(); }) {}
+
+  CConversionBatch& Batch() { return m_batch; }
+  // Reads one report and folds it in.
+  CBatchReport Report() {
+    CBatchReport report = m_batch.Report();
+    for (const CJobProgress& change : report.changed)
+      m_seen.at(static_cast<std::size_t>(change.job)) = {change.state, change.failure, change.percent};
+    return report;
+  }
+  // Reports until `done` holds for one; that report.
+  std::optional<CBatchReport> ReportUntil(const std::function<bool(const CBatchReport&)>& done) {
+    std::optional<CBatchReport> last;
+    const bool held = WaitUntil([&] {
+      last = Report();
+      return done(*last);
+    });
+    return held ? last : std::nullopt;
+  }
+  // Waits for the end notice, then gives the last report.
+  CBatchReport RunToEnd() {
+    {
+      std::unique_lock lock(m_lock);
+      EXPECT_TRUE(m_endedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return m_ended > 0; }))
+          << "the batch did not end";
+    }
+    return Report();
+  }
+  const std::vector<Seen>& States() const { return m_seen; }
+  int EndNotices() const {
+    std::lock_guard guard(m_lock);
+    return m_ended;
+  }
+  bool EndedOnThisThread() const {
+    std::lock_guard guard(m_lock);
+    return m_endedOn == std::this_thread::get_id();
+  }
+
+ private:
+  void Ended() {
+    std::lock_guard guard(m_lock);
+    ++m_ended;
+    m_endedOn = std::this_thread::get_id();
+    m_endedChanged.notify_all();
+  }
+
+  std::vector<Seen> m_seen;  // the test's thread's
+  mutable std::mutex m_lock;
+  std::condition_variable m_endedChanged;
+  int m_ended = 0;
+  std::thread::id m_endedOn;
+  CConversionBatch m_batch;  // last: its workers may call Ended until it is gone
+};
+
+CBatchJob Job(const std::string& name, std::int64_t weight = 1, bool skip = false) {
+  CBatchJob job;
+  job.source = "/music/" + name;
+  job.target = "/out/" + name + ".mp3";
+  job.weight = weight;
+  job.skip = skip;
+  return job;
+}
+
+class ConversionBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApplication(); }
+  CScriptedEngine m_engine;
+};
+
+// Jobs start in their order, each failed one is tried once more at once and
+// then fails with its second fault, a skipped one is never converted.
+TEST_F(ConversionBatchTest, OrderRetryAndSkipAsATable) {
+  struct Case {
+    const char* what;
+    std::map<std::string, int> failures;
+    std::map<std::string, std::vector<ConversionFailure>> reasons;
+    std::vector<std::string> converted;  // in call order, on one worker
+    std::vector<Seen> seen;              // a, b, c, d (skipped)
+    int convertedCount, failedCount;
+  };
+  const Seen ok = Final(CJobState::kConverted);
+  const Seen skipped = Final(CJobState::kSkipped);
+  const Case cases[] = {
+      {"no failures", {}, {}, {"a", "b", "c"}, {ok, ok, ok, skipped}, 3, 0},
+      {"b fails once", {{"b", 1}}, {}, {"a", "b", "b", "c"}, {ok, ok, ok, skipped}, 3, 0},
+      {"b fails twice, with the second fault",
+       {{"b", 2}},
+       {{"b", {ConversionFailure::kSourceChanged, ConversionFailure::kDiskFull}}},
+       {"a", "b", "b", "c"},
+       {ok, Final(CJobState::kFailed, ConversionFailure::kDiskFull), ok, skipped},
+       2,
+       1},
+      {"every one fails",
+       {{"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}},
+       {{"c", {ConversionFailure::kNotMediaFile}}},
+       {"a", "a", "b", "b", "c", "c"},
+       {Final(CJobState::kFailed, kOther), Final(CJobState::kFailed, kOther),
+        Final(CJobState::kFailed, ConversionFailure::kNotMediaFile), skipped},
+       0,
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScriptedEngine engine;
+    engine.SetFailures(c.failures);
+    for (const auto& [name, reasons] : c.reasons) engine.SetFailureReasons(name, reasons);
+    CWatchedBatch batch(engine, {Job("a"), Job("b"), Job("c"), Job("d", 1, true)}, 1);
+    const CBatchReport report = batch.RunToEnd();
+    EXPECT_TRUE(report.finished);
+    EXPECT_EQ(engine.ConvertedNames(), c.converted);
+    EXPECT_EQ(batch.States(), c.seen);
+    EXPECT_EQ(report.converted, c.convertedCount);
+    EXPECT_EQ(report.failed, c.failedCount);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.total, 4);
+    EXPECT_EQ(report.lastStarted, 2);
+    EXPECT_DOUBLE_EQ(report.share, 1.0);
+    EXPECT_EQ(report.remaining.count(), 0);
+    EXPECT_FALSE(report.stopped);
+    for (const auto& call : engine.Converts()) {
+      EXPECT_EQ(call.formatIndex, 3);
+      EXPECT_EQ(call.target, "/out/" + fs::path(call.source).filename().string() + ".mp3");
+    }
+    EXPECT_EQ(engine.WorkersMade(), 1);
+    EXPECT_EQ(batch.EndNotices(), 1);
+    EXPECT_FALSE(batch.EndedOnThisThread()) << "the last worker tells the end";
+  }
+}
+
+// No more workers than jobs to convert; none at all, and no notice, when
+// every job is skipped or there is none.
+TEST_F(ConversionBatchTest, ABatchWithNothingToConvertHasEndedWhenItIsMade) {
+  for (const std::vector<CBatchJob>& jobs : {std::vector<CBatchJob>{}, {Job("a", 5, true), Job("b", 7, true)}}) {
+    CScriptedEngine engine;
+    CWatchedBatch batch(engine, jobs, 4);
+    const CBatchReport report = batch.Report();
+    EXPECT_TRUE(report.finished);
+    EXPECT_EQ(report.skipped, static_cast<int>(jobs.size()));
+    EXPECT_EQ(report.changed.size(), jobs.size()) << "the first report tells every skipped job";
+    EXPECT_DOUBLE_EQ(report.share, 1.0);
+    EXPECT_EQ(engine.WorkersMade(), 0);
+    EXPECT_TRUE(batch.Report().changed.empty()) << "nothing changed since";
+    EXPECT_EQ(batch.EndNotices(), 0);
+  }
+  CWatchedBatch two(m_engine, {Job("a"), Job("b")}, 8);
+  two.RunToEnd();
+  EXPECT_EQ(m_engine.WorkersMade(), 2);
+}
+
+// The report weighs each job by its size and tells a running job's percent;
+// a change is told once.
+TEST_F(ConversionBatchTest, TheReportWeighsJobsAndTellsEachChangeOnce) {
+  m_engine.Hold({"a"});
+  CWatchedBatch batch(m_engine, {Job("a", 3000), Job("b", 1000)}, 1);
+  ASSERT_TRUE(batch.ReportUntil([](const CBatchReport& report) { return report.lastStarted == 0; }));
+  EXPECT_EQ(batch.States()[0], (Seen{CJobState::kConverting, kNone, -1}));
+  EXPECT_EQ(batch.Report().changed.size(), 0u);
+  m_engine.SetProgress("a", 0.5);
+  const std::optional<CBatchReport> half =
+      batch.ReportUntil([](const CBatchReport& report) { return !report.changed.empty(); });
+  ASSERT_TRUE(half);
+  ASSERT_EQ(half->changed.size(), 1u);
+  EXPECT_EQ(half->changed[0].percent, 50);
+  EXPECT_DOUBLE_EQ(half->share, 0.5 * 0.75);
+  EXPECT_GE(half->remaining.count(), 0) << "told once some work is done";
+  m_engine.Release("a");
+  const CBatchReport end = batch.RunToEnd();
+  EXPECT_EQ(batch.States(), (std::vector<Seen>{Final(CJobState::kConverted), Final(CJobState::kConverted)}));
+  EXPECT_DOUBLE_EQ(end.share, 1.0);
+}
+
+// A stop ends every running conversion at once and starts no more: the jobs
+// it ended wait again with kStopped, a stop not being a failure; those that
+// never started wait as they were.
+TEST_F(ConversionBatchTest, AStopSendsTheRunningJobsBackToWaiting) {
+  m_engine.Hold({"b", "c", "d", "e"});
+  CWatchedBatch batch(m_engine, {Job("a"), Job("b"), Job("c"), Job("d"), Job("e")}, 2);
+  ASSERT_TRUE(batch.ReportUntil([](const CBatchReport& report) { return report.converted == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return m_engine.Converts().size() == 3; }));
+  batch.Batch().Stop();
+  const CBatchReport report = batch.RunToEnd();
+  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.converted, 1);
+  EXPECT_EQ(report.failed, 0);
+  EXPECT_EQ(batch.States(), (std::vector<Seen>{Final(CJobState::kConverted), Final(CJobState::kWaiting, kStopped),
+                                               Final(CJobState::kWaiting, kStopped), Final(CJobState::kWaiting),
+                                               Final(CJobState::kWaiting)}));
+  EXPECT_EQ(m_engine.Stopped(), 2);
+  EXPECT_EQ(m_engine.Converts().size(), 3u) << "no retry, no new start";
+}
+
+// The folders of a kept tree are made below the output folder before the
+// conversion; when they cannot be, the job fails without one.
+TEST_F(ConversionBatchTest, AJobWhoseFoldersCannotBeMadeFailsWithoutAConversion) {
+  QTemporaryDir dir;
+  const fs::path root(dir.path().toStdString());
+  fs::create_directories(root / "out");
+  MakeFile(root / "out/taken");  // a file where a folder must go
+  CBatchJob placed = Job("a");
+  placed.outputFolder = (root / "out").string();
+  placed.subfolders = "x/y";
+  CBatchJob blocked = Job("b");
+  blocked.outputFolder = (root / "out").string();
+  blocked.subfolders = "taken/z";
+  CBatchJob gone = Job("c");
+  gone.outputFolder = (root / "missing").string();
+  gone.subfolders = "x";
+  CWatchedBatch batch(m_engine, {placed, blocked, gone}, 1);
+  batch.RunToEnd();
+  const Seen unwritable = Final(CJobState::kFailed, ConversionFailure::kOutputFolderNotWritable);
+  EXPECT_EQ(batch.States(), (std::vector<Seen>{Final(CJobState::kConverted), unwritable, unwritable}));
+  EXPECT_EQ(m_engine.ConvertedNames(), std::vector<std::string>{"a"});
+  EXPECT_TRUE(fs::is_directory(root / "out/x/y"));
+  EXPECT_FALSE(fs::exists(root / "missing")) << "the output folder is never made again";
+}
+
+// CBatchPlan: what each source's job converts into.
+class BatchPlanTest : public ::testing::Test {
+ protected:
+  QByteArray Rooted(const std::string& relative) const {
+    return QByteArray::fromStdString((Root() / relative).string());
+  }
+  fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
+  CBatchSource Source(const std::string& path, const std::string& root = "src/", std::int64_t bytes = 10) const {
+    return {Rooted("src/" + path), Rooted(root), bytes};
+  }
+
+  QTemporaryDir m_dir;
+};
+
+TEST_F(BatchPlanTest, TargetsFoldersAndExistingTargetsAsATable) {
+  const auto now = fs::file_time_type::clock::now();
+  for (const char* file : {"src/one/song.wav", "src/two/song.wav", "src/two/deep/tune.flac", "src/top.mp3"}) {
+    MakeFile(Root() / file);
+    fs::last_write_time(Root() / file, now - std::chrono::hours(1));
+  }
+  // Targets of an earlier run: one newer than its source, one older, and a
+  // folder where a target would go.
+  MakeFile(Root() / "out/song.mp3");
+  fs::last_write_time(Root() / "out/song.mp3", now);
+  MakeFile(Root() / "out/top.mp3");
+  fs::last_write_time(Root() / "out/top.mp3", now - std::chrono::hours(2));
+  fs::create_directories(Root() / "out/tune.mp3");
+  const std::vector<CBatchSource> sources = {Source("one/song.wav"), Source("two/song.wav"),
+                                             Source("two/deep/tune.flac"), Source("top.mp3")};
+
+  struct Case {
+    const char* what;
+    bool keepTree;
+    CExistingTargets existing;
+    std::vector<std::string> targets;     // below out/, by job
+    std::vector<std::string> subfolders;  // by job
+    std::vector<bool> skip;
+  };
+  const Case cases[] = {
+      {"flat, overwrite",
+       false,
+       CExistingTargets::kOverwrite,
+       {"song.mp3", "song (2).mp3", "tune.mp3", "top.mp3"},
+       {"", "", "", ""},
+       {false, false, false, false}},
+      {"flat, skip: only a newer file is kept",
+       false,
+       CExistingTargets::kSkip,
+       {"song.mp3", "song (2).mp3", "tune.mp3", "top.mp3"},
+       {"", "", "", ""},
+       {true, false, false, false}},
+      {"flat, rename past what exists",
+       false,
+       CExistingTargets::kRename,
+       {"song (2).mp3", "song (3).mp3", "tune (2).mp3", "top (2).mp3"},
+       {"", "", "", ""},
+       {false, false, false, false}},
+      {"tree, overwrite",
+       true,
+       CExistingTargets::kOverwrite,
+       {"one/song.mp3", "two/song.mp3", "two/deep/tune.mp3", "top.mp3"},
+       {"one", "two", "two/deep", ""},
+       {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBatchOptions options;
+    options.outputFolder = Rooted("out");
+    options.extension = ".mp3";
+    options.keepTree = c.keepTree;
+    options.existing = c.existing;
+    const std::vector<CBatchJob> jobs = PlanBatch(sources, options);
+    ASSERT_EQ(jobs.size(), sources.size());
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+      SCOPED_TRACE(index);
+      EXPECT_EQ(jobs[index].source, sources[index].path.toStdString());
+      EXPECT_EQ(jobs[index].target, (Root() / "out" / c.targets[index]).string());
+      EXPECT_EQ(jobs[index].subfolders, c.subfolders[index]);
+      EXPECT_EQ(jobs[index].outputFolder, c.subfolders[index].empty() ? "" : Rooted("out").toStdString());
+      EXPECT_EQ(jobs[index].skip, c.skip[index]);
+      EXPECT_EQ(jobs[index].weight, 10);
+    }
+  }
+}
+
+// A source outside the root it names, a root itself, a size that could not
+// be read: flat targets, and the job still weighs something.
+TEST_F(BatchPlanTest, SourcesAtTheRootOrOutsideItGoStraightIntoTheOutputFolder) {
+  CBatchOptions options;
+  options.outputFolder = "/out";
+  options.keepTree = true;
+  const std::vector<CBatchJob> jobs = PlanBatch(
+      {{"/music/a.wav", "/music/", 5}, {"/elsewhere/b.wav", "/music/", -1}, {"/music/sub/c", "", 0}}, options);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0].target, "/out/a");  // no extension chosen
+  EXPECT_EQ(jobs[1].target, "/out/b");
+  EXPECT_EQ(jobs[2].target, "/out/");  // a name of four characters or fewer leaves no base
+  for (const CBatchJob& job : jobs) EXPECT_TRUE(job.subfolders.empty()) << job.source;
+  EXPECT_EQ(jobs[1].weight, -1) << "the batch counts it as 1";
+}
+
+}  // namespace
