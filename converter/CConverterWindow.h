@@ -9,8 +9,9 @@
 // restored when the window is made, saved when a batch starts and when the
 // window closes.
 //
-// The window is a front end of its batch session (CBatchSession): it checks
-// what the user gave, hands the session the sources and the batch's
+// The window is the behaviour over its form (CConverterForm, which places
+// the controls) and a front end of its batch session (CBatchSession): it
+// checks what the user gave, hands the session the sources and the batch's
 // settings, and keeps the buttons; the session's trackers show the rest
 // (CWindowTracker: the rows, their states and reasons, the bar and the
 // status line).
@@ -31,6 +32,7 @@
 
 #include "converter/CBatchSession.h"
 #include "converter/CBatchTracker.h"
+#include "converter/CConverterForm.h"
 #include "converter/CJobListModel.h"
 #include "converter/CWindowTracker.h"
 
@@ -39,19 +41,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class CConvertEngine;
 class CFolderBrowser;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QTableView;
 
 class CConverterWindow final : public QWidget, private CBatchTracker {
   Q_DECLARE_TR_FUNCTIONS(CConverterWindow)
@@ -90,7 +83,6 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void CreateControls();
   void FillCompressorBox();
   void RestoreSettings();
   void SaveSettings() const;
@@ -98,10 +90,6 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   // Empties the list and fills it from `path` (a folder or a file), which
   // the source box then shows; the list counts as filled from it.
   void ScanSourceAnew(const QString& path);
-  // Places the job list, the progress bar and the buttons for the window's
-  // size: the list takes whatever the window grows by, its path column the
-  // width, and the buttons keep to the bottom right corner.
-  void LayOutForSize(const QSize& size);
   // Converts the list as it is, or says that it is empty.
   void StartBatch(const CBatchRequest& request);
 
@@ -114,6 +102,8 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   CConvertEngine& m_engine;
   CFolderBrowser& m_browser;
   CJobListModel m_jobs;
+  CConverterForm m_form;
+  CWindowTracker m_tracker;
   QString m_lastOutputFolder;
   QString m_lastSourcePath;
   // What the source box said when the list was last filled from it.
@@ -123,24 +113,6 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   int m_workerCount;
   // A batch the start button asked for, waiting for the scan of its source.
   std::optional<CBatchRequest> m_startAfterScan;
-  std::unique_ptr<CWindowTracker> m_tracker;  // made with the controls it shows on
   // Last: gone first, so that nothing it runs outlives what it tells.
   CBatchSession m_session;
-
-  // The controls under their form names, which are also their object names
-  // (findChild<QPushButton*>("确定按钮")).
-  QGroupBox* 程序配置_分组框 = nullptr;  // the settings group
-  QLineEdit* 源文件编辑框 = nullptr;     // source folder or file
-  QPushButton* 源文件按钮 = nullptr;
-  QLineEdit* 输出目录编辑框 = nullptr;  // output folder
-  QPushButton* 输出目录按钮 = nullptr;
-  QComboBox* 解码器组合框 = nullptr;         // the current codec's formats
-  QComboBox* 声道组合框 = nullptr;           // the target extension
-  QCheckBox* 保留目录结构_复选框 = nullptr;  // keep the source's folder tree
-  QComboBox* 已存在文件_组合框 = nullptr;    // what to do with an existing target
-  QLabel* 提示标签 = nullptr;                // the status line
-  QTableView* 超级列表框 = nullptr;          // the job list
-  QProgressBar* 进度条 = nullptr;            // the batch's progress, shown from the first batch on
-  QPushButton* 停止按钮 = nullptr;           // stop, shown while a batch runs
-  QPushButton* 确定按钮 = nullptr;           // start
 };

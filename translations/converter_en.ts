@@ -88,7 +88,7 @@
     </message>
 </context>
 <context>
-    <name>CConverterWindow</name>
+    <name>CConverterForm</name>
     <message>
         <source>Quillmoor论坛音频批量转换压缩工具</source>
         <translation>Quillmoor Forum Batch Audio Converter</translation>
@@ -137,6 +137,9 @@
         <source>开始转换</source>
         <translation>Start</translation>
     </message>
+</context>
+<context>
+    <name>CConverterWindow</name>
     <message>
         <source>请选择文件输出目录</source>
         <translation>Choose the output folder</translation>

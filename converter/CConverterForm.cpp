@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/CConverterForm.h"
+
+#include "converter/BatchTexts.h"
+#include "converter/CBatchPlan.h"
+#include "converter/CJobListModel.h"
+#include "converter/CWindowTracker.h"
+#include "program/FormPlace.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+// The client area that holds the designed 594 x 472 outer window.
+constexpr int kClientWidth = 588;
+constexpr int kClientHeight = 440;
+
+// The columns' designed widths, the reason's last. The state column is made
+// as wide as its widest text needs, and the path column takes what a wider
+// list adds.
+constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50, 120};
+constexpr int kCellPadding = 12;  // the text's margins in a cell, both sides
+
+}  // namespace
+
+CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
+  window.setWindowTitle(tr("Quillmoor论坛音频批量转换压缩工具"));
+  // It opens at its designed size and place and can grow, never shrink.
+  window.setMinimumSize(kClientWidth, kClientHeight);
+  window.resize(kClientWidth, kClientHeight);
+  window.move(50, 50);
+
+  程序配置_分组框 = Place(new QGroupBox(&window), u"程序配置_分组框", 2, 0, 585, 144);
+  QWidget* box = 程序配置_分组框;
+
+  Place(new QLabel(tr("选择源文件目录:"), box), u"源文件标签", 6, 16, 104, 24);
+  源文件编辑框 = Place(new QLineEdit(box), u"源文件编辑框", 118, 16, 408, 24);
+  源文件按钮 = Place(new QPushButton(QStringLiteral("::"), box), u"源文件按钮", 534, 16, 40, 24);
+
+  Place(new QLabel(tr("选择输出目录:"), box), u"目标文件标签", 8, 40, 104, 24);
+  输出目录编辑框 = Place(new QLineEdit(box), u"输出目录编辑框", 118, 40, 408, 24);
+  输出目录按钮 = Place(new QPushButton(QStringLiteral("::"), box), u"输出目录按钮", 534, 40, 40, 24);
+
+  Place(new QLabel(tr("选择解码器参数:"), box), u"解码参数标签", 8, 64, 104, 24);
+  解码器组合框 = Place(new QComboBox(box), u"解码器组合框", 118, 64, 408, 24);
+  解码器组合框->setEditable(true);
+  // Only the chosen position counts; typed text must never become an item.
+  解码器组合框->setInsertPolicy(QComboBox::NoInsert);
+
+  Place(new QLabel(tr("转换为:"), box), u"当前解码器标签", 8, 88, 104, 24);
+  // Narrower than designed, to leave its row to the two options of the
+  // targets; its longest item still shows whole.
+  声道组合框 = Place(new QComboBox(box), u"声道组合框", 118, 88, 120, 24);
+  声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"), QStringLiteral(".wav"),
+                        QStringLiteral(".mid"), QStringLiteral(".asf"), QStringLiteral(".avi"),
+                        QStringLiteral(".mpeg")});
+  声道组合框->setCurrentIndex(-1);
+  保留目录结构_复选框 = Place(new QCheckBox(tr("保留目录结构"), box), u"保留目录结构_复选框", 246, 88, 112, 24);
+  Place(new QLabel(tr("已存在的文件:"), box), u"已存在文件_标签", 364, 88, 86, 24);
+  已存在文件_组合框 = Place(new QComboBox(box), u"已存在文件_组合框", 454, 88, 120, 24);
+  // In the order of CExistingTargets.
+  已存在文件_组合框->addItems({tr("覆盖"), tr("跳过"), tr("另存为新名")});
+  已存在文件_组合框->setCurrentIndex(static_cast<int>(CExistingTargets::kOverwrite));
+
+  提示标签 = Place(new QLabel(box), u"提示标签", 8, 112, 566, 24);
+
+  超级列表框 = Place(new QTableView(&window), u"超级列表框", 2, 150, 580, 248);
+  StyleJobList(jobs);
+
+  进度条 = Place(new QProgressBar(&window), u"进度条", 2, 408, 450, 24);
+  进度条->setRange(0, CWindowTracker::kProgressSteps);
+  进度条->setValue(0);
+  进度条->hide();
+  停止按钮 = Place(new QPushButton(tr("停止"), &window), u"停止按钮", 458, 408, 56, 24);
+  停止按钮->hide();
+  确定按钮 = Place(new QPushButton(tr("开始转换"), &window), u"确定按钮", 520, 408, 56, 24);
+  LayOutForSize(window.size());
+}
+
+void CConverterForm::StyleJobList(QAbstractItemModel& jobs) {
+  超级列表框->setModel(&jobs);
+  超级列表框->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  超级列表框->setSelectionMode(QAbstractItemView::SingleSelection);
+  超级列表框->setSelectionBehavior(QAbstractItemView::SelectRows);
+  超级列表框->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  超级列表框->setShowGrid(true);
+  超级列表框->setSortingEnabled(false);
+  超级列表框->setWordWrap(false);
+  超级列表框->setIconSize(QSize(16, 16));
+  超级列表框->verticalHeader()->hide();
+  超级列表框->verticalHeader()->setDefaultSectionSize(18);
+  超级列表框->horizontalHeader()->setSectionsClickable(false);
+  超级列表框->horizontalHeader()->setHighlightSections(false);
+  超级列表框->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  超级列表框->horizontalHeader()->setStretchLastSection(false);
+  for (int column = 0; column < CJobListModel::kColumnCount; ++column)
+    超级列表框->setColumnWidth(column, kColumnWidths[column]);
+  const int stateWidth =
+      超级列表框->fontMetrics().horizontalAdvance(JobStateText(CJobState::kConverting, 100)) + kCellPadding;
+  超级列表框->setColumnWidth(CJobListModel::kState, std::max(kColumnWidths[CJobListModel::kState], stateWidth));
+  QPalette palette = 超级列表框->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  // The selection shows only while the list has the focus.
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  超级列表框->setPalette(palette);
+}
+
+void CConverterForm::LayOutForSize(const QSize& size) {
+  const int wider = std::max(size.width() - kClientWidth, 0);
+  const int taller = std::max(size.height() - kClientHeight, 0);
+  超级列表框->setGeometry(2, 150, 580 + wider, 248 + taller);
+  进度条->setGeometry(2, 408 + taller, 450 + wider, 24);
+  停止按钮->setGeometry(458 + wider, 408 + taller, 56, 24);
+  确定按钮->setGeometry(520 + wider, 408 + taller, 56, 24);
+
+  // Room for the columns inside the frame, with the vertical scroll bar's
+  // place kept whether it shows or not, so that the columns do not jump
+  // when it comes.
+  const int room = 超级列表框->width() - 2 * 超级列表框->frameWidth() -
+                   超级列表框->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, 超级列表框);
+  int others = 0;
+  for (int column = 0; column < CJobListModel::kColumnCount; ++column)
+    if (column != CJobListModel::kPath) others += 超级列表框->columnWidth(column);
+  超级列表框->setColumnWidth(CJobListModel::kPath, std::max(kColumnWidths[CJobListModel::kPath], room - others));
+}
