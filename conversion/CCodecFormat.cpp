@@ -5,6 +5,7 @@
 
 #include "platform/com/com_memory.h"
 #include "platform/dshow/dshow_uuids.h"
+#include "platform/dshow/ffmpeg/WaveFormatName.h"
 
 void CCodecFormat::MediaTypeDeleter::operator()(AM_MEDIA_TYPE* mediaType) const {
   if (mediaType->cbFormat != 0) CoTaskMemFree(mediaType->pbFormat);
@@ -20,14 +21,5 @@ std::string CCodecFormat::Describe() const {
     return {};
   WAVEFORMATEX format;
   std::memcpy(&format, type.pbFormat, sizeof format);  // the block need not be aligned
-  std::string channels;
-  if (format.nChannels == 1)
-    channels = "单声道";
-  else if (format.nChannels == 2)
-    channels = "立体声";
-  else
-    channels = std::to_string(format.nChannels) + " 声道";
-  const unsigned kilobits =
-      static_cast<unsigned>((static_cast<unsigned long long>(format.nAvgBytesPerSec) * 8 + 500) / 1000);
-  return std::to_string(kilobits) + " kBit/s, " + std::to_string(format.nSamplesPerSec) + " Hz, " + channels;
+  return WaveFormatName(format);
 }

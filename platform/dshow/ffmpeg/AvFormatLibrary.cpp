@@ -38,7 +38,17 @@ bool Load(AvFormatLibrary& functions) {
          Bind(library, "av_read_frame", functions.read_frame) &&
          Bind(library, "avformat_close_input", functions.close_input) &&
          Bind(library, "av_muxer_iterate", functions.muxer_iterate) &&
-         Bind(library, "av_demuxer_iterate", functions.demuxer_iterate);
+         Bind(library, "av_demuxer_iterate", functions.demuxer_iterate) &&
+         Bind(library, "avformat_alloc_context", functions.alloc_context) &&
+         Bind(library, "avformat_alloc_output_context2", functions.alloc_output_context) &&
+         Bind(library, "avformat_free_context", functions.free_context) &&
+         Bind(library, "avformat_new_stream", functions.new_stream) &&
+         Bind(library, "avformat_write_header", functions.write_header) &&
+         Bind(library, "av_write_frame", functions.write_frame) &&
+         Bind(library, "av_write_trailer", functions.write_trailer) &&
+         Bind(library, "avio_alloc_context", functions.io_alloc_context) &&
+         Bind(library, "avio_context_free", functions.io_context_free) &&
+         Bind(library, "avio_flush", functions.io_flush);
 }
 
 }  // namespace
@@ -52,3 +62,10 @@ const AvFormatLibrary* AvFormatLibrary::Get() {
 }
 
 void AvFormatLibrary::CloseInput(AVFormatContext** context) { Get()->close_input(context); }
+
+void AvFormatLibrary::FreeOutput(AVFormatContext* context) { Get()->free_context(context); }
+
+void AvFormatLibrary::FreeIo(AVIOContext** context) {
+  if (*context) av_freep(&(*context)->buffer);
+  Get()->io_context_free(context);
+}

@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 }
 
 struct AvFormatLibrary {
@@ -21,6 +22,17 @@ struct AvFormatLibrary {
   decltype(&avformat_close_input) close_input;
   decltype(&av_muxer_iterate) muxer_iterate;
   decltype(&av_demuxer_iterate) demuxer_iterate;
+  // Writing files and reading them through the layer's own I/O.
+  decltype(&avformat_alloc_context) alloc_context;
+  decltype(&avformat_alloc_output_context2) alloc_output_context;
+  decltype(&avformat_free_context) free_context;
+  decltype(&avformat_new_stream) new_stream;
+  decltype(&avformat_write_header) write_header;
+  decltype(&av_write_frame) write_frame;
+  decltype(&av_write_trailer) write_trailer;
+  decltype(&avio_alloc_context) io_alloc_context;
+  decltype(&avio_context_free) io_context_free;
+  decltype(&avio_flush) io_flush;
 
   // The loaded library, or null when it cannot be loaded or lacks a function
   // (the failure is in FFmpeg's debug log).
@@ -28,4 +40,10 @@ struct AvFormatLibrary {
   // Closes a context that the loaded library opened (AVFormatContextPtr's
   // deleter, platform/dshow/ffmpeg/FfmpegHandles.h).
   static void CloseInput(AVFormatContext** context);
+  // Frees a context made for writing (AVOutputContextPtr's deleter); its
+  // I/O context belongs to whoever made it.
+  static void FreeOutput(AVFormatContext* context);
+  // Frees an I/O context of avio_alloc_context and its buffer
+  // (AVIOContextPtr's deleter).
+  static void FreeIo(AVIOContext** context);
 };

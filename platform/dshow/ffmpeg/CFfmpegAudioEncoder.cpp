@@ -21,68 +21,6 @@ namespace {
 // Frames handed to an encoder that takes any frame size (PCM, G.711).
 constexpr int kVariableFrameSamples = 4096;
 
-struct PcmInput {
-  AVSampleFormat format = AV_SAMPLE_FMT_NONE;
-  bool widen24 = false;
-  int channels = 0;
-  int rate = 0;
-  int block = 0;
-  DWORD channelMask = 0;
-};
-
-bool DescribeInput(const CWaveFormatBlock& block, PcmInput& input) {
-  const WAVEFORMATEX header = block.Header();
-  WORD tag = header.wFormatTag;
-  if (tag == WAVE_FORMAT_EXTENSIBLE) {
-    // WAVEFORMATEXTENSIBLE: valid bits (2), channel mask (4), sub-format
-    // GUID (16), whose last 12 bytes are the same for every wave format tag.
-    static constexpr BYTE kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    const std::span<const BYTE> extra = block.Extra();
-    if (extra.size() < 22 || std::memcmp(extra.data() + 10, kSubFormatTail, sizeof kSubFormatTail) != 0) return false;
-    input.channelMask = ReadLe32(extra.data() + 2);
-    const DWORD subFormat = ReadLe32(extra.data() + 6);
-    if (subFormat > 0xFFFF) return false;
-    tag = static_cast<WORD>(subFormat);
-  }
-  if (header.nChannels == 0 || header.nSamplesPerSec == 0 || header.nSamplesPerSec > INT32_MAX) return false;
-  if (tag == WAVE_FORMAT_PCM) {
-    switch (header.wBitsPerSample) {
-      case 8:
-        input.format = AV_SAMPLE_FMT_U8;
-        break;
-      case 16:
-        input.format = AV_SAMPLE_FMT_S16;
-        break;
-      case 24:
-        input.format = AV_SAMPLE_FMT_S32;
-        input.widen24 = true;
-        break;
-      case 32:
-        input.format = AV_SAMPLE_FMT_S32;
-        break;
-      default:
-        return false;
-    }
-  } else if (tag == WAVE_FORMAT_IEEE_FLOAT) {
-    switch (header.wBitsPerSample) {
-      case 32:
-        input.format = AV_SAMPLE_FMT_FLT;
-        break;
-      case 64:
-        input.format = AV_SAMPLE_FMT_DBL;
-        break;
-      default:
-        return false;
-    }
-  } else {
-    return false;
-  }
-  input.channels = header.nChannels;
-  input.rate = static_cast<int>(header.nSamplesPerSec);
-  input.block = header.nChannels * (header.wBitsPerSample / 8);
-  return header.nBlockAlign == input.block;
-}
-
 const char* EncoderFor(const WAVEFORMATEX& output) {
   switch (output.wFormatTag) {
     case WAVE_FORMAT_MPEGLAYER3:
@@ -154,8 +92,8 @@ CWaveFormatBlock DescribeOutput(const AVCodecContext& codec, WORD tag) {
 
 HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFormatBlock& input) {
   LimitFfmpegAllocations();
-  PcmInput pcm;
-  if (!DescribeInput(input, pcm)) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "encoder input is not PCM");
+  PcmInputFormat pcm;
+  if (!DescribePcmInput(input, pcm)) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "encoder input is not PCM");
   const WAVEFORMATEX wanted = output.Header();
   const char* name = EncoderFor(wanted);
   const AVCodec* encoder = name ? avcodec_find_encoder_by_name(name) : nullptr;
@@ -186,10 +124,7 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
   m_output = DescribeOutput(*m_codec, wanted.wFormatTag);
 
-  AVChannelLayout inLayout{};
-  if (pcm.channelMask == 0 || av_channel_layout_from_mask(&inLayout, pcm.channelMask) < 0 ||
-      inLayout.nb_channels != pcm.channels)
-    av_channel_layout_default(&inLayout, pcm.channels);
+  AVChannelLayout inLayout = PcmInputLayout(pcm);
   SwrContextPtr converter;
   error = swr_alloc_set_opts2(AVInOut(converter), &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate,
                               &inLayout, pcm.format, pcm.rate, 0, nullptr);
@@ -208,9 +143,7 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   error = av_frame_get_buffer(m_frame.get(), 0);
   if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
 
-  m_inputBlock = pcm.block;
-  m_inputChannels = pcm.channels;
-  m_widen24 = pcm.widen24;
+  m_frames.emplace(pcm);
   return S_OK;
 }
 
@@ -235,44 +168,13 @@ CWaveFormatBlock CFfmpegAudioEncoder::Mp3Format(DWORD rate, WORD channels, DWORD
 }
 
 bool CFfmpegAudioEncoder::AcceptsInput(const CWaveFormatBlock& input) {
-  PcmInput pcm;
-  return DescribeInput(input, pcm);
+  PcmInputFormat pcm;
+  return DescribePcmInput(input, pcm);
 }
 
 HRESULT CFfmpegAudioEncoder::Write(std::span<const BYTE> pcm, const PacketSink& sink) {
   if (!m_converter || m_finished) return E_UNEXPECTED;
-  const size_t block = static_cast<size_t>(m_inputBlock);
-  if (!m_partial.empty()) {
-    const size_t take = std::min(block - m_partial.size(), pcm.size());
-    m_partial.insert(m_partial.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(take));
-    pcm = pcm.subspan(take);
-    if (m_partial.size() < block) return S_OK;
-    std::vector<BYTE> frame;
-    frame.swap(m_partial);
-    HRESULT hr = WriteFrames(frame, sink);
-    if (FAILED(hr)) return hr;
-  }
-  const size_t whole = pcm.size() / block * block;
-  m_partial.assign(pcm.begin() + static_cast<std::ptrdiff_t>(whole), pcm.end());
-  return WriteFrames(pcm.first(whole), sink);
-}
-
-HRESULT CFfmpegAudioEncoder::WriteFrames(std::span<const BYTE> pcm, const PacketSink& sink) {
-  const int samples = static_cast<int>(pcm.size() / static_cast<size_t>(m_inputBlock));
-  if (samples == 0) return S_OK;
-  const uint8_t* in = pcm.data();
-  if (m_widen24) {
-    // swresample has no packed 24-bit type; the samples go to the top of
-    // 32-bit ones.
-    m_widened.resize(static_cast<size_t>(samples) * m_inputChannels * 4);
-    const size_t count = static_cast<size_t>(samples) * m_inputChannels;
-    for (size_t i = 0; i < count; ++i) {
-      m_widened[4 * i] = 0;
-      std::memcpy(&m_widened[4 * i + 1], &pcm[3 * i], 3);
-    }
-    in = m_widened.data();
-  }
-  return Convert(&in, samples, sink);
+  return m_frames->Write(pcm, [&](const uint8_t* frames, int count) { return Convert(&frames, count, sink); });
 }
 
 HRESULT CFfmpegAudioEncoder::Convert(const uint8_t* const* in, int inCount, const PacketSink& sink) {

@@ -7,11 +7,13 @@
 // handed to the sink is the encoder's and is valid only during the call.
 #pragma once
 
+#include "platform/dshow/ffmpeg/CPcmInput.h"
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
 #include "platform/win32/win32_types.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -61,7 +63,6 @@ class CFfmpegAudioEncoder {
   LONGLONG SampleCount() const { return m_samplesIn; }
 
  private:
-  HRESULT WriteFrames(std::span<const BYTE> pcm, const PacketSink& sink);
   HRESULT Convert(const uint8_t* const* in, int inCount, const PacketSink& sink);
   HRESULT SendFrame(const PacketSink& sink);
   HRESULT ReceivePackets(const PacketSink& sink);
@@ -75,13 +76,9 @@ class CFfmpegAudioEncoder {
   CWaveFormatBlock m_output;
   int m_frameSize = 0;
   int m_filled = 0;
-  int m_inputBlock = 0;
-  int m_inputChannels = 0;
-  bool m_widen24 = false;  // 24-bit input widened to 32 before converting
-  std::vector<BYTE> m_widened;
-  std::vector<BYTE> m_partial;  // the start of a frame that the next write ends
-  LONGLONG m_samplesIn = 0;     // converted, without padding
-  LONGLONG m_samplesSent = 0;   // including the last block's padding
-  LONGLONG m_samplesOut = 0;    // accounted to delivered packets
+  std::optional<CPcmFrames> m_frames;
+  LONGLONG m_samplesIn = 0;    // converted, without padding
+  LONGLONG m_samplesSent = 0;  // including the last block's padding
+  LONGLONG m_samplesOut = 0;   // accounted to delivered packets
   bool m_finished = false;
 };

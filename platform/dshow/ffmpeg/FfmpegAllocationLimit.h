@@ -15,5 +15,6 @@
 
 inline constexpr std::size_t kFfmpegLargestBlock = 256u << 20;  // 256 MiB
 
-// Called before this layer lets FFmpeg open anything.
+// Called before this layer lets FFmpeg open anything; it also routes
+// FFmpeg's log to the debug trace (FfmpegLog.h).
 void LimitFfmpegAllocations();

@@ -45,6 +45,9 @@ using SwrContextPtr = AVPtr<SwrContext, swr_free>;
 using AVDictionaryPtr = AVPtr<AVDictionary, av_dict_free>;
 // Only ever holds a context that AvFormatLibrary opened.
 using AVFormatContextPtr = AVPtr<AVFormatContext, AvFormatLibrary::CloseInput>;
+// A context for writing, and the I/O context of the layer's own I/O.
+using AVOutputContextPtr = AVPtr<AVFormatContext, AvFormatLibrary::FreeOutput>;
+using AVIOContextPtr = AVPtr<AVIOContext, AvFormatLibrary::FreeIo>;
 
 // The address of `owner`'s handle for one call: what the owner held goes
 // in, and what the call leaves there is the owner's when the statement

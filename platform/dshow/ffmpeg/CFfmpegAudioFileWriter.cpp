@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/dshow/ffmpeg/CFfmpegAudioFileWriter.h"
+
+#include "platform/dshow/ErrnoResult.h"
+#include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/FfmpegAudioFileRewrite.h"
+#include "platform/dshow/ffmpeg/FfmpegResult.h"
+
+bool CFfmpegAudioFileWriter::AcceptsInput(const CWaveFormatBlock& input) {
+  PcmInputFormat pcm;
+  return DescribePcmInput(input, pcm);
+}
+
+HRESULT CFfmpegAudioFileWriter::Fail(HRESULT hr) {
+  m_failure = hr;
+  m_file.Discard();
+  return hr;
+}
+
+HRESULT CFfmpegAudioFileWriter::Open(const std::string& target, const AudioFileSetting& setting,
+                                     const CWaveFormatBlock& input, const CAudioTags& tags,
+                                     const CAudioFileOptions& options) {
+  Discard();
+  PcmInputFormat pcm;
+  if (!DescribePcmInput(input, pcm)) return Fail(FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "writer input is not PCM"));
+  m_target = target;
+  m_setting = setting;
+  m_tags = tags;
+  m_options = options;
+  if (m_options.writeTrackGain) m_options.measureLoudness = true;
+
+  m_loudness.reset();
+  m_encoder.emplace();
+  m_muxer.emplace();
+  HRESULT hr = m_encoder->Open(setting, pcm);
+  if (FAILED(hr)) return Fail(hr);
+  if (int error = m_file.Open(target)) return Fail(HResultFromErrno(error));
+  AVCodecParameters* parameters = avcodec_parameters_alloc();
+  if (!parameters) return Fail(FfmpegOutOfMemory("avcodec_parameters_alloc"));
+  int error = avcodec_parameters_from_context(parameters, &m_encoder->Codec());
+  if (error >= 0) hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), tags);
+  avcodec_parameters_free(&parameters);
+  if (error < 0) return Fail(FfmpegResult(error, "avcodec_parameters_from_context"));
+  if (FAILED(hr)) return Fail(hr);
+
+  if (m_options.measureLoudness) {
+    m_meter.emplace();
+    AVChannelLayout layout = PcmInputLayout(pcm);
+    hr = m_meter->Open(pcm.format, layout, pcm.rate);
+    av_channel_layout_uninit(&layout);
+    if (FAILED(hr)) return Fail(hr);
+  }
+  m_frames.emplace(pcm);
+  m_open = true;
+  return S_OK;
+}
+
+HRESULT CFfmpegAudioFileWriter::Encode(const uint8_t* frames, int count) {
+  if (m_meter) {
+    HRESULT hr = m_meter->Add(frames, count);
+    if (FAILED(hr)) return hr;
+  }
+  m_inputFrames += count;
+  return m_encoder->Write(frames, count, [this](AVPacket& packet) { return m_muxer->Write(packet); });
+}
+
+HRESULT CFfmpegAudioFileWriter::Write(std::span<const BYTE> pcm) {
+  if (FAILED(m_failure)) return m_failure;
+  if (!m_open) return E_UNEXPECTED;
+  HRESULT hr = m_frames->Write(pcm, [this](const uint8_t* frames, int count) { return Encode(frames, count); });
+  return FAILED(hr) ? Fail(hr) : S_OK;
+}
+
+HRESULT CFfmpegAudioFileWriter::Finish() {
+  if (FAILED(m_failure)) return m_failure;
+  if (!m_open) return E_UNEXPECTED;
+  m_open = false;
+  CReplayGain gain = m_tags.replayGain;
+  if (m_meter) {
+    m_loudness = m_meter->Finish();
+    m_meter.reset();
+    const std::optional<double> loudness = m_loudness ? m_loudness->Loudness() : std::nullopt;
+    if (m_options.writeTrackGain) {
+      // Silence has no loudness, and so no gain to give.
+      gain.trackGain = loudness ? std::optional<double>(ReplayGainOf(*loudness)) : std::nullopt;
+      gain.trackPeak = m_loudness ? std::optional<double>(m_loudness->SamplePeak()) : std::nullopt;
+    }
+  }
+  HRESULT hr = m_encoder->Finish([this](AVPacket& packet) { return m_muxer->Write(packet); });
+  if (FAILED(hr)) return Fail(hr);
+  // MP4 writes its tags at the end; the others have written theirs.
+  const bool gainInPlace = m_setting.type == AudioFileType::kAac;
+  if (gainInPlace) m_muxer->SetReplayGain(gain);
+  hr = m_muxer->Finish();
+  if (FAILED(hr)) return Fail(hr);
+  if (!gainInPlace && gain != m_tags.replayGain) return WriteTrackGainAndCommit(gain);
+  if (int error = m_file.Commit()) return Fail(HResultFromErrno(error));
+  return S_OK;
+}
+
+HRESULT CFfmpegAudioFileWriter::WriteTrackGainAndCommit(const CReplayGain& gain) {
+  CReplacementFile tagged;
+  if (int error = tagged.Open(m_target)) return Fail(HResultFromErrno(error));
+  HRESULT hr = CopyAudioFileWithTags(m_file.Descriptor(), tagged.Descriptor(),
+                                     [&](CAudioTags& tags) { tags.replayGain = gain; });
+  m_file.Discard();
+  if (FAILED(hr)) return Fail(hr);
+  if (int error = tagged.Commit()) return Fail(HResultFromErrno(error));
+  return S_OK;
+}
+
+void CFfmpegAudioFileWriter::Discard() {
+  m_file.Discard();
+  m_open = false;
+  m_failure = S_OK;
+  m_frames.reset();
+  m_meter.reset();
+  m_inputFrames = 0;
+  m_muxer.reset();
+  m_encoder.reset();
+}

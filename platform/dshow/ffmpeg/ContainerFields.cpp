@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/dshow/ffmpeg/ContainerFields.h"
+
+#include "platform/win32/WriteAll.h"
+#include "platform/win32/win32_text.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/base64.h>
+}
+
+namespace {
+
+constexpr DWORD kFrontCover = 3;  // FLAC's and ID3's picture type
+constexpr std::size_t kBoxHeader = 8;
+constexpr std::size_t kId3Header = 10;
+
+void AppendBe32(std::vector<BYTE>& bytes, DWORD value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<BYTE>(value >> shift));
+}
+
+DWORD ReadBe32(const BYTE* bytes) {
+  return static_cast<DWORD>(bytes[0]) << 24 | static_cast<DWORD>(bytes[1]) << 16 | static_cast<DWORD>(bytes[2]) << 8 |
+         bytes[3];
+}
+
+void WriteBe32(BYTE* bytes, DWORD value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (24 - 8 * i));
+}
+
+int ReadAll(int fd, void* buffer, std::size_t size, off_t offset) {
+  auto* bytes = static_cast<BYTE*>(buffer);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EINVAL;  // shorter than its boxes say
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return 0;
+}
+
+// A box: its size (header included) and four-character type.
+void AppendBox(std::vector<BYTE>& out, const char* type, const std::vector<BYTE>& body) {
+  AppendBe32(out, static_cast<DWORD>(kBoxHeader + body.size()));
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<BYTE> FullBoxBody(const std::string& text) {
+  std::vector<BYTE> body(4, 0);  // version and flags
+  body.insert(body.end(), text.begin(), text.end());
+  return body;
+}
+
+std::vector<BYTE> FreeformAtom(const std::string& name, const std::string& value) {
+  std::vector<BYTE> data;
+  AppendBe32(data, 1);  // type: UTF-8 text
+  AppendBe32(data, 0);  // locale
+  data.insert(data.end(), value.begin(), value.end());
+  std::vector<BYTE> body;
+  AppendBox(body, "mean", FullBoxBody("com.apple.iTunes"));
+  AppendBox(body, "name", FullBoxBody(name));
+  AppendBox(body, "data", data);
+  std::vector<BYTE> atom;
+  AppendBox(atom, "----", body);
+  return atom;
+}
+
+// The box of `type` among those from `begin` to `end` in `bytes`; the
+// position of its header, or npos.
+std::size_t FindBox(const std::vector<BYTE>& bytes, std::size_t begin, std::size_t end, const char* type) {
+  while (begin + kBoxHeader <= end) {
+    const DWORD size = ReadBe32(&bytes[begin]);
+    if (size < kBoxHeader || begin + size > end) return std::string::npos;  // 64-bit sizes included
+    if (std::memcmp(&bytes[begin + 4], type, 4) == 0) return begin;
+    begin += size;
+  }
+  return std::string::npos;
+}
+
+void AppendUtf16WithBom(std::vector<BYTE>& out, const std::string& text) {
+  out.push_back(0xFF);  // little-endian byte order mark
+  out.push_back(0xFE);
+  for (char16_t unit : Utf8ToUtf16(text)) {
+    out.push_back(static_cast<BYTE>(unit));
+    out.push_back(static_cast<BYTE>(unit >> 8));
+  }
+}
+
+}  // namespace
+
+std::vector<BYTE> FlacPictureBody(const CCoverPicture& cover) {
+  std::vector<BYTE> body;
+  AppendBe32(body, kFrontCover);
+  AppendBe32(body, static_cast<DWORD>(cover.mimeType.size()));
+  body.insert(body.end(), cover.mimeType.begin(), cover.mimeType.end());
+  AppendBe32(body, 0);  // no description
+  // Width, height, colour depth and palette size: 0 where not known, as
+  // the format allows.
+  for (int field = 0; field < 4; ++field) AppendBe32(body, 0);
+  AppendBe32(body, static_cast<DWORD>(cover.data.size()));
+  body.insert(body.end(), cover.data.begin(), cover.data.end());
+  return body;
+}
+
+std::string MetadataBlockPicture(const CCoverPicture& cover) {
+  const std::vector<BYTE> body = FlacPictureBody(cover);
+  std::string text(AV_BASE64_SIZE(body.size()), '\0');
+  if (!av_base64_encode(text.data(), static_cast<int>(text.size()), body.data(), static_cast<int>(body.size())))
+    return {};
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+int AppendMp4FreeformAtoms(int fd, const std::vector<std::pair<std::string, std::string>>& tags) {
+  if (tags.empty()) return 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  const auto fileSize = static_cast<std::size_t>(info.st_size);
+  // The top-level boxes, to the last one.
+  std::size_t moov = std::string::npos;
+  std::size_t moovSize = 0;
+  for (std::size_t at = 0; at + kBoxHeader <= fileSize;) {
+    BYTE header[16];
+    if (int error = ReadAll(fd, header, kBoxHeader, static_cast<off_t>(at))) return error;
+    std::size_t size = ReadBe32(header);
+    if (size == 1) {  // a 64-bit size follows
+      if (int error = ReadAll(fd, header + 8, 8, static_cast<off_t>(at + 8))) return error;
+      size = static_cast<std::size_t>(ReadBe32(header + 8)) << 32 | ReadBe32(header + 12);
+    } else if (size == 0) {
+      size = fileSize - at;
+    }
+    if (size < kBoxHeader || at + size > fileSize) return EINVAL;
+    if (std::memcmp(header + 4, "moov", 4) == 0) {
+      moov = at;
+      moovSize = size;
+    }
+    at += size;
+  }
+  if (moov == std::string::npos || moov + moovSize != fileSize) return EINVAL;
+
+  std::vector<BYTE> box(moovSize);
+  if (int error = ReadAll(fd, box.data(), box.size(), static_cast<off_t>(moov))) return error;
+  if (ReadBe32(box.data()) != moovSize) return EINVAL;  // a 64-bit moov: not this muxer's
+  std::vector<BYTE> atoms;
+  for (const auto& [name, value] : tags) {
+    const std::vector<BYTE> atom = FreeformAtom(name, value);
+    atoms.insert(atoms.end(), atom.begin(), atom.end());
+  }
+  // moov > udta > meta (a full box: 4 bytes before its children) > ilst;
+  // what is missing is made, and every box on the way grows by what is put
+  // at the end of the deepest one.
+  std::vector<std::size_t> parents{0};
+  std::size_t udta = FindBox(box, kBoxHeader, box.size(), "udta");
+  std::size_t insertAt = 0;
+  std::vector<BYTE> insert;
+  if (udta == std::string::npos) {
+    std::vector<BYTE> ilst, meta, hdlr(4, 0);
+    AppendBe32(hdlr, 0);
+    hdlr.insert(hdlr.end(), {'m', 'd', 'i', 'r', 'a', 'p', 'p', 'l'});
+    hdlr.insert(hdlr.end(), 9, 0);
+    AppendBox(ilst, "ilst", atoms);
+    meta.assign(4, 0);
+    AppendBox(meta, "hdlr", hdlr);
+    meta.insert(meta.end(), ilst.begin(), ilst.end());
+    std::vector<BYTE> metaBox;
+    AppendBox(metaBox, "meta", meta);
+    AppendBox(insert, "udta", metaBox);
+    insertAt = box.size();
+  } else {
+    parents.push_back(udta);
+    const std::size_t udtaEnd = udta + ReadBe32(&box[udta]);
+    const std::size_t meta = FindBox(box, udta + kBoxHeader, udtaEnd, "meta");
+    if (meta == std::string::npos) return EINVAL;
+    parents.push_back(meta);
+    const std::size_t metaEnd = meta + ReadBe32(&box[meta]);
+    const std::size_t ilst = FindBox(box, meta + kBoxHeader + 4, metaEnd, "ilst");
+    if (ilst == std::string::npos) {
+      AppendBox(insert, "ilst", atoms);
+      insertAt = metaEnd;
+    } else {
+      parents.push_back(ilst);
+      insert = atoms;
+      insertAt = ilst + ReadBe32(&box[ilst]);
+    }
+  }
+  for (std::size_t parent : parents)
+    WriteBe32(&box[parent], ReadBe32(&box[parent]) + static_cast<DWORD>(insert.size()));
+  box.insert(box.begin() + static_cast<std::ptrdiff_t>(insertAt), insert.begin(), insert.end());
+  return WriteAll(fd, box.data(), box.size(), static_cast<off_t>(moov));
+}
+
+std::vector<BYTE> Id3CommentFrame(const std::string& comment) {
+  std::vector<BYTE> body;
+  body.push_back(1);  // UTF-16 with a byte order mark
+  body.insert(body.end(), {'u', 'n', 'd'});
+  AppendUtf16WithBom(body, "");  // the description, then its terminator
+  body.insert(body.end(), {0, 0});
+  AppendUtf16WithBom(body, comment);
+  std::vector<BYTE> frame{'C', 'O', 'M', 'M'};
+  AppendBe32(frame, static_cast<DWORD>(body.size()));
+  frame.insert(frame.end(), {0, 0});  // flags
+  frame.insert(frame.end(), body.begin(), body.end());
+  return frame;
+}
+
+int PutId3FrameInPadding(int fd, const std::vector<BYTE>& frame) {
+  BYTE header[kId3Header];
+  if (int error = ReadAll(fd, header, sizeof header, 0)) return error;
+  if (std::memcmp(header, "ID3", 3) != 0 || header[3] != 3) return EINVAL;
+  // The tag's size is syncsafe: 7 bits a byte.
+  const std::size_t tagEnd = kId3Header + (static_cast<std::size_t>(header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 |
+                                           (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
+  std::size_t at = kId3Header;
+  for (;;) {
+    if (at + kId3Header > tagEnd) break;
+    BYTE frameHeader[kId3Header];
+    if (int error = ReadAll(fd, frameHeader, sizeof frameHeader, static_cast<off_t>(at))) return error;
+    if (frameHeader[0] == 0) break;  // the padding
+    at += kId3Header + ReadBe32(frameHeader + 4);
+  }
+  if (at > tagEnd || tagEnd - at < frame.size()) return ENOSPC;
+  return WriteAll(fd, frame.data(), frame.size(), static_cast<off_t>(at));
+}
