@@ -24,10 +24,19 @@
 //   nothing is shown. Texts are UTF-8.
 // - Convert blocks its caller until the graph has run to its end; it is not
 //   re-entrant. No file, graph or filter is kept between calls.
+// - Besides the compressor's RIFF/WAVE output (riff-mp3), a conversion can
+//   write each audio file type (ConversionOutput.h). Every Convert leaves
+//   why it gave 0 in LastFailure(), and, when it measured ReplayGain, the
+//   source's loudness in LastLoudness() (AlbumGain.h combines an album's).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "conversion/ConversionFailure.h"
+#include "conversion/ConversionOutput.h"
+#include "platform/dshow/ffmpeg/CLoudnessMeter.h"
 
 class CCodecCatalogue;
 class CConversionControl;
@@ -73,6 +82,26 @@ class AudioConvert {
   // trace, an existing target as it was.
   int Convert(const std::string& source, const std::string& target, int formatIndex, CConversionControl& control);
 
+  // The settings of output type `type` (ConversionOutput.h) by name, in
+  // list order: riff-mp3's are the current codec's format names; empty for
+  // a type that is none, and for riff-mp3 when the preparation step fails.
+  std::vector<std::string> GetSettingNames(const std::string& type);
+  // The setting a type converts with when none is chosen; empty as above.
+  std::string DefaultSettingName(const std::string& type);
+
+  // Converts `source` into `target` as `output` says; otherwise as the
+  // Convert above, with the source's tags (and for the audio file types its
+  // album artist, disc, composer and cover, or else the folder's cover) in
+  // the target's own form. 0 for an unknown type or setting too.
+  int Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
+              CConversionControl* control = nullptr);
+
+  // Why the last Convert gave 0: kNone after one that gave 1.
+  ConversionFailure LastFailure() const { return m_lastFailure; }
+  // The last Convert's measurement of the source's loudness, when it
+  // measured ReplayGain and converted; else null.
+  std::shared_ptr<const CLoudnessMeasurement> LastLoudness() const { return m_lastLoudness; }
+
   // Position of the first compressor whose name equals `name`, ignoring the
   // case of ASCII letters; -1 when none does. Runs no preparation step.
   int FindCodec(const std::string& name) const;
@@ -83,7 +112,12 @@ class AudioConvert {
   int ConvertWatched(const std::string& source, const std::string& target, int formatIndex,
                      CConversionControl* control);
 
+  int ConvertToFormat(const std::string& source, const std::string& target, int formatIndex,
+                      CConversionControl* control);
+
   WavDestInstallation m_installation;
+  ConversionFailure m_lastFailure = ConversionFailure::kNone;
+  std::shared_ptr<const CLoudnessMeasurement> m_lastLoudness;
   std::string m_currentCodecName;
   std::unique_ptr<CCodecCatalogue> m_catalogue;
 };

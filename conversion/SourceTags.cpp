@@ -5,6 +5,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/com_registry.h"
 #include "platform/dshow/dshow_uuids.h"
+#include "platform/dshow/ffmpeg/audio_file_interfaces.h"
 #include "platform/dshow/riff_info.h"
 #include "platform/win32/win32_text.h"
 
@@ -29,11 +30,13 @@ class CBstr {
   BSTR m_text = nullptr;
 };
 
-// The tags of the file the graph rendered: from its source filter when that
-// reads them, else from an FFmpeg source of its own over the same file, as
-// RIFF/WAVE PCM is rendered through the WAVE Parser, which reads none.
-ComPtr<IRiffInfoSource> SourceTagsOf(IFilterGraph& graph, LPCWSTR sourceName) {
-  ComPtr<IRiffInfoSource> tags;
+// The tag interface `Tags` of the file the graph rendered: from its source
+// filter when that reads them, else from an FFmpeg source of its own over
+// the same file, as RIFF/WAVE PCM is rendered through the WAVE Parser,
+// which reads none.
+template <typename Tags>
+ComPtr<Tags> SourceTagsOf(IFilterGraph& graph, LPCWSTR sourceName) {
+  ComPtr<Tags> tags;
   ComPtr<IBaseFilter> source;
   if (SUCCEEDED(graph.FindFilterByName(sourceName, source.ReleaseAndGetAddressOf())) && source &&
       SUCCEEDED(source.As(tags)) && tags)
@@ -53,10 +56,17 @@ ComPtr<IRiffInfoSource> SourceTagsOf(IFilterGraph& graph, LPCWSTR sourceName) {
 void CopySourceTags(IFilterGraph& graph, LPCWSTR sourceName, IBaseFilter& writer) {
   ComPtr<IRiffInfoSink> sink;
   if (FAILED(writer.QueryInterface(IID_IRiffInfoSink, sink.ReleaseAndGetVoidAddress())) || !sink) return;
-  const ComPtr<IRiffInfoSource> tags = SourceTagsOf(graph, sourceName);
+  const ComPtr<IRiffInfoSource> tags = SourceTagsOf<IRiffInfoSource>(graph, sourceName);
   if (!tags) return;
   for (DWORD id : kCopiedTags) {
     CBstr text;
     if (tags->GetInfoText(id, text.Receive()) == S_OK && text.Get()) sink->SetInfoText(id, text.Get());
   }
+}
+
+CAudioTags SourceAudioTags(IFilterGraph& graph, LPCWSTR sourceName) {
+  CAudioTags tags;
+  const ComPtr<IAudioTagSource> source = SourceTagsOf<IAudioTagSource>(graph, sourceName);
+  if (source) source->GetAudioTags(&tags);
+  return tags;
 }

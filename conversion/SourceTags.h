@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/dshow/dshow_interfaces.h"
+#include "platform/dshow/ffmpeg/CAudioTags.h"
 
 // Copies each of the seven tags that the graph's source filter (the one
 // RenderFile added under the name `sourceName`) answers through
@@ -13,3 +14,8 @@
 // IRiffInfoSink, or a file without tags, copies nothing. Called
 // while the graph is stopped, on the conversion's thread.
 void CopySourceTags(IFilterGraph& graph, LPCWSTR sourceName, IBaseFilter& writer);
+
+// Every tag and the cover of the file the graph rendered, the same way: from
+// its source filter, else from an FFmpeg source of its own over the file.
+// Empty tags when neither reads it.
+CAudioTags SourceAudioTags(IFilterGraph& graph, LPCWSTR sourceName);

@@ -18,10 +18,11 @@ class CAudioConvertWorker final : public CConvertWorker {
   CAudioConvertWorker(const CAudioConvertWorker&) = delete;
   CAudioConvertWorker& operator=(const CAudioConvertWorker&) = delete;
 
-  // The engine tells 1 from 0 alone so far: every fault is kOther here.
+  // The engine's own class of the fault (AudioConvert::LastFailure).
   CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
-    const bool converted = m_apartment.Initialised() && m_convert.Convert(source, target, formatIndex, m_control) == 1;
-    return {converted ? ConversionFailure::kNone : ConversionFailure::kOther};
+    if (!m_apartment.Initialised()) return {ConversionFailure::kOther};
+    if (m_convert.Convert(source, target, formatIndex, m_control) == 1) return {ConversionFailure::kNone};
+    return {m_convert.LastFailure()};
   }
   void Stop() override { m_control.Stop(); }
   double Progress() const override { return m_control.Progress(); }

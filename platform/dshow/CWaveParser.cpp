@@ -75,8 +75,9 @@ HRESULT CWaveParserOutputPin::DeliverNext() {
   sample->GetPointer(&data);
   hr = m_parser->m_reader->SyncRead(layout.dataOffset + m_position, length, data);
   if (FAILED(hr)) return hr;
-  // The file shrank under us: deliver no zeros that were never recorded.
-  if (hr == S_FALSE) return VFW_E_INVALID_FILE_FORMAT;
+  // The file shrank under us: deliver no zeros that were never recorded,
+  // and say that the source changed while it was read.
+  if (hr == S_FALSE) return HRESULT_FROM_WIN32(ERROR_FILE_INVALID);
   sample->SetActualDataLength(length);
   if (wfx.nAvgBytesPerSec != 0) {
     REFERENCE_TIME start = m_position * UNITS / wfx.nAvgBytesPerSec;

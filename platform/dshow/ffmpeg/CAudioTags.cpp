@@ -19,3 +19,25 @@ std::string PictureMimeType(const std::vector<BYTE>& data) {
   if (StartsWith(data, "RIFF", 4) && StartsWith(data, "WEBP", 4, 8)) return "image/webp";
   return {};
 }
+
+CPictureSize PictureSize(const std::vector<BYTE>& data) {
+  const auto be16 = [&](std::size_t at) { return data[at] << 8 | data[at + 1]; };
+  const auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
+  if (StartsWith(data, "\x89PNG\r\n\x1A\n", 8) && StartsWith(data, "IHDR", 4, 12) && data.size() >= 24)
+    return {be32(16), be32(20)};
+  if (!StartsWith(data, "\xFF\xD8", 2)) return {};
+  // The JPEG's markers up to the frame header (SOF0 to SOF15, less DHT,
+  // JPG and DAC), which holds height and width.
+  for (std::size_t at = 2; at + 9 <= data.size();) {
+    if (data[at] != 0xFF) return {};
+    const BYTE marker = data[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return {be16(at + 7), be16(at + 5)};
+    at += 2 + static_cast<std::size_t>(be16(at + 2));
+  }
+  return {};
+}

@@ -48,3 +48,11 @@ struct CAudioTags {
 // The MIME type of an image from its first bytes: JPEG, PNG, GIF, BMP or
 // WebP; empty for anything else.
 std::string PictureMimeType(const std::vector<BYTE>& data);
+
+struct CPictureSize {
+  int width = 0;
+  int height = 0;
+};
+// A JPEG's or PNG's size in pixels from its header; 0 by 0 for others and
+// for what does not read.
+CPictureSize PictureSize(const std::vector<BYTE>& data);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/ffmpeg/CFfmpegAudioDecoder.h"
 
+#include "platform/dshow/ErrnoResult.h"
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
+#include "platform/dshow/ffmpeg/FfmpegAudioTags.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 #include "platform/win32/win32_debug.h"
 
@@ -13,10 +15,51 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
-constexpr int kBytesPerSample = 2;  // AV_SAMPLE_FMT_S16
+constexpr int kBytesPerSample = 2;      // AV_SAMPLE_FMT_S16
+constexpr int kDeepBytesPerSample = 4;  // AV_SAMPLE_FMT_S32
+constexpr WORD kDeepValidBits = 24;     // what FLAC and 24-bit WAV keep
+
+// A source is taken to have ended early when its audio stops short of the
+// stated length by more than both of these. The stated length of an honest
+// file can be a little off (an MP4's priming, a video's longer track, a
+// rounded header), never by a tenth; and lengths that libavformat only
+// guesses from the bit rate (VBR MP3 without a Xing header) are not held
+// against the file at all.
+constexpr double kEarlyEndShare = 0.10;
+constexpr LONGLONG kEarlyEndSlack = 2 * 10000000LL;  // 2 s in 100 ns units
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// WAVEFORMATEXTENSIBLE of 24 valid bits in 32 (or of 16) with the layout's
+// channel mask (0 when it has none).
+CWaveFormatBlock ExtensibleFormat(const WAVEFORMATEX& pcm, WORD containerBits, WORD validBits, DWORD mask) {
+  WAVEFORMATEX header = pcm;
+  header.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  header.wBitsPerSample = containerBits;
+  header.nBlockAlign = static_cast<WORD>(header.nChannels * containerBits / 8);
+  header.nAvgBytesPerSec = header.nSamplesPerSec * header.nBlockAlign;
+  std::vector<BYTE> extra(22);
+  extra[0] = static_cast<BYTE>(validBits);
+  extra[1] = static_cast<BYTE>(validBits >> 8);
+  std::memcpy(&extra[2], &mask, sizeof mask);
+  static constexpr BYTE kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                             0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  std::memcpy(&extra[6], kPcmSubFormat, sizeof kPcmSubFormat);
+  return CWaveFormatBlock(header, extra);
+}
+
+bool IsDeepInteger(AVSampleFormat format) {
+  return format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P || format == AV_SAMPLE_FMT_S64 ||
+         format == AV_SAMPLE_FMT_S64P;
+}
 
 // A layout swresample can work with: decoders that know only the channel
 // count get the usual layout for it.
@@ -58,6 +101,9 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   error = avformat->open_input(AVInOut(opened), url.c_str(), nullptr, AVInOut(options));
   if (error < 0) return FfmpegResult(error, "avformat_open_input");
   m_formatContext = std::move(opened);
+  // What the file is as its reading starts, for EndCheck.
+  if (::stat(path.c_str(), &m_opened) != 0) return HResultFromErrno(errno);
+  m_path = path;
 
   error = avformat->find_stream_info(m_formatContext.get(), nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_find_stream_info");
@@ -92,6 +138,7 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
     return FfmpegFailure(VFW_E_INVALID_FILE_FORMAT, "decoded frame has no usable format");
   UsableLayout(m_frame->ch_layout, m_outputLayout);
   m_duration = StreamDuration(*m_formatContext, stream);
+  m_lengthStated = m_formatContext->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
   m_tags = ReadInfoTags(*m_formatContext, stream);
 
   m_format.wFormatTag = WAVE_FORMAT_PCM;
@@ -101,7 +148,46 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   m_format.nBlockAlign = static_cast<WORD>(m_format.nChannels * kBytesPerSample);
   m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
   m_format.cbSize = 0;
+  m_outputBlock = m_format.nBlockAlign;
+
+  const bool deep = IsDeepInteger(static_cast<AVSampleFormat>(m_frame->format)) &&
+                    (m_codec->bits_per_raw_sample == 0 || m_codec->bits_per_raw_sample > 16);
+  const DWORD mask = m_outputLayout.order == AV_CHANNEL_ORDER_NATIVE && m_outputLayout.u.mask <= 0xFFFFFFFF
+                         ? static_cast<DWORD>(m_outputLayout.u.mask)
+                         : 0;
+  if (deep && m_format.nChannels <= 0xFFFF / kDeepBytesPerSample)
+    m_deepFormat = ExtensibleFormat(m_format, 8 * kDeepBytesPerSample, kDeepValidBits, mask);
+  else if (m_format.nChannels > 2 && mask != 0)
+    m_deepFormat = ExtensibleFormat(m_format, 8 * kBytesPerSample, 8 * kBytesPerSample, mask);
   return S_OK;
+}
+
+void CFfmpegAudioDecoder::UseDeepFormat(bool deep) {
+  m_useDeep = deep && m_deepFormat.has_value();
+  m_outputBlock = m_useDeep ? m_deepFormat->Header().nBlockAlign : m_format.nBlockAlign;
+}
+
+CAudioTags CFfmpegAudioDecoder::AudioTags() const {
+  if (!m_formatContext) return {};
+  return ReadAudioTags(*m_formatContext, *m_formatContext->streams[m_stream]);
+}
+
+HRESULT CFfmpegAudioDecoder::EndCheck() const {
+  struct stat now {};
+  if (::stat(m_path.c_str(), &now) != 0 || !SameFile(now, m_opened)) {
+    DebugTrace("ffmpeg", "%s changed while it was read", m_path.c_str());
+    return HRESULT_FROM_WIN32(ERROR_FILE_INVALID);
+  }
+  if (m_lengthStated && m_duration > 0 && m_format.nSamplesPerSec > 0) {
+    const LONGLONG decoded = m_framesOut * 10000000LL / m_format.nSamplesPerSec;
+    const LONGLONG missing = m_duration - decoded;
+    if (missing > kEarlyEndSlack && missing > static_cast<LONGLONG>(kEarlyEndShare * static_cast<double>(m_duration))) {
+      DebugTrace("ffmpeg", "%s ends after %lld of its %lld (100 ns)", m_path.c_str(), static_cast<long long>(decoded),
+                 static_cast<long long>(m_duration));
+      return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+    }
+  }
+  return S_FALSE;
 }
 
 HRESULT CFfmpegAudioDecoder::NextFrame() {
@@ -160,9 +246,11 @@ HRESULT CFfmpegAudioDecoder::ConfigureConverter(const AVFrame& frame) {
     }
   }
   SwrContextPtr converter;
-  int error = swr_alloc_set_opts2(AVInOut(converter), &m_outputLayout, AV_SAMPLE_FMT_S16,
-                                  static_cast<int>(m_format.nSamplesPerSec), &inLayout,
-                                  static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+  const AVSampleFormat output =
+      m_useDeep && m_deepFormat->Header().wBitsPerSample == 32 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+  int error =
+      swr_alloc_set_opts2(AVInOut(converter), &m_outputLayout, output, static_cast<int>(m_format.nSamplesPerSec),
+                          &inLayout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
   m_converter = std::move(converter);
   const char* call = "swr_alloc_set_opts2";
   if (error >= 0) {
@@ -186,7 +274,7 @@ HRESULT CFfmpegAudioDecoder::Convert(const AVFrame& frame) {
   const int capacity = swr_get_out_samples(m_converter.get(), frame.nb_samples);
   if (capacity < 0) return FfmpegResult(capacity, "swr_get_out_samples");
   const size_t start = m_pcm.size();
-  m_pcm.resize(start + static_cast<size_t>(capacity) * m_format.nBlockAlign);
+  m_pcm.resize(start + static_cast<size_t>(capacity) * m_outputBlock);
   uint8_t* out = m_pcm.data() + start;
   const int converted = swr_convert(m_converter.get(), &out, capacity, const_cast<const uint8_t**>(frame.extended_data),
                                     frame.nb_samples);
@@ -194,7 +282,7 @@ HRESULT CFfmpegAudioDecoder::Convert(const AVFrame& frame) {
     m_pcm.resize(start);
     return FfmpegResult(converted, "swr_convert");
   }
-  m_pcm.resize(start + static_cast<size_t>(converted) * m_format.nBlockAlign);
+  m_pcm.resize(start + static_cast<size_t>(converted) * m_outputBlock);
   return S_OK;
 }
 
@@ -203,14 +291,14 @@ HRESULT CFfmpegAudioDecoder::Drain() {
     const int capacity = swr_get_out_samples(m_converter.get(), 0);
     if (capacity <= 0) return S_OK;
     const size_t start = m_pcm.size();
-    m_pcm.resize(start + static_cast<size_t>(capacity) * m_format.nBlockAlign);
+    m_pcm.resize(start + static_cast<size_t>(capacity) * m_outputBlock);
     uint8_t* out = m_pcm.data() + start;
     const int converted = swr_convert(m_converter.get(), &out, capacity, nullptr, 0);
     if (converted < 0) {
       m_pcm.resize(start);
       return FfmpegResult(converted, "swr_convert");
     }
-    m_pcm.resize(start + static_cast<size_t>(converted) * m_format.nBlockAlign);
+    m_pcm.resize(start + static_cast<size_t>(converted) * m_outputBlock);
     if (converted == 0) return S_OK;
   }
 }
@@ -236,6 +324,7 @@ HRESULT CFfmpegAudioDecoder::Read(std::span<const BYTE>& pcm) {
     if (FAILED(hr)) return hr;
   }
   if (m_pcm.empty()) return S_FALSE;
+  m_framesOut += static_cast<LONGLONG>(m_pcm.size() / static_cast<size_t>(m_outputBlock));
   pcm = m_pcm;
   return S_OK;
 }

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the best audio stream of any file that libavformat can open and
 // decodes it to interleaved 16-bit PCM at the stream's own rate and channel
-// count. Other streams (video, subtitles) are discarded by the demuxer.
+// count, or, when asked, to its deep format: 24 bits in 32 (for sources of
+// more than 16 integer bits) with the channel layout stated. Other streams
+// (video, subtitles) are discarded by the demuxer.
+//
+// At the end of the stream the decoder tells a source that was cut short or
+// changed while it was read (EndCheck), so that what it gave is not taken
+// for the whole.
 //
 // One thread at a time; Read blocks on file I/O and decoding. The PCM block
 // that Read hands out belongs to the decoder and stays valid until the next
@@ -9,10 +15,15 @@
 #pragma once
 
 #include "platform/dshow/ffmpeg/AvFormatLibrary.h"
+#include "platform/dshow/ffmpeg/CAudioTags.h"
+#include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
 #include "platform/dshow/ffmpeg/FfmpegInfoTags.h"
 #include "platform/win32/win32_types.h"
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +52,23 @@ class CFfmpegAudioDecoder {
   LONGLONG Duration() const { return m_duration; }
   // The file's tags (FfmpegInfoTags.h). Valid after a successful Open.
   const CInfoTags& Tags() const { return m_tags; }
+  // Every tag and the cover (FfmpegAudioTags.h), read from the open file
+  // when asked, so that a conversion that keeps none does not copy them.
+  CAudioTags AudioTags() const;
+
+  // The deep format (WAVE_FORMAT_EXTENSIBLE) for a source of more than 16
+  // integer bits or more than two channels in a known layout; none for the
+  // others, whose Format() says all. Valid after a successful Open.
+  const std::optional<CWaveFormatBlock>& DeepFormat() const { return m_deepFormat; }
+  // Makes Read give DeepFormat() (true) or Format(); before the first Read.
+  void UseDeepFormat(bool deep);
+
+  // After Read gave the end: S_FALSE when the stream is whole;
+  // HRESULT_FROM_WIN32(ERROR_FILE_INVALID) when the file's size, times or
+  // identity differ from what they were at Open (it changed while it was
+  // read); HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) when the audio ended well
+  // before the length the container states (kEndedEarly...).
+  HRESULT EndCheck() const;
 
   // The next block of whole PCM frames: S_OK with a block that is not empty,
   // S_FALSE with an empty block at the end of the stream, or a failure for a
@@ -71,4 +99,11 @@ class CFfmpegAudioDecoder {
   LONGLONG m_duration = -1;
   CInfoTags m_tags;
   std::vector<BYTE> m_pcm;
+  std::optional<CWaveFormatBlock> m_deepFormat;
+  bool m_useDeep = false;
+  int m_outputBlock = 0;  // bytes per frame of what Read gives
+  std::string m_path;
+  struct stat m_opened {};
+  bool m_lengthStated = false;  // the duration is the container's, not a guess from the bit rate
+  LONGLONG m_framesOut = 0;
 };

@@ -35,12 +35,11 @@ HRESULT CFfmpegAudioFileWriter::Open(const std::string& target, const AudioFileS
   HRESULT hr = m_encoder->Open(setting, pcm);
   if (FAILED(hr)) return Fail(hr);
   if (int error = m_file.Open(target)) return Fail(HResultFromErrno(error));
-  AVCodecParameters* parameters = avcodec_parameters_alloc();
+  AVPtr<AVCodecParameters, avcodec_parameters_free> parameters(avcodec_parameters_alloc());
   if (!parameters) return Fail(FfmpegOutOfMemory("avcodec_parameters_alloc"));
-  int error = avcodec_parameters_from_context(parameters, &m_encoder->Codec());
-  if (error >= 0) hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), tags);
-  avcodec_parameters_free(&parameters);
+  const int error = avcodec_parameters_from_context(parameters.get(), &m_encoder->Codec());
   if (error < 0) return Fail(FfmpegResult(error, "avcodec_parameters_from_context"));
+  hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), tags);
   if (FAILED(hr)) return Fail(hr);
 
   if (m_options.measureLoudness) {

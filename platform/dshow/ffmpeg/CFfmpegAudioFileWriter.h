@@ -34,7 +34,7 @@
 #include "platform/dshow/ffmpeg/CLoudnessMeter.h"
 #include "platform/dshow/ffmpeg/CPcmInput.h"
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
-#include "platform/win32/CReplacementFile.h"
+#include "platform/posix/CReplacementFile.h"
 
 #include <memory>
 #include <optional>

@@ -69,10 +69,8 @@ HRESULT CFfmpegAudioMuxer::Open(int fd, AudioFileType type, const AVCodecParamet
   m_tags = tags;
   HRESULT hr = m_io.Open(fd, CFfmpegFileIo::Mode::kWrite);
   if (FAILED(hr)) return hr;
-  AVFormatContext* context = nullptr;
-  int error = avformat->alloc_output_context(&context, nullptr, MuxerName(type), nullptr);
+  int error = avformat->alloc_output_context(AVInOut(m_context), nullptr, MuxerName(type), nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_alloc_output_context2");
-  m_context.reset(context);
   m_context->pb = m_io.Context();
 
   AVStream* stream = avformat->new_stream(m_context.get(), nullptr);
@@ -90,33 +88,32 @@ HRESULT CFfmpegAudioMuxer::Open(int fd, AudioFileType type, const AVCodecParamet
     if (!picture) return FfmpegOutOfMemory("avformat_new_stream");
     picture->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     picture->codecpar->codec_id = pictureCodec;
+    // Muxers refuse a picture without its size; one that does not read is
+    // given the least.
+    const CPictureSize size = PictureSize(tags.cover->data);
+    picture->codecpar->width = size.width > 0 ? size.width : 1;
+    picture->codecpar->height = size.height > 0 ? size.height : 1;
     picture->disposition = AV_DISPOSITION_ATTACHED_PIC;
     picture->time_base = AVRational{1, 90000};
     // ID3's and FLAC's picture type 3, by the name libavformat gives it.
-    av_dict_set(&picture->metadata, "comment", "Cover (front)", 0);
+    av_dict_set(&picture->metadata, "comment", "Cover (front)", 0);  // the stream's own, freed with it
   }
 
   AVDictionaryPtr metadata = MuxerMetadata(tags, type);
   if (IsOgg(type) && tags.cover) {
-    AVDictionary* raw = metadata.release();
-    av_dict_set(&raw, "METADATA_BLOCK_PICTURE", MetadataBlockPicture(*tags.cover).c_str(), 0);
-    metadata.reset(raw);
+    av_dict_set(AVInOut(metadata), "METADATA_BLOCK_PICTURE", MetadataBlockPicture(*tags.cover).c_str(), 0);
   }
   m_context->metadata = metadata.release();
 
   AVDictionaryPtr options;
   if (type == AudioFileType::kMp3) {
-    AVDictionary* raw = nullptr;
     // Car stereos and many players read no ID3v2.4.
-    av_dict_set(&raw, "id3v2_version", "3", 0);
-    options.reset(raw);
+    av_dict_set(AVInOut(options), "id3v2_version", "3", 0);
     // Room in the tag for the COMM frame that the muxer cannot write.
     if (!tags.comment.empty())
       m_context->metadata_header_padding = static_cast<int>(Id3CommentFrame(tags.comment).size());
   }
-  AVDictionary* rawOptions = options.release();
-  error = avformat->write_header(m_context.get(), &rawOptions);
-  options.reset(rawOptions);
+  error = avformat->write_header(m_context.get(), AVInOut(options));
   if (error < 0) return Failure(error, "avformat_write_header");
   if (coverStream) return WriteCover(*tags.cover);
   return S_OK;

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool BlockOf(const AM_MEDIA_TYPE& type, CWaveFormatBlock& block) {
-  if (type.majortype != MEDIATYPE_Audio || type.formattype != FORMAT_WaveFormatEx || !type.pbFormat) return false;
-  return CWaveFormatBlock::FromBytes(std::span<const BYTE>(type.pbFormat, type.cbFormat), block);
-}
-
 // The sample's place in 100-ns units, rounded, so that the count of frames
 // comes back exactly from it.
 REFERENCE_TIME TimeOf(LONGLONG frames, DWORD rate) { return (frames * UNITS + rate / 2) / rate; }
@@ -39,7 +34,7 @@ HRESULT CFfmpegCompressor::MediaTypeOf(const CWaveFormatBlock& format, CMediaTyp
 
 int CFfmpegCompressor::FindFormat(const AM_MEDIA_TYPE& type) const {
   CWaveFormatBlock block;
-  if (!BlockOf(type, block)) return -1;
+  if (!CWaveFormatBlock::FromMediaType(type, block)) return -1;
   if (type.subtype != MediaSubtypeFromFormatTag(block.Header().wFormatTag)) return -1;
   for (size_t i = 0; i < m_formats.size(); ++i)
     if (m_formats[i] == block) return static_cast<int>(i);
@@ -48,7 +43,8 @@ int CFfmpegCompressor::FindFormat(const AM_MEDIA_TYPE& type) const {
 
 HRESULT CFfmpegCompressor::CheckInputType(const CMediaType* mtIn) {
   CWaveFormatBlock block;
-  if (!mtIn || !BlockOf(*mtIn, block) || !CFfmpegAudioEncoder::AcceptsInput(block)) return VFW_E_TYPE_NOT_ACCEPTED;
+  if (!mtIn || !CWaveFormatBlock::FromMediaType(*mtIn, block) || !CFfmpegAudioEncoder::AcceptsInput(block))
+    return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 
@@ -108,7 +104,8 @@ HRESULT CFfmpegCompressor::StartStreaming() {
   m_delivered = 0;
   if (!Input()->IsConnected() || !Output()->IsConnected()) return S_OK;
   CWaveFormatBlock in, out;
-  if (!BlockOf(Input()->CurrentMediaType(), in) || !BlockOf(Output()->CurrentMediaType(), out))
+  if (!CWaveFormatBlock::FromMediaType(Input()->CurrentMediaType(), in) ||
+      !CWaveFormatBlock::FromMediaType(Output()->CurrentMediaType(), out))
     return VFW_E_TYPE_NOT_ACCEPTED;
   auto encoder = std::make_unique<CFfmpegAudioEncoder>();
   HRESULT hr = encoder->Open(out, in);

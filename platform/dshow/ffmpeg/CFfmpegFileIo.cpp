@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/ffmpeg/CFfmpegFileIo.h"
 
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/WriteAll.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +27,12 @@ HRESULT CFfmpegFileIo::Open(int fd, Mode mode) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
   if (!buffer) return E_OUTOFMEMORY;
   const bool writing = mode == Mode::kWrite;
-  AVIOContext* context = avformat->io_alloc_context(buffer, kBufferBytes, writing ? 1 : 0, this,
-                                                    writing ? nullptr : &Read, writing ? &Write : nullptr, &Seek);
-  if (!context) {
+  m_context.reset(avformat->io_alloc_context(buffer, kBufferBytes, writing ? 1 : 0, this, writing ? nullptr : &Read,
+                                             writing ? &Write : nullptr, &Seek));
+  if (!m_context) {
     av_free(buffer);
     return E_OUTOFMEMORY;
   }
-  m_context.reset(context);
   return S_OK;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/dshow/ffmpeg/AvFormatLibrary.h"
+#include "platform/dshow/ffmpeg/FfmpegHandles.h"
 #include "platform/win32/win32_types.h"
 
 #include <sys/types.h>

@@ -126,11 +126,9 @@ HRESULT CFfmpegPacketEncoder::Open(const AudioFileSetting& setting, const PcmInp
     return FfmpegResult(error, "avcodec_open2");
   }
 
-  SwrContext* converter = nullptr;
-  error = swr_alloc_set_opts2(&converter, &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate, &inLayout,
-                              input.format, input.rate, 0, nullptr);
+  error = swr_alloc_set_opts2(AVInOut(m_converter), &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate,
+                              &inLayout, input.format, input.rate, 0, nullptr);
   av_channel_layout_uninit(&inLayout);
-  m_converter.reset(converter);
   if (error < 0) return FfmpegResult(error, "swr_alloc_set_opts2");
   error = swr_init(m_converter.get());
   if (error < 0) return FfmpegResult(error, "swr_init");

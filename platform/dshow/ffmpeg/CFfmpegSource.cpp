@@ -14,6 +14,11 @@ HRESULT CFfmpegSource::QueryInterface(REFIID riid, void** ppv) {
     AddRef();
     return S_OK;
   }
+  if (ppv && riid == IID_IAudioTagSource) {
+    *ppv = static_cast<IAudioTagSource*>(this);
+    AddRef();
+    return S_OK;
+  }
   if (ppv && riid == IID_IRiffInfoSource) {
     *ppv = static_cast<IRiffInfoSource*>(this);
     AddRef();
@@ -67,4 +72,11 @@ HRESULT CFfmpegSource::GetInfoText(DWORD id, BSTR* text) {
   if (tag == m_tags.end()) return S_FALSE;
   *text = SysAllocString(Utf8ToUtf16(tag->second).c_str());
   return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CFfmpegSource::GetAudioTags(CAudioTags* tags) {
+  if (!tags) return E_POINTER;
+  std::lock_guard guard(m_stateLock);
+  *tags = m_stream ? m_stream->Decoder().AudioTags() : CAudioTags();
+  return m_stream ? S_OK : S_FALSE;
 }

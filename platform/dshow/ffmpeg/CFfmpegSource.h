@@ -14,12 +14,16 @@
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/ffmpeg/CFfmpegSourceStream.h"
 #include "platform/dshow/ffmpeg/FfmpegInfoTags.h"
+#include "platform/dshow/ffmpeg/audio_file_interfaces.h"
 #include "platform/dshow/riff_info.h"
 
 #include <memory>
 #include <string>
 
-class CFfmpegSource final : public CBaseFilter, public IFileSourceFilter, public IRiffInfoSource {
+class CFfmpegSource final : public CBaseFilter,
+                            public IFileSourceFilter,
+                            public IRiffInfoSource,
+                            public IAudioTagSource {
  public:
   CFfmpegSource();
 
@@ -35,6 +39,9 @@ class CFfmpegSource final : public CBaseFilter, public IFileSourceFilter, public
 
   // S_FALSE for every id before a successful Load.
   HRESULT GetInfoText(DWORD id, BSTR* text) override;
+  // Every tag and the cover, read from the file when asked; S_FALSE before
+  // a successful Load.
+  HRESULT GetAudioTags(CAudioTags* tags) override;
 
   int GetPinCount() override { return m_stream ? 1 : 0; }
   CBasePin* GetPin(int n) override { return n == 0 ? m_stream.get() : nullptr; }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The output pin of the FFmpeg source: offers one PCM type, the decoder's,
-// and on its streaming thread pushes the decoded audio in samples stamped
-// with their time in 100-ns units.
+// The output pin of the FFmpeg source: offers the decoder's 16-bit PCM type
+// and, after it, its deep one when it has one (CFfmpegAudioDecoder), and on
+// its streaming thread pushes the decoded audio in samples stamped with
+// their time in 100-ns units. The stream ends with EC_ERRORABORT instead of
+// end of stream when the decoder finds the source cut short or changed.
 //
 // A run after a finished one reads the file again from its start.
 #pragma once
@@ -10,6 +12,7 @@
 #include "platform/dshow/ffmpeg/CFfmpegAudioDecoder.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CFfmpegSourceStream final : public CSourceStream {
@@ -19,6 +22,10 @@ class CFfmpegSourceStream final : public CSourceStream {
 
   HRESULT CheckMediaType(const CMediaType* pmt) override;
   HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  HRESULT SetMediaType(const CMediaType* pmt) override;
+
+  // The decoder, for what the filter answers while stopped.
+  const CFfmpegAudioDecoder& Decoder() const { return *m_decoder; }
 
  protected:
   HRESULT OnThreadStart() override;
@@ -29,6 +36,8 @@ class CFfmpegSourceStream final : public CSourceStream {
   std::string m_path;
   std::unique_ptr<CFfmpegAudioDecoder> m_decoder;
   CMediaType m_type;
+  std::optional<CMediaType> m_deepType;
+  bool m_deep = false;  // the connection carries the deep type
   // Taken from the first decoder: a later run's decoder belongs to the
   // streaming thread.
   const REFERENCE_TIME m_duration;

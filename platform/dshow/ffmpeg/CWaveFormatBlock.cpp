@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
 
+#include "platform/dshow/dshow_uuids.h"
+
 #include <cstring>
 
 CWaveFormatBlock::CWaveFormatBlock(WAVEFORMATEX header, std::span<const BYTE> extra) {
@@ -20,6 +22,11 @@ bool CWaveFormatBlock::FromBytes(std::span<const BYTE> bytes, CWaveFormatBlock& 
   block = CWaveFormatBlock(header,
                            bytes.subspan(bytes.size() < sizeof header ? bytes.size() : sizeof header, header.cbSize));
   return true;
+}
+
+bool CWaveFormatBlock::FromMediaType(const AM_MEDIA_TYPE& type, CWaveFormatBlock& block) {
+  if (type.majortype != MEDIATYPE_Audio || type.formattype != FORMAT_WaveFormatEx || !type.pbFormat) return false;
+  return FromBytes(std::span<const BYTE>(type.pbFormat, type.cbFormat), block);
 }
 
 WAVEFORMATEX CWaveFormatBlock::Header() const {

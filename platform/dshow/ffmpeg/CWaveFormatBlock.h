@@ -4,6 +4,7 @@
 // A value type; the bytes are little-endian, as in a WAVE file's fmt chunk.
 #pragma once
 
+#include "platform/dshow/dshow_types.h"
 #include "platform/win32/win32_types.h"
 
 #include <span>
@@ -19,6 +20,9 @@ class CWaveFormatBlock {
   // WAVEFORMATEX (the 16-byte PCMWAVEFORMAT is taken with cbSize 0) or than
   // its cbSize says.
   static bool FromBytes(std::span<const BYTE> bytes, CWaveFormatBlock& block);
+  // The block of an audio media type with a WAVEFORMATEX format; false for
+  // any other.
+  static bool FromMediaType(const AM_MEDIA_TYPE& type, CWaveFormatBlock& block);
 
   WAVEFORMATEX Header() const;
   std::span<const BYTE> Extra() const;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/ffmpeg/ContainerFields.h"
 
-#include "platform/win32/WriteAll.h"
+#include "platform/posix/WriteAll.h"
 #include "platform/win32/win32_text.h"
 
 #include <sys/stat.h>
@@ -105,7 +105,11 @@ std::vector<BYTE> FlacPictureBody(const CCoverPicture& cover) {
   AppendBe32(body, 0);  // no description
   // Width, height, colour depth and palette size: 0 where not known, as
   // the format allows.
-  for (int field = 0; field < 4; ++field) AppendBe32(body, 0);
+  const CPictureSize size = PictureSize(cover.data);
+  AppendBe32(body, static_cast<DWORD>(size.width));
+  AppendBe32(body, static_cast<DWORD>(size.height));
+  AppendBe32(body, 0);
+  AppendBe32(body, 0);
   AppendBe32(body, static_cast<DWORD>(cover.data.size()));
   body.insert(body.end(), cover.data.begin(), cover.data.end());
   return body;

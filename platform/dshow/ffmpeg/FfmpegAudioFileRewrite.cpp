@@ -8,8 +8,8 @@
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
 #include "platform/dshow/ffmpeg/FfmpegAudioTags.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
-#include "platform/win32/CReplacementFile.h"
-#include "platform/win32/UniqueFd.h"
+#include "platform/posix/CReplacementFile.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <fcntl.h>
 
@@ -39,14 +39,13 @@ HRESULT CopyAudioFileWithTags(int input, int output, const std::function<void(CA
   CFfmpegFileIo io;
   HRESULT hr = io.Open(input, CFfmpegFileIo::Mode::kRead);
   if (FAILED(hr)) return hr;
-  AVFormatContext* opened = avformat->alloc_context();
-  if (!opened) return FfmpegOutOfMemory("avformat_alloc_context");
-  opened->pb = io.Context();
-  opened->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // On failure avformat_open_input frees the context itself.
-  int error = avformat->open_input(&opened, nullptr, nullptr, nullptr);
+  AVFormatContextPtr file(avformat->alloc_context());
+  if (!file) return FfmpegOutOfMemory("avformat_alloc_context");
+  file->pb = io.Context();
+  file->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // On failure avformat_open_input frees the context and clears the owner.
+  int error = avformat->open_input(AVInOut(file), nullptr, nullptr, nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_open_input");
-  AVFormatContextPtr file(opened);
   error = avformat->find_stream_info(file.get(), nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_find_stream_info");
   const int index = avformat->find_best_stream(file.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

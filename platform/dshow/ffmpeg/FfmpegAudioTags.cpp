@@ -69,9 +69,7 @@ const char* MimeTypeOf(AVCodecID codec) {
 
 void Set(AVDictionaryPtr& metadata, const char* key, const std::string& value) {
   if (value.empty()) return;
-  AVDictionary* raw = metadata.release();
-  av_dict_set(&raw, key, value.c_str(), 0);
-  metadata.reset(raw);
+  av_dict_set(AVInOut(metadata), key, value.c_str(), 0);
 }
 
 std::string Position(const std::string& number, const std::string& total) {

@@ -3,6 +3,7 @@
 
 #include "platform/com/com_moniker.h"
 #include "platform/com/com_registry.h"
+#include "platform/dshow/ffmpeg/CFfmpegAudioFileRenderer.h"
 #include "platform/dshow/ffmpeg/CFfmpegCompressor.h"
 #include "platform/dshow/ffmpeg/CFfmpegSource.h"
 #include "platform/win32/win32_debug.h"
@@ -15,6 +16,10 @@
 namespace {
 
 IUnknown* MakeSource(const void*) { return static_cast<IBaseFilter*>(new (std::nothrow) CFfmpegSource()); }
+
+IUnknown* MakeAudioFileRenderer(const void*) {
+  return static_cast<IBaseFilter*>(new (std::nothrow) CFfmpegAudioFileRenderer());
+}
 
 IUnknown* MakeCompressor(const void* kind) {
   return static_cast<IBaseFilter*>(new (std::nothrow)
@@ -34,6 +39,7 @@ void RegisterClass(REFCLSID clsid, CMakerClassFactory::Maker maker, const void* 
 
 void Register() {
   RegisterClass(CLSID_FfmpegSource, MakeSource, nullptr);
+  RegisterClass(CLSID_FfmpegAudioFileRenderer, MakeAudioFileRenderer, nullptr);
   for (const FfmpegCompressorKind* kind : AvailableFfmpegCompressorKinds()) {
     RegisterClass(kind->clsid, MakeCompressor, kind);
     const std::u16string name = Utf8ToUtf16(kind->friendlyName);

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/AlbumGain.h"
+
+#include <algorithm>
+
+#include "conversion/FailureClass.h"
+#include "platform/dshow/ffmpeg/FfmpegAudioFileRewrite.h"
+
+std::optional<AlbumGain> CombineAlbumLoudness(const std::vector<std::shared_ptr<const CLoudnessMeasurement>>& tracks) {
+  std::vector<const CLoudnessMeasurement*> measured;
+  double peak = 0;
+  for (const auto& track : tracks) {
+    if (!track) continue;
+    measured.push_back(track.get());
+    peak = std::max(peak, track->SamplePeak());
+  }
+  const std::optional<double> loudness = CLoudnessMeasurement::LoudnessTogether(measured);
+  if (!loudness) return std::nullopt;
+  return AlbumGain{ReplayGainOf(*loudness), peak};
+}
+
+ConversionFailure WriteAlbumGain(const std::string& target, const AlbumGain& album) {
+  const HRESULT hr = RewriteAudioFileTags(target, [&](CAudioTags& tags) {
+    tags.replayGain.albumGain = album.gain;
+    tags.replayGain.albumPeak = album.peak;
+  });
+  return SUCCEEDED(hr) ? ConversionFailure::kNone : RunFailure(hr);
+}

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The output types through the real engine, read back with tools no one
+// here wrote: mutagen (read_tags.py), metaflac, ffprobe and file. One
+// tagged source with a cover goes to every type; each target holds the
+// tags in its container's own form, the cover, and decodes to the source's
+// number of samples (AAC: up to its last frame's padding more).
+#include "MediaTools.h"
+#include "RealEngineFixture.h"
+#include "conversion/AudioConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+std::map<std::string, std::string> ReadTags(const std::string& path) {
+  std::string output;
+  EXPECT_TRUE(RunProgramForOutput({"/usr/bin/python3", READ_TAGS_SCRIPT, path}, output)) << path;
+  std::map<std::string, std::string> tags;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) tags[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return tags;
+}
+
+long long DecodedFrames(const std::string& path) {
+  const std::string raw = path + ".s16";
+  EXPECT_TRUE(RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac",
+                          "2", "-ar", std::to_string(kRate), "-"},
+                         raw));
+  std::error_code error;
+  return static_cast<long long>(std::filesystem::file_size(raw, error) / 4);
+}
+
+class OutputTypes : public RealEngineFixture {
+ protected:
+  // A 3-second tagged stereo FLAC with a PNG cover.
+  std::string MakeTaggedSource() {
+    const std::string cover = (m_root / "cover.png").string();
+    EXPECT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=32x32", "-frames:v", "1"}, cover));
+    const std::string source = (m_root / "tagged.flac").string();
+    EXPECT_TRUE(MakeWithFfmpeg({"-f",
+                                "lavfi",
+                                "-i",
+                                TestSignal(kRate, 2, 3.0),
+                                "-i",
+                                cover,
+                                "-map",
+                                "0",
+                                "-map",
+                                "1",
+                                "-c:a",
+                                "flac",
+                                "-c:v",
+                                "copy",
+                                "-disposition:v",
+                                "attached_pic",
+                                "-metadata:s:v",
+                                "comment=Cover (front)",
+                                "-metadata",
+                                "title=标题 Title",
+                                "-metadata",
+                                "artist=Artist",
+                                "-metadata",
+                                "album=专辑",
+                                "-metadata",
+                                "album_artist=Album Artist",
+                                "-metadata",
+                                "track=3/9",
+                                "-metadata",
+                                "disc=1/2",
+                                "-metadata",
+                                "date=2024",
+                                "-metadata",
+                                "genre=Folk",
+                                "-metadata",
+                                "comment=评论",
+                                "-metadata",
+                                "composer=Composer"},
+                               source));
+    m_coverSize = ReadFile(cover).size();
+    return source;
+  }
+
+  std::size_t m_coverSize = 0;
+};
+
+TEST_F(OutputTypes, EveryTypeKeepsTagsCoverAndLength) {
+  struct Case {
+    const char* type;
+    const char* kind;  // mutagen's class
+    std::map<std::string, std::string> tags;
+    int extraFrames;  // AAC decodes its last frame's padding
+  };
+  const std::map<std::string, std::string> vorbis = {
+      {"title", "标题 Title"}, {"artist", "Artist"}, {"album", "专辑"},       {"albumartist", "Album Artist"},
+      {"tracknumber", "3"},    {"tracktotal", "9"},  {"discnumber", "1"},     {"disctotal", "2"},
+      {"date", "2024"},        {"genre", "Folk"},    {"description", "评论"}, {"composer", "Composer"}};
+  const Case cases[] = {
+      {"mp3",
+       "MP3",
+       {
+           {"id3_version", "2.3"},
+           {"TIT2", "标题 Title"},
+           {"TPE1", "Artist"},
+           {"TALB", "专辑"},
+           {"TPE2", "Album Artist"},
+           {"TRCK", "3/9"},
+           {"TPOS", "1/2"},
+           {"TDRC", "2024"},
+           {"TCON", "Folk"},
+           {"COMM", "评论"},
+           {"TCOM", "Composer"},
+       },
+       0},
+      {"opus", "OggOpus", vorbis, 0},
+      {"aac",
+       "MP4",
+       {{"©nam", "标题 Title"},
+        {"©ART", "Artist"},
+        {"©alb", "专辑"},
+        {"aART", "Album Artist"},
+        {"trkn", "3/9"},
+        {"disk", "1/2"},
+        {"©day", "2024"},
+        {"©gen", "Folk"},
+        {"©cmt", "评论"},
+        {"©wrt", "Composer"}},
+       1024},
+      {"flac", "FLAC", vorbis, 0},
+      {"vorbis", "OggVorbis", vorbis, 0},
+  };
+  const std::string source = MakeTaggedSource();
+  const long long sourceFrames = DecodedFrames(source);
+  ASSERT_EQ(sourceFrames, 3 * kRate);
+  AudioConvert convert;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string target = (m_root / "out" / (std::string("tagged") + OutputTypeExtension(c.type))).string();
+    ConversionOutput output;
+    output.type = c.type;
+    ASSERT_EQ(convert.Convert(source, target, output), 1);
+    EXPECT_EQ(convert.LastFailure(), ConversionFailure::kNone);
+
+    std::map<std::string, std::string> tags = ReadTags(target);
+    EXPECT_EQ(tags["kind"], c.kind);
+    for (const auto& [key, value] : c.tags) EXPECT_EQ(tags[key], value) << key;
+    EXPECT_EQ(tags["picture"], "image/png 3 " + std::to_string(m_coverSize));
+
+    const long long frames = DecodedFrames(target);
+    EXPECT_GE(frames, sourceFrames);
+    EXPECT_LE(frames, sourceFrames + c.extraFrames);
+  }
+
+  // The MP3 is an MPEG stream behind its ID3v2.3 tag, VBR by its Xing frame.
+  const std::string mp3 = (m_root / "out" / "tagged.mp3").string();
+  std::string kind;
+  ASSERT_TRUE(RunProgramForOutput({"file", "-b", mp3}, kind));
+  EXPECT_EQ(kind.rfind("Audio file with ID3 version 2.3.0", 0), 0u) << kind;
+  EXPECT_EQ(Probe(mp3, "format", "format_name"), "mp3");
+  // FLAC keeps the source's samples exactly, and metaflac sees the picture.
+  const std::string flac = (m_root / "out" / "tagged.flac").string();
+  std::string md5Source, md5Target, pictures;
+  ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-md5sum", source}, md5Source));
+  ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-md5sum", flac}, md5Target));
+  EXPECT_EQ(md5Target, md5Source);
+  ASSERT_TRUE(RunProgramForOutput({"metaflac", "--list", "--block-type=PICTURE", flac}, pictures));
+  EXPECT_NE(pictures.find("type: 3 (Cover (front))"), std::string::npos) << pictures;
+  EXPECT_NE(pictures.find("MIME type: image/png"), std::string::npos) << pictures;
+}
+
+}  // namespace
