@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A whole conversion of arbitrary bytes: it either completes with a RIFF/WAVE
-// target or fails with no target left behind; it never crashes or hangs
-// (libFuzzer's -timeout bounds each input).
+// target (or, for every other input, a FLAC one through the audio file
+// renderer, its tags and its cover) or fails with no target left behind; it
+// never crashes or hangs (libFuzzer's -timeout bounds each input).
 #include "conversion/AudioConvert.h"
 #include "fuzz/FuzzInputFile.h"
 #include "platform/com/com_registry.h"
@@ -22,6 +23,7 @@
 namespace {
 
 std::string g_target;
+std::string g_flacTarget;
 std::unique_ptr<AudioConvert> g_engine;
 int g_formatIndex = 0;
 
@@ -37,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(home.data()) == nullptr) std::abort();
   setenv("XDG_DATA_HOME", home.data(), 1);
   g_target = std::string(home.data()) + "/out.wav";
+  g_flacTarget = std::string(home.data()) + "/out.flac";
 
   // The module is put in place beforehand and kept loaded: libFuzzer keeps
   // the coverage counters of every instrumented module it has seen, and
@@ -59,13 +62,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FuzzInputFile input;
   if (!input.Write(data, size)) return 0;
-  unlink(g_target.c_str());
+  // Odd sizes go to FLAC at its quickest level: both graphs see every
+  // kind of input, and each input stays one conversion.
+  const bool flac = size % 2 == 1;
+  const std::string& path = flac ? g_flacTarget : g_target;
+  unlink(path.c_str());
 
-  const int result = g_engine->Convert(input.Path(), g_target, g_formatIndex);
-  std::ifstream target(g_target, std::ios::binary);
+  int result = 0;
+  if (flac) {
+    ConversionOutput output;
+    output.type = "flac";
+    output.setting = "level 0";
+    result = g_engine->Convert(input.Path(), path, output);
+  } else {
+    result = g_engine->Convert(input.Path(), path, g_formatIndex);
+  }
+  std::ifstream target(path, std::ios::binary);
   if (result == 1) {
     char tag[4] = {};
-    if (!target.read(tag, 4) || std::memcmp(tag, "RIFF", 4) != 0) std::abort();
+    if (!target.read(tag, 4) || std::memcmp(tag, flac ? "fLaC" : "RIFF", 4) != 0) std::abort();
   } else if (target.is_open()) {
     std::abort();  // a failed conversion left a file behind
   }

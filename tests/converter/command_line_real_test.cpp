@@ -171,9 +171,9 @@ TEST_F(CommandLineTest, ExitsWithOneWhenAFileFailsAndQuietPrintsOnlyThat) {
   const int status = Run({"-q", "-o", OutText(), source.string()});
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  // The engine does not tell its faults apart yet: every one is "转换失败".
+  // The engine's own reason ends the line.
   EXPECT_EQ(Lines(Stdout()), std::vector<std::string>{"[1/4] 失败  " + source.string() + "/broken.mp3 -> " + OutText() +
-                                                      "/broken.mp3: 转换失败"});
+                                                      "/broken.mp3: 不是媒体文件"});
   EXPECT_EQ(NamesIn(Out()), (std::set<std::string>{"01 开始.mp3", "02.mp3", "tone.mp3"}));
 }
 

@@ -99,7 +99,12 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
   const std::string url = "file:" + path;
   AVFormatContextPtr opened;
   error = avformat->open_input(AVInOut(opened), url.c_str(), nullptr, AVInOut(options));
-  if (error < 0) return FfmpegResult(error, "avformat_open_input");
+  if (error < 0) {
+    const HRESULT hr = FfmpegResult(error, "avformat_open_input");
+    // What no demuxer reads fails in many ways (EINVAL for noise that one
+    // took for a moment); only the file's own refusals say more.
+    return hr == E_INVALIDARG || hr == E_FAIL ? VFW_E_INVALID_FILE_FORMAT : hr;
+  }
   m_formatContext = std::move(opened);
   // What the file is as its reading starts, for EndCheck.
   if (::stat(path.c_str(), &m_opened) != 0) return HResultFromErrno(errno);
@@ -110,7 +115,12 @@ HRESULT CFfmpegAudioDecoder::Open(const std::string& path) {
 
   const AVCodec* decoder = nullptr;
   m_stream = avformat->find_best_stream(m_formatContext.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-  if (m_stream < 0) return FfmpegResult(m_stream, "av_find_best_stream");
+  if (m_stream < 0) {
+    const HRESULT hr = FfmpegResult(m_stream, "av_find_best_stream");
+    // A demuxer that took the file on its name alone, and finds nothing in
+    // it, met no media file: libavformat's own confidence says so.
+    return m_formatContext->probe_score <= AVPROBE_SCORE_RETRY ? VFW_E_INVALID_FILE_FORMAT : hr;
+  }
   for (unsigned i = 0; i < m_formatContext->nb_streams; ++i)
     if (static_cast<int>(i) != m_stream) m_formatContext->streams[i]->discard = AVDISCARD_ALL;
   const AVStream& stream = *m_formatContext->streams[m_stream];

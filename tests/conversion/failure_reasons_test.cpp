@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Why a conversion failed, as the engine tells it (AudioConvert::LastFailure):
+// broken inputs and unwritable targets against their reasons, for the
+// RIFF/WAVE output and an audio file type alike; and sources whose audio
+// ends before its time: one cut short while it converts, one whose header
+// claims more than it holds, against honest files whose stated length is
+// only a guess (VBR MP3 without a Xing frame), which convert.
+#include "MediaTools.h"
+#include "RealEngineFixture.h"
+#include "conversion/AudioConvert.h"
+#include "conversion/CConversionControl.h"
+#include "tests/support/SmallTmpfs.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* Name(ConversionFailure failure) {
+  switch (failure) {
+    case ConversionFailure::kNone:
+      return "none";
+    case ConversionFailure::kNotMediaFile:
+      return "not a media file";
+    case ConversionFailure::kNoAudioStream:
+      return "no audio stream";
+    case ConversionFailure::kSourceEndedEarly:
+      return "the source ended early";
+    case ConversionFailure::kOutputFolderNotWritable:
+      return "cannot write the output folder";
+    case ConversionFailure::kDiskFull:
+      return "disk full";
+    case ConversionFailure::kSourceChanged:
+      return "the source changed while converting";
+    case ConversionFailure::kStopped:
+      return "stopped";
+    case ConversionFailure::kTargetIsSource:
+      return "the target would replace a source";
+    case ConversionFailure::kOther:
+      return "other";
+  }
+  return "?";
+}
+
+class FailureReasons : public RealEngineFixture {
+ protected:
+  std::string Path(const std::string& name) const { return (m_root / name).string(); }
+
+  std::string Signal(const std::string& name, double seconds, const std::vector<std::string>& codec) const {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", TestSignal(44100, 2, seconds)};
+    args.insert(args.end(), codec.begin(), codec.end());
+    EXPECT_TRUE(MakeWithFfmpeg(args, Path(name))) << name;
+    return Path(name);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  // What converting `source` to `target` as `output` says.
+  ConversionFailure Convert(const std::string& source, const std::string& target, const std::string& type) {
+    ConversionOutput output;
+    output.type = type;
+    if (type == "flac") output.setting = "level 0";
+    AudioConvert convert;
+    const int result = convert.Convert(source, target, output);
+    EXPECT_EQ(result == 1, convert.LastFailure() == ConversionFailure::kNone);
+    return convert.LastFailure();
+  }
+};
+
+TEST_F(FailureReasons, BrokenInputsAndUnwritableTargetsSayWhy) {
+  std::string noise(64 * 1024, '\0');
+  std::mt19937 random(11);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  Write("noise.mp3", noise);
+  Write("notes.flac", "These are notes, not a sound.\n");
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:d=1", "-c:v", "mpeg4"},
+                             Path("silent-video.mp4")));
+  const std::string good = Signal("good.flac", 1.0, {"-c:a", "flac"});
+  Write("a-file", "");
+
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string target;
+    ConversionFailure expected;
+  };
+  const std::string out = (m_root / "out").string();
+  const Case cases[] = {
+      {"noise", Path("noise.mp3"), out + "/noise", ConversionFailure::kNotMediaFile},
+      {"text", Path("notes.flac"), out + "/notes", ConversionFailure::kNotMediaFile},
+      {"video without audio", Path("silent-video.mp4"), out + "/video", ConversionFailure::kNoAudioStream},
+      {"source gone", Path("gone.flac"), out + "/gone", ConversionFailure::kSourceChanged},
+      {"no output folder", good, out + "/missing/good", ConversionFailure::kOutputFolderNotWritable},
+      {"output folder is a file", good, Path("a-file") + "/good", ConversionFailure::kOutputFolderNotWritable},
+      {"target is the source", good, good, ConversionFailure::kTargetIsSource},
+  };
+  for (const char* type : {"riff-mp3", "flac"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(type) + ": " + c.what);
+      EXPECT_STREQ(Name(Convert(c.source, c.target, type)), Name(c.expected));
+    }
+  }
+  EXPECT_TRUE(OutFolder().empty());
+  EXPECT_STREQ(Name(Convert(good, out + "/good.flac", "flac")), "none");
+}
+
+TEST_F(FailureReasons, AFullDiskIsDiskFull) {
+  SmallTmpfs small(128 * 1024);
+  if (!small.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  // Noise: no coder makes it small enough to fit.
+  const std::string source = Path("noise.wav");
+  ASSERT_TRUE(
+      MakeWithFfmpeg({"-f", "lavfi", "-i", "anoisesrc=a=0.9:d=20:r=44100", "-ac", "2", "-c:a", "pcm_s16le"}, source));
+  for (const char* type : {"riff-mp3", "flac"}) {
+    SCOPED_TRACE(type);
+    EXPECT_STREQ(Name(Convert(source, small.Path("full"), type)), "disk full");
+    EXPECT_TRUE(fs::is_empty(small.Root()));
+  }
+}
+
+TEST_F(FailureReasons, AStoppedConversionIsStopped) {
+  const std::string source = Signal("short.flac", 1.0, {"-c:a", "flac"});
+  CConversionControl control;
+  control.Stop();
+  for (const char* type : {"riff-mp3", "flac"}) {
+    SCOPED_TRACE(type);
+    ConversionOutput output;
+    output.type = type;
+    AudioConvert convert;
+    EXPECT_EQ(convert.Convert(source, Path("out/short"), output, &control), 0);
+    EXPECT_STREQ(Name(convert.LastFailure()), "stopped");
+  }
+}
+
+// A source cut short while it converts: the conversion fails as changed,
+// and nothing of it is left.
+TEST_F(FailureReasons, ASourceCutShortWhileConvertingHasChanged) {
+  const std::string source = Signal("long.flac", 240.0, {"-c:a", "flac"});
+  const auto size = fs::file_size(source);
+  for (const char* type : {"riff-mp3", "mp3"}) {
+    SCOPED_TRACE(type);
+    const std::string copy = Path(std::string("cut-") + type + ".flac");
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    CConversionControl control;
+    std::thread cutter([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (control.Progress() <= 0.01 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(::truncate(copy.c_str(), static_cast<off_t>(size / 3)), 0);
+    });
+    ConversionOutput output;
+    output.type = type;
+    AudioConvert convert;
+    const int result = convert.Convert(copy, Path(std::string("out/cut.") + type), output, &control);
+    cutter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(Name(convert.LastFailure()), "the source changed while converting");
+    EXPECT_TRUE(OutFolder().empty());
+  }
+}
+
+// Lengths stated in the file against the audio that decodes.
+TEST_F(FailureReasons, OnlyASourceThatEndsWellBeforeItsStatedLengthEndedEarly) {
+  // FLAC's STREAMINFO states 20 s; the file holds the first quarter of them.
+  const std::string whole = Signal("whole.flac", 20.0, {"-c:a", "flac"});
+  const std::string claims = Path("claims-more.flac");
+  fs::copy_file(whole, claims);
+  fs::resize_file(claims, fs::file_size(whole) / 4);
+  // A VBR MP3 without a Xing frame, quiet at first: the length libavformat
+  // guesses from its first frames' bit rate is several times the truth.
+  const std::string guessed = Path("no-xing.mp3");
+  ASSERT_TRUE(MakeWithFfmpeg(
+      {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo:d=3", "-f", "lavfi", "-i", "anoisesrc=a=0.8:d=10:r=44100",
+       "-filter_complex", "[0][1]concat=n=2:v=0:a=1,aformat=channel_layouts=stereo", "-c:a", "libmp3lame", "-q:a", "0",
+       "-write_xing", "0"},
+      guessed));
+  // A WAVE that states its data honestly.
+  const std::string wave = Signal("honest.wav", 5.0, {"-c:a", "pcm_s16le"});
+  struct Case {
+    const char* what;
+    std::string source;
+    ConversionFailure expected;
+  };
+  const Case cases[] = {
+      {"claims a longer length", claims, ConversionFailure::kSourceEndedEarly},
+      {"VBR MP3 without Xing", guessed, ConversionFailure::kNone},
+      {"honest FLAC", whole, ConversionFailure::kNone},
+      {"honest WAVE", wave, ConversionFailure::kNone},
+  };
+  for (const char* type : {"riff-mp3", "flac"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(type) + ": " + c.what);
+      const std::string target = Path("out/target");
+      EXPECT_STREQ(Name(Convert(c.source, target, type)), Name(c.expected));
+      EXPECT_EQ(fs::exists(target), c.expected == ConversionFailure::kNone);
+      fs::remove(target);
+    }
+  }
+}
+
+}  // namespace
