@@ -176,4 +176,63 @@ TEST_F(OutputTypes, EveryTypeKeepsTagsCoverAndLength) {
   EXPECT_NE(pictures.find("MIME type: image/png"), std::string::npos) << pictures;
 }
 
+// FLAC keeps what the source has, through the FFmpeg source's deep PCM:
+// its samples (the STREAMINFO MD5 of the decoded audio is the source's), its
+// bits and its channels.
+TEST_F(OutputTypes, FlacKeepsTheSourcesSamplesBitsAndChannels) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> make;
+    const char* bits;
+    const char* channels;
+  };
+  const Case cases[] = {
+      {"16-bit stereo", {"-ac", "2", "-sample_fmt", "s16"}, "16", "2"},
+      {"24-bit stereo", {"-ac", "2", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, "24", "2"},
+      {"24-bit 5.1", {"-ac", "6", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, "24", "6"},
+  };
+  AudioConvert convert;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = (m_root / "deep.flac").string();
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "anoisesrc=a=0.5:d=2:r=48000"};
+    args.insert(args.end(), c.make.begin(), c.make.end());
+    args.insert(args.end(), {"-c:a", "flac"});
+    ASSERT_TRUE(MakeWithFfmpeg(args, source));
+    const std::string target = (m_root / "out" / "deep.flac").string();
+    ConversionOutput output;
+    output.type = "flac";
+    ASSERT_EQ(convert.Convert(source, target, output), 1);
+    std::string md5Source, md5Target, bits, channels, rate;
+    ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-md5sum", source}, md5Source));
+    ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-md5sum", target}, md5Target));
+    ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-bps", target}, bits));
+    ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-channels", target}, channels));
+    ASSERT_TRUE(RunProgramForOutput({"metaflac", "--show-sample-rate", target}, rate));
+    EXPECT_EQ(md5Target, md5Source);
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(channels, c.channels);
+    EXPECT_EQ(rate, "48000");
+  }
+}
+
+// The lossy types keep the source's channels as far as the codec goes:
+// 5.1 stays 5.1, but for MP3, which has two.
+TEST_F(OutputTypes, LossyTypesKeepTheSourcesChannelsAsTheCodecAllows) {
+  const std::string source = (m_root / "surround.flac").string();
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", TestSignal(kRate, 2, 1.0), "-af",
+                              "pan=5.1|FL=c0|FR=c1|FC=c0|LFE=c1|BL=c0|BR=c1", "-c:a", "flac"},
+                             source));
+  const std::pair<const char*, const char*> cases[] = {{"mp3", "2"}, {"opus", "6"}, {"aac", "6"}, {"vorbis", "6"}};
+  AudioConvert convert;
+  for (const auto& [type, channels] : cases) {
+    SCOPED_TRACE(type);
+    const std::string target = (m_root / "out" / (std::string("surround") + OutputTypeExtension(type))).string();
+    ConversionOutput output;
+    output.type = type;
+    ASSERT_EQ(convert.Convert(source, target, output), 1);
+    EXPECT_EQ(Probe(target, "stream", "channels"), channels);
+  }
+}
+
 }  // namespace
