@@ -8,6 +8,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,13 +85,26 @@ void OnChanged(pa_context* context, int success, void* userdata) {
   if (!state->succeeded) TracePulseFailure(state->call, context);
 }
 
-// Reads the server on every call. The source list, the costly part (the
-// server asks each source for its latency), is kept between calls and read
-// again once the server has reported a change to a source or to itself, or
-// this device has chosen a recording source. Volumes are what programs change
-// most, and the server may report such a change only after it has answered
-// later requests, so a call that reads a volume asks for that one source
-// afresh, together with the server information, in the same round trip.
+// How long a reading of the server stands in for the server. A change that
+// another program makes is reported by the server (below) and read again on
+// the next call; a report still on its way when a call comes is met by that
+// call's own question to the server, which the server answers only after the
+// reports it sent before. So a call asks the server unless the last question
+// is younger than this: no other program can change the server, and be known
+// to have done so, in less time, while the burst of calls in which a routine
+// walks the lines (tens of calls, a few microseconds each once answered from
+// memory) no longer waits for the server each time.
+constexpr auto kReadingFreshFor = std::chrono::milliseconds(1);
+
+// Keeps its reading of the server between calls. The source list, the costly
+// part (the server asks each source for its latency), is read again once the
+// server has reported a change to a source or to itself, or this device has
+// chosen a recording source. Volumes are what programs change most, and the
+// server may report such a change only after it has answered later requests,
+// so a call that reads a volume asks for that one source afresh, together
+// with the server information when that is due, in the same round trip; a
+// call that reads the MUX asks for the server information, which names the
+// default source.
 class PulseMixerDevice : public MixerDevice {
  public:
   explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) { Adopt(std::move(connection)); }
@@ -110,9 +124,14 @@ class PulseMixerDevice : public MixerDevice {
     {
       PulseConnection::Lock lock(*m_connection);
       pa_context* context = m_connection->ContextLocked(lock);
-      const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-      ServerState server{&reading};
-      pa_operation* serverOperation = pa_context_get_server_info(context, &OnServerInfo, &server);
+      const auto asked = PulseConnection::Clock::now();
+      const auto deadline = asked + PulseConnection::kDefaultTimeout;
+      const bool readsMux = valueControl == PulseDestinationLineId();
+      const bool askServer = m_changed || readsMux || !m_askedAt || asked - *m_askedAt >= kReadingFreshFor;
+      PulseServerReading server;
+      ServerState serverState{&server};
+      pa_operation* serverOperation =
+          askServer ? pa_context_get_server_info(context, &OnServerInfo, &serverState) : nullptr;
       SourcesState fresh{"pa_context_get_source_info_by_index"};
       pa_operation* sourceOperation = nullptr;
       const auto target = valueControl ? m_targets.find(*valueControl) : m_targets.end();
@@ -122,10 +141,17 @@ class PulseMixerDevice : public MixerDevice {
         // Not asked after all: the kept reading of the source stands.
         if (sourceOperation == nullptr) TracePulseFailure(fresh.call, context);
       }
-      const bool serverRan = m_connection->RunLocked(lock, "pa_context_get_server_info", serverOperation, deadline);
+      if (askServer) {
+        const bool serverRan = m_connection->RunLocked(lock, "pa_context_get_server_info", serverOperation, deadline);
+        if (!serverRan || !serverState.done || serverState.failed) {
+          if (sourceOperation != nullptr) m_connection->RunLocked(lock, fresh.call, sourceOperation, deadline);
+          return MMSYSERR_ERROR;
+        }
+        m_server = std::move(server);
+        m_askedAt = asked;
+      }
       const bool sourceRan =
           sourceOperation == nullptr || m_connection->RunLocked(lock, fresh.call, sourceOperation, deadline);
-      if (!serverRan || !server.done || server.failed) return MMSYSERR_ERROR;
       if (sourceOperation != nullptr && !(sourceRan && fresh.done && !fresh.failed && Replace(fresh.sources)))
         m_changed = true;  // the source is gone or changed beyond its volume: list again
 
@@ -141,6 +167,7 @@ class PulseMixerDevice : public MixerDevice {
         }
         m_sources = std::move(sources.sources);
       }
+      reading = m_server;
       reading.sources = m_sources;
     }
     topology = BuildPulseMixerTopology(reading, m_targets);
@@ -241,6 +268,7 @@ class PulseMixerDevice : public MixerDevice {
     {
       PulseConnection::Lock lock(*m_connection);
       m_changed = true;
+      m_askedAt.reset();
       pa_context* context = m_connection->ContextLocked(lock);
       pa_context_set_subscribe_callback(context, &PulseMixerDevice::OnChange, this);
       const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
@@ -266,6 +294,10 @@ class PulseMixerDevice : public MixerDevice {
 
   // Written by the loop thread under the connection's lock.
   bool m_changed = true;
+  // The server information last read, and when it was asked for; nothing
+  // before the first question on this connection.
+  PulseServerReading m_server;
+  std::optional<PulseConnection::Clock::time_point> m_askedAt;
   // Set once, under the connection's lock; read by the loop thread.
   MixerChangeSink* m_changes = nullptr;
   std::vector<PulseSourceReading> m_sources;
