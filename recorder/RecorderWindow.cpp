@@ -86,6 +86,9 @@ void RecorderWindow::StartUp() {
   m_form.曲线图控件1->SetCaptionColor(m_form.曲线图控件1->BackgroundColor());
   // With notices, so that the sliders follow changes made elsewhere.
   m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
+  // The source is picked before the probe opens, which records from it.
+  m_form.设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
+  const RecordingSourceState picked = ApplySourcePick();
   // The chart changes only when the probe has a new block, a few times a
   // second: the waveform timer ticks then instead of polling every 10 ms.
   // The probe's thread has ended before the window's timers go.
@@ -100,9 +103,7 @@ void RecorderWindow::StartUp() {
   RecorderForm::SelectByValue(m_form.声道_组合框, channels);
   RecorderForm::SelectByValue(m_form.采样率_组合框, samplesPerSec);
   RecorderForm::SelectByValue(m_form.采样大小_组合框, bitsPerSample);
-
-  m_form.设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
-  OnSourceItemPicked();
+  ShowSourceState(picked);
 
   // What an earlier run left unsaved is offered before anything new is
   // recorded.
@@ -129,6 +130,8 @@ void RecorderWindow::OnFormatPicked() { SetFormatFromBoxes(); }
 bool RecorderWindow::StartRecordingNow() {
   // A server that came after the window, or back, before the retries found it.
   if (!录音音波控件.IsMonitorOpen() && TryReconnect()) m_reconnect.Stop();
+  // The waveform shows the source picked while the last recording ran.
+  if (m_probeBehindPick && 录音音波控件.IsMonitorOpen()) OpenProbe();
   // The source last picked, or nothing: never another input in its place.
   if (CheckPickedSource(m_mixer, m_pickedItem) == RecordingSourceState::Missing) {
     m_form.ShowStatus(StatusText(Status::SourceMissing));
@@ -276,6 +279,7 @@ void RecorderWindow::OnRecordingInterrupted() {
 }
 
 bool RecorderWindow::OpenProbe() {
+  m_probeBehindPick = false;
   if (m_probeWatch) m_probeWatch->Detach();
   m_probeWatch = std::make_shared<DeviceWatch>(this, [this] { OnProbeLost(); });
   WaveInObserverScope observed(m_probeWatch);
@@ -290,10 +294,11 @@ void RecorderWindow::OnProbeLost() {
 }
 
 bool RecorderWindow::TryReconnect() {
-  if (!OpenProbe()) return false;
   if (IsNoMixer(m_mixer)) m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
-  // The new server knows nothing of the user's pick.
+  // The new server knows nothing of the user's pick, which the probe then
+  // records from.
   ApplySourcePick();
+  if (!OpenProbe()) return false;
   if (波形时钟.IsRunning()) 录音音波控件.ResumeMonitor();
   return true;
 }
@@ -324,7 +329,15 @@ RecordingSourceState RecorderWindow::ApplySourcePick() {
 }
 
 void RecorderWindow::OnSourceItemPicked() {
-  const RecordingSourceState state = ApplySourcePick();
+  ShowSourceState(ApplySourcePick());
+  // A running recording keeps its source, and the waveform with it.
+  if (录音控件.IsRecording())
+    m_probeBehindPick = true;
+  else if (录音音波控件.IsMonitorOpen())
+    OpenProbe();
+}
+
+void RecorderWindow::ShowSourceState(RecordingSourceState state) {
   const QString missing = StatusText(Status::SourceMissing);
   if (state == RecordingSourceState::Missing)
     m_form.ShowStatus(missing);

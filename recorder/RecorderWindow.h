@@ -75,6 +75,9 @@ class RecorderWindow : public QWidget {
   void OnTimeTick();
   void OnWaveformTick();
   void OnSourceItemPicked();
+  // The status a pick leaves: "所选录音源不可用" for a source that is not
+  // there, which another pick clears.
+  void ShowSourceState(RecordingSourceState state);
   void OnMicrophoneVolumeMoved();
   void OnSourceVolumeMoved();
   // Shows what a source handler wrote, and keeps 标签5's caption.
@@ -84,7 +87,8 @@ class RecorderWindow : public QWidget {
   bool StartRecordingNow();
   // Opens the probe, watched; true when it is open.
   bool OpenProbe();
-  // The picked source's handler without its status, for a server found again.
+  // The picked source's handler without its status, at start-up and for a
+  // server found again.
   RecordingSourceState ApplySourcePick();
   void OnRecordingInterrupted();
   void OnProbeLost();
@@ -126,6 +130,9 @@ class RecorderWindow : public QWidget {
   // The item of 设备_组合框 whose source the handler last made the recording
   // source (what the box shows can differ: the channel handler changes it).
   int m_pickedItem = -1;
+  // The probe opened before the last pick, which a running recording kept
+  // it from following.
+  bool m_probeBehindPick = false;
   // What a countdown changed, for a recording that then fails to start.
   bool m_buttonsBeforeCountdown = false;
   bool m_formatBoxesBeforeCountdown = true;

@@ -62,7 +62,9 @@ class MixerDevice {
   // Called only after a Read of the same mixer call, with a line of that
   // Read: sets the line's volume, one value per channel, within its bounds.
   virtual MMRESULT SetVolume(const MixerSourceLineState& line, const std::vector<DWORD>& volume) = 0;
-  // As SetVolume: makes exactly the sources marked in `selected` record.
+  // As SetVolume: makes exactly the sources marked in `selected` record. A
+  // MUX with none marked records what the system chooses, as it did before
+  // the program chose.
   virtual MMRESULT SetSelection(const MixerDestinationState& destination, const std::vector<bool>& selected) = 0;
 };
 

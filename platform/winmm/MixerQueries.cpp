@@ -257,6 +257,7 @@ MMRESULT ApplyControlDetails(const MixerTopology& topology, const MIXERCONTROLDE
     selected[k] = EntryAt<MIXERCONTROLDETAILS_BOOLEAN>(details, k)->fValue != 0;
     on += selected[k] ? 1 : 0;
   }
-  if (destination.selector == MixerSelectorType::Mux && on != 1) return MMSYSERR_INVALPARAM;
+  // No item marked leaves the choice to the system (MixerBackend.h).
+  if (destination.selector == MixerSelectorType::Mux && on > 1) return MMSYSERR_INVALPARAM;
   return device.SetSelection(destination, selected);
 }

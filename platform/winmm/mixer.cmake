@@ -8,7 +8,6 @@ add_library(winmm_mixer STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/MixerCallbackThread.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseMixerBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseMixerTopology.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseDefaultSource.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimMixerBackend.cpp)
 target_include_directories(winmm_mixer PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(winmm_mixer PUBLIC win32 winmm_pulse PkgConfig::PULSE)

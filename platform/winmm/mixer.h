@@ -17,6 +17,8 @@
 //   published way, needs a window handle, which Qt's windows do not have.
 // - Every call reads the device afresh, so a change made by another program
 //   is seen by the next call.
+// - A MUX set with no item marked gives the choice of the recording source
+//   back to the system, as it was before the program chose one.
 // - Records are owned by the caller; the functions only fill or read them.
 //   The records without pointers keep their published 32-bit sizes; those
 //   with pointers are checked against their sizeof for this build.

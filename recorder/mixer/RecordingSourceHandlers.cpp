@@ -8,10 +8,6 @@
 
 namespace {
 
-// "默认" selects a number that no line classifies to, so the recording
-// source stays as the system has it.
-constexpr int kNoSource = 20;
-
 // Each step reads the mixer again, in the order value, maximum, minimum.
 void LoadSlider(HMIXER mixer, VolumeSlider& slider, int source) {
   const int position = SliderPositionOfVolume(GetSourceVolume(mixer, source));
@@ -23,7 +19,7 @@ void LoadSlider(HMIXER mixer, VolumeSlider& slider, int source) {
 struct ItemAction {
   const char* caption;  // null: 标签5 and 滑块条2 stay as they are
   int sliderSource;
-  int selectedSource;
+  int selectedSource;  // 0 for "默认", which selects none
 };
 
 ItemAction ActionOf(RecordingSourceItem item) {
@@ -39,7 +35,7 @@ ItemAction ActionOf(RecordingSourceItem item) {
     case RecordingSourceItem::LineInput:
       return {kLineInputVolumeCaption, kSourceLineInput, kSourceLineInput};
     case RecordingSourceItem::Default:
-      return {kStereoMixVolumeCaption, kSourceStereoMix, kNoSource};
+      return {kStereoMixVolumeCaption, kSourceStereoMix, 0};
   }
   return {nullptr, 0, 0};
 }
@@ -57,9 +53,14 @@ RecordingSourceState StateOfMissingSelection(HMIXER mixer, int source) {
 }
 
 RecordingSourceState Select(HMIXER mixer, RecordingSourceItem item) {
+  // "默认" makes no choice of the program's own: the desktop's choice
+  // records, whatever it is and becomes.
+  if (item == RecordingSourceItem::Default) {
+    FollowSystemRecordingSource(mixer);
+    return RecordingSourceState::SystemChoice;
+  }
   const int source = ActionOf(item).selectedSource;
   const bool selected = SelectRecordingSource(mixer, source);
-  if (item == RecordingSourceItem::Default) return RecordingSourceState::SystemChoice;
   if (selected) return RecordingSourceState::Available;
   // The selector can refuse for other reasons (no MUX).
   return StateOfMissingSelection(mixer, source);

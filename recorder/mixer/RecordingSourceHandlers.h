@@ -3,7 +3,8 @@
 // values of its controls, so that it runs without a window:
 // - the source handler, when an item of 设备_组合框 is picked (and once at
 //   start-up): sets the caption of 标签5, loads both sliders from the
-//   mixer and selects the recording source;
+//   mixer and selects the recording source ("默认" leaves it to the
+//   system);
 // - the handlers of 滑块条1 (always the microphone) and 滑块条2 (the source
 //   that the caption of 标签5 names), which write the slider's position to
 //   the mixer as a volume;
@@ -60,7 +61,7 @@ struct RecordingSourceControls {
 // What became of the recording source an item names.
 enum class RecordingSourceState {
   Available,     // there (and, after a pick, the one that records)
-  SystemChoice,  // "默认": the source stays as the system has it
+  SystemChoice,  // "默认": the system's choice records (on PulseAudio the desktop's default input)
   Missing,       // the mixer answers, but has no line of its class
   Unknown,       // no item, no mixer, or one that could not select it
 };

@@ -5,21 +5,22 @@
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/SourceLineClassifier.h"
 
+#include <optional>
 #include <vector>
 
-bool SelectRecordingSource(HMIXER handle, int source) {
-  if (IsNoMixer(handle)) return false;
-  const MixerFunctions& mixer = ActiveMixerFunctions();
-  if (mixer.getLineInfo == nullptr || mixer.getLineControls == nullptr || mixer.getControlDetails == nullptr ||
-      mixer.setControlDetails == nullptr)
-    return false;
-  const auto object = reinterpret_cast<HMIXEROBJ>(handle);
+namespace {
 
+bool HasEveryFunction(const MixerFunctions& mixer) {
+  return mixer.getLineInfo != nullptr && mixer.getLineControls != nullptr && mixer.getControlDetails != nullptr &&
+         mixer.setControlDetails != nullptr;
+}
+
+// The MUX of the wave-in destination, with at least one item. A destination
+// whose selector is a MIXER control (several inputs at once) has no MUX and
+// so no single recording source to choose.
+std::optional<MIXERCONTROLA> FindSelector(HMIXER handle) {
   const std::optional<MIXERLINEA> destination = FindWaveInDestination(handle);
-  if (!destination) return false;
-
-  // A destination whose selector is a MIXER control (several inputs at
-  // once) has no MUX and so no single recording source to choose.
+  if (!destination) return std::nullopt;
   MIXERCONTROLA selector{};
   MIXERLINECONTROLSA controls{};
   controls.cbStruct = sizeof(MIXERLINECONTROLSA);
@@ -28,10 +29,24 @@ bool SelectRecordingSource(HMIXER handle, int source) {
   controls.cControls = 1;
   controls.cbmxctrl = sizeof(MIXERCONTROLA);
   controls.pamxctrl = &selector;
-  if (mixer.getLineControls(object, &controls, MIXER_OBJECTF_MIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+  if (ActiveMixerFunctions().getLineControls(reinterpret_cast<HMIXEROBJ>(handle), &controls,
+                                             MIXER_OBJECTF_MIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
           MMSYSERR_NOERROR ||
       selector.cMultipleItems < 1)
-    return false;
+    return std::nullopt;
+  return selector;
+}
+
+}  // namespace
+
+bool SelectRecordingSource(HMIXER handle, int source) {
+  if (IsNoMixer(handle)) return false;
+  const MixerFunctions& mixer = ActiveMixerFunctions();
+  if (!HasEveryFunction(mixer)) return false;
+  const auto object = reinterpret_cast<HMIXEROBJ>(handle);
+  const std::optional<MIXERCONTROLA> found = FindSelector(handle);
+  if (!found) return false;
+  const MIXERCONTROLA& selector = *found;
 
   const DWORD count = selector.cMultipleItems;
   std::vector<MIXERCONTROLDETAILS_BOOLEAN> values(count, MIXERCONTROLDETAILS_BOOLEAN{0});
@@ -61,4 +76,22 @@ bool SelectRecordingSource(HMIXER handle, int source) {
   details.paDetails = values.data();
   return mixer.setControlDetails(object, &details, MIXER_OBJECTF_MIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
          MMSYSERR_NOERROR;
+}
+
+bool FollowSystemRecordingSource(HMIXER handle) {
+  if (IsNoMixer(handle)) return false;
+  const MixerFunctions& mixer = ActiveMixerFunctions();
+  if (!HasEveryFunction(mixer)) return false;
+  const std::optional<MIXERCONTROLA> selector = FindSelector(handle);
+  if (!selector) return false;
+  std::vector<MIXERCONTROLDETAILS_BOOLEAN> none(selector->cMultipleItems, MIXERCONTROLDETAILS_BOOLEAN{0});
+  MIXERCONTROLDETAILS details{};
+  details.cbStruct = sizeof(MIXERCONTROLDETAILS);
+  details.dwControlID = selector->dwControlID;
+  details.cChannels = 1;
+  details.cMultipleItems = selector->cMultipleItems;
+  details.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
+  details.paDetails = none.data();
+  return mixer.setControlDetails(reinterpret_cast<HMIXEROBJ>(handle), &details,
+                                 MIXER_OBJECTF_MIXER | MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
 }

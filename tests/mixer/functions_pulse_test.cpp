@@ -2,6 +2,7 @@
 // The mixer functions on the shared private sound server.
 #include "platform/winmm/MixerBackendFactory.h"
 #include "platform/winmm/mixer.h"
+#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "tests/mixer/MixerNoticeLog.h"
 #include "tests/mixer/MixerTestServer.h"
 
@@ -110,6 +111,26 @@ TEST_F(PulseMixerFunctionsTest, TheSelectorFollowsTheDefaultSourceOfTheServer) {
   EXPECT_EQ(Selection(), (std::vector<LONG>{1, 0}));
 }
 
+// A selection is this program's own: the MUX reads it back, the streams of
+// the process record from it (PulseSourceChoice.h), and the desktop's default
+// source stays the user's. A selection of none gives the choice back.
+TEST_F(PulseMixerFunctionsTest, ASelectionIsTheProgramsOwnAndLeavesTheDefaultSourceAlone) {
+  SetDefaultSource("pipe");
+  ASSERT_EQ(Select({0, 1}), MMSYSERR_NOERROR);
+  EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
+  EXPECT_EQ(DefaultSource(), "pipe");
+  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"virt.monitor", ""}));
+  // The user's choice of default, made meanwhile, changes nothing of it.
+  SetDefaultSource("virt.monitor");
+  SetDefaultSource("pipe");
+  EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
+  ASSERT_EQ(Select({0, 0}), MMSYSERR_NOERROR);
+  EXPECT_EQ(CurrentPulseSourceChoice(), std::nullopt);
+  EXPECT_EQ(Selection(), (std::vector<LONG>{1, 0})) << "the default source's line";
+  EXPECT_EQ(DefaultSource(), "pipe");
+  EXPECT_EQ(Select({1, 1}), MMSYSERR_INVALPARAM);
+}
+
 // The desktop's volume control (here pactl) changes a volume and the default
 // source; a handle opened with a callback hears of both from the server.
 TEST_F(PulseMixerFunctionsTest, AHandleWithACallbackHearsOfChangesMadeElsewhere) {
@@ -137,8 +158,7 @@ TEST_F(PulseMixerFunctionsTest, AHandleWithACallbackHearsOfChangesMadeElsewhere)
   EXPECT_EQ(mixerClose(notified), MMSYSERR_NOERROR);
 }
 
-// PipeWire reports a new default source a moment after it acknowledged it;
-// the selection shows in the next read all the same.
+// A selection shows in the next read, one after the other.
 TEST_F(PulseMixerFunctionsTest, ASelectionShowsInTheNextRead) {
   for (int round = 0; round < 10; ++round) {
     for (const std::vector<LONG>& selection : {std::vector<LONG>{1, 0}, std::vector<LONG>{0, 1}}) {

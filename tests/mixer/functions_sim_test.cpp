@@ -320,20 +320,22 @@ TEST_F(MixerFunctionsTest, SetsAVolumeWithinItsBoundsOnly) {
   EXPECT_EQ(microphone(), (std::vector<DWORD>{3000, 3000}));
 }
 
-TEST_F(MixerFunctionsTest, AMuxTakesExactlyOneSourceAndAMixerAnySet) {
+// A MUX takes one source, or none, which gives the choice back to the
+// system (here the selection the test scripted); never two.
+TEST_F(MixerFunctionsTest, AMuxTakesOneSourceOrNoneAndAMixerAnySet) {
   MIXERCONTROLA mux{};
   ASSERT_EQ(Control(kDestination, MIXERCONTROL_CONTROLTYPE_MUX, mux), MMSYSERR_NOERROR);
   MIXERCONTROLDETAILS_BOOLEAN on[2] = {{1}, {1}};
   MIXERCONTROLDETAILS details = Details(mux.dwControlID, 1, 2, sizeof on[0], on);
   auto selected = [&] { return m_backend->Topology().destinations[0].selected; };
   EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_INVALPARAM);
-  on[0].fValue = 0;
-  on[1].fValue = 0;
-  EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_INVALPARAM);
   EXPECT_EQ(selected(), (std::vector<bool>{true, false}));
-  on[1].fValue = 1;
+  on[0].fValue = 0;
   EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(selected(), (std::vector<bool>{false, true}));
+  on[1].fValue = 0;
+  EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(selected(), (std::vector<bool>{true, false}));
 
   MixerTopology topology = m_backend->Topology();
   topology.destinations[0].selector = MixerSelectorType::Mixer;
@@ -341,6 +343,7 @@ TEST_F(MixerFunctionsTest, AMuxTakesExactlyOneSourceAndAMixerAnySet) {
   MIXERCONTROLA mixer{};
   ASSERT_EQ(Control(kDestination, MIXERCONTROL_CONTROLTYPE_MIXER, mixer), MMSYSERR_NOERROR);
   on[0].fValue = 1;
+  on[1].fValue = 1;
   EXPECT_EQ(mixerSetControlDetails(Object(), &details, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(selected(), (std::vector<bool>{true, true}));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer routines and handlers against a real sound server.
 #include "platform/winmm/MixerBackendFactory.h"
+#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/mixer/RecordingSourceSelector.h"
@@ -95,13 +96,22 @@ TEST_F(PulseMixerTest, SetsTheSourceVolumeOnTheServer) {
   EXPECT_FALSE(SetSourceVolume(m_handle, kSourceLineInput, 100));
 }
 
-TEST_F(PulseMixerTest, SelectingASourceMakesItTheDefaultSource) {
+// The recording source is the program's own choice: the desktop's default
+// source stays as the user set it, whatever is selected.
+TEST_F(PulseMixerTest, SelectingASourceLeavesTheDefaultSourceAlone) {
+  SetDefaultSource("pipe");
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceStereoMix));
-  EXPECT_EQ(DefaultSource(), "virt.monitor");
+  EXPECT_EQ(DefaultSource(), "pipe");
+  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"virt.monitor", ""}));
+  SetDefaultSource("virt.monitor");
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceMicrophone));
-  EXPECT_EQ(DefaultSource(), "pipe");
+  EXPECT_EQ(DefaultSource(), "virt.monitor");
+  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"pipe", ""}));
   EXPECT_FALSE(SelectRecordingSource(m_handle, 20));
-  EXPECT_EQ(DefaultSource(), "pipe");
+  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"pipe", ""}));
+  EXPECT_TRUE(FollowSystemRecordingSource(m_handle));
+  EXPECT_EQ(CurrentPulseSourceChoice(), std::nullopt);
+  EXPECT_EQ(DefaultSource(), "virt.monitor");
 }
 
 TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) {
@@ -115,7 +125,8 @@ TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) 
   EXPECT_EQ(controls.microphoneSlider.maximum, 255);
   EXPECT_EQ(controls.microphoneSlider.position, 155);  // 40000 / 65536 of 65535, / 257
   EXPECT_EQ(controls.sourceSlider.position, 255);
-  EXPECT_EQ(DefaultSource(), "virt.monitor");
+  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"virt.monitor", ""}));
+  EXPECT_EQ(DefaultSource(), "pipe");
 
   controls.sourceSlider.position = 100;
   OnSourceSliderMoved(m_handle, controls);
@@ -131,11 +142,15 @@ TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
   const std::optional<MIXERLINEA> line = FindSourceLine(m_handle, kSourceLineInput);
   EXPECT_TRUE(line);
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceLineInput));
-  EXPECT_EQ(DefaultSource(), "mixertest_line");
-  // Once it can be the default, WirePlumber has set the new source up, and
-  // no longer puts its volume back to 100 % while it does.
-  EXPECT_TRUE(SetSourceVolume(m_handle, kSourceLineInput, 15000));
-  EXPECT_EQ(PactlSourceVolume("mixertest_line"), 15000);
+  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"mixertest_line", ""}));
+  // WirePlumber puts a new source's volume back to 100 % while it sets the
+  // source up: a volume set before that does not hold, one set after does.
+  bool held = false;
+  for (int attempt = 0; attempt < 50 && !held; ++attempt) {
+    ASSERT_TRUE(SetSourceVolume(m_handle, kSourceLineInput, 15000));
+    held = PactlSourceVolume("mixertest_line") == 15000 && GetSourceVolume(m_handle, kSourceLineInput) == 15000;
+  }
+  EXPECT_TRUE(held);
   module.Unload();
   EXPECT_FALSE(FindSourceLine(m_handle, kSourceLineInput));
   EXPECT_EQ(GetSourceVolume(m_handle, kSourceLineInput), -1);

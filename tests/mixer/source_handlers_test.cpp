@@ -62,7 +62,8 @@ TEST_F(RecordingSourceHandlersTest, EachItemSetsCaptionSlidersAndSourceByItsRow)
       {2, "CD唱机音量", 20, kCdLine},
       {3, "StereoMix音量", 30, kStereoMixLine},
       {4, "线路输入音量", 40, kLineInputLine},
-      // "默认" shows the stereo mix but leaves the recording source alone.
+      // "默认" shows the stereo mix and leaves the recording source to the
+      // system (the scripted selection).
       {5, "StereoMix音量", 30, kOtherAnalogLine},
   };
   for (const PickCase& c : cases) {
@@ -90,12 +91,19 @@ TEST_F(RecordingSourceHandlersTest, EachItemSetsCaptionSlidersAndSourceByItsRow)
   }
 }
 
-TEST_F(RecordingSourceHandlersTest, DefaultReadsTheSelectorsListAndMatchesNoItem) {
+// "默认" after a pick of the program's own: the selector is set with no item
+// marked, and the system's choice records again.
+TEST_F(RecordingSourceHandlersTest, DefaultGivesTheChoiceBackToTheSystem) {
   RecordingSourceControls controls;
-  controls.selectedItem = static_cast<int>(RecordingSourceItem::Default);
+  controls.selectedItem = static_cast<int>(RecordingSourceItem::StereoMix);
   OnRecordingSourcePicked(m_handle, controls);
-  EXPECT_EQ(Calls(MixerFunction::GetControlDetails, MIXER_GETCONTROLDETAILSF_LISTTEXT), 1u);
-  EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 0u);
+  ASSERT_EQ(SelectedLine(), kStereoMixLine);
+  m_backend->ClearCalls();
+  controls.selectedItem = static_cast<int>(RecordingSourceItem::Default);
+  EXPECT_EQ(OnRecordingSourcePicked(m_handle, controls), RecordingSourceState::SystemChoice);
+  EXPECT_EQ(Calls(MixerFunction::GetControlDetails, MIXER_GETCONTROLDETAILSF_LISTTEXT), 0u);
+  EXPECT_EQ(Calls(MixerFunction::SetControlDetails), 1u);
+  EXPECT_EQ(SelectedLine(), kOtherAnalogLine);
 }
 
 TEST_F(RecordingSourceHandlersTest, NoItemSelectedDoesNothing) {

@@ -7,6 +7,7 @@
 #include "recorder/RecorderWindow.h"
 
 #include "recorder/DisplayText.h"
+#include "recorder/SoundServerNames.h"
 #include "tests/recorder/RecorderTestSupport.h"
 #include "tests/support/PrivateStateHome.h"
 #include "tests/winmm/WaveInServerTools.h"
@@ -20,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -51,6 +55,33 @@ std::string CorkedStates() {
   const std::string outputs = CommandOutput("pactl list source-outputs");
   return std::to_string(Count(outputs, "Corked: yes")) + " corked, " + std::to_string(Count(outputs, "Corked: no")) +
          " running";
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+std::string DefaultSource() { return Trimmed(CommandOutput("pactl get-default-source")); }
+
+// The source that the record stream named `stream` (its media.name) reads,
+// as the server names it; empty when there is no such stream.
+std::string SourceOfStream(const std::string& stream) {
+  std::map<std::string, std::string> sourceNames;
+  std::istringstream sources(CommandOutput("pactl list short sources"));
+  for (std::string index, name, rest; sources >> index >> name && std::getline(sources, rest);)
+    sourceNames[index] = name;
+  std::istringstream outputs(CommandOutput("pactl list source-outputs"));
+  std::string source;
+  for (std::string line; std::getline(outputs, line);) {
+    const std::size_t text = line.find_first_not_of(" \t");
+    if (text == std::string::npos) continue;
+    line.erase(0, text);
+    if (line.rfind("Source Output #", 0) == 0) source.clear();
+    if (line.rfind("Source: ", 0) == 0) source = sourceNames[line.substr(8)];
+    if (line == "media.name = \"" + stream + "\"") return source;
+  }
+  return {};
 }
 
 class RecorderOnTheSharedServer : public ::testing::Test {
@@ -164,7 +195,7 @@ TEST_F(RecorderOnItsOwnServer, AServerKilledUnderARecordingIsReportedAndOneThatC
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reconnect().IsRunning(); }, 15000));
   EXPECT_TRUE(window.Probe().IsMonitorOpen());
   EXPECT_EQ(Find<QSlider>(window, "滑块条2")->maximum(), 255) << "the sliders come from the new server's mixer";
-  EXPECT_EQ(CommandOutput("pactl get-default-source"), "virt.monitor\n") << "the pick holds on the new server";
+  EXPECT_EQ(CommandOutput("pactl get-default-source"), "pipe\n") << "the new server's default is left alone";
 
   // What the first server gave is saved.
   answers.answers.push_back(path);
@@ -178,6 +209,67 @@ TEST_F(RecorderOnItsOwnServer, AServerKilledUnderARecordingIsReportedAndOneThatC
   window.TimeTimer().Tick();
   EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
   EXPECT_TRUE(window.WaveformTimer().IsRunning());
+}
+
+struct SourceStep {
+  const char* what;
+  int item;                 // the pick of 设备_组合框; -1 for none
+  const char* setDefault;   // the user's own change of the default, or null
+  bool reconnect;           // the server is killed and another comes in its place
+  const char* probeSource;  // where the waveform's stream records from
+};
+
+// The desktop's default input belongs to the user: the recorder leaves it
+// as it found it through start-up, every pick and a reconnect, and its
+// streams record from the program's own pick ("默认": the desktop's default,
+// followed as the user changes it). A pick of a source the server does not
+// have leaves the streams where they were.
+TEST_F(RecorderOnItsOwnServer, TheDefaultInputIsLeftAloneThroughStartChoiceAndReconnect) {
+  const SourceStep steps[] = {
+      {"start-up picks the stereo mix", -1, nullptr, false, "virt.monitor"},
+      {"the microphone", 0, nullptr, false, "pipe"},
+      {"no mono mix", 1, nullptr, false, "pipe"},
+      {"no CD player", 2, nullptr, false, "pipe"},
+      {"the stereo mix", 3, nullptr, false, "virt.monitor"},
+      {"no line input", 4, nullptr, false, "virt.monitor"},
+      {"the desktop's default", 5, nullptr, false, "pipe"},
+      {"the user's new default, followed", -1, "virt.monitor", false, "virt.monitor"},
+      {"the user's default again", -1, "pipe", false, "pipe"},
+      {"the stereo mix again", 3, nullptr, false, "virt.monitor"},
+      {"a server in the place of the first", -1, nullptr, true, "virt.monitor"},
+  };
+  std::optional<OwnSoundServer> server(std::in_place);
+  ASSERT_TRUE(server->Started());
+  environment.emplace(server->Dir());
+  const std::string waveform = SoundServerNames::Waveform().toStdString();
+  std::string expectedDefault = "pipe";
+  RecorderWindow window(std::make_unique<QueuedDialog>());
+  for (const SourceStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.item >= 0) Pick(window, "设备_组合框", step.item);
+    if (step.setDefault != nullptr) {
+      ASSERT_EQ(SetDefaultSource(server->Dir(), step.setDefault), 0);
+      expectedDefault = step.setDefault;
+    }
+    if (step.reconnect) {
+      ASSERT_TRUE(server->Kill());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.Reconnect().IsRunning(); }, 5000));
+      environment.reset();
+      server.emplace();
+      ASSERT_TRUE(server->Started());
+      environment.emplace(server->Dir());
+      expectedDefault = "pipe";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reconnect().IsRunning(); }, 15000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SourceOfStream(waveform) == step.probeSource; }, 5000))
+        << SourceOfStream(waveform);
+    EXPECT_EQ(DefaultSource(), expectedDefault);
+  }
+  // A recording records from the pick too.
+  Click(window, "录制_按钮");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() > 0; }, 5000));
+  EXPECT_EQ(SourceOfStream(SoundServerNames::Recording().toStdString()), "virt.monitor");
+  EXPECT_EQ(DefaultSource(), "pipe");
 }
 
 TEST_F(RecorderOnItsOwnServer, AServerThatStartsAfterTheWindowBringsItToLife) {

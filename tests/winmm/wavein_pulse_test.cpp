@@ -23,6 +23,7 @@
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/WaveInStreamName.h"
 #include "platform/winmm/pulse/PulseConnection.h"
+#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "tests/support/TonePitch.h"
 #include "tests/support/TraceCapture.h"
 
@@ -198,35 +199,79 @@ TEST_F(PulseWaveIn, ThePipeSourcesSignalArrivesUnchanged) {
   EXPECT_GE(run.unbroken, 44100u) << "at least a second of it, unchanged";
 }
 
-TEST_F(PulseWaveIn, WaveMapperKeepsTheDefaultSourceOfOpenTime) {
-  WAVEFORMATEX format = PcmFormat(1, 22050, 16);
-  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
-  Capture capture(WAVE_MAPPER, format);
-  ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-  ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
-  ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
-  ASSERT_TRUE(capture.WaitForSeconds(1.3));
-  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
+// The tone of the monitor is what `device` records in its last second.
+double DominantFrequencyOf(Capture& capture, DWORD rate) {
+  if (!capture.WaitForSeconds(1.3) || capture.Reset() != MMSYSERR_NOERROR) return 0;
   std::vector<double> samples = FirstChannel(capture.Log().Captured(), 1, 16);
-  samples.erase(samples.begin(), samples.end() - 22050);
-  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, kTonePitchTolerance(440.0)) << "still the monitor";
+  samples.erase(samples.begin(), samples.end() - rate);
+  return DominantFrequency(samples, rate);
 }
 
-TEST_F(PulseWaveIn, DeviceZeroFollowsTheDefaultSource) {
+// The process's choice of source, put back to none however the test ends.
+class ScopedSourceChoice {
+ public:
+  explicit ScopedSourceChoice(std::string source) { SetPulseSourceChoice(PulseSourceChoice{std::move(source), ""}); }
+  ~ScopedSourceChoice() { SetPulseSourceChoice(std::nullopt); }
+  ScopedSourceChoice(const ScopedSourceChoice&) = delete;
+  ScopedSourceChoice& operator=(const ScopedSourceChoice&) = delete;
+};
+
+// Without a choice of the process's own, device 0 and the mapper record the
+// desktop's default source, and follow it when it changes.
+TEST_F(PulseWaveIn, WithoutAChoiceDeviceZeroAndTheMapperFollowTheDefaultSource) {
   // The tone's wait listens on the default source: it comes while that is
   // still the monitor.
   std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
+  const WAVEFORMATEX format = PcmFormat(1, 22050, 16);
+  for (UINT id : {0u, WAVE_MAPPER}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
+    Capture capture(id, format);
+    ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(SetDefaultSource(m_serverDir, "virt.monitor"), 0);
+    ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+    EXPECT_NEAR(DominantFrequencyOf(capture, 22050), 440.0, kTonePitchTolerance(440.0)) << "moved to the monitor";
+  }
+}
+
+// With a choice, device 0 and the mapper record the chosen source, by name,
+// whatever the desktop's default is or becomes; the default is left alone.
+TEST_F(PulseWaveIn, DeviceZeroAndTheMapperRecordTheProcesssChoice) {
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
-  WAVEFORMATEX format = PcmFormat(1, 22050, 16);
+  ScopedSourceChoice chosen("virt.monitor");
+  const WAVEFORMATEX format = PcmFormat(1, 22050, 16);
+  for (UINT id : {0u, WAVE_MAPPER}) {
+    SCOPED_TRACE(id);
+    Capture capture(id, format);
+    ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
+    EXPECT_NEAR(DominantFrequencyOf(capture, 22050), 440.0, kTonePitchTolerance(440.0)) << "the chosen monitor";
+  }
+  EXPECT_EQ(CommandOutput("pactl get-default-source"), "pipe\n");
+}
+
+// A chosen source that goes away ends the capture; no other input records in
+// its place. One that is not there is not opened.
+TEST_F(PulseWaveIn, AChosenSourceThatGoesAwayEndsTheCapture) {
+  // A pipe source: PipeWire's PulseAudio service has no null source.
+  std::string module = CommandOutput(
+      "pactl load-module module-pipe-source source_name=chosen_line file=" + m_serverDir + "/chosen_line");
+  while (!module.empty() && std::isspace(static_cast<unsigned char>(module.back()))) module.pop_back();
+  ASSERT_FALSE(module.empty());
+  ScopedSourceChoice chosen("chosen_line");
+  const WAVEFORMATEX format = PcmFormat(1, 8000, 16);
   Capture capture(0, format);
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
-  ASSERT_EQ(SetDefaultSource(m_serverDir, "virt.monitor"), 0);
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
-  ASSERT_TRUE(capture.WaitForSeconds(1.3));
-  ASSERT_EQ(capture.Reset(), MMSYSERR_NOERROR);
-  std::vector<double> samples = FirstChannel(capture.Log().Captured(), 1, 16);
-  samples.erase(samples.begin(), samples.end() - 22050);
-  EXPECT_NEAR(DominantFrequency(samples, 22050), 440.0, kTonePitchTolerance(440.0)) << "moved to the monitor";
+  ASSERT_EQ(RunCommand("pactl unload-module " + module), 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waveInStart(capture.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_EQ(waveInStart(capture.Device()), MMSYSERR_NODRIVER);
+  EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
+  Capture missing(WAVE_MAPPER, format);
+  EXPECT_EQ(missing.OpenResult(), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(PulseWaveIn, TenSecondsOfCaptureHoldAtLeast9Point8Seconds) {

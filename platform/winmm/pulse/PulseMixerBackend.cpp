@@ -2,7 +2,6 @@
 #include "platform/winmm/pulse/PulseMixerBackend.h"
 
 #include "platform/winmm/pulse/PulseConnection.h"
-#include "platform/winmm/pulse/PulseDefaultSource.h"
 #include "platform/winmm/pulse/PulseMixerTopology.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
@@ -102,9 +101,10 @@ constexpr auto kReadingFreshFor = std::chrono::milliseconds(1);
 // chosen a recording source. Volumes are what programs change most, and the
 // server may report such a change only after it has answered later requests,
 // so a call that reads a volume asks for that one source afresh, together
-// with the server information when that is due, in the same round trip; a
-// call that reads the MUX asks for the server information, which names the
-// default source.
+// with the server information when that is due, in the same round trip. The
+// MUX is the process's choice of source (PulseSourceChoice.h); without one it
+// shows the default source, so a call that reads it then asks for the server
+// information, which names that.
 class PulseMixerDevice : public MixerDevice {
  public:
   explicit PulseMixerDevice(std::unique_ptr<PulseConnection> connection) { Adopt(std::move(connection)); }
@@ -120,13 +120,14 @@ class PulseMixerDevice : public MixerDevice {
 
   MMRESULT Read(MixerTopology& topology, std::optional<DWORD> valueControl) override {
     if (!EnsureConnected()) return MMSYSERR_NODRIVER;
-    PulseServerReading reading;
     {
       PulseConnection::Lock lock(*m_connection);
       pa_context* context = m_connection->ContextLocked(lock);
+      PulseServerReading reading;
       const auto asked = PulseConnection::Clock::now();
       const auto deadline = asked + PulseConnection::kDefaultTimeout;
-      const bool readsMux = valueControl == PulseDestinationLineId();
+      const std::optional<PulseSourceChoice> choice = CurrentPulseSourceChoice();
+      const bool readsMux = valueControl == PulseDestinationLineId() && !choice;
       const bool askServer = m_changed || readsMux || !m_askedAt || asked - *m_askedAt >= kReadingFreshFor;
       PulseServerReading server;
       ServerState serverState{&server};
@@ -169,8 +170,8 @@ class PulseMixerDevice : public MixerDevice {
       }
       reading = m_server;
       reading.sources = m_sources;
+      topology = BuildPulseMixerTopology(reading, m_targets, choice);
     }
-    topology = BuildPulseMixerTopology(reading, m_targets);
     return MMSYSERR_NOERROR;
   }
 
@@ -189,40 +190,54 @@ class PulseMixerDevice : public MixerDevice {
     return ran && changed.succeeded ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
   }
 
+  // The choice is the process's own: the server's default source stays as
+  // the user has it. Only a port, which belongs to the source and not to a
+  // stream, is made the source's active one on the server, and only when it
+  // is not already.
   MMRESULT SetSelection(const MixerDestinationState& destination, const std::vector<bool>& selected) override {
     const MixerSourceLineState* chosen = nullptr;
     for (std::size_t k = 0; k < selected.size() && k < destination.sources.size(); ++k)
       if (selected[k]) chosen = &destination.sources[k];
-    if (chosen == nullptr) return MMSYSERR_INVALPARAM;
+    if (chosen == nullptr) {
+      SetPulseSourceChoice(std::nullopt);
+      ReportSelectionChanged();
+      return MMSYSERR_NOERROR;
+    }
     auto target = m_targets.find(chosen->lineId);
     if (target == m_targets.end()) return MIXERR_INVALLINE;
     const PulseLineTarget line = target->second;
-
-    const bool noPort = line.portName.empty();
-    ChangeState defaultSet{"pa_context_set_default_source"};
-    // A source without ports has no port to fail.
-    ChangeState portSet{"pa_context_set_source_port_by_name", noPort};
-    PulseConnection::Lock lock(*m_connection);
-    if (!m_connection->IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-    pa_context* context = m_connection->ContextLocked(lock);
-    const auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-    pa_operation* source = pa_context_set_default_source(context, line.sourceName.c_str(), &OnChanged, &defaultSet);
-    pa_operation* port = nullptr;
-    if (!noPort)
-      port = pa_context_set_source_port_by_name(context, line.sourceName.c_str(), line.portName.c_str(), &OnChanged,
-                                                &portSet);
-    const bool sourceRan = m_connection->RunLocked(lock, defaultSet.call, source, deadline);
-    const bool portRan = noPort || m_connection->RunLocked(lock, portSet.call, port, deadline);
-    // The server reports the new active port a little after it has answered,
-    // so the next call must not wait for that report.
-    m_changed = true;
-    if (!(sourceRan && portRan && defaultSet.succeeded && portSet.succeeded)) return MMSYSERR_ERROR;
-    // A device opened next takes the default source the server reports.
-    return WaitForDefaultSourceLocked(*m_connection, lock, line.sourceName, deadline) ? MMSYSERR_NOERROR
-                                                                                      : MMSYSERR_ERROR;
+    if (!line.portName.empty() && line.portName != ActivePortOf(line.sourceIndex)) {
+      ChangeState portSet{"pa_context_set_source_port_by_name"};
+      const bool ran = m_connection->Run(portSet.call, [&](pa_context* context) {
+        return pa_context_set_source_port_by_name(context, line.sourceName.c_str(), line.portName.c_str(), &OnChanged,
+                                                  &portSet);
+      });
+      // The server reports the new active port a little after it has
+      // answered, so the next call must not wait for that report.
+      PulseConnection::Lock lock(*m_connection);
+      m_changed = true;
+      if (!(ran && portSet.succeeded)) return MMSYSERR_ERROR;
+    }
+    SetPulseSourceChoice(PulseSourceChoice{line.sourceName, line.portName});
+    ReportSelectionChanged();
+    return MMSYSERR_NOERROR;
   }
 
  private:
+  // The active port of source `index` in the kept reading; empty when unknown.
+  std::string ActivePortOf(std::uint32_t index) {
+    PulseConnection::Lock lock(*m_connection);
+    for (const PulseSourceReading& source : m_sources)
+      if (source.index == index) return source.activePort;
+    return {};
+  }
+
+  // No server reports a choice of the process's own: this device does.
+  void ReportSelectionChanged() {
+    PulseConnection::Lock lock(*m_connection);
+    if (m_changes != nullptr) m_changes->Changed(MM_MIXM_CONTROL_CHANGE, PulseDestinationLineId());
+  }
+
   // Puts a fresh reading of one source in place of the kept one; false when
   // the list has no such source or the lines it gives would differ.
   bool Replace(std::vector<PulseSourceReading>& fresh) {

@@ -94,7 +94,8 @@ std::vector<std::uint32_t> PulseLineIdsOf(const PulseSourceReading& source) {
 std::uint32_t PulseDestinationLineId() { return kDestinationLineId; }
 
 MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
-                                      std::map<std::uint32_t, PulseLineTarget>& targets) {
+                                      std::map<std::uint32_t, PulseLineTarget>& targets,
+                                      const std::optional<PulseSourceChoice>& choice) {
   targets.clear();
   MixerDestinationState destination;
   destination.lineId = kDestinationLineId;
@@ -104,8 +105,10 @@ MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
   destination.selector = MixerSelectorType::Mux;
 
   auto add = [&](MixerSourceLineState line, const PulseSourceReading& source, const std::string& port) {
-    const bool isDefault = source.name == reading.defaultSourceName;
-    destination.selected.push_back(isDefault && (port.empty() || port == source.activePort));
+    const bool records = choice
+                             ? source.name == choice->sourceName && port == choice->portName
+                             : source.name == reading.defaultSourceName && (port.empty() || port == source.activePort);
+    destination.selected.push_back(records);
     targets[line.lineId] = {source.index, source.name, port};
     destination.sources.push_back(std::move(line));
   };

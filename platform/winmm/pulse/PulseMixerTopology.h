@@ -7,15 +7,18 @@
 // ports is one line), then the monitor of each sink as an analog line named
 // "Stereo Mix", the default sink's first. Each line's VOLUME control is its
 // source's volume on 0..65535 for 0..100 %; the destination's MUX marks the
+// line this process chose (PulseSourceChoice.h), and without a choice the
 // line of the default source (and of its active port).
 #pragma once
 
 #include "platform/winmm/MixerTopology.h"
+#include "platform/winmm/pulse/PulseSourceChoice.h"
 
 #include <pulse/volume.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,9 +64,11 @@ std::vector<std::uint32_t> PulseLineIdsOf(const PulseSourceReading& source);
 // The wave-in destination's line id, which is also the id of its MUX.
 std::uint32_t PulseDestinationLineId();
 
-// The mixer device for one reading; `targets` receives each line's target.
+// The mixer device for one reading and the process's choice of source;
+// `targets` receives each line's target.
 MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
-                                      std::map<std::uint32_t, PulseLineTarget>& targets);
+                                      std::map<std::uint32_t, PulseLineTarget>& targets,
+                                      const std::optional<PulseSourceChoice>& choice = std::nullopt);
 
 // 0..65535 stands for 0..PA_VOLUME_NORM; louder than 100 % reads as 65535.
 std::uint32_t MixerVolumeOfPulse(pa_volume_t volume);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/winmm/pulse/PulseWaveInBackend.h"
 
+#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 #include "platform/winmm/pulse/PulseWaveInStream.h"
 
@@ -43,13 +44,16 @@ bool PulseWaveInBackend::ListSources(PulseConnection& connection, PulseConnectio
                              },
                              deadline);
   if (!answered) return false;
+  const std::optional<PulseSourceChoice> choice = CurrentPulseSourceChoice();
+  const std::string& first = choice ? choice->sourceName : listing.defaultSource;
   sources.clear();
   for (const std::string& name : listing.others)
-    if (name == listing.defaultSource) sources.push_back(name);
-  // A default that names no source (none chosen yet) gives no device 0 of
-  // its own: the first source stands in for it.
+    if (name == first) sources.push_back(name);
+  // A default that names no source (none chosen yet), or a chosen source
+  // that is gone, gives no device 0 of its own: the first source stands in
+  // for it in the count.
   for (const std::string& name : listing.others)
-    if (name != listing.defaultSource) sources.push_back(name);
+    if (name != first) sources.push_back(name);
   return true;
 }
 
@@ -58,14 +62,18 @@ MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection& connection,
   std::vector<std::string> sources;
   if (!ListSources(connection, deadline, sources)) return MMSYSERR_NODRIVER;
   if (sources.empty()) return MMSYSERR_BADDEVICEID;
-  if (deviceId == WAVE_MAPPER) {
-    // The server routes an unnamed stream to the default source as it stands
-    // then. Named from the listing instead, it could be the one before: a
-    // PipeWire client may hear of a new default a moment after another did.
-    target.source.clear();
-  } else if (deviceId == 0) {
-    target.source.clear();
-    target.keep = false;
+  if (deviceId == WAVE_MAPPER || deviceId == 0) {
+    if (const std::optional<PulseSourceChoice> choice = CurrentPulseSourceChoice()) {
+      // The process's own choice, and nothing else in its place.
+      target.source = choice->sourceName;
+    } else {
+      // The server routes an unnamed stream to the default source as it
+      // stands then, and moves it along when that changes. Named from the
+      // listing instead, it could be the one before: a PipeWire client may
+      // hear of a new default a moment after another did.
+      target.source.clear();
+      target.keep = false;
+    }
   } else if (deviceId < sources.size()) {
     target.source = sources[deviceId];
   } else {

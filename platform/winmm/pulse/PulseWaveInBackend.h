@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Wave input on the PulseAudio server.
 //
-// Devices: 0 is the server's default source, then every other source in the
-// server's order. Device 0 stays with the default source when it changes
-// while open; WAVE_MAPPER opens the source that is the default at open time
-// and keeps it. Each open device has its own record stream; the devices open
+// Devices: 0 and WAVE_MAPPER are the source this process chose through the
+// mixer's MUX (PulseSourceChoice.h), opened by name and kept: a stream fails
+// when its source goes away rather than record another. Without a choice they
+// are the desktop's default source, followed when it changes. Then come every
+// other source in the server's order. Each open device has its own record stream; the devices open
 // at the same time share one connection, so that the server's data for all
 // of them (the recording and the waveform probe read the same source) wakes
 // one loop thread, not one each. A connection that failed is never shared

@@ -38,7 +38,8 @@ class SimMixerBackend::Device : public MixerDevice {
     std::lock_guard lock(m_backend.m_mutex);
     for (MixerDestinationState& own : m_backend.m_topology.destinations)
       if (own.lineId == destination.lineId) {
-        own.selected = selected;
+        const bool none = std::find(selected.begin(), selected.end(), true) == selected.end();
+        own.selected = none ? m_backend.m_systemSelection[own.lineId] : selected;
         m_backend.ReportLocked(lock, MM_MIXM_CONTROL_CHANGE, destination.lineId);
         return MMSYSERR_NOERROR;
       }
@@ -51,7 +52,7 @@ class SimMixerBackend::Device : public MixerDevice {
   MixerChangeSink* m_changes = nullptr;
 };
 
-SimMixerBackend::SimMixerBackend(MixerTopology topology) : m_topology(std::move(topology)) {}
+SimMixerBackend::SimMixerBackend(MixerTopology topology) { SetTopology(std::move(topology)); }
 
 void SimMixerBackend::SetDeviceCount(UINT count) {
   std::lock_guard lock(m_mutex);
@@ -61,6 +62,9 @@ void SimMixerBackend::SetDeviceCount(UINT count) {
 void SimMixerBackend::SetTopology(MixerTopology topology) {
   std::lock_guard lock(m_mutex);
   m_topology = std::move(topology);
+  m_systemSelection.clear();
+  for (const MixerDestinationState& destination : m_topology.destinations)
+    m_systemSelection[destination.lineId] = destination.selected;
 }
 
 void SimMixerBackend::ReportChange(UINT message, DWORD id) {

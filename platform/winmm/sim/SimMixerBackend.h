@@ -4,7 +4,8 @@
 // reach every failure path and show which calls were made and which not.
 //
 // Sets change the scripted state as a device would, so a later read sees
-// them, and report the change (MM_MIXM_CONTROL_CHANGE for the control) to
+// them (a MUX set with no item marked brings back the selection the test
+// scripted, the system's own), and report the change (MM_MIXM_CONTROL_CHANGE for the control) to
 // every open device that reports changes, as ReportChange does for a change
 // a test makes "in another program". Threads: every method may be called
 // from any thread.
@@ -13,6 +14,7 @@
 #include "platform/winmm/MixerBackend.h"
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -64,6 +66,8 @@ class SimMixerBackend : public MixerBackend {
   std::vector<MixerChangeSink*> m_sinks;
   UINT m_deviceCount = 1;
   MixerTopology m_topology;
+  // Each destination's selection as the test scripted it, by line id.
+  std::map<DWORD, std::vector<bool>> m_systemSelection;
   std::vector<MixerFailure> m_failures;
   std::vector<MixerCall> m_calls;
 };
