@@ -5,39 +5,18 @@
 // tags in its container's own form, the cover, and decodes to the source's
 // number of samples (AAC: up to its last frame's padding more).
 #include "MediaTools.h"
+#include "ReadBack.h"
 #include "RealEngineFixture.h"
 #include "conversion/AudioConvert.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
 
 constexpr int kRate = 44100;
-
-std::map<std::string, std::string> ReadTags(const std::string& path) {
-  std::string output;
-  EXPECT_TRUE(RunProgramForOutput({"/usr/bin/python3", READ_TAGS_SCRIPT, path}, output)) << path;
-  std::map<std::string, std::string> tags;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) tags[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return tags;
-}
-
-long long DecodedFrames(const std::string& path) {
-  const std::string raw = path + ".s16";
-  EXPECT_TRUE(RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac",
-                          "2", "-ar", std::to_string(kRate), "-"},
-                         raw));
-  std::error_code error;
-  return static_cast<long long>(std::filesystem::file_size(raw, error) / 4);
-}
 
 class OutputTypes : public RealEngineFixture {
  protected:
@@ -138,7 +117,7 @@ TEST_F(OutputTypes, EveryTypeKeepsTagsCoverAndLength) {
       {"vorbis", "OggVorbis", vorbis, 0},
   };
   const std::string source = MakeTaggedSource();
-  const long long sourceFrames = DecodedFrames(source);
+  const long long sourceFrames = DecodedFrames(source, kRate);
   ASSERT_EQ(sourceFrames, 3 * kRate);
   AudioConvert convert;
   for (const Case& c : cases) {
@@ -149,12 +128,12 @@ TEST_F(OutputTypes, EveryTypeKeepsTagsCoverAndLength) {
     ASSERT_EQ(convert.Convert(source, target, output), 1);
     EXPECT_EQ(convert.LastFailure(), ConversionFailure::kNone);
 
-    std::map<std::string, std::string> tags = ReadTags(target);
+    std::map<std::string, std::string> tags = ReadTagsWithMutagen(target);
     EXPECT_EQ(tags["kind"], c.kind);
     for (const auto& [key, value] : c.tags) EXPECT_EQ(tags[key], value) << key;
     EXPECT_EQ(tags["picture"], "image/png 3 " + std::to_string(m_coverSize));
 
-    const long long frames = DecodedFrames(target);
+    const long long frames = DecodedFrames(target, kRate);
     EXPECT_GE(frames, sourceFrames);
     EXPECT_LE(frames, sourceFrames + c.extraFrames);
   }

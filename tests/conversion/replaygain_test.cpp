@@ -7,6 +7,7 @@
 // them together, written without encoding them again: their length, tags
 // and track gains stay.
 #include "MediaTools.h"
+#include "ReadBack.h"
 #include "RealEngineFixture.h"
 #include "conversion/AlbumGain.h"
 #include "conversion/AudioConvert.h"
@@ -16,25 +17,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr double kTolerance = 0.1;  // dB
-
-std::map<std::string, std::string> ReadTags(const std::string& path) {
-  std::string output;
-  EXPECT_TRUE(RunProgramForOutput({"/usr/bin/python3", READ_TAGS_SCRIPT, path}, output)) << path;
-  std::map<std::string, std::string> tags;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) tags[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return tags;
-}
 
 // The integrated loudness of `inputs` played one after the other, as
 // FFmpeg's ebur128 filter measures it.
@@ -54,15 +42,6 @@ double FilterLoudness(const std::vector<std::string>& inputs, const std::string&
   for (std::string line; std::getline(in, line);)
     if (line.rfind("lavfi.r128.I=", 0) == 0) loudness = std::stod(line.substr(13));
   return loudness;
-}
-
-long long DecodedFrames(const std::string& path) {
-  const std::string raw = path + ".s16";
-  EXPECT_TRUE(RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac",
-                          "2", "-ar", std::to_string(kRate), "-"},
-                         raw));
-  std::error_code error;
-  return static_cast<long long>(std::filesystem::file_size(raw, error) / 4);
 }
 
 struct TypeTags {
@@ -112,7 +91,7 @@ TEST_F(ReplayGain, EveryAlbumTrackAndTheAlbumAgreeWithTheEbur128Filter) {
   const double albumGain = -18.0 - FilterLoudness(tracks, (m_root / "album.log").string());
   ASSERT_TRUE(std::isfinite(albumGain));
   std::vector<long long> sourceFrames;
-  for (const std::string& track : tracks) sourceFrames.push_back(DecodedFrames(track));
+  for (const std::string& track : tracks) sourceFrames.push_back(DecodedFrames(track, kRate));
 
   AudioConvert convert;
   for (const TypeTags& type : kTypes) {
@@ -127,7 +106,8 @@ TEST_F(ReplayGain, EveryAlbumTrackAndTheAlbumAgreeWithTheEbur128Filter) {
       ASSERT_EQ(convert.Convert(tracks[i], targets.back(), output), 1);
       ASSERT_TRUE(convert.LastLoudness());
       measured.push_back(convert.LastLoudness());
-      EXPECT_NEAR(GainOf(ReadTags(targets.back())[type.trackGain], type.r128), trackGains[i], kTolerance) << i;
+      EXPECT_NEAR(GainOf(ReadTagsWithMutagen(targets.back())[type.trackGain], type.r128), trackGains[i], kTolerance)
+          << i;
     }
     const std::optional<AlbumGain> album = CombineAlbumLoudness(measured);
     ASSERT_TRUE(album);
@@ -136,12 +116,12 @@ TEST_F(ReplayGain, EveryAlbumTrackAndTheAlbumAgreeWithTheEbur128Filter) {
 
     std::string albumText;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-      std::map<std::string, std::string> tags = ReadTags(targets[i]);
+      std::map<std::string, std::string> tags = ReadTagsWithMutagen(targets[i]);
       if (i == 0) albumText = tags[type.albumGain];
       EXPECT_EQ(tags[type.albumGain], albumText) << "one album, one album gain";
       EXPECT_NEAR(GainOf(tags[type.albumGain], type.r128), albumGain, kTolerance);
       EXPECT_NEAR(GainOf(tags[type.trackGain], type.r128), trackGains[i], kTolerance) << i;
-      const long long frames = DecodedFrames(targets[i]);
+      const long long frames = DecodedFrames(targets[i], kRate);
       EXPECT_GE(frames, sourceFrames[i]);
       EXPECT_LE(frames, sourceFrames[i] + type.extraFrames);
     }

@@ -3,6 +3,7 @@
 
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
+#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 #include "platform/win32/LittleEndian.h"
 
@@ -134,14 +135,16 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
   error = swr_init(m_converter.get());
   if (error < 0) return FfmpegResult(error, "swr_init");
 
-  m_frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : kVariableFrameSamples;
+  m_fill.frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : kVariableFrameSamples;
   m_frame->format = m_codec->sample_fmt;
   m_frame->sample_rate = m_codec->sample_rate;
-  m_frame->nb_samples = m_frameSize;
+  m_frame->nb_samples = m_fill.frameSize;
   error = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
   if (error < 0) return FfmpegResult(error, "av_channel_layout_copy");
   error = av_frame_get_buffer(m_frame.get(), 0);
   if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
+  m_fill.converter = m_converter.get();
+  m_fill.frame = m_frame.get();
 
   m_frames.emplace(pcm);
   return S_OK;
@@ -178,40 +181,16 @@ HRESULT CFfmpegAudioEncoder::Write(std::span<const BYTE> pcm, const PacketSink& 
 }
 
 HRESULT CFfmpegAudioEncoder::Convert(const uint8_t* const* in, int inCount, const PacketSink& sink) {
-  const bool planar = av_sample_fmt_is_planar(m_codec->sample_fmt);
-  const int planes = planar ? m_codec->ch_layout.nb_channels : 1;
-  const int sampleBytes = av_get_bytes_per_sample(m_codec->sample_fmt) * (planar ? 1 : m_codec->ch_layout.nb_channels);
-  // A null input flushes the resampler; an empty one only takes out what
-  // the converter holds.
-  static const uint8_t* const kNoInput[1] = {nullptr};
-  const uint8_t* const* source = in;
-  for (;;) {
-    if (m_filled == 0) {
-      const int error = av_frame_make_writable(m_frame.get());
-      if (error < 0) return FfmpegResult(error, "av_frame_make_writable");
-    }
-    uint8_t* out[2] = {};
-    for (int plane = 0; plane < planes; ++plane) out[plane] = m_frame->extended_data[plane] + m_filled * sampleBytes;
-    const int space = m_frameSize - m_filled;
-    const int converted = swr_convert(m_converter.get(), out, space, const_cast<const uint8_t**>(source), inCount);
-    if (converted < 0) return FfmpegResult(converted, "swr_convert");
-    if (source != nullptr) source = kNoInput;
-    inCount = 0;
-    m_filled += converted;
-    m_samplesIn += converted;
-    if (m_filled < m_frameSize) return S_OK;
-    HRESULT hr = SendFrame(sink);
-    if (FAILED(hr)) return hr;
-  }
+  return FillFrames(m_fill, in, inCount, [&] { return SendFrame(sink); });
 }
 
 HRESULT CFfmpegAudioEncoder::SendFrame(const PacketSink& sink) {
-  m_frame->nb_samples = m_filled;
+  m_frame->nb_samples = m_fill.filled;
   m_frame->pts = m_samplesSent;
-  m_samplesSent += m_filled;
-  m_filled = 0;
+  m_samplesSent += m_fill.filled;
+  m_fill.filled = 0;
   int error = avcodec_send_frame(m_codec.get(), m_frame.get());
-  m_frame->nb_samples = m_frameSize;
+  m_frame->nb_samples = m_fill.frameSize;
   if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
   return ReceivePackets(sink);
 }
@@ -225,7 +204,7 @@ HRESULT CFfmpegAudioEncoder::ReceivePackets(const PacketSink& sink) {
     // samples the encoder's own account leaves over.
     if (m_pending->data) {
       const LONGLONG end = m_pending->pts == AV_NOPTS_VALUE ? m_samplesOut : m_pending->pts + m_pending->duration;
-      const LONGLONG upto = end < m_samplesIn ? end : m_samplesIn;
+      const LONGLONG upto = end < m_fill.converted ? end : m_fill.converted;
       HRESULT hr = Deliver(upto > m_samplesOut ? upto - m_samplesOut : 0, sink);
       if (FAILED(hr)) return hr;
     }
@@ -246,15 +225,15 @@ HRESULT CFfmpegAudioEncoder::Finish(const PacketSink& sink) {
   m_finished = true;
   HRESULT hr = Convert(nullptr, 0, sink);
   if (FAILED(hr)) return hr;
-  if (m_filled > 0) {
+  if (m_fill.filled > 0) {
     const bool anySize = m_codec->frame_size == 0 || (m_codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
     if (!anySize) {
       // Block codecs take whole blocks only: the last one is filled with
       // silence, which the fact chunk's count leaves out.
-      const int error = av_samples_set_silence(m_frame->extended_data, m_filled, m_frameSize - m_filled,
+      const int error = av_samples_set_silence(m_frame->extended_data, m_fill.filled, m_fill.frameSize - m_fill.filled,
                                                m_codec->ch_layout.nb_channels, m_codec->sample_fmt);
       if (error < 0) return FfmpegResult(error, "av_samples_set_silence");
-      m_filled = m_frameSize;
+      m_fill.filled = m_fill.frameSize;
     }
     hr = SendFrame(sink);
     if (FAILED(hr)) return hr;
@@ -263,6 +242,6 @@ HRESULT CFfmpegAudioEncoder::Finish(const PacketSink& sink) {
   if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
   hr = ReceivePackets(sink);
   if (FAILED(hr)) return hr;
-  if (m_pending->data) return Deliver(m_samplesIn - m_samplesOut, sink);
+  if (m_pending->data) return Deliver(m_fill.converted - m_samplesOut, sink);
   return S_OK;
 }

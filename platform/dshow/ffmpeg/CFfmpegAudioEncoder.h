@@ -9,6 +9,7 @@
 
 #include "platform/dshow/ffmpeg/CPcmInput.h"
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
+#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
 #include "platform/win32/win32_types.h"
 
@@ -60,7 +61,7 @@ class CFfmpegAudioEncoder {
 
   // The input's length in sample frames at the output rate, without the
   // encoder's padding: what a WAVE file's fact chunk holds.
-  LONGLONG SampleCount() const { return m_samplesIn; }
+  LONGLONG SampleCount() const { return m_fill.converted; }
 
  private:
   HRESULT Convert(const uint8_t* const* in, int inCount, const PacketSink& sink);
@@ -70,14 +71,12 @@ class CFfmpegAudioEncoder {
 
   AVCodecContextPtr m_codec;
   SwrContextPtr m_converter;
+  CFrameFill m_fill;  // its count: the input converted, without padding
   AVFramePtr m_frame;
   AVPacketPtr m_packet;
   AVPacketPtr m_pending;
   CWaveFormatBlock m_output;
-  int m_frameSize = 0;
-  int m_filled = 0;
   std::optional<CPcmFrames> m_frames;
-  LONGLONG m_samplesIn = 0;    // converted, without padding
   LONGLONG m_samplesSent = 0;  // including the last block's padding
   LONGLONG m_samplesOut = 0;   // accounted to delivered packets
   bool m_finished = false;

@@ -3,6 +3,7 @@
 
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
+#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 
 extern "C" {
@@ -134,14 +135,16 @@ HRESULT CFfmpegPacketEncoder::Open(const AudioFileSetting& setting, const PcmInp
   if (error < 0) return FfmpegResult(error, "swr_init");
 
   const bool anySize = m_codec->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
-  m_frameSize = m_codec->frame_size > 0 && !anySize ? m_codec->frame_size : kVariableFrameSamples;
+  m_fill.frameSize = m_codec->frame_size > 0 && !anySize ? m_codec->frame_size : kVariableFrameSamples;
   m_frame->format = m_codec->sample_fmt;
   m_frame->sample_rate = m_codec->sample_rate;
-  m_frame->nb_samples = m_frameSize;
+  m_frame->nb_samples = m_fill.frameSize;
   error = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
   if (error < 0) return FfmpegResult(error, "av_channel_layout_copy");
   error = av_frame_get_buffer(m_frame.get(), 0);
   if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
+  m_fill.converter = m_converter.get();
+  m_fill.frame = m_frame.get();
   return S_OK;
 }
 
@@ -150,42 +153,17 @@ HRESULT CFfmpegPacketEncoder::Write(const uint8_t* frames, int count, const Pack
   return Convert(&frames, count, sink);
 }
 
-HRESULT CFfmpegPacketEncoder::Convert(const uint8_t* const* in, int count, const PacketSink& sink) {
-  const bool planar = av_sample_fmt_is_planar(m_codec->sample_fmt);
-  const int channels = m_codec->ch_layout.nb_channels;
-  const int planes = planar ? channels : 1;
-  const int sampleBytes = av_get_bytes_per_sample(m_codec->sample_fmt) * (planar ? 1 : channels);
-  // A null input flushes the resampler; an empty one only takes out what
-  // the converter holds.
-  static const uint8_t* const kNoInput[1] = {nullptr};
-  const uint8_t* const* source = in;
-  uint8_t* out[AV_NUM_DATA_POINTERS] = {};
-  if (planes > AV_NUM_DATA_POINTERS) return E_UNEXPECTED;  // more than 7.1 is never asked for
-  for (;;) {
-    if (m_filled == 0) {
-      const int error = av_frame_make_writable(m_frame.get());
-      if (error < 0) return FfmpegResult(error, "av_frame_make_writable");
-    }
-    for (int plane = 0; plane < planes; ++plane) out[plane] = m_frame->extended_data[plane] + m_filled * sampleBytes;
-    const int space = m_frameSize - m_filled;
-    const int converted = swr_convert(m_converter.get(), out, space, const_cast<const uint8_t**>(source), count);
-    if (converted < 0) return FfmpegResult(converted, "swr_convert");
-    if (source != nullptr) source = kNoInput;
-    count = 0;
-    m_filled += converted;
-    if (m_filled < m_frameSize) return S_OK;
-    HRESULT hr = SendFrame(sink);
-    if (FAILED(hr)) return hr;
-  }
+HRESULT CFfmpegPacketEncoder::Convert(const uint8_t* const* in, int inCount, const PacketSink& sink) {
+  return FillFrames(m_fill, in, inCount, [&] { return SendFrame(sink); });
 }
 
 HRESULT CFfmpegPacketEncoder::SendFrame(const PacketSink& sink) {
-  m_frame->nb_samples = m_filled;
+  m_frame->nb_samples = m_fill.filled;
   m_frame->pts = m_samplesSent;
-  m_samplesSent += m_filled;
-  m_filled = 0;
+  m_samplesSent += m_fill.filled;
+  m_fill.filled = 0;
   const int error = avcodec_send_frame(m_codec.get(), m_frame.get());
-  m_frame->nb_samples = m_frameSize;
+  m_frame->nb_samples = m_fill.frameSize;
   if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
   return ReceivePackets(sink);
 }
@@ -207,7 +185,7 @@ HRESULT CFfmpegPacketEncoder::Finish(const PacketSink& sink) {
   HRESULT hr = Convert(nullptr, 0, sink);
   if (FAILED(hr)) return hr;
   // Every encoder here takes a short last frame and trims what it pads.
-  if (m_filled > 0) {
+  if (m_fill.filled > 0) {
     hr = SendFrame(sink);
     if (FAILED(hr)) return hr;
   }

@@ -17,6 +17,7 @@
 
 #include "platform/dshow/ffmpeg/AudioFileSettings.h"
 #include "platform/dshow/ffmpeg/CPcmInput.h"
+#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
 
 #include <functional>
@@ -48,10 +49,9 @@ class CFfmpegPacketEncoder {
 
   AVCodecContextPtr m_codec;
   SwrContextPtr m_converter;
+  CFrameFill m_fill;
   AVFramePtr m_frame;
   AVPacketPtr m_packet;
-  int m_frameSize = 0;
-  int m_filled = 0;
   LONGLONG m_samplesSent = 0;
   bool m_finished = false;
 };
