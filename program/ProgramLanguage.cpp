@@ -15,13 +15,23 @@ ProgramLanguage::ProgramLanguage(const QString& program, const QStringList& uiLa
     : m_chinese(PrefersChinese(uiLanguages)) {
   // The program's own texts need nothing in Chinese; Qt's need nothing in
   // English. The user's Chinese, such as zh-TW, picks Qt's variant.
-  const bool loaded = m_chinese
-                          ? m_translator.load(QLocale(uiLanguages.constFirst()), QStringLiteral("qtbase"),
-                                              QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-                          : m_translator.load(QStringLiteral(":/i18n/") + program + QStringLiteral("_en"));
-  m_installed = loaded && QCoreApplication::installTranslator(&m_translator);
+  if (m_chinese) {
+    const QLocale chinese(uiLanguages.constFirst());
+    // Installed first, so that Qt's own catalogue answers first wherever it
+    // has the text.
+    m_qtExtraInstalled =
+        m_qtExtra.load(chinese, QStringLiteral("qtbase_extra"), QStringLiteral("_"), QStringLiteral(":/i18n")) &&
+        QCoreApplication::installTranslator(&m_qtExtra);
+    m_installed = m_translator.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+                  QCoreApplication::installTranslator(&m_translator);
+  } else {
+    m_installed = m_translator.load(QStringLiteral(":/i18n/") + program + QStringLiteral("_en")) &&
+                  QCoreApplication::installTranslator(&m_translator);
+  }
 }
 
 ProgramLanguage::~ProgramLanguage() {
   if (m_installed) QCoreApplication::removeTranslator(&m_translator);
+  if (m_qtExtraInstalled) QCoreApplication::removeTranslator(&m_qtExtra);
 }

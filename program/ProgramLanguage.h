@@ -5,7 +5,9 @@
 // texts are written in Chinese; English comes from the program's own
 // translation, embedded at build time as ":/i18n/<program>_en.qm". Qt's own
 // dialogs (file dialogs, message boxes, their buttons) speak the same
-// language: Chinese ones load Qt's translation for the user's Chinese.
+// language: Chinese ones load Qt's translation for the user's Chinese, and
+// the few texts Qt asks for that it lacks from the program's own
+// ":/i18n/qtbase_extra_<locale>.qm".
 //
 // GUI or main thread, after the QCoreApplication is made and before the
 // first text is asked for; the application must outlive this object.
@@ -38,5 +40,7 @@ class ProgramLanguage {
  private:
   bool m_chinese;
   bool m_installed = false;
+  bool m_qtExtraInstalled = false;
+  QTranslator m_qtExtra;  // what Qt's Chinese lacks
   QTranslator m_translator;
 };

@@ -2,10 +2,13 @@
 // The folder browser on Qt's file dialog, answered the way a user would.
 #include "converter/CQtFolderBrowser.h"
 
+#include "program/ProgramLanguage.h"
+
 #include "ConverterTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -62,6 +65,33 @@ TEST_F(QtFolderBrowserTest, TakesAFileWhenFilesMayBeChosen) {
     QMetaObject::invokeMethod(&dialog, "accept");
   });
   EXPECT_EQ(chosen, Rooted("folder/song.wav"));
+}
+
+// Every word of the Chinese dialog is Chinese, the Type of a folder too,
+// which Qt's own catalogue lacks.
+TEST_F(QtFolderBrowserTest, ShowsAFoldersTypeInTheProgramsLanguage) {
+  struct Case {
+    const char* language;
+    const char* folderType;
+  };
+  for (const Case& c : {Case{"zh-CN", "文件夹"}, Case{"en-US", "Folder"}}) {
+    ProgramLanguage language(QStringLiteral("converter"), {QString::fromUtf8(c.language)});
+    QString type;
+    Browse(CFolderBrowser::Choice::FoldersOnly, [&](QFileDialog& dialog) {
+      dialog.setDirectory(Rooted(""));
+      auto* files = dialog.findChild<QFileSystemModel*>();
+      ASSERT_NE(files, nullptr);
+      // The model reads the folder on a thread of its own.
+      const bool listed = WaitUntil([&] {
+        const QModelIndex folder = files->index(Rooted("folder"));
+        type = folder.isValid() ? files->type(folder) : QString();
+        return !type.isEmpty();
+      });
+      EXPECT_TRUE(listed) << c.language;
+      dialog.reject();
+    });
+    EXPECT_EQ(type.toStdString(), c.folderType) << c.language;
+  }
 }
 
 TEST_F(QtFolderBrowserTest, GivesNothingWhenCancelled) {

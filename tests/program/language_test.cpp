@@ -96,4 +96,34 @@ TEST(ProgramLanguage, ATranslationThatIsNotThereLeavesTheTextsAsWritten) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
+// The file dialogs' Type column asks for "Folder" in a context that Qt's
+// Chinese catalogues lack; the program's own catalogue fills it, and Qt's
+// own texts still come from Qt's.
+TEST(ProgramLanguage, QtTextsMissingFromQtsCatalogueAreTranslatedAllTheSame) {
+  int argc = 1;
+  char name[] = "language_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  struct Case {
+    const char* language;
+    const char* folder;
+    const char* drive;
+  };
+  const Case cases[] = {
+      {"zh-CN", "文件夹", "驱动器"},
+      {"zh-TW", "資料夾", "硬碟"},
+      {"en-US", "Folder", "Drive"},
+  };
+  for (const Case& c : cases) {
+    ProgramLanguage language(QStringLiteral("no-such-program"), {QString::fromUtf8(c.language)});
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QString::fromUtf8(c.folder))
+        << c.language;
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Drive"), QString::fromUtf8(c.drive))
+        << c.language;
+  }
+  ProgramLanguage chinese(QStringLiteral("no-such-program"), {QStringLiteral("zh-CN")});
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
 }  // namespace
