@@ -45,7 +45,7 @@ bool WriteToneFile(const std::string& path, double seconds) {
   for (std::size_t i = 0; i < frames; ++i) {
     const auto value = static_cast<std::int16_t>(
         kToneAmplitude * std::sin(2 * std::numbers::pi * kToneFrequency * static_cast<double>(i) / kToneRate));
-    for (int channel = 0; channel < kToneChannels; ++channel) samples[i * kToneChannels + channel] = value;
+    for (std::size_t channel = 0; channel < kToneChannels; ++channel) samples[i * kToneChannels + channel] = value;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));

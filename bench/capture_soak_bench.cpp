@@ -148,13 +148,14 @@ int main() {
 
   const unsigned long long lost = first.lost + second.lost, repeated = first.repeated + second.repeated;
   std::printf("recorded %.1f s of audio (%.1f MiB) in %.1f s, saved by rename and by copy in %.1f s\n",
-              first.frames / 44100.0, first.frames * 4 / 1048576.0, recordSeconds, saveSeconds);
+              static_cast<double>(first.frames) / 44100.0, static_cast<double>(first.frames * 4) / 1048576.0,
+              recordSeconds, saveSeconds);
   std::printf("peak memory beyond the baseline: %.1f MiB while recording, %.1f MiB with the saves\n",
-              recordingPeakKiB / 1024.0, peakKiB / 1024.0);
+              static_cast<double>(recordingPeakKiB) / 1024.0, static_cast<double>(peakKiB) / 1024.0);
   std::printf("frames lost: %llu, repeated: %llu (target 0, 0)\n", lost, repeated);
   std::printf(
       "capture-soak: %.1f MiB beyond the baseline at peak while recording and saving, %llu lost, %llu "
       "repeated (target <= 16 MiB, 0, 0)\n",
-      peakKiB / 1024.0, lost, repeated);
+      static_cast<double>(peakKiB) / 1024.0, lost, repeated);
   return 0;
 }

@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
   });
   QTimer::singleShot(500 + kSeconds * 1000, [&] {
     window.findChild<QPushButton*>(QStringLiteral("停止_按钮"))->click();
-    wall = clock.nsecsElapsed() / 1e9;
+    wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     ownCpu = ProcessCpuSeconds() - ownStart;
     peerCpu = peer.CpuSeconds() - peerStart;
     threadsAtStop = ThreadUsages();

@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
     clock.start();
   });
   QTimer::singleShot(500 + kSeconds * 1000, [&] {
-    wall = clock.nsecsElapsed() / 1e9;
+    wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     ownCpu = ProcessCpuSeconds() - ownStart;
     peerCpu = peer.CpuSeconds() - peerStart;
     threadsAtStop = ThreadUsages();

@@ -69,7 +69,7 @@ struct CounterCheck {
 // silence of a hole) are passed over: the counter tells what they replaced.
 CounterCheck CheckCounter(const std::vector<char>& pcm, std::uint32_t frames) {
   const std::size_t count = pcm.size() / kFrameBytes;
-  auto sample = [&](std::size_t frame, int channel) {
+  auto sample = [&](std::size_t frame, std::size_t channel) {
     const std::size_t at = frame * kFrameBytes + 2 * channel;
     return static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[at]) |
                                       (static_cast<unsigned char>(pcm[at + 1]) << 8));

@@ -107,7 +107,8 @@ int main() {
   std::filesystem::remove_all(folder);
 
   double save = Median(saves), copy = Median(copies);
-  std::printf("SaveAs of %.1f MiB: median %.1f ms; cp: median %.1f ms\n", bytes / 1048576.0, save * 1e3, copy * 1e3);
+  std::printf("SaveAs of %.1f MiB: median %.1f ms; cp: median %.1f ms\n", static_cast<double>(bytes) / 1048576.0,
+              save * 1e3, copy * 1e3);
   std::printf("peak extra memory during SaveAs: %ld KiB (target <= 1024 KiB)\n", peakExtraKiB);
   std::printf("wave: %.2f (target <= 1.25)\n", save / copy);
   return 0;

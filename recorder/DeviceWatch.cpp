@@ -38,7 +38,7 @@ void DeviceWatch::Failed() {
       [self = shared_from_this()] {
         bool attached;
         {
-          std::lock_guard lock(self->m_mutex);
+          std::lock_guard selfLock(self->m_mutex);
           attached = self->m_context != nullptr;
         }
         if (attached) self->m_onFailed();

@@ -7,7 +7,7 @@ CMediaSample::CMediaSample(std::unique_ptr<BYTE[]> buffer, LONG size) : m_buffer
 
 HRESULT CMediaSample::Create(LONG size, ComPtr<IMediaSample>& sample) {
   if (size < 0) return E_INVALIDARG;
-  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size == 0 ? 1 : size]);
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size == 0 ? 1 : static_cast<std::size_t>(size)]);
   if (!buffer) return E_OUTOFMEMORY;
   sample = ComPtr<IMediaSample>::Attach(new (std::nothrow) CMediaSample(std::move(buffer), size));
   return sample ? S_OK : E_OUTOFMEMORY;

@@ -49,6 +49,9 @@ class CMediaType : public AM_MEDIA_TYPE {
 
   // Same major type, subtype, format type and format bytes.
   bool operator==(const AM_MEDIA_TYPE& other) const;
+  // The same between two of this class, declared for them so that C++20
+  // does not weigh the reversed comparison as a second candidate.
+  bool operator==(const CMediaType& other) const { return *this == static_cast<const AM_MEDIA_TYPE&>(other); }
   // True when this type, taken as a pattern, admits `other`: a null major
   // type, subtype or format type matches anything.
   bool MatchesPartial(const AM_MEDIA_TYPE& other) const;

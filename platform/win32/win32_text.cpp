@@ -25,7 +25,7 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     ++i;
     return lead;
   }
-  int extra = 0;
+  std::size_t extra = 0;
   char32_t cp = 0;
   char32_t minimum = 0;
   if ((lead & 0xE0) == 0xC0) {
@@ -42,7 +42,7 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     ++i;
     return kEscapeBase + lead;
   }
-  for (int k = 1; k <= extra; ++k) {
+  for (std::size_t k = 1; k <= extra; ++k) {
     unsigned char next = byte(i + k);
     if ((next & 0xC0) != 0x80) {
       ++i;

@@ -255,7 +255,7 @@ MMRESULT ApplyControlDetails(const MixerTopology& topology, const MIXERCONTROLDE
   DWORD on = 0;
   for (DWORD k = 0; k < target.entries; ++k) {
     selected[k] = EntryAt<MIXERCONTROLDETAILS_BOOLEAN>(details, k)->fValue != 0;
-    on += selected[k] ? 1 : 0;
+    on += selected[k] ? 1u : 0u;
   }
   // No item marked leaves the choice to the system (MixerBackend.h).
   if (destination.selector == MixerSelectorType::Mux && on > 1) return MMSYSERR_INVALPARAM;

@@ -24,8 +24,7 @@ void StoreBytesRecorded(WAVEHDR& header, DWORD bytes) {
 
 WaveInHandle::WaveInHandle(HWAVEIN id, std::shared_ptr<WaveInBackend> backend, const WAVEFORMATEX& format,
                            const Callback& callback)
-    : m_id(id),
-      m_backend(std::move(backend)),
+    : m_backend(std::move(backend)),
       m_format(format),
       m_observer(WaveInObserverScope::Current()),
       m_callbacks(id, callback.type, callback.target, callback.instance) {}

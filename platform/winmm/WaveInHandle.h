@@ -62,7 +62,6 @@ class WaveInHandle final : public WaveInSink {
   void ReturnHeadLocked(const std::lock_guard<std::mutex>& lock);
   void ReturnAllLocked(const std::lock_guard<std::mutex>& lock);
 
-  const HWAVEIN m_id;
   const std::shared_ptr<WaveInBackend> m_backend;
   const WAVEFORMATEX m_format;
   // Called with m_mutex held; null when the device has none.

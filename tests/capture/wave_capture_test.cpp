@@ -172,9 +172,9 @@ TEST_F(CaptureEngine, AssemblingTwiceGivesTheSameRecordingAndAStartDiscardsIt) {
 }
 
 TEST_F(CaptureEngine, EveryRecorderFormatKeepsWholeNumberedFrames) {
-  for (WORD channels : {1, 2})
+  for (WORD channels : {WORD{1}, WORD{2}})
     for (DWORD rate : {8000u, 11025u, 22050u, 44100u})
-      for (WORD bits : {8, 16}) {
+      for (WORD bits : {WORD{8}, WORD{16}}) {
         SCOPED_TRACE(testing::Message() << channels << " ch " << rate << " Hz " << bits << " bits");
         WAVEFORMATEX format = Pcm(channels, rate, bits);
         Start(format);

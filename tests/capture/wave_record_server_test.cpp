@@ -113,7 +113,7 @@ TEST_P(ServerTriple, RecordsThreeSecondsOfTheSignalInTheChosenFormat) {
   // Past the first half second, every channel carries the tone and little
   // else.
   std::size_t from = static_cast<std::size_t>(t.rate / 2);
-  ASSERT_GT(saved.GetFrameCount(), from + t.rate);
+  ASSERT_GT(saved.GetFrameCount(), from + static_cast<std::size_t>(t.rate));
   for (int channel = 0; channel < t.channels; ++channel) {
     SCOPED_TRACE(channel);
     double amplitude, rms;
@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(EveryTriple, ServerTriple, testing::ValuesIn([] {
                                for (int bits : {8, 16}) triples.push_back({channels, rate, bits});
                            return triples;
                          }()),
-                         [](const testing::TestParamInfo<Triple>& info) {
-                           return std::to_string(info.param.channels) + "ch" + std::to_string(info.param.rate) + "Hz" +
-                                  std::to_string(info.param.bits) + "bit";
+                         [](const testing::TestParamInfo<Triple>& test) {
+                           return std::to_string(test.param.channels) + "ch" + std::to_string(test.param.rate) + "Hz" +
+                                  std::to_string(test.param.bits) + "bit";
                          });
 
 TEST_F(ServerCapture, APauseKeepsTheSoundBeforeAndAfterAndNotDuringIt) {

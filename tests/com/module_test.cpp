@@ -105,7 +105,7 @@ TEST_F(ModuleLoading, ThreadsThatLeaveCOMNeverUnloadAModuleAnotherThreadIsUsing)
         if (SUCCEEDED(CoCreateInstance(CLSID_ModuleClass, nullptr, CLSCTX_INPROC_SERVER, IID_IScripted,
                                        scripted.ReleaseAndGetVoidAddress())) &&
             scripted->Tag() == 42)
-          ++served[t];
+          ++served[static_cast<std::size_t>(t)];
       }
     });
   for (std::thread& thread : threads) thread.join();

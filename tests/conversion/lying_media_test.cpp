@@ -29,7 +29,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // Where the data chunk's size field sits in a RIFF/WAVE file.
@@ -183,8 +183,8 @@ TEST_P(LyingMediaTest, ConvertsWhatItHoldsOrFailsCleanly) {
   EXPECT_NEAR(seconds, lying.seconds, 2 * 1152.0 / kRate + 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, LyingMediaTest, ::testing::ValuesIn(kLyingSources), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Sources, LyingMediaTest, ::testing::ValuesIn(kLyingSources), [](const auto& test) {
+  std::string name = test.param.name;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
@@ -255,6 +255,6 @@ TEST_P(ImpossibleFormatTest, IsDecodedForWhatItHoldsOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, ImpossibleFormatTest, ::testing::ValuesIn(kImpossibleFormats),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

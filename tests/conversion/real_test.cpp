@@ -140,8 +140,8 @@ TEST_P(RealFixture, ConvertsToMp3InWaveAtEachFormat) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FixtureSet, RealFixture, ::testing::ValuesIn(kFixtures), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(FixtureSet, RealFixture, ::testing::ValuesIn(kFixtures), [](const auto& test) {
+  std::string name = test.param.name;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;

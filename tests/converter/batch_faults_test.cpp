@@ -263,7 +263,7 @@ TEST_P(OutputFolderLossTest, RemainingRowsFailAndTheWindowGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, OutputFolderLossTest, ::testing::ValuesIn(kFolderLosses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Removes `folder` as soon as the file `name` of `watched` is opened: the
 // engine opens the source when it renders it, so the removal falls inside

@@ -324,7 +324,8 @@ TEST_P(BatchRules, KeepTreeAndExistingTargetsRulesAsATable) {
 
     std::map<std::string, std::string> converted;  // source below src -> target below out
     for (const auto& call : m_engine->Converts())
-      converted[call.source.substr(Rooted("src").size() + 1)] = call.target.substr(Out("").size());
+      converted[call.source.substr(static_cast<std::size_t>(Rooted("src").size()) + 1)] =
+          call.target.substr(static_cast<std::size_t>(Out("").size()));
     std::map<std::string, std::string> expected;
     for (std::size_t row = 0; row < files.size(); ++row)
       if (c.states[row] == kOk) expected[files[row]] = c.targets[row];
@@ -353,7 +354,7 @@ TEST_F(BatchTest, AKeptTreeNeverMakesTheOutputFolderAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, BatchRules, ::testing::Values(1, 4),
-                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+                         [](const auto& test) { return std::to_string(test.param) + "Workers"; });
 
 // A row that fails while others convert fails alone: the others go on and
 // end well, and the end message counts it.

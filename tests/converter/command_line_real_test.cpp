@@ -130,7 +130,7 @@ TEST_F(CommandLineTest, ConvertsATreeKeptBelowTheOutputFolderAndThenOnlyWhatChan
   const std::string to = OutText() + "/";
   // On two workers files end in any order; the count goes up line by line.
   std::set<std::string> converted;
-  for (int index = 0; index < 3; ++index) {
+  for (std::size_t index = 0; index < 3; ++index) {
     const std::string prefix = "[" + std::to_string(index + 1) + "/3] OK  ";
     EXPECT_EQ(lines[index].substr(0, prefix.size()), prefix) << lines[index];
     converted.insert(lines[index].substr(std::min(prefix.size(), lines[index].size())));

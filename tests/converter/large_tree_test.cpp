@@ -88,7 +88,9 @@ TEST(LargeTreeTest, ScansTwentyThousandFilesAndTwoHundredLevels) {
     ASSERT_EQ(jobs.rowCount(), kLevels + media);
     // "deep" before "many"; in the chain the deepest folder comes first.
     for (int row = 0; row < kLevels; ++row)
-      ASSERT_EQ(jobs.Row(row).path.toStdString(), (levels[kLevels - 1 - row] / "level.mp3").string()) << row;
+      ASSERT_EQ(jobs.Row(row).path.toStdString(),
+                (levels[static_cast<std::size_t>(kLevels - 1 - row)] / "level.mp3").string())
+          << row;
     int row = kLevels;
     for (int i = 0; i < kFiles; ++i) {
       if (i % kEveryNonMedia == 0) continue;

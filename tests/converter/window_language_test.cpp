@@ -61,7 +61,7 @@ class ConverterWindowLanguageTest : public ::testing::TestWithParam<const char*>
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConverterWindowLanguageTest, ::testing::Values("zh-CN", "en-US"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 2); });
+                         [](const auto& test) { return std::string(test.param).substr(0, 2); });
 
 TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
   CConverterWindow& window = Open();

@@ -16,7 +16,7 @@ HRESULT CScriptedSource::Pin::CheckMediaType(const CMediaType* pmt) {
 
 HRESULT CScriptedSource::Pin::GetMediaType(int iPosition, CMediaType* pMediaType) {
   if (iPosition < 0 || iPosition >= static_cast<int>(m_source->m_types.size())) return VFW_S_NO_MORE_ITEMS;
-  *pMediaType = m_source->m_types[iPosition];
+  *pMediaType = m_source->m_types[static_cast<std::size_t>(iPosition)];
   return S_OK;
 }
 

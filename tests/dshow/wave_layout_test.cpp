@@ -119,7 +119,7 @@ TEST(WaveLayout, FindsFormatAndDataAcrossOtherChunks) {
     EXPECT_EQ(layout.Format().cbSize, c.formatBytes - 18) << c.what;
     EXPECT_EQ(layout.dataSize, c.dataSize) << c.what;
     EXPECT_EQ(layout.IsPcm(), c.pcm) << c.what;
-    EXPECT_EQ(c.file[layout.dataOffset - 8], 'd') << c.what;
+    EXPECT_EQ(c.file[static_cast<std::size_t>(layout.dataOffset - 8)], 'd') << c.what;
   }
 }
 

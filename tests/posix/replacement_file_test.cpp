@@ -80,7 +80,7 @@ TEST_P(ReplacementFile, CommitPutsTheContentInTheTargetsPlace) {
 
 TEST_P(ReplacementFile, ExistingTargetKeepsItsPermissionsAndNewOnesGetTheUsual) {
   const fs::path target = m_folder / "take.wav";
-  for (mode_t mode : {0640, 0604, 0600, 0755}) {
+  for (mode_t mode : {0640u, 0604u, 0600u, 0755u}) {
     SCOPED_TRACE(mode);
     std::ofstream(target) << "old";
     ASSERT_EQ(::chmod(target.c_str(), mode), 0);
@@ -240,7 +240,7 @@ TEST(ReplacementFileKill, AKilledWriterLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Staging, ReplacementFile,
                          ::testing::Values(Staging::unnamedWherePossible, Staging::hiddenName),
-                         [](const auto& info) { return std::string(NameOf(info.param)); });
+                         [](const auto& test) { return std::string(NameOf(test.param)); });
 
 TEST(WriteAll, WritesEveryPieceInOrderAtThePositionOrAnOffset) {
   FILE* scratch = std::tmpfile();

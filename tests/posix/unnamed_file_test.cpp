@@ -249,6 +249,6 @@ TEST_P(UnnamedFile, AFolderThatCannotBeOpenedIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Staging, UnnamedFile, ::testing::Values(Staging::unnamedWherePossible, Staging::hiddenName),
-                         [](const auto& info) { return std::string(NameOf(info.param)); });
+                         [](const auto& test) { return std::string(NameOf(test.param)); });
 
 }  // namespace

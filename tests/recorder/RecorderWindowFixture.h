@@ -100,7 +100,7 @@ class RecorderWindowTest : public ::testing::Test {
     for (int done = 0; done < milliseconds; done += 10) wave->AdvanceMilliseconds(10);
   }
   void AdvanceFrames(int frames) {
-    for (; frames > 0; frames -= 500) wave->AdvanceFrames(std::min(frames, 500));
+    for (; frames > 0; frames -= 500) wave->AdvanceFrames(static_cast<std::uint64_t>(std::min(frames, 500)));
   }
 
   DWORD Volume(DWORD lineId) const {

@@ -77,8 +77,8 @@ class TonePlayer {
       std::vector<std::int16_t> block(2 * 441);  // 10 ms
       for (long frame = 0; !m_stop;) {
         for (std::size_t i = 0; i < block.size(); i += 2, ++frame)
-          block[i] = block[i + 1] =
-              static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * frame / 44100));
+          block[i] = block[i + 1] = static_cast<std::int16_t>(
+              12000 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(frame) / 44100));
         if (pa_simple_write(m_stream.get(), block.data(), block.size() * 2, nullptr) < 0) return;
       }
     });

@@ -125,7 +125,7 @@ TEST_F(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave)
     Pick(window, "采样大小_组合框", 1);
     constexpr std::int32_t kBytesPerSecond = 44100 * 4;
 
-    std::int32_t before = 0;
+    std::int64_t before = 0;
     {
       PipeWriter writer(server->Dir() + "/pipe", 20 * 44100);
       Click(window, "录制_按钮");
@@ -147,7 +147,7 @@ TEST_F(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave)
     EXPECT_TRUE(window.isVisible());
     window.TimeTimer().Tick();
     window.WaveformTimer().Tick();
-    const std::int32_t recorded = window.Recorder().GetRecordedBytes();
+    const std::int64_t recorded = window.Recorder().GetRecordedBytes();
     EXPECT_GE(recorded, before);
     EXPECT_EQ(window.windowTitle(), DisplayText::RecordingCaption(recorded, kBytesPerSecond));
     // The mixer's handlers on a server that is gone.

@@ -44,7 +44,7 @@ class RecorderWindowLanguageTest : public RecorderWindowTest, public ::testing::
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, RecorderWindowLanguageTest, ::testing::Values("zh-CN", "en-US"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 2); });
+                         [](const auto& test) { return std::string(test.param).substr(0, 2); });
 
 TEST_P(RecorderWindowLanguageTest, StartUpTexts) {
   const ShownTextCase texts[] = {
@@ -106,8 +106,8 @@ TEST_P(RecorderWindowLanguageTest, TheRecoveryQuestion) {
     for (QAbstractButton* button : box->buttons()) buttons << button->text();
     box->escapeButton()->click();
   });
-  QtRecoveryQuestion question;
-  EXPECT_EQ(question.Ask(window.get(), text), RecoveryQuestion::Answer::later);
+  QtRecoveryQuestion asked;
+  EXPECT_EQ(asked.Ask(window.get(), text), RecoveryQuestion::Answer::later);
   buttons.sort();
   QStringList expected = English() ? QStringList{"Discard", "Later", "Save"} : QStringList{"丢弃", "保存", "稍后"};
   expected.sort();

@@ -81,7 +81,7 @@ TEST_F(RecorderWindowTest, PauseHoldsTheCountAndContinueGoesOn) {
   Click("暂停_按钮");
   EXPECT_FALSE(window->TimeTimer().IsRunning());
   EXPECT_FALSE(window->WaveformTimer().IsRunning());
-  const std::int32_t paused = window->Recorder().GetRecordedBytes();
+  const std::int64_t paused = window->Recorder().GetRecordedBytes();
   EXPECT_GT(paused, 0);
   Advance(200);
   EXPECT_EQ(window->Recorder().GetRecordedBytes(), paused);

@@ -68,8 +68,8 @@ std::vector<float> DecodeMono(const std::filesystem::path& path, int rate) {
 
 double BestCorrelation(const std::vector<float>& source, const std::vector<float>& output, int maxDelay) {
   double best = -1;
-  for (int delay = 0; delay <= maxDelay; ++delay) {
-    if (static_cast<std::size_t>(delay) >= output.size()) break;
+  for (std::size_t delay = 0; delay <= static_cast<std::size_t>(maxDelay); ++delay) {
+    if (delay >= output.size()) break;
     std::size_t n = std::min(source.size(), output.size() - delay);
     double dot = 0, a = 0, b = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -256,7 +256,8 @@ TEST_F(Conversion, BadInputEndsCleanly) {
   ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=d=2 -c:a libmp3lame " + mp3.string()));
   std::vector<unsigned char> whole = ReadBytes(mp3);
   auto truncated = m_folder / "truncated.mp3";
-  WriteBytes(truncated, std::vector<unsigned char>(whole.begin(), whole.begin() + whole.size() / 3 + 7));
+  WriteBytes(truncated, std::vector<unsigned char>(whole.begin(),
+                                                   whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3 + 7)));
   auto silentVideo = m_folder / "video.avi";
   ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=64x48:rate=10:d=1 -c:v mpeg4 " + silentVideo.string()));
   auto wav = m_folder / "fine.wav";

@@ -53,8 +53,8 @@ std::vector<unsigned char> CanonicalFile(const WAVEFORMATEX& format, const std::
 
 std::vector<Triple> AllTriples() {
   std::vector<Triple> triples;
-  for (WORD channels : {1, 2})
+  for (WORD channels : {WORD{1}, WORD{2}})
     for (DWORD rate : {8000u, 11025u, 22050u, 44100u})
-      for (WORD bits : {8, 16}) triples.push_back({channels, rate, bits});
+      for (WORD bits : {WORD{8}, WORD{16}}) triples.push_back({channels, rate, bits});
   return triples;
 }

@@ -40,7 +40,7 @@ struct Rejected {
 std::vector<unsigned char> Of(const std::string& text) { return {text.begin(), text.end()}; }
 
 void SetLE32(std::string& file, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 std::vector<Rejected> RejectedFiles() {

@@ -14,7 +14,8 @@ namespace {
 std::vector<unsigned char> DataOf(const CWave& wave) { return {wave.GetData(), wave.GetData() + wave.GetDataSize()}; }
 
 std::uint32_t LE32(const std::vector<unsigned char>& bytes, std::size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+         std::uint32_t{bytes[at + 3]} << 24;
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 // The user that tests run as root hand folders to, and its group.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNobodysGroup = 65534;
+// What chown takes for "the owner stays".
+constexpr uid_t kKeepOwner = static_cast<uid_t>(-1);
 
 // A group of the machine's that nobody is in ("staff", say), or nobody's
 // group when there is none, which fails the case loudly.
@@ -109,7 +111,7 @@ TEST_F(SystemDirectory, FolderWritableByTheUsersPrivateGroupIsUsed) {
   fs::path dataHome = m_folder / "data";
   fs::create_directories(dataHome / "audiotools/system");
   for (const fs::path& folder : {dataHome, dataHome / "audiotools", dataHome / "audiotools/system"}) {
-    ASSERT_EQ(chown(folder.c_str(), -1, me->pw_gid), 0);
+    ASSERT_EQ(chown(folder.c_str(), kKeepOwner, me->pw_gid), 0);
     chmod(folder.c_str(), 0770);
   }
   m_environment.Set("XDG_DATA_HOME", dataHome.string());
@@ -138,14 +140,14 @@ TEST_F(SystemDirectory, FoldersOthersCanChangeAreRefusedAndTheUserIsTold) {
        [](const fs::path& d) {
          fs::create_directories(d / "audiotools/system");
          chmod((d / "audiotools/system").c_str(), 0770);
-         ASSERT_EQ(chown((d / "audiotools/system").c_str(), -1, kNobodysGroup), 0);
+         ASSERT_EQ(chown((d / "audiotools/system").c_str(), kKeepOwner, kNobodysGroup), 0);
        },
        "/audiotools/system", "is writable by its group"},
       {"system folder writable by a group without members",
        [](const fs::path& d) {
          fs::create_directories(d / "audiotools/system");
          chmod((d / "audiotools/system").c_str(), 0770);
-         ASSERT_EQ(chown((d / "audiotools/system").c_str(), -1, MemberlessGroup()), 0);
+         ASSERT_EQ(chown((d / "audiotools/system").c_str(), kKeepOwner, MemberlessGroup()), 0);
        },
        "/audiotools/system", "is writable by its group"},
       {"parent shared by all, sticky",

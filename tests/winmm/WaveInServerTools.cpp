@@ -69,7 +69,7 @@ TonePlayer::TonePlayer(double frequency) {
     std::vector<std::int16_t> chunk(2 * kChunk);
     std::uint64_t n = 0;
     while (!m_stop) {
-      for (int i = 0; i < kChunk; ++i, ++n) {
+      for (std::size_t i = 0; i < kChunk; ++i, ++n) {
         double phase = 2 * std::numbers::pi * frequency * static_cast<double>(n) / kRate;
         auto value = static_cast<std::int16_t>(12000 * std::sin(phase));
         chunk[2 * i] = value;
@@ -142,7 +142,7 @@ double DominantFrequency(const std::vector<double>& samples, double rate) {
 
 std::vector<double> FirstChannel(const std::vector<BYTE>& data, WORD channels, WORD bits) {
   std::vector<double> samples;
-  const std::size_t frame = channels * bits / 8;
+  const std::size_t frame = std::size_t{channels} * bits / 8;
   for (std::size_t at = 0; at + frame <= data.size(); at += frame) {
     if (bits == 8) {
       samples.push_back(static_cast<double>(data[at]) - 128.0);

@@ -121,16 +121,16 @@ TEST_P(PulseTone, ATonePlayedIntoTheSinkIsCapturedFromItsMonitor) {
 
 std::vector<ToneCase> AllRecorderFormats() {
   std::vector<ToneCase> cases;
-  for (WORD bits : {8, 16})
-    for (WORD channels : {1, 2})
-      for (DWORD rate : {8000, 11025, 22050, 44100}) cases.push_back({channels, rate, bits});
+  for (WORD bits : {WORD{8}, WORD{16}})
+    for (WORD channels : {WORD{1}, WORD{2}})
+      for (DWORD rate : {8000u, 11025u, 22050u, 44100u}) cases.push_back({channels, rate, bits});
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecorderFormats, PulseTone, ::testing::ValuesIn(AllRecorderFormats()),
-                         [](const ::testing::TestParamInfo<ToneCase>& info) {
-                           return std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.rate) +
-                                  "Hz_" + std::to_string(info.param.bits) + "bit";
+                         [](const ::testing::TestParamInfo<ToneCase>& test) {
+                           return std::to_string(test.param.channels) + "ch_" + std::to_string(test.param.rate) +
+                                  "Hz_" + std::to_string(test.param.bits) + "bit";
                          });
 
 TEST_F(PulseWaveIn, StopResetAndPositionHoldOnTheServer) {

@@ -215,7 +215,7 @@ TEST_F(SimWaveIn, BuffersFillInOrderWithTheSignalAndCallBackInOrder) {
   EXPECT_EQ(messages[1].header, &a.header);
   EXPECT_EQ(messages[2].header, &b.header);
   EXPECT_EQ(messages[3].header, &c.header);
-  for (int i = 1; i <= 3; ++i) {
+  for (std::size_t i = 1; i <= 3; ++i) {
     EXPECT_EQ(messages[i].message, WIM_DATA);
     EXPECT_EQ(messages[i].flags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
   }

@@ -334,7 +334,7 @@ HRESULT CFfmpegAudioDecoder::Read(std::span<const BYTE>& pcm) {
     if (FAILED(hr)) return hr;
   }
   if (m_pcm.empty()) return S_FALSE;
-  m_framesOut += static_cast<LONGLONG>(m_pcm.size() / static_cast<size_t>(m_outputBlock));
+  m_framesOut += static_cast<LONGLONG>(m_pcm.size() / m_outputBlock);
   pcm = m_pcm;
   return S_OK;
 }

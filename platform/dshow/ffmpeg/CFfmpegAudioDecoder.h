@@ -101,7 +101,7 @@ class CFfmpegAudioDecoder {
   std::vector<BYTE> m_pcm;
   std::optional<CWaveFormatBlock> m_deepFormat;
   bool m_useDeep = false;
-  int m_outputBlock = 0;  // bytes per frame of what Read gives
+  size_t m_outputBlock = 0;  // bytes per frame of what Read gives
   std::string m_path;
   struct stat m_opened {};
   bool m_lengthStated = false;  // the duration is the container's, not a guess from the bit rate

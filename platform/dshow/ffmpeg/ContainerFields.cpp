@@ -221,8 +221,9 @@ int PutId3FrameInPadding(int fd, const std::vector<BYTE>& frame) {
   if (int error = ReadAll(fd, header, sizeof header, 0)) return error;
   if (std::memcmp(header, "ID3", 3) != 0 || header[3] != 3) return EINVAL;
   // The tag's size is syncsafe: 7 bits a byte.
-  const std::size_t tagEnd = kId3Header + (static_cast<std::size_t>(header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 |
-                                           (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
+  std::size_t tagSize = 0;
+  for (int i = 6; i < 10; ++i) tagSize = tagSize << 7 | (header[i] & 0x7Fu);
+  const std::size_t tagEnd = kId3Header + tagSize;
   std::size_t at = kId3Header;
   for (;;) {
     if (at + kId3Header > tagEnd) break;

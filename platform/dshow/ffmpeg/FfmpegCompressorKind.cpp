@@ -118,7 +118,7 @@ std::vector<WAVEFORMATEX> Candidates(const FfmpegCompressorKind& kind) {
     case WAVE_FORMAT_PCM:
       for (DWORD rate : kRates)
         for (WORD channels = 1; channels <= 2; ++channels)
-          for (WORD bits : {8, 16}) {
+          for (WORD bits : {WORD{8}, WORD{16}}) {
             WAVEFORMATEX format = Candidate(tag, rate, channels);
             format.wBitsPerSample = bits;
             candidates.push_back(format);

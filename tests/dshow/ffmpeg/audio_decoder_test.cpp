@@ -82,7 +82,7 @@ TEST_P(DecoderFixtures, DecodesTheAudioStreamToPcm) {
     EXPECT_EQ(ours.size(), reference.size());
   } else {
     // Lossy codecs end on a whole frame.
-    EXPECT_NEAR(frames, c.rate * kSeconds, 2048);
+    EXPECT_NEAR(static_cast<double>(frames), c.rate * kSeconds, 2048);
   }
   for (int channel = 0; channel < c.channels; ++channel)
     EXPECT_GE(BestCorrelation(reference, ours, c.channels, channel, 3000), 0.9) << "channel " << channel;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true},
         DecodeCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false, false}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DecodeCase>& test) { return std::string(test.param.name); });
 
 TEST(FfmpegAudioDecoder, MissingFileIsFileNotFound) {
   TemporaryFolder folder;

@@ -107,7 +107,7 @@ TEST_P(EncoderOutputs, EncodesToTheChosenFormat) {
   Encoded encoded;
   ASSERT_EQ(Encode(encoder, pcm, 4000, encoded), S_OK);
   const LONGLONG expected = std::llround(static_cast<double>(pcm.size() / 4) * c.rate / 44100);
-  EXPECT_NEAR(encoder.SampleCount(), expected, 1);
+  EXPECT_NEAR(static_cast<double>(encoder.SampleCount()), static_cast<double>(expected), 1);
   EXPECT_EQ(encoded.packetSamples, encoder.SampleCount());
   const WAVEFORMATEX h = output.Header();
   if (h.nBlockAlign > 1) {
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EncoderOutputs,
                                          OutputCase{"MuLawStereo48000", "CCITT u-Law", 48000, 2, 0, 0, 0.95},
                                          OutputCase{"Pcm8Mono11025", "PCM", 11025, 1, 0, 8, 0.95},
                                          OutputCase{"Pcm16Stereo32000", "PCM", 32000, 2, 0, 16, 0.95}),
-                         [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OutputCase>& test) { return std::string(test.param.name); });
 
 struct InputCase {
   const char* name;
@@ -180,8 +180,8 @@ TEST_P(EncoderInputs, ConvertsAnyPcmInput) {
   Encoded encoded;
   // Odd pieces: the encoder must carry partial frames between writes.
   ASSERT_EQ(Encode(encoder, pcm, 777u * in.nBlockAlign, encoded), S_OK);
-  EXPECT_NEAR(encoder.SampleCount(),
-              std::llround(static_cast<double>(pcm.size() / in.nBlockAlign) * 44100 / in.nSamplesPerSec), 1);
+  EXPECT_NEAR(static_cast<double>(encoder.SampleCount()),
+              std::round(static_cast<double>(pcm.size() / in.nBlockAlign) * 44100 / in.nSamplesPerSec), 1);
   EXPECT_EQ(encoded.packetSamples, encoder.SampleCount());
 
   const std::string mp3 = folder.Path("out.mp3");
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InputCase{"DoubleMono11025", Pcm(WAVE_FORMAT_IEEE_FLOAT, 1, 11025, 64), "f64le"},
                     InputCase{"ExtensibleStereo44100", Extensible(2, 44100, 16, 0x3), "s16le"},
                     InputCase{"FiveOneAt48000", Pcm(WAVE_FORMAT_PCM, 6, 48000, 16), "s16le"}),
-    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<InputCase>& test) { return std::string(test.param.name); });
 
 TEST(FfmpegAudioEncoder, RefusesInputThatIsNotPcm) {
   const CWaveFormatBlock output = FindFormat("MPEG Layer-3", 44100, 2, 128 * 125);

@@ -37,11 +37,11 @@ CWaveFormatBlock Pcm16(WORD channels, DWORD rate) {
 
 // A tone in each channel, each its own, as 32-bit samples holding `bits`.
 std::vector<int32_t> Tones(int channels, int rate, int frames, int bits) {
-  std::vector<int32_t> samples(static_cast<size_t>(channels) * frames);
+  std::vector<int32_t> samples(static_cast<size_t>(channels) * static_cast<size_t>(frames));
   const double full = std::ldexp(1.0, bits - 1) - 1;
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      samples[static_cast<size_t>(i) * channels + c] =
+      samples[static_cast<size_t>(i * channels + c)] =
           static_cast<int32_t>(std::lround(0.5 * full * std::sin(2 * M_PI * (200.0 + 70 * c) * i / rate)));
   return samples;
 }
@@ -144,8 +144,8 @@ TEST_F(AudioFileWriter, FlacKeepsEverySampleChannelAndBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
     const std::vector<int32_t> samples = Tones(c.channels, kRate, kFrames, c.bits);
-    const CWaveFormatBlock format =
-        c.bits == 16 ? Extensible(c.channels, kRate, 16, 16, c.mask) : Extensible(c.channels, kRate, 32, 24, c.mask);
+    const CWaveFormatBlock format = c.bits == 16 ? Extensible(static_cast<WORD>(c.channels), kRate, 16, 16, c.mask)
+                                                 : Extensible(static_cast<WORD>(c.channels), kRate, 32, 24, c.mask);
     const std::string target = m_folder.Path("exact.flac");
     CFfmpegAudioFileWriter writer;
     ASSERT_EQ(writer.Open(target, *FindAudioFileSetting(AudioFileType::kFlac, "level 8"), format, {}), S_OK);

@@ -277,7 +277,7 @@ TEST_F(FfmpegFilters, SourceThroughCompressorDeliversTheChosenFormat) {
   EXPECT_EQ(Probe(mp3, "stream", "channels"), "1");
   // What the source decoded, resampled: AAC's 2 s at 44.1 kHz.
   const std::vector<int16_t> sourcePcm = DecodeWithFfmpeg(path);
-  EXPECT_NEAR(frames, static_cast<double>(sourcePcm.size() / 2) / 2, 1);
+  EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(sourcePcm.size() / 2) / 2, 1);
   const std::vector<int16_t> decoded = DecodeWithFfmpeg(mp3);
   const std::vector<int16_t> reference = DecodeWithFfmpeg(path, 22050, 1);
   EXPECT_GE(BestCorrelation(reference, decoded, 1, 0, 3000), 0.9);

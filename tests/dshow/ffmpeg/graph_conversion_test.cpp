@@ -212,7 +212,8 @@ TEST_P(GraphSources, ConvertsToMp3InWave) {
     // The fact chunk holds the source's length at the output rate, exactly
     // (within the one sample that resampling rounds): far inside a frame.
     const std::vector<int16_t> reference = DecodeWithFfmpeg(source, static_cast<int>(out.rate), out.channels);
-    const double sourceFrames = static_cast<double>(DecodeWithFfmpeg(source).size() / c.channels);
+    const double sourceFrames =
+        static_cast<double>(DecodeWithFfmpeg(source).size() / static_cast<std::size_t>(c.channels));
     const double expected = sourceFrames * out.rate / c.rate;
     EXPECT_NEAR(static_cast<double>(FactSamples(target)), expected, 1.0);
     // ffprobe takes the fact chunk, or where it does not trust it, reckons
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{
             "MpegProgramStreamMp2", "clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, 44100, 2, true},
         SourceCase{"WmaInAsf", "tone.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 44100, 2, false}),
-    [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SourceCase>& test) { return std::string(test.param.name); });
 
 // The category lists the compressors in their order, each with its
 // friendly name, and binds a new filter with output formats for each.
