@@ -20,6 +20,8 @@ constexpr const char* kHelp =
     "      --existing MODE   a target that exists: overwrite (default), skip\n"
     "                        (kept when not older than its source) or rename\n"
     "      --list-formats    print the output formats, one a line, and exit\n"
+    "      --window          open the window with the SOURCEs in its list\n"
+    "                        (no other option goes with it)\n"
     "  -q, --quiet           print only the files that failed\n"
     "      --help            print this help and exit\n"
     "      --version         print the version and exit\n"
@@ -35,8 +37,9 @@ struct COption {
 };
 
 constexpr COption kOptions[] = {
-    {'o', "output", true},   {'f', "format", true}, {'e', "extension", true},   {'j', "jobs", true},
-    {0, "keep-tree", false}, {0, "existing", true}, {0, "list-formats", false}, {'q', "quiet", false},
+    {'o', "output", true},      {'f', "format", true},   {'e', "extension", true},
+    {'j', "jobs", true},        {0, "keep-tree", false}, {0, "existing", true},
+    {0, "list-formats", false}, {'q', "quiet", false},   {0, "window", false},
 };
 
 // Appended piece by piece: GCC 12 at -O3 takes "'" + std::string&& for an
@@ -114,6 +117,8 @@ bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std:
     }
   }
   bool optionsEnded = false;
+  bool window = false;
+  std::string_view otherThanWindow;  // the first option that --window cannot go with
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -152,7 +157,20 @@ bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std:
       }
       value = argv[++index];
     }
+    if (std::string_view(option->longName) == "window") {
+      window = true;
+      continue;
+    }
     if (!SetOption(*option, name, value.value_or(std::string_view()), options, error)) return false;
+    if (otherThanWindow.empty()) otherThanWindow = name;
+  }
+  if (window) {
+    if (!otherThanWindow.empty()) {
+      error = "--window takes only SOURCEs, not " + Quoted(otherThanWindow);
+      return false;
+    }
+    options.answer = CCommandLineOptions::Answer::kWindow;
+    return true;
   }
   if (options.answer == CCommandLineOptions::Answer::kListFormats) return true;
   if (options.output.isEmpty()) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's command line: `converter [OPTIONS] SOURCE...` converts
-// without a window. Parsing only: no file is looked at here. Pure, any
-// thread.
+// without a window; `converter --window SOURCE...` opens the window with
+// the SOURCEs in its list, as a file manager's "Open With" does. Parsing
+// only: no file is looked at here. Pure, any thread.
 #pragma once
 
 #include "converter/CBatchPlan.h"
@@ -13,7 +14,7 @@
 #include <vector>
 
 struct CCommandLineOptions {
-  enum class Answer { kConvert, kHelp, kVersion, kListFormats };
+  enum class Answer { kConvert, kHelp, kVersion, kListFormats, kWindow };
   Answer answer = Answer::kConvert;
   QByteArray output;                                         // -o, --output
   std::optional<QByteArray> format;                          // -f, --format, UTF-8 as typed
@@ -29,7 +30,8 @@ struct CCommandLineOptions {
 // that, whatever else is given. Options take their value as the next
 // argument, after "=" (long) or attached (short); "--" ends the options.
 // Gives false with a one-line `error` that names the option or value at
-// fault; a conversion also needs -o and a SOURCE, --list-formats neither.
+// fault; a conversion also needs -o and a SOURCE, --list-formats neither;
+// --window takes SOURCEs, or none, and no other option.
 bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error);
 
 // The text --help prints.

@@ -148,6 +148,17 @@ void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
   SetBusy(m_session.Scan({paths.begin(), paths.end()}));
 }
 
+void CConverterWindow::OpenSources(const QList<QByteArray>& paths) {
+  if (m_busy || paths.isEmpty()) return;
+  m_session.ClearSources();
+  // A path the box cannot show as it is would be scanned as another one.
+  QString shown;
+  if (paths.size() == 1 && QFile::encodeName(QFile::decodeName(paths.first())) == paths.first())
+    shown = QFile::decodeName(paths.first());
+  m_form.源文件编辑框->setText(shown);
+  AddSources(paths);
+}
+
 void CConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!m_busy && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }

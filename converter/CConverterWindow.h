@@ -64,6 +64,11 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   // emptying the list; a file already listed is not added again. What a drop
   // on the window does.
   void AddSources(const QList<QByteArray>& paths);
+  // The files and folders the program was opened with ("Open With"): the
+  // list is emptied and filled from them alone. The source box shows the
+  // path when there is one, and is emptied for several, so that Start
+  // converts the list as it is.
+  void OpenSources(const QList<QByteArray>& paths);
 
   // How many conversions a batch runs at once; the number of cores unless
   // set. Takes effect at the next batch.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The converter program: with no argument, one window over one AudioConvert
-// component; with arguments, the same batch from the command line, without
-// a window and without a display (no Qt GUI platform is loaded then).
+// The converter program: with no argument, or with --window and the files
+// a file manager hands it, one window over one AudioConvert component; with
+// other arguments, the same batch from the command line, without a window
+// and without a display (no Qt GUI platform is loaded then).
 #include "converter/CAudioConvertEngine.h"
 #include "converter/CComApartment.h"
 #include "converter/CCommandLine.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,13 +34,7 @@ void RegisterClasses() {
 // An answer the user cannot see (a full disk, a closed pipe) is a failure.
 int Written(int status) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1; }
 
-int RunCommandLine(int argc, char* argv[]) {
-  CCommandLineOptions options;
-  std::string error;
-  if (!ParseCommandLine(argc, argv, options, error)) {
-    std::fprintf(stderr, "converter: %s (converter --help tells more)\n", error.c_str());
-    return CCommandLineBatch::kUsageError;
-  }
+int RunCommandLine(int argc, char* argv[], const CCommandLineOptions& options) {
   if (options.answer == CCommandLineOptions::Answer::kHelp) {
     std::fputs(CommandLineHelp(), stdout);
     return Written(0);
@@ -63,11 +59,10 @@ int RunCommandLine(int argc, char* argv[]) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (argc > 1) return RunCommandLine(argc, argv);
+int RunWindow(int argc, char* argv[], const std::vector<QByteArray>& sources) {
   QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("converter"));
+  QApplication::setDesktopFileName(QStringLiteral("converter"));
   ProgramLanguage language(QStringLiteral("converter"));
   // COM lives on the GUI thread for the program's whole run: the engine and
   // every filter it creates need it, from before the window is made until
@@ -78,6 +73,22 @@ int main(int argc, char* argv[]) {
   CQtFolderBrowser browser;
   CConverterWindow window(engine, browser);
   window.show();
+  if (!sources.empty()) window.OpenSources({sources.begin(), sources.end()});
   app.exec();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  CCommandLineOptions options;
+  if (argc > 1) {
+    std::string error;
+    if (!ParseCommandLine(argc, argv, options, error)) {
+      std::fprintf(stderr, "converter: %s (converter --help tells more)\n", error.c_str());
+      return CCommandLineBatch::kUsageError;
+    }
+    if (options.answer != CCommandLineOptions::Answer::kWindow) return RunCommandLine(argc, argv, options);
+  }
+  return RunWindow(argc, argv, options.sources);
 }

@@ -115,6 +115,28 @@ TEST(CommandLine, AnswersHelpVersionAndTheFormatListWithoutAConversion) {
   EXPECT_EQ(std::string(CommandLineHelp()).substr(0, 36), "usage: converter [OPTIONS] SOURCE...");
 }
 
+// What a file manager's "Open With" runs: the window, with the files it
+// hands over (none from the menu), and nothing to set besides.
+TEST(CommandLine, OpensTheWindowWithTheSourcesGiven) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<QByteArray> sources;
+  };
+  const Case cases[] = {
+      {{"--window"}, {}},
+      {{"--window", "/music/a.flac", "/music/b c.ogg"}, {"/music/a.flac", "/music/b c.ogg"}},
+      {{"a.flac", "--window"}, {"a.flac"}},
+      {{"--window", "--", "-a.flac", "--window"}, {"-a.flac", "--window"}},
+  };
+  for (const Case& c : cases) {
+    CCommandLineOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.arguments, options, error)) << ::testing::PrintToString(c.arguments) << error;
+    EXPECT_EQ(options.answer, CCommandLineOptions::Answer::kWindow) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.sources, c.sources) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(CommandLine, NamesWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -133,6 +155,9 @@ TEST(CommandLine, NamesWhatIsWrong) {
       {{"-o", "out", "-j", "99999999999", "m"}, "-j takes a whole number of at least 1, not '99999999999'"},
       {{"-o", "out", "--existing", "keep", "m"}, "--existing takes overwrite, skip or rename, not 'keep'"},
       {{"-o", "out", "-e", "../x", "m"}, "the extension '../x' holds a '/'"},
+      {{"--window", "-o", "out", "m"}, "--window takes only SOURCEs, not '-o'"},
+      {{"--quiet", "--window", "m"}, "--window takes only SOURCEs, not '--quiet'"},
+      {{"--window", "--list-formats"}, "--window takes only SOURCEs, not '--list-formats'"},
   };
   for (const Case& c : cases) {
     CCommandLineOptions options;

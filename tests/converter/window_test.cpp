@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -332,6 +333,38 @@ TEST_F(ConverterWindowTest, RowsAppearWhileTheScanRunsWithTheButtonsDisabled) {
   EXPECT_TRUE(buttonsDisabled);
   EXPECT_TRUE(Control<QPushButton>("源文件按钮")->isEnabled());
   EXPECT_TRUE(Control<QPushButton>("确定按钮")->isEnabled());
+}
+
+// "Open With": the window lists the files it was opened with, alone, beside
+// the output folder it remembers; Start converts them, not the source
+// folder the box showed before.
+TEST_F(ConverterWindowTest, OpensWithTheFilesAFileManagerHandsIt) {
+  MakeFile(Root() / "music/old.flac");
+  MakeFile(Root() / "picked/a.flac");
+  MakeFile(Root() / "picked/sub/b.ogg");
+  fs::create_directories(Root() / "out");
+  Open();
+  Control<QLineEdit>("源文件编辑框")->setText(Rooted("music"));
+  Control<QLineEdit>("输出目录编辑框")->setText(Rooted("out"));
+  m_window->close();
+
+  Open();
+  m_window->OpenSources({QFile::encodeName(Rooted("picked/a.flac")), QFile::encodeName(Rooted("picked/sub/b.ogg"))});
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+  ASSERT_EQ(m_window->JobList().rowCount(), 2);
+  EXPECT_EQ(Cell(0, 2), Rooted("picked/a.flac"));
+  EXPECT_EQ(Cell(1, 2), Rooted("picked/sub/b.ogg"));
+  EXPECT_TRUE(Control<QLineEdit>("源文件编辑框")->text().isEmpty());
+  EXPECT_EQ(Control<QLineEdit>("输出目录编辑框")->text(), Rooted("out"));
+  Control<QPushButton>("确定按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+  EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a.flac", "b.ogg"}));
+
+  // One folder: the box shows it, as if chosen with its button.
+  m_window->OpenSources({QFile::encodeName(Rooted("picked"))});
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+  EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("picked"));
+  EXPECT_EQ(m_window->JobList().rowCount(), 2);
 }
 
 // The folders, the format, the extension and the options come back in the

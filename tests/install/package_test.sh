@@ -32,6 +32,8 @@ for program in recorder converter; do
   for icon in scalable/apps/audiotools-$program.svg {48x48,128x128}/apps/audiotools-$program.png; do
     check "holds 'share/icons/hicolor/$icon'" "icon hicolor/$icon in the package"
   done
+  check "holds 'share/metainfo/example.quillmoor.$program.metainfo.xml'" "$program's AppStream metainfo in the package"
+  check "holds 'share/bash-completion/completions/$program'" "$program's bash completion in the package"
 done
 check "holds 'lib/([a-z0-9_-]+/)?audiotools/libcom.so'" "libcom.so in a private folder"
 check "holds 'share/doc/audiotools/copyright'" "copyright file in the package"
@@ -56,6 +58,21 @@ if ! lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root priv
 fi
 
 dpkg -x "$deb" "$work/root"
+# What a software centre and a desktop read: no error and no warning.
+for program in recorder converter; do
+  entry=$work/root/usr/share/applications/$program.desktop
+  metainfo=$work/root/usr/share/metainfo/example.quillmoor.$program.metainfo.xml
+  check "desktop-file-validate '$entry'" "packaged $program.desktop passes desktop-file-validate"
+  check "appstreamcli validate --no-net '$metainfo' >'$work/appstream.log' 2>&1 || { cat '$work/appstream.log'; false; }" \
+    "packaged $program metainfo passes appstreamcli validate"
+  # The metainfo names the entry the package installs, and its release is
+  # the package's.
+  check "grep -qF '<launchable type=\"desktop-id\">$program.desktop</launchable>' '$metainfo'" \
+    "$program metainfo launches $program.desktop"
+  check "grep -qF '<release version=\"$version\"' '$metainfo'" "$program metainfo names release $version"
+done
+check "grep -qx 'Exec=converter --window %F' '$work/root/usr/share/applications/converter.desktop'" \
+  "converter.desktop hands the files it is opened with to the window"
 for program in recorder converter; do
   packaged=$work/root/usr/bin/$program
   # No display and the X11 platform: a program that started Qt would fail.
