@@ -27,10 +27,14 @@ constexpr int kClientWidth = 588;
 constexpr int kClientHeight = 440;
 
 // The columns' designed widths, the reason's last. The state column is made
-// as wide as its widest text needs, and the path column takes what a wider
-// list adds.
+// as wide as its widest text needs. The path column gives up what the
+// designed five need to show whole, down to what is left of the list, and
+// takes what a wider list adds once the reason shows too.
 constexpr int kColumnWidths[CJobListModel::kColumnCount] = {50, 150, 250, 100, 50, 120};
 constexpr int kCellPadding = 12;  // the text's margins in a cell, both sides
+// What the path column keeps however narrow the list: its start, "…" and
+// the file name's end.
+constexpr int kMinimumPathWidth = 60;
 
 }  // namespace
 
@@ -97,6 +101,8 @@ void CConverterForm::StyleJobList(QAbstractItemModel& jobs) {
   超级列表框->setShowGrid(true);
   超级列表框->setSortingEnabled(false);
   超级列表框->setWordWrap(false);
+  // A path keeps its start and its file name; the tooltip has it whole.
+  超级列表框->setTextElideMode(Qt::ElideMiddle);
   超级列表框->setIconSize(QSize(16, 16));
   超级列表框->verticalHeader()->hide();
   超级列表框->verticalHeader()->setDefaultSectionSize(18);
@@ -131,8 +137,14 @@ void CConverterForm::LayOutForSize(const QSize& size) {
   // when it comes.
   const int room = 超级列表框->width() - 2 * 超级列表框->frameWidth() -
                    超级列表框->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, 超级列表框);
-  int others = 0;
-  for (int column = 0; column < CJobListModel::kColumnCount; ++column)
-    if (column != CJobListModel::kPath) others += 超级列表框->columnWidth(column);
-  超级列表框->setColumnWidth(CJobListModel::kPath, std::max(kColumnWidths[CJobListModel::kPath], room - others));
+  int designedOthers = 0;
+  for (int column = 0; column < CJobListModel::kReason; ++column)
+    if (column != CJobListModel::kPath) designedOthers += 超级列表框->columnWidth(column);
+  const int pathRoom = room - designedOthers;
+  const int reasonWidth = 超级列表框->columnWidth(CJobListModel::kReason);
+  // The reason, a later column, starts beyond the right edge while the
+  // list is too narrow for the path at its designed width and the reason.
+  超级列表框->setColumnWidth(
+      CJobListModel::kPath,
+      std::max({pathRoom - reasonWidth, std::min(pathRoom, kColumnWidths[CJobListModel::kPath]), kMinimumPathWidth}));
 }

@@ -35,8 +35,10 @@ class CConverterForm {
   CConverterForm& operator=(const CConverterForm&) = delete;
 
   // Places the job list, the progress bar and the buttons for the window's
-  // size: the list takes whatever the window grows by, its path column the
-  // width, and the buttons keep to the bottom right corner.
+  // size: the list takes whatever the window grows by, and the buttons keep
+  // to the bottom right corner. The list's first five columns show whole
+  // (the path's elided in the middle), the path column taking what a wider
+  // list adds once the reason after them shows too.
   void LayOutForSize(const QSize& size);
 
   // The controls under their form names, which are also their object names

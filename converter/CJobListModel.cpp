@@ -16,10 +16,13 @@ QVariant CJobListModel::data(const QModelIndex& index, int role) const {
   const CJobRow& row = Row(index.row());
   if (role == Qt::DecorationRole)
     return index.column() == kNumber && !row.icon.isNull() ? QVariant(row.icon) : QVariant();
-  // The reason column may be narrower than its text.
-  if (role == Qt::ToolTipRole)
+  // The path column is narrower than most paths, the reason column may be
+  // narrower than its text.
+  if (role == Qt::ToolTipRole) {
+    if (index.column() == kPath) return row.path;
     return (index.column() == kState || index.column() == kReason) && !row.reason.isEmpty() ? QVariant(row.reason)
                                                                                             : QVariant();
+  }
   if (role != Qt::DisplayRole) return QVariant();
   switch (index.column()) {
     case kNumber:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the job list: number, file name, full path, size, state,
 // reason, and the file's icon in column 0. The reason a row did not convert
-// is also the tooltip of its state.
+// is also the tooltip of its state, and the full path that of its path.
 //
 // A plain table model owned by the window and used on its thread only.
 // Rows are appended by the scan and cleared by the next one; afterwards only

@@ -132,6 +132,12 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
     EXPECT_LE(list->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 8, list->columnWidth(column))
         << header.toStdString();
   }
+  // At the designed size the five designed columns show whole, the state's
+  // last.
+  m_window->show();
+  int designedColumns = 0;
+  for (int column = 0; column < 5; ++column) designedColumns += list->columnWidth(column);
+  EXPECT_LE(designedColumns, list->viewport()->width()) << "the state column is cut off";
   for (const QString& state : {JobStateText(CJobState::kConverting, -1), JobStateText(CJobState::kConverting, 100),
                                JobStateText(CJobState::kConverted, -1), JobStateText(CJobState::kFailed, -1),
                                JobStateText(CJobState::kSkipped, -1)})

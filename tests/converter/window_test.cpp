@@ -140,14 +140,26 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
   EXPECT_EQ(Control<QPushButton>("停止按钮")->text(), QStringLiteral("停止"));
 }
 
-// The window grows, never shrinks: the job list takes what it grows by and
-// its path column the width, so the whole state column shows; the buttons
-// keep to the corner.
+// The width of the list's first `count` columns.
+int ColumnsWidth(const QTableView& list, int count) {
+  int width = 0;
+  for (int column = 0; column < count; ++column) width += list.columnWidth(column);
+  return width;
+}
+
+// The window grows, never shrinks: the job list takes what it grows by, and
+// its path column the width once the reason shows too; the buttons keep to
+// the corner. At the designed size the path gives up what the five designed
+// columns need to show whole, and the reason starts beyond the edge.
 TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
   CConverterWindow& window = Open();
   window.show();
   QTableView* list = Control<QTableView>("超级列表框");
   const int stateWidth = list->columnWidth(4);
+  EXPECT_LT(list->columnWidth(2), 250);
+  EXPECT_LE(ColumnsWidth(*list, 5), list->viewport()->width()) << "the state column is cut off";
+  EXPECT_GT(ColumnsWidth(*list, 6), list->viewport()->width());
+
   window.resize(1000, 700);
   EXPECT_EQ(list->geometry(), QRect(2, 150, 992, 508));
   EXPECT_EQ(Control<QWidget>("确定按钮")->geometry(), QRect(932, 668, 56, 24));
@@ -155,14 +167,13 @@ TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
   EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 668, 862, 24));
   EXPECT_GT(list->columnWidth(2), 250);
   EXPECT_EQ(list->columnWidth(4), stateWidth);
-  int columns = 0;
-  for (int column = 0; column < 5; ++column) columns += list->columnWidth(column);
-  EXPECT_LE(columns, list->viewport()->width()) << "the state column is cut off";
+  EXPECT_LE(ColumnsWidth(*list, 6), list->viewport()->width()) << "the reason column is cut off";
 
   window.resize(300, 200);
   EXPECT_EQ(window.size(), QSize(588, 440));
   EXPECT_EQ(list->geometry(), QRect(2, 150, 580, 248));
-  EXPECT_EQ(list->columnWidth(2), 250);
+  EXPECT_LT(list->columnWidth(2), 250);
+  EXPECT_LE(ColumnsWidth(*list, 5), list->viewport()->width()) << "the state column is cut off";
 }
 
 // The five designed columns, and last the reason a row did not convert,
@@ -172,11 +183,14 @@ TEST_F(ConverterWindowTest, JobListIsASixColumnReportWithoutSorting) {
   QTableView* list = Control<QTableView>("超级列表框");
   ASSERT_NE(list, nullptr);
   const char* headers[] = {"编号", "文件名", "文件地址", "文件大小(/M)", "状态", "原因"};
-  const int widths[] = {50, 150, 250, 100};
   ASSERT_EQ(list->model()->columnCount(), 6);
   for (int column = 0; column < 6; ++column)
     EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(headers[column]));
-  for (int column = 0; column < 4; ++column) EXPECT_EQ(list->columnWidth(column), widths[column]);
+  // The path's, the third, follows the list's width.
+  EXPECT_EQ(list->columnWidth(0), 50);
+  EXPECT_EQ(list->columnWidth(1), 150);
+  EXPECT_EQ(list->columnWidth(3), 100);
+  EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
   EXPECT_EQ(list->columnWidth(5), 120);
   EXPECT_EQ(list->horizontalHeader()->sectionResizeMode(5), QHeaderView::Interactive);
   // The state column holds its widest text whole.
@@ -279,6 +293,9 @@ TEST_F(ConverterWindowTest, SourceScanFillsNumberedRowsWithNameSizeAndIcon) {
     EXPECT_EQ(Cell(row, 0), QString::fromUtf8(rows[row].number));
     EXPECT_EQ(Cell(row, 1), QString::fromUtf8(rows[row].name));
     EXPECT_EQ(Cell(row, 2), Rooted(rows[row].path));
+    // The column elides a path in its middle; its tooltip has it whole.
+    EXPECT_EQ(m_window->JobList().data(m_window->JobList().index(row, 2), Qt::ToolTipRole).toString(),
+              Rooted(rows[row].path));
     EXPECT_EQ(Cell(row, 3), QString::fromUtf8(rows[row].size));
     EXPECT_EQ(Cell(row, 4), QString());
     const QVariant icon = m_window->JobList().data(m_window->JobList().index(row, 0), Qt::DecorationRole);
