@@ -43,7 +43,7 @@ UINT SysStringLen(BSTR pbstr) {
   if (!pbstr) return 0;
   std::uint32_t length = 0;
   std::memcpy(&length, reinterpret_cast<BYTE*>(pbstr) - kPrefix, kPrefix);
-  return length / sizeof(OLECHAR);
+  return static_cast<UINT>(length / sizeof(OLECHAR));
 }
 
 LPOLESTR CoTaskMemStrDup(const OLECHAR* text) {

@@ -28,11 +28,9 @@ constexpr void WriteLe32(BYTE* at, DWORD value) { WriteLe(at, value); }
 constexpr void WriteLe64(BYTE* at, std::uint64_t value) { WriteLe(at, value); }
 
 inline void AppendLe16(std::vector<BYTE>& record, WORD value) {
-  record.resize(record.size() + sizeof value);
-  WriteLe16(record.data() + record.size() - sizeof value, value);
+  for (std::size_t i = 0; i < sizeof value; ++i) record.push_back(static_cast<BYTE>(value >> (8 * i)));
 }
 
 inline void AppendLe32(std::vector<BYTE>& record, DWORD value) {
-  record.resize(record.size() + sizeof value);
-  WriteLe32(record.data() + record.size() - sizeof value, value);
+  for (std::size_t i = 0; i < sizeof value; ++i) record.push_back(static_cast<BYTE>(value >> (8 * i)));
 }

@@ -8,7 +8,7 @@
 #include <iterator>
 
 void SimDevice::Advance(std::uint64_t frames, WORD blockAlign) {
-  std::uint64_t step = 4096 / blockAlign;
+  std::uint64_t step = 4096u / blockAlign;
   for (std::uint64_t done = 0; done < frames; done += step) sim->AdvanceFrames(std::min(step, frames - done));
 }
 

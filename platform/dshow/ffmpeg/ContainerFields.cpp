@@ -55,8 +55,8 @@ void AppendBox(std::vector<BYTE>& out, const char* type, const std::vector<BYTE>
 }
 
 std::vector<BYTE> FullBoxBody(const std::string& text) {
-  std::vector<BYTE> body(4, 0);  // version and flags
-  body.insert(body.end(), text.begin(), text.end());
+  std::vector<BYTE> body(4 + text.size(), 0);  // version and flags, then the text
+  std::copy(text.begin(), text.end(), body.begin() + 4);
   return body;
 }
 
