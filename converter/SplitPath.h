@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SplitPath: the folder or the name part of a path.
-// Pure byte work, any thread: paths are the file system's bytes, and the
-// two separators are ASCII, which no byte of a multi-byte UTF-8 character
-// is. "/" wins over a backslash when both occur, so the Linux paths of the
-// job rows split the same way Windows paths would.
+// Pure byte work, any thread: paths are the file system's bytes, and "/",
+// the one separator, is ASCII, which no byte of a multi-byte UTF-8
+// character is. A backslash is a byte of a name like any other.
 #pragma once
 
 #include <QByteArray>
 
 enum class PathPart { Folder, Name };
 
-// The folder part ends with the separator; the name part is what follows it.
-// Without a separator the first byte is taken as the split point, so a bare
-// name "abc" splits into "a" and "bc", as the window has always done.
+// The folder part ends with the last "/" (it is empty for a bare name, which
+// is in the current folder); the name part is what follows it, all of a
+// bare name.
 QByteArray SplitPath(const QByteArray& path, PathPart part);

@@ -16,20 +16,29 @@
 
 namespace {
 
-TEST(SplitPath, SplitsAtTheLastSeparatorPreferringSlash) {
+// Every spelling of a path splits after its last "/": a bare name is all
+// name, and a backslash is a byte of a name like any other.
+TEST(SplitPath, SplitsAfterTheLastSlashInEverySpelling) {
   struct Case {
     QByteArray path;
     QByteArray folder;
     QByteArray name;
   };
   const Case cases[] = {
-      {"/music/album/song.mp3", "/music/album/", "song.mp3"},
-      {"C:\\music\\song.wav", "C:\\music\\", "song.wav"},
-      {"a\\b/c\\d", "a\\b/", "c\\d"},  // "/" wins wherever it is
-      {"/folder/", "/folder/", ""},
+      {"song.flac", "", "song.flac"},  // bare
+      {"s.flac", "", "s.flac"},
+      {"h", "", "h"},
+      {"./song.flac", "./", "song.flac"},
+      {"../media/song.flac", "../media/", "song.flac"},
+      {"/music/album/song.mp3", "/music/album/", "song.mp3"},  // absolute
+      {"/folder/", "/folder/", ""},                            // trailing slash
       {"/", "/", ""},
-      {"abc", "a", "bc"},                                        // no separator: split after the first byte
-      {"/m\xfasica/caf\xe9.mp3", "/m\xfasica/", "caf\xe9.mp3"},  // bytes that are not UTF-8
+      {"//song.flac", "//", "song.flac"},
+      {"/music//song.flac", "/music//", "song.flac"},
+      {"C:\\music\\song.wav", "", "C:\\music\\song.wav"},  // a backslash is no separator
+      {"a\\b/c\\d", "a\\b/", "c\\d"},
+      {"caf\xe9.flac", "", "caf\xe9.flac"},  // bytes that are not UTF-8
+      {"/m\xfasica/caf\xe9.mp3", "/m\xfasica/", "caf\xe9.mp3"},
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -124,6 +133,13 @@ TEST(TargetPath, JoinsFolderBaseNameAndExtensionAsTheyStand) {
       {"/out", "/src/live.2024.webm", ".mp3", "/out/live.2024.mp3"},
       {"/out", "/src/\xe6\xad\x8c.m4a", ".mp3", "/out/\xe6\xad\x8c.mp3"},
       {"/out", "/src/movie.mpeg", ".mp3", "/out/movie..mp3"},  // the old test lists it: four characters still
+      // A source named as the user typed it keeps its whole name.
+      {"O", "s.flac", ".mp3", "O/s.mp3"},
+      {"O", "huge.flac", ".mp3", "O/huge.mp3"},
+      {"O", "./huge.flac", ".mp3", "O/huge.mp3"},
+      {"O", "../huge.flac", ".mp3", "O/huge.mp3"},
+      {"O", "caf\xe9.flac", ".mp3", "O/caf\xe9.mp3"},
+      {"O", "a\\b.flac", ".mp3", "O/a\\b.mp3"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TargetPath(c.folder, c.source, c.extension), c.target) << c.source.toStdString();
