@@ -10,10 +10,18 @@ QByteArray CBatchTargets::Key(const QByteArray& path) {
 }
 
 QByteArray CBatchTargets::Claim(const QByteArray& target, const QByteArray& extension, const Taken& taken) {
+  const auto free = [&](const QByteArray& name) { return !m_claimed.contains(Key(name)) && !(taken && taken(name)); };
   QByteArray claimed = target;
-  const QByteArray stem = target.left(target.size() - extension.size());
-  for (int n = 2; m_claimed.contains(Key(claimed)) || (taken && taken(claimed)); ++n)
-    claimed = stem + " (" + QByteArray::number(n) + ")" + extension;
+  if (!free(claimed)) {
+    // Every number below the stem's next one was tried and found taken, so
+    // a thousand sources of one name cost a thousand tries, not half a
+    // million.
+    const QByteArray stem = target.left(target.size() - extension.size());
+    int& next = m_nextNumber[Key(stem) + '\0' + extension];
+    if (next < 2) next = 2;
+    do claimed = stem + " (" + QByteArray::number(next++) + ")" + extension;
+    while (!free(claimed));
+  }
   m_claimed.insert(Key(claimed));
   return claimed;
 }

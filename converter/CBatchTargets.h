@@ -2,11 +2,13 @@
 // The targets one batch has claimed, so that two sources with the same base
 // name do not write the same file. Every job claims its target in job order
 // before any conversion starts, so the same list gives the same names
-// whatever order the conversions finish in. One instance per batch; paths
-// are the file system's bytes.
+// whatever order the conversions finish in. A claim costs the same however
+// many targets share its name. One instance per batch, one thread at a time;
+// paths are the file system's bytes.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -16,7 +18,7 @@ class CBatchTargets {
   // Whether a name is taken for a reason of the caller's (it exists on disk).
   using Taken = std::function<bool(const QByteArray& target)>;
 
-  // Claims `target` when no earlier job of this batch claimed it and
+  // Claims `target` when no earlier claim took it and
   // `taken` (when given) says it is free, else the first such name of
   // "<base> (2)<extension>", "(3)"..., and gives the name claimed.
   // `extension` is the chosen one, which `target` ends with.
@@ -27,4 +29,6 @@ class CBatchTargets {
 
  private:
   QSet<QByteArray> m_claimed;
+  // By stem and extension: the number the next " (n)" try starts from.
+  QHash<QByteArray, int> m_nextNumber;
 };

@@ -157,6 +157,35 @@ TEST(BatchTargets, NumbersATargetThatAnEarlierJobClaimed) {
   EXPECT_EQ(targets.Claim("/out/caf\xe9.mp3", ".mp3"), "/out/caf\xe9 (2).mp3");
 }
 
+// Each name is tried once per batch, however many sources share it: a
+// thousand sources of one name, with the first hundred numbers on disk
+// already, ask the disk about each name once, not a hundred times each.
+TEST(BatchTargets, TriesEachNumberOnceHoweverManySourcesShareAName) {
+  constexpr int kSources = 1000;
+  constexpr int kOnDisk = 100;  // song.mp3, song (2).mp3... song (100).mp3
+  int asked = 0;
+  const CBatchTargets::Taken onDisk = [&](const QByteArray& target) {
+    ++asked;
+    if (target == "/out/song.mp3") return true;
+    for (int n = 2; n <= kOnDisk; ++n)
+      if (target == "/out/song (" + QByteArray::number(n) + ").mp3") return true;
+    return false;
+  };
+  CBatchTargets targets;
+  QSet<QByteArray> claimed;
+  for (int source = 0; source < kSources; ++source) claimed.insert(targets.Claim("/out/song.mp3", ".mp3", onDisk));
+  EXPECT_EQ(claimed.size(), kSources);
+  EXPECT_TRUE(claimed.contains("/out/song (101).mp3"));
+  EXPECT_TRUE(claimed.contains("/out/song (" + QByteArray::number(kOnDisk + kSources) + ").mp3"));
+  EXPECT_LE(asked, 2 * (kSources + kOnDisk));
+  // A name a source has of its own still counts when the numbers reach it.
+  CBatchTargets mixed;
+  EXPECT_EQ(mixed.Claim("/out/a (2).mp3", ".mp3"), "/out/a (2).mp3");
+  EXPECT_EQ(mixed.Claim("/out/a.mp3", ".mp3"), "/out/a.mp3");
+  EXPECT_EQ(mixed.Claim("/out/a.mp3", ".mp3"), "/out/a (3).mp3");
+  EXPECT_EQ(mixed.Claim("/out/a.mp3", ""), "/out/a.mp3 (2)");  // the same name under no extension
+}
+
 TEST(BatchTexts, StatesAndStatusLines) {
   struct StateCase {
     CJobState state;
