@@ -39,13 +39,16 @@ CCommandLineBatch::CCommandLineBatch(const CCommandLineOptions& options, CConver
 int CCommandLineBatch::Run() {
   if (m_options.answer == CCommandLineOptions::Answer::kListFormats) return ListFormats();
   if (!CheckOutputFolder() || !CheckSources()) return kUsageError;
+  // An engine that cannot be made ready (its folder refused, say) is no
+  // fault of the options: the user is told why, and nothing converts.
+  if (!Prepare()) return kSomeFailed;
   const int formatIndex = ChosenFormat();
   if (formatIndex < 0) return kUsageError;
   return Convert(formatIndex);
 }
 
 int CCommandLineBatch::ListFormats() {
-  if (!Prepare()) return kUsageError;
+  if (!Prepare()) return kSomeFailed;
   const int count = m_engine.GetFormatCount();
   for (int index = 0; index < count; ++index)
     std::printf("%s\n", FormatNameText(QString::fromStdString(m_engine.GetFormatName(index))).toUtf8().constData());
@@ -59,7 +62,6 @@ bool CCommandLineBatch::Prepare() {
 }
 
 int CCommandLineBatch::ChosenFormat() {
-  if (!Prepare()) return -1;
   const std::string wanted =
       m_options.format ? m_options.format->toStdString() : std::string(CBatchSession::kDefaultFormat);
   const int count = m_engine.GetFormatCount();

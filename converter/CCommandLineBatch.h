@@ -33,8 +33,9 @@ class CCommandLineBatch final : private CBatchTracker {
 
   // Everything up to the batch's end: the exit status. A usage error (an
   // output folder or a source that is not there, an unknown format) is one
-  // line on standard error and kUsageError before anything is written; so
-  // is an engine that cannot be prepared.
+  // line on standard error and kUsageError before anything is written. An
+  // engine that cannot be prepared (its folder refused) is kSomeFailed,
+  // after its reason on standard error.
   int Run();
 
  private:
@@ -42,7 +43,8 @@ class CCommandLineBatch final : private CBatchTracker {
   // false after saying so.
   bool Prepare();
   int ListFormats();
-  // The position of the chosen format, or -1 after saying why.
+  // The position of the chosen format in the prepared engine, or -1 after
+  // saying why.
   int ChosenFormat();
   bool CheckOutputFolder() const;
   bool CheckSources() const;

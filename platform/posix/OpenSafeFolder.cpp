@@ -64,12 +64,19 @@ bool IsPrivateGroupOf(gid_t group, uid_t owner) {
   return !others && members > 0;
 }
 
-// Empty when `folder` is safe, else why not.
-std::string Unsafety(int folder) {
+// Empty when `folder` is safe to find things through, else why not. A
+// sticky folder that others may write (as /tmp) is safe as the parent of
+// the walk's next component: the kernel lets no one but that entry's owner,
+// the folder's owner and root rename or remove an entry there, and the
+// entry is checked in its turn, so it must be the user's or root's. It is
+// never safe as the folder the walk ends at, in which anyone could put a
+// name first.
+std::string Unsafety(int folder, bool parent) {
   struct stat info {};
   if (::fstat(folder, &info) != 0) return std::string("cannot be examined: ") + std::strerror(errno);
   if (info.st_uid != 0 && info.st_uid != ::geteuid())
     return "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  if (parent && (info.st_mode & S_ISVTX)) return {};
   if (info.st_mode & S_IWOTH) return "is writable by other users";
   // With user-private groups (umask 002) every folder a user makes is
   // writable by a group that holds that user alone.
@@ -99,19 +106,25 @@ UniqueFd OpenSafeFolder(const std::string& path, std::string& refusal) {
     refusal = "\"" + path + "\" is not an absolute path";
     return {};
   }
-  UniqueFd folder(::open("/", kFolderFlags));
-  std::string walked = "/";
-  std::string failure = folder ? Unsafety(folder.Get()) : std::string("cannot be opened: ") + std::strerror(errno);
-  for (std::size_t start = 1; failure.empty() && start <= path.size();) {
+  // The components that are walked through, in order; "." and empty ones
+  // name the folder they are in.
+  std::vector<std::string> names;
+  for (std::size_t start = 1; start <= path.size();) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
-    const std::string name = path.substr(start, end - start);
+    std::string name = path.substr(start, end - start);
     start = end + 1;
-    if (name.empty() || name == ".") continue;
+    if (!name.empty() && name != ".") names.push_back(std::move(name));
+  }
+  UniqueFd folder(::open("/", kFolderFlags));
+  std::string walked = "/";
+  std::string failure =
+      folder ? Unsafety(folder.Get(), !names.empty()) : std::string("cannot be opened: ") + std::strerror(errno);
+  for (std::size_t index = 0; failure.empty() && index < names.size(); ++index) {
     if (walked.back() != '/') walked += '/';
-    walked += name;
-    folder = OpenOrMake(folder.Get(), name, failure);
-    if (failure.empty()) failure = Unsafety(folder.Get());
+    walked += names[index];
+    folder = OpenOrMake(folder.Get(), names[index], failure);
+    if (failure.empty()) failure = Unsafety(folder.Get(), index + 1 < names.size());
   }
   if (failure.empty()) return folder;
   refusal = walked + " " + failure;

@@ -8,9 +8,12 @@
 // which folder the descriptor is. Every component must belong to root or to
 // the user, and none may be writable by others, nor by its group unless the
 // folder is the user's and the group is the user's private group (its only
-// member); a shared folder such as /tmp is refused even with its sticky bit,
-// since anyone may put a name there first. Missing components are made, mode 0700, through
-// their parent's descriptor.
+// member). A sticky folder (as /tmp, mode 1777) is the exception on the way:
+// the kernel lets no one else rename or remove the user's entry in it, so it
+// is a safe parent for the next component, which must itself be the user's
+// or root's. The folder the walk ends at is never such a shared one, since
+// anyone may put a name there first. Missing components are made, mode 0700,
+// through their parent's descriptor.
 //
 // Any thread; blocks on the file system.
 #pragma once

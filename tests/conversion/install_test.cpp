@@ -146,9 +146,18 @@ TEST_F(WavDestInstall, FolderOthersCanChangeIsRefusedAndNothingInItRuns) {
          PlaceForeignModule(m_root / "planted");
          fs::rename(folder, m_root / "checked");
          fs::create_directory_symlink(m_root / "planted", folder);
-         chmod(dataHome.c_str(), 01777);
+         chmod(dataHome.c_str(), 0777);
        },
        dataHome, "is writable by other users"},
+      {"data home shared and sticky, the system folder swapped for a link to a foreign module",
+       [&] {
+         fs::create_directories(m_root / "planted");
+         PlaceForeignModule(m_root / "planted");
+         fs::rename(folder, m_root / "checked");
+         fs::create_directory_symlink(m_root / "planted", folder);
+         chmod(dataHome.c_str(), 01777);
+       },
+       folder, "is a symbolic link"},
       {"data home handed to another user, who put a foreign module there",
        [&] {
          PlaceForeignModule(folder);

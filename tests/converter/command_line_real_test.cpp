@@ -264,6 +264,46 @@ TEST_F(CommandLineTest, AWrongValueIsOneLineAndStatusTwoBeforeAnythingIsWritten)
   }
 }
 
+// The engine's own folder may be reached through a sticky folder that
+// everyone writes, as /tmp, since no one else may rename or remove the
+// user's folder there; one that others could change is refused, with its
+// reason and status 1, which is not a wrong option.
+TEST_F(CommandLineTest, TheEnginesFolderBelowTmpIsUsedAndOneOthersCanChangeIsRefused) {
+  const fs::path source = Root() / "one.wav";
+  ASSERT_TRUE(MakeTone(source, kSeconds));
+  std::string shared = "/tmp/converter-data-XXXXXX";
+  ASSERT_NE(::mkdtemp(shared.data()), nullptr);
+  const fs::path open = Root() / "open";
+  fs::create_directories(open);
+  ::chmod(open.c_str(), 0777);
+  struct Case {
+    fs::path dataHome;
+    int status;
+    std::string told;  // the start of standard error
+  };
+  const Case cases[] = {
+      {fs::path(shared), 0, ""},
+      {fs::path(shared) / "below", 0, ""},
+      {open / "data", 1,
+       "converter: not using the system folder " + (open / "data/audiotools/system").string() + ": " + open.string() +
+           " is writable by other users\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataHome.string());
+    ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome.string());
+    RemoveContents(Out());
+    const int status = Run({"-o", OutText(), source.string()});
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << Stderr();
+    EXPECT_EQ(Stderr().substr(0, c.told.size()), c.told);
+    EXPECT_EQ(NamesIn(Out()).size(), c.status == 0 ? 1u : 0u);
+    const int listed = Run({"--list-formats"});
+    ASSERT_TRUE(WIFEXITED(listed)) << listed;
+    EXPECT_EQ(WEXITSTATUS(listed), c.status);
+  }
+  fs::remove_all(shared);
+}
+
 // Ctrl-C (and SIGTERM) stops as the window's stop does: what was done
 // stays, the running conversion leaves nothing, an existing target is as it
 // was, and the process ends by the signal, as the shell that sent it

@@ -150,12 +150,25 @@ TEST_F(SystemDirectory, FoldersOthersCanChangeAreRefusedAndTheUserIsTold) {
          ASSERT_EQ(chown((d / "audiotools/system").c_str(), kKeepOwner, MemberlessGroup()), 0);
        },
        "/audiotools/system", "is writable by its group"},
-      {"parent shared by all, sticky",
+      {"parent shared by all, not sticky",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools/system");
+         chmod((d / "audiotools").c_str(), 0777);
+       },
+       "/audiotools", "is writable by other users"},
+      {"system folder shared by all, sticky",
+       [](const fs::path& d) {
+         fs::create_directories(d / "audiotools/system");
+         chmod((d / "audiotools/system").c_str(), 01777);
+       },
+       "/audiotools/system", "is writable by other users"},
+      {"another user's folder in a sticky parent",
        [](const fs::path& d) {
          fs::create_directories(d / "audiotools/system");
          chmod((d / "audiotools").c_str(), 01777);
+         ASSERT_EQ(chown((d / "audiotools/system").c_str(), kNobody, kNobody), 0);
        },
-       "/audiotools", "is writable by other users"},
+       "/audiotools/system", "belongs to another user (uid 65534)"},
       {"data home of another user",
        [](const fs::path& d) {
          fs::create_directories(d);
@@ -201,18 +214,50 @@ TEST_F(SystemDirectory, FoldersOthersCanChangeAreRefusedAndTheUserIsTold) {
   }
 }
 
-// /tmp is everyone's: a data home below it is refused at /tmp itself, and
-// nothing is made there.
-TEST_F(SystemDirectory, DataHomeUnderTmpIsRefused) {
-  std::string pattern = "/tmp/sysdir_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  m_environment.Set("XDG_DATA_HOME", pattern + "/data");
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(OpenSystemFolder());
-  const std::string told = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(told.find(": /tmp is writable by other users\n"), std::string::npos) << told;
-  EXPECT_FALSE(fs::exists(pattern + "/data"));
-  fs::remove_all(pattern);
+// A sticky folder that others may write, as /tmp, is a safe way to a
+// folder of the user's (or root's) below it: no one else may rename or
+// remove that folder there. The data home is used, and what is missing
+// below it is made.
+TEST_F(SystemDirectory, FoldersBelowASharedStickyFolderAreUsed) {
+  struct Case {
+    const char* what;
+    std::function<fs::path(const fs::path& base)> arrange;  // gives the data home
+  };
+  const Case cases[] = {
+      {"a folder of the user's right below /tmp",
+       [](const fs::path&) {
+         std::string pattern = "/tmp/sysdir_test_XXXXXX";
+         EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+         return fs::path(pattern) / "data";
+       }},
+      {"sticky folders on the way, one inside the other",
+       [](const fs::path& base) {
+         fs::create_directories(base / "shared/inner");
+         chmod((base / "shared").c_str(), 01777);
+         chmod((base / "shared/inner").c_str(), 01777);
+         fs::create_directories(base / "shared/inner/mine");
+         return base / "shared/inner/mine/data";
+       }},
+      {"the audiotools folder sticky",
+       [](const fs::path& base) {
+         fs::create_directories(base / "data/audiotools");
+         chmod((base / "data/audiotools").c_str(), 01777);
+         return base / "data";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dataHome = c.arrange(m_folder / c.what);
+    m_environment.Set("XDG_DATA_HOME", dataHome.string());
+    ::testing::internal::CaptureStderr();
+    const std::optional<SystemFolder> folder = OpenSystemFolder();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(folder) << told;
+    EXPECT_EQ(folder->path, (dataHome / "audiotools/system").string());
+    EXPECT_EQ(Mode(folder->path), 0700u);
+    EXPECT_EQ(told, "");
+    if (dataHome.string().rfind("/tmp/", 0) == 0) fs::remove_all(dataHome.parent_path());
+  }
 }
 
 // What is made through the descriptor lands in the folder that was checked,
