@@ -143,6 +143,12 @@ int CCommandLineBatch::Convert(int formatIndex) {
     if (session.Running()) m_loop.exec();  // a batch with every target kept has ended already
   }
   m_signals.OnStop(nullptr);
+  // A report that did not reach its reader (a full disk, a closed pipe)
+  // leaves the user without the outcome: that is a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Error("the report could not be written in full to standard output");
+    return kSomeFailed;
+  }
   return stopped ? kSomeFailed : m_status;
 }
 

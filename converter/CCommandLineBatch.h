@@ -8,7 +8,8 @@
 // loop Run turns while the session scans and converts on threads of its
 // own. A stop signal (CStopSignals) ends the scan or the batch as the
 // window's stop does. Lines and the summary go to standard output, the bar
-// and errors to standard error.
+// and errors to standard error; a batch whose lines could not all be
+// written exits kSomeFailed, whatever it converted.
 #pragma once
 
 #include "converter/CBatchTracker.h"

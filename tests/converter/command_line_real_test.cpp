@@ -73,8 +73,9 @@ class CommandLineTest : public RealEngineWindowTest {
   fs::path Out() const { return Root() / "out"; }
   std::string OutText() const { return Out().string(); }
 
-  // Starts the converter with `arguments`; its output goes to two files.
-  pid_t Start(const std::vector<std::string>& arguments) {
+  // Starts the converter with `arguments`; its output goes to two files, or
+  // its standard output to `output` when one is named.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& output = {}) {
     std::vector<std::string> argv = {CONVERTER_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
@@ -83,7 +84,8 @@ class CommandLineTest : public RealEngineWindowTest {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, StdoutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string stdoutFile = output.empty() ? StdoutFile().string() : output;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, StderrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -92,8 +94,8 @@ class CommandLineTest : public RealEngineWindowTest {
     return spawned == 0 ? pid : -1;
   }
   // Runs it to its end: its wait status.
-  int Run(const std::vector<std::string>& arguments) {
-    const pid_t pid = Start(arguments);
+  int Run(const std::vector<std::string>& arguments, const std::string& output = {}) {
+    const pid_t pid = Start(arguments, output);
     int status = -1;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     return status;
@@ -261,6 +263,33 @@ TEST_F(CommandLineTest, AWrongValueIsOneLineAndStatusTwoBeforeAnythingIsWritten)
     EXPECT_EQ(Stderr(), c.error + "\n");
     EXPECT_TRUE(Stdout().empty());
     EXPECT_TRUE(NamesIn(Out()).empty());
+  }
+}
+
+// An answer or a report that could not be written (standard output on a
+// full disk) is a failure, whatever was converted.
+TEST_F(CommandLineTest, AReportThatCannotBeWrittenExitsWithOne) {
+  const fs::path source = Root() / "one.wav";
+  ASSERT_TRUE(MakeTone(source, kSeconds));
+  struct Case {
+    std::vector<std::string> arguments;
+    bool told;  // standard error says so
+  };
+  const Case cases[] = {
+      {{"-o", OutText(), source.string()}, true},
+      {{"-o", OutText(), "--existing", "skip", source.string()}, true},  // kept: only its line and the summary
+      {{"--list-formats"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const int status = Run(c.arguments, "/dev/full");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << Stderr();
+    if (c.told) {
+      EXPECT_EQ(Stderr(), "converter: the report could not be written in full to standard output\n");
+    }
   }
 }
 
