@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 
 QString Clock(std::chrono::milliseconds time) {
   const long long total = std::max<long long>(time.count() / 1000, 0);
@@ -63,6 +64,15 @@ QString FailureText(ConversionFailure failure) {
       return QCoreApplication::translate("BatchTexts", "转换失败");
   }
   return QString();
+}
+
+QString ScanProblemStateText() { return QCoreApplication::translate("BatchTexts", "未读取"); }
+
+QString ScanProblemText(const CScanProblem& problem) {
+  if (problem.kind == CScanProblem::Kind::kPathTooLong) return QCoreApplication::translate("BatchTexts", "路径过长");
+  QString text = QCoreApplication::translate("BatchTexts", "无法读取此文件夹");
+  if (problem.error != 0) text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(problem.error)));
+  return text;
 }
 
 QString BatchStatusText(const CBatchReport& report) {

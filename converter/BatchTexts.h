@@ -4,6 +4,7 @@
 #pragma once
 
 #include "converter/CConversionBatch.h"
+#include "converter/CScanProblem.h"
 
 #include <QString>
 
@@ -14,6 +15,11 @@ QString JobStateText(CJobState state, int percent);
 // Why a job did not convert, as its row and its line say it: "磁盘已满"...;
 // "" for kNone.
 QString FailureText(ConversionFailure failure);
+// The state of a row that tells a place the scan could not take in: "未读取".
+QString ScanProblemStateText();
+// What kept the scan from it: "无法读取此文件夹 (<the system's reason>)",
+// "路径过长".
+QString ScanProblemText(const CScanProblem& problem);
 // "正在转换: 已完成 3/32, 已用 0:12, 剩余 1:05": rows done (converted,
 // failed or skipped) of all, the time since the start and the time still to go
 // ("--:--" until it can be told).

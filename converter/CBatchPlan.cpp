@@ -5,7 +5,11 @@
 #include "converter/SplitPath.h"
 #include "converter/TargetPath.h"
 
+#include <QHash>
+
 #include <sys/stat.h>
+
+#include <unordered_set>
 
 namespace {
 
@@ -36,6 +40,67 @@ bool UpToDate(const QByteArray& target, const QByteArray& source) {
          ::stat(source.constData(), &read) == 0 && NotOlder(written.st_mtim, read.st_mtim);
 }
 
+// The folders of the batch's paths by their identity, each looked up once.
+class CFolderIdentities {
+ public:
+  // `folder` as SplitPath gives it: "" is the current folder.
+  CFileIdentity Of(const QByteArray& folder) {
+    auto found = m_known.constFind(folder);
+    if (found == m_known.constEnd()) found = m_known.insert(folder, CFileIdentity::Of(folder.isEmpty() ? "." : folder));
+    return *found;
+  }
+
+  // Whether a folder between `root` (which `folder` begins with, both
+  // ending with "/") and `folder`, that one included, is `wanted`.
+  bool Below(const QByteArray& folder, const QByteArray& root, const CFileIdentity& wanted) {
+    if (!wanted.Known() || root.isEmpty() || !folder.startsWith(root)) return false;
+    for (QByteArray at = folder; at.size() > root.size();) {
+      if (Of(at) == wanted) return true;
+      at.chop(1);  // its "/"
+      at = SplitPath(at, PathPart::Folder);
+    }
+    return false;
+  }
+
+ private:
+  QHash<QByteArray, CFileIdentity> m_known;
+};
+
+// The files a batch reads, by what they are and by the names they have, so
+// that no target takes the place of one, however its path is spelled.
+class CReadFiles {
+ public:
+  CReadFiles(const std::vector<CBatchSource>& sources, CFolderIdentities& folders) : m_folders(folders) {
+    for (const CBatchSource& source : sources) {
+      if (source.identity.Known()) m_files.insert(source.identity);
+      if (const QByteArray key = NameKey(source.path); !key.isEmpty()) m_names.insert(key);
+    }
+  }
+
+  // Whether a file written as `target` would be one the batch reads: it is
+  // one now (through a link too), or it has a source's name in a source's
+  // folder though no file has that name at the moment.
+  bool WouldReplace(const QByteArray& target) {
+    if (m_files.count(CFileIdentity::Of(target)) != 0) return true;
+    const QByteArray key = NameKey(target);
+    return !key.isEmpty() && m_names.contains(key);
+  }
+
+ private:
+  // "<device>:<inode>/<name>" of the path's folder and name; empty when its
+  // folder is not there.
+  QByteArray NameKey(const QByteArray& path) {
+    const CFileIdentity folder = m_folders.Of(SplitPath(path, PathPart::Folder));
+    if (!folder.Known()) return QByteArray();
+    return QByteArray::number(static_cast<qulonglong>(folder.device)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(folder.inode)) + '/' + SplitPath(path, PathPart::Name);
+  }
+
+  CFolderIdentities& m_folders;
+  std::unordered_set<CFileIdentity> m_files;
+  QSet<QByteArray> m_names;
+};
+
 constexpr struct {
   CExistingTargets existing;
   const char* name;
@@ -63,9 +128,16 @@ bool ParseExistingTargets(const QByteArray& name, CExistingTargets& existing) {
 }
 
 std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const CBatchOptions& options) {
+  CFolderIdentities folders;
+  CReadFiles reads(sources, folders);
+  const CFileIdentity output = folders.Of(options.outputFolder);
   CBatchTargets targets;
-  const CBatchTargets::Taken takenOnDisk =
-      options.existing == CExistingTargets::kRename ? CBatchTargets::Taken(ExistsOnDisk) : CBatchTargets::Taken();
+  // A name a source has is as taken as one on disk.
+  const CBatchTargets::Taken takenOnDisk = options.existing == CExistingTargets::kRename
+                                               ? CBatchTargets::Taken([&](const QByteArray& target) {
+                                                   return ExistsOnDisk(target) || reads.WouldReplace(target);
+                                                 })
+                                               : CBatchTargets::Taken();
   std::vector<CBatchJob> jobs;
   jobs.reserve(sources.size());
   for (const CBatchSource& source : sources) {
@@ -84,7 +156,12 @@ std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const
     const QByteArray target =
         targets.Claim(TargetPath(folder, source.path, options.extension), options.extension, takenOnDisk);
     job.target = target.toStdString();
-    job.skip = options.existing == CExistingTargets::kSkip && UpToDate(target, source.path);
+    if (reads.WouldReplace(target))
+      job.failure = ConversionFailure::kTargetIsSource;
+    else if (folders.Below(SplitPath(source.path, PathPart::Folder), source.root, output))
+      job.skip = true;  // an earlier batch's target, listed before this output folder was chosen
+    else
+      job.skip = options.existing == CExistingTargets::kSkip && UpToDate(target, source.path);
     jobs.push_back(std::move(job));
   }
   return jobs;

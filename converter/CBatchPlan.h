@@ -5,6 +5,7 @@
 #pragma once
 
 #include "converter/CConversionBatch.h"
+#include "converter/CFileIdentity.h"
 
 #include <QByteArray>
 
@@ -39,14 +40,21 @@ struct CBatchSource {
   QByteArray root;  // the folder scanned, ending with "/"; `path` begins with it
   // Its size as the scan read it, -1 when it could not; its job's weight.
   std::int64_t bytes = -1;
+  // The file it named then, through a link; unknown when it could not be
+  // read.
+  CFileIdentity identity;
 };
 
 // One job per source, in their order. A target is the output folder (with
 // the source's folders below its root when the tree is kept), the name less
 // its last four characters, and the extension (TargetPath). A name that an
 // earlier source of the batch claimed, in the same folder, takes " (2)",
-// " (3)"... (and with kRename so does a name that exists on disk), so the
-// same list gives the same names whatever order conversions end in. With
-// kSkip, a job whose target exists as a file not older than its source is
-// marked to skip.
+// " (3)"... (and with kRename so does a name that exists on disk or that a
+// source has), so the same list gives the same names whatever order
+// conversions end in. No target may take the place of a file the batch
+// reads, by its identity or its name in its folder, whatever the path's
+// spelling: such a job is planned to fail with kTargetIsSource. A source
+// found below the output folder (a scan made before it was chosen) is an
+// earlier target, marked to skip. With kSkip, a job whose target exists as
+// a file not older than its source is marked to skip.
 std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const CBatchOptions& options);

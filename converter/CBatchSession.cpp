@@ -58,10 +58,13 @@ bool CBatchSession::ClearSources() {
   return true;
 }
 
-bool CBatchSession::Scan(std::vector<QByteArray> paths) {
+bool CBatchSession::Scan(std::vector<QByteArray> paths, const QByteArray& outputFolder) {
   if (Scanning() || Running()) return false;
   m_scanStopped = false;
-  return m_scanner.Start(std::move(paths));
+  std::vector<CFileIdentity> leaveOut;
+  if (const CFileIdentity output = CFileIdentity::Of(outputFolder); !outputFolder.isEmpty() && output.Known())
+    leaveOut.push_back(output);
+  return m_scanner.Start(std::move(paths), std::move(leaveOut));
 }
 
 void CBatchSession::TakeFinds() {

@@ -70,9 +70,10 @@ class CBatchSession {
   // batch runs.
   bool ClearSources();
   // Starts listing the media files of `paths` (each a folder or a file)
-  // after the rows already listed; false, doing nothing, while a scan or a
-  // batch runs.
-  bool Scan(std::vector<QByteArray> paths);
+  // after the rows already listed, never entering `outputFolder` (when one
+  // is given) below them, whose files are the targets of earlier batches;
+  // false, doing nothing, while a scan or a batch runs.
+  bool Scan(std::vector<QByteArray> paths, const QByteArray& outputFolder = {});
   // From Scan until its ScanFinished.
   bool Scanning() const { return m_scanner.Running() || !m_handOver.empty() || m_scanEnded; }
 

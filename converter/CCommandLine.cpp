@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/CCommandLine.h"
 
+#include "converter/TerminalText.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -23,12 +25,16 @@ constexpr const char* kHelp =
     "      --window          open the window with the SOURCEs in its list\n"
     "                        (no other option goes with it)\n"
     "  -q, --quiet           print only the files that failed\n"
+    "      --json            print one JSON object a line for each file instead\n"
+    "                        (source, target, state, reason; names not in UTF-8\n"
+    "                        also as source_base64, target_base64)\n"
     "      --help            print this help and exit\n"
     "      --version         print the version and exit\n"
     "\n"
     "Each SOURCE is a media file or a folder, scanned with its subfolders.\n"
     "Exit status: 0 when every file converted (or was kept), 1 when some\n"
-    "failed, 2 for a usage error, which converts nothing.\n";
+    "failed, a folder could not be read or the report not written, 2 for a\n"
+    "usage error, which converts nothing.\n";
 
 struct COption {
   char shortName;  // 0: none
@@ -37,14 +43,15 @@ struct COption {
 };
 
 constexpr COption kOptions[] = {
-    {'o', "output", true},      {'f', "format", true},   {'e', "extension", true},
-    {'j', "jobs", true},        {0, "keep-tree", false}, {0, "existing", true},
-    {0, "list-formats", false}, {'q', "quiet", false},   {0, "window", false},
+    {'o', "output", true},   {'f', "format", true}, {'e', "extension", true},   {'j', "jobs", true},
+    {0, "keep-tree", false}, {0, "existing", true}, {0, "list-formats", false}, {'q', "quiet", false},
+    {0, "window", false},    {0, "json", false},
 };
 
-// Appended piece by piece: GCC 12 at -O3 takes "'" + std::string&& for an
-// overlapping copy and warns (-Wrestrict, GCC bug 105329).
-std::string Quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
+// An argument may hold any byte: it is shown as a shell reads it back.
+std::string Quoted(std::string_view text) {
+  return QuotedTerminalText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).toStdString();
+}
 
 // A whole number of at least 1 that an int holds, digits only.
 bool ParseJobs(std::string_view text, int& jobs) {
@@ -88,6 +95,8 @@ bool SetOption(const COption& option, std::string_view name, std::string_view va
     options.answer = CCommandLineOptions::Answer::kListFormats;
   } else if (longName == "quiet") {
     options.quiet = true;
+  } else if (longName == "json") {
+    options.json = true;
   }
   return true;
 }

@@ -23,6 +23,7 @@ struct CCommandLineOptions {
   bool keepTree = false;                                     // --keep-tree
   CExistingTargets existing = CExistingTargets::kOverwrite;  // --existing
   bool quiet = false;                                        // -q, --quiet
+  bool json = false;                                         // --json
   std::vector<QByteArray> sources;                           // the arguments' own bytes
 };
 

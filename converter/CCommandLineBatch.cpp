@@ -3,8 +3,10 @@
 
 #include "converter/CBatchSession.h"
 #include "converter/CConvertEngine.h"
+#include "converter/CJsonTracker.h"
 #include "converter/CTerminalTracker.h"
 #include "converter/FormatNameText.h"
+#include "converter/TerminalText.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <QCoreApplication>
@@ -22,11 +24,7 @@ namespace {
 
 void Error(const std::string& text) { std::fprintf(stderr, "converter: %s\n", text.c_str()); }
 
-// Appended piece by piece, as GCC 12 at -O3 warns of "'" + std::string&&
-// (-Wrestrict, GCC bug 105329).
-std::string Quoted(const QByteArray& text) {
-  return std::string("'").append(text.constData(), static_cast<std::size_t>(text.size())).append("'");
-}
+std::string Quoted(const QByteArray& text) { return QuotedTerminalText(text).toStdString(); }
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -116,13 +114,18 @@ bool CCommandLineBatch::CheckSources() const {
 
 int CCommandLineBatch::Convert(int formatIndex) {
   CBatchSession session(m_engine);
-  CTerminalTracker terminal(m_options.quiet, !m_options.quiet && ::isatty(STDERR_FILENO));
+  const CTerminalTracker::Lines lines = m_options.json    ? CTerminalTracker::Lines::kNone
+                                        : m_options.quiet ? CTerminalTracker::Lines::kFailuresOnly
+                                                          : CTerminalTracker::Lines::kAll;
+  CTerminalTracker terminal(lines, !m_options.quiet && ::isatty(STDERR_FILENO));
   session.AddTracker(terminal);
+  CJsonTracker json;
+  if (m_options.json) session.AddTracker(json);
   session.AddTracker(*this);
   m_signals.OnStop([&session] { session.Stop(); });
 
   // The files of every source, each once.
-  session.Scan(m_options.sources);
+  session.Scan(m_options.sources, m_options.output);
   if (CStopSignals::Caught() != 0) session.Stop();  // one that came before the scan was there
   m_loop.exec();
   const bool stopped = CStopSignals::Caught() != 0;
@@ -149,8 +152,10 @@ int CCommandLineBatch::Convert(int formatIndex) {
     Error("the report could not be written in full to standard output");
     return kSomeFailed;
   }
-  return stopped ? kSomeFailed : m_status;
+  return stopped || m_scanProblems ? kSomeFailed : m_status;
 }
+
+void CCommandLineBatch::ScanProblem(const CScanProblem&) { m_scanProblems = true; }
 
 void CCommandLineBatch::ScanFinished(bool) { m_loop.quit(); }
 

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One run of the command line: the options checked, then the shared batch
-// session (CBatchSession) scans the sources and converts them, its terminal
-// tracker (CTerminalTracker) printing a line for each file as it ends, a
-// progress bar on a terminal and a summary.
+// session (CBatchSession) scans the sources (never entering the output
+// folder) and converts them, its terminal tracker (CTerminalTracker)
+// printing a line for each file as it ends, a progress bar on a terminal and
+// a summary, or with --json its JSON tracker (CJsonTracker) an object a file.
 //
 // Made and run on the thread of the process's QCoreApplication, whose event
 // loop Run turns while the session scans and converts on threads of its
 // own. A stop signal (CStopSignals) ends the scan or the batch as the
 // window's stop does. Lines and the summary go to standard output, the bar
 // and errors to standard error; a batch whose lines could not all be
-// written exits kSomeFailed, whatever it converted.
+// written, or whose scan could not read a folder or met a path too long,
+// exits kSomeFailed, whatever it converted.
 #pragma once
 
 #include "converter/CBatchTracker.h"
@@ -51,6 +53,7 @@ class CCommandLineBatch final : private CBatchTracker {
   bool CheckSources() const;
   int Convert(int formatIndex);
 
+  void ScanProblem(const CScanProblem& problem) override;
   void ScanFinished(bool stopped) override;
   void BatchFinished(const CBatchReport& report) override;
 
@@ -59,4 +62,6 @@ class CCommandLineBatch final : private CBatchTracker {
   CStopSignals& m_signals;
   QEventLoop m_loop;  // turns while the session scans, and while it converts
   int m_status = kAllConverted;
+  // A place below a source was not taken in: the batch is not whole.
+  bool m_scanProblems = false;
 };

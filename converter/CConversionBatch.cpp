@@ -21,9 +21,12 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex,
   m_jobs.reserve(jobs.size());
   std::size_t toConvert = 0;
   for (CBatchJob& job : jobs) {
-    const CJobState state = job.skip ? CJobState::kSkipped : CJobState::kWaiting;
-    toConvert += job.skip ? 0 : 1;
-    m_jobs.push_back(Job{std::move(job), state});
+    const ConversionFailure failure = job.failure;
+    const CJobState state = failure != ConversionFailure::kNone ? CJobState::kFailed
+                            : job.skip                          ? CJobState::kSkipped
+                                                                : CJobState::kWaiting;
+    toConvert += state == CJobState::kWaiting ? 1 : 0;
+    m_jobs.push_back(Job{std::move(job), state, failure});
   }
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(workers, 1)), toConvert);
   m_slots.resize(count);
@@ -88,7 +91,7 @@ CConvertResult CConversionBatch::ConvertJob(CConvertWorker& worker, const CBatch
 int CConversionBatch::TakeJob(std::size_t slot) {
   std::lock_guard guard(m_lock);
   m_slots[slot].job = -1;
-  while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state == CJobState::kSkipped) ++m_nextJob;
+  while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state != CJobState::kWaiting) ++m_nextJob;
   if (m_stopped || m_nextJob >= m_jobs.size()) return -1;
   const int job = static_cast<int>(m_nextJob++);
   m_jobs[static_cast<std::size_t>(job)].state = CJobState::kConverting;

@@ -12,7 +12,8 @@
 // converted). Stop ends every running conversion at once (each worker's
 // Stop) and starts no more; the jobs that did not finish go back to
 // waiting, and those whose conversion the stop ended say kStopped: a stop
-// is not a failure. The faults only the batch can see (a stop, a target
+// is not a failure. A job planned to fail fails from the start, with its
+// reason, never converted. The faults only the batch can see (a stop, a target
 // that would replace a source) are its own to set, whatever the worker
 // gave.
 //
@@ -50,6 +51,9 @@ struct CBatchJob {
   std::string outputFolder;
   std::string subfolders;
   bool skip = false;  // the target is kept as it is
+  // Why the job fails without a conversion (its target would replace a
+  // source), kNone for a job to convert.
+  ConversionFailure failure = ConversionFailure::kNone;
 };
 
 enum class CJobState { kWaiting, kConverting, kConverted, kFailed, kSkipped };

@@ -138,14 +138,14 @@ void CConverterWindow::ScanSourceAnew(const QString& path) {
   m_session.ClearSources();
   m_form.源文件编辑框->setText(path);
   m_listedSource = path;
-  SetBusy(m_session.Scan({QFile::encodeName(path)}));
+  SetBusy(m_session.Scan({QFile::encodeName(path)}, QFile::encodeName(m_form.输出目录编辑框->text())));
 }
 
 void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
   if (m_busy) return;
   // The list now is what the user made it: Start converts it as it is.
   m_listedSource = m_form.源文件编辑框->text();
-  SetBusy(m_session.Scan({paths.begin(), paths.end()}));
+  SetBusy(m_session.Scan({paths.begin(), paths.end()}, QFile::encodeName(m_form.输出目录编辑框->text())));
 }
 
 void CConverterWindow::OpenSources(const QList<QByteArray>& paths) {
@@ -203,7 +203,7 @@ void CConverterWindow::RunBatch() {
 }
 
 void CConverterWindow::StartBatch(const CBatchRequest& request) {
-  if (m_jobs.rowCount() == 0) {
+  if (m_jobs.JobCount() == 0) {
     m_form.提示标签->setText(tr("没有可转换的文件"));
     return;
   }

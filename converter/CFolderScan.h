@@ -11,9 +11,12 @@
 // costs no open descriptors either.
 #pragma once
 
+#include "converter/CFileIdentity.h"
 #include "converter/CScanProblem.h"
 
 #include <QByteArray>
+
+#include <span>
 
 class CMediaFileTest;
 
@@ -37,15 +40,22 @@ class CFolderScanSink {
 // each folder, first its subfolders, each subtree complete, then its own
 // files; within a folder, entries in name order (ASCII case folded, then
 // bytewise). Subfolders whose names begin with "." are left out, and so is
-// every folder reached through a symbolic link, which keeps link loops out.
+// every folder reached through a symbolic link, which keeps link loops out,
+// and every folder below `folderPath` that is one of `leaveOut` (the batch's
+// output folder, whose files are earlier targets), by its identity.
 // A file counts when it is a regular file (directly or through a link) and
 // its name passes `media`; fifos and devices are never listed, since
-// reading one would block the batch. A folder that cannot be listed adds
-// nothing and the walk goes on.
-void ScanFolder(QByteArray& folderPath, const CMediaFileTest& media, CFolderScanSink& sink);
+// reading one would block the batch. A folder that cannot be listed (or
+// whose listing breaks off) adds nothing, and is told to the sink as a
+// problem; so is a folder, or a media file, whose path is longer than the
+// system opens. The walk goes on past each.
+void ScanFolder(QByteArray& folderPath, const CMediaFileTest& media, CFolderScanSink& sink,
+                std::span<const CFileIdentity> leaveOut = {});
 
 // What the source button scans: a folder as ScanFolder does; a chosen
 // regular file (directly or through a link) becomes one row when it passes
-// `media`; anything else adds nothing. `path` is as the user gave it and
-// gains a trailing "/" when it is scanned as a folder.
-void ScanSource(QByteArray& path, const CMediaFileTest& media, CFolderScanSink& sink);
+// `media`; a path too long is a problem; anything else adds nothing. `path`
+// is as the user gave it and gains a trailing "/" when it is scanned as a
+// folder.
+void ScanSource(QByteArray& path, const CMediaFileTest& media, CFolderScanSink& sink,
+                std::span<const CFileIdentity> leaveOut = {});

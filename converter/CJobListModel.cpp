@@ -6,7 +6,7 @@
 #include <QStringList>
 
 int CJobListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size() + m_problems.size());
 }
 
 int CJobListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -58,26 +58,35 @@ Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const {
 }
 
 void CJobListModel::Clear() {
-  if (m_rows.empty()) return;
+  if (rowCount() == 0) return;
   beginResetModel();
   m_rows.clear();
+  m_problems.clear();
   endResetModel();
 }
 
 void CJobListModel::Append(std::vector<CJobRow> rows) {
   if (rows.empty()) return;
-  const int first = rowCount();
+  const int first = JobCount();
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
   m_rows.reserve(m_rows.size() + rows.size());
   for (CJobRow& row : rows) {
-    row.number = QString::number(rowCount());
+    row.number = QString::number(JobCount());
     m_rows.push_back(std::move(row));
   }
   endInsertRows();
 }
 
+void CJobListModel::AppendProblem(CJobRow row) {
+  const int at = rowCount();
+  beginInsertRows(QModelIndex(), at, at);
+  row.number.clear();
+  m_problems.push_back(std::move(row));
+  endInsertRows();
+}
+
 void CJobListModel::SetState(int index, const QString& state, const QString& reason) {
-  if (index < 0 || index >= rowCount()) return;
+  if (index < 0 || index >= JobCount()) return;
   CJobRow& row = m_rows[static_cast<std::size_t>(index)];
   if (row.state == state && row.reason == reason) return;
   row.state = state;

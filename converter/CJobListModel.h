@@ -7,6 +7,9 @@
 // Rows are appended by the scan and cleared by the next one; afterwards only
 // the state and the reason change, written by the batch. Each row keeps the
 // path's bytes beside the text shown, since a file name need not be UTF-8.
+// Below the job rows come the places the scan could not take in (a folder
+// it could not read, a path too long), one row each with no number: they
+// are no jobs, so a job's index is its row's.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -42,14 +45,22 @@ class CJobListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   void Clear();
-  // Appends `rows` at the end, numbering each with its index.
+  // Appends `rows` after the job rows, numbering each with its index.
   void Append(std::vector<CJobRow> rows);
+  // Appends a row that tells of a place the scan could not take in.
+  void AppendProblem(CJobRow row);
+  // The job rows, which come first.
+  int JobCount() const { return static_cast<int>(m_rows.size()); }
   // The row at `index`, which must exist.
-  const CJobRow& Row(int index) const { return m_rows.at(static_cast<std::size_t>(index)); }
-  // Changes the state and the reason of an existing row; an index naming
-  // no row does nothing.
+  const CJobRow& Row(int index) const {
+    return index < JobCount() ? m_rows.at(static_cast<std::size_t>(index))
+                              : m_problems.at(static_cast<std::size_t>(index - JobCount()));
+  }
+  // Changes the state and the reason of an existing job row; an index
+  // naming no job row does nothing.
   void SetState(int index, const QString& state, const QString& reason = QString());
 
  private:
   std::vector<CJobRow> m_rows;
+  std::vector<CJobRow> m_problems;
 };

@@ -13,4 +13,5 @@ struct CScanProblem {
   };
   QByteArray path;  // the file system's own bytes
   Kind kind = Kind::kUnreadableFolder;
+  int error = 0;  // the errno that told it, 0 for none (a path too long is seen before any call)
 };

@@ -3,8 +3,7 @@
 
 #include "converter/CFolderScan.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
 // Runs on the scan's thread.
 class CSourceScanner::CSink final : public CFolderScanSink {
@@ -16,10 +15,13 @@ class CSourceScanner::CSink final : public CFolderScanSink {
     CBatchSource source;
     source.path = folder + name;
     source.root = root;
-    // The size is asked by the name's own bytes: a name need not be text.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(source.path.toStdString()), error);
-    source.bytes = error ? -1 : static_cast<std::int64_t>(size);
+    // The file, through a link, by the name's own bytes: a name need not
+    // be text.
+    struct stat info {};
+    if (::stat(source.path.constData(), &info) == 0) {
+      source.bytes = static_cast<std::int64_t>(info.st_size);
+      source.identity = {info.st_dev, info.st_ino};
+    }
     m_scanner.Add(std::move(source));
   }
   void ScanProblem(const CScanProblem& problem) override { m_scanner.Add(problem); }
@@ -36,7 +38,7 @@ CSourceScanner::~CSourceScanner() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-bool CSourceScanner::Start(std::vector<QByteArray> paths) {
+bool CSourceScanner::Start(std::vector<QByteArray> paths, std::vector<CFileIdentity> leaveOut) {
   if (m_running) return false;
   m_running = true;
   m_stop = false;
@@ -49,7 +51,9 @@ bool CSourceScanner::Start(std::vector<QByteArray> paths) {
   // changes them (a folder gains its "/"), and a detach inside Qt is one
   // that ThreadSanitizer cannot see ordered.
   for (QByteArray& path : paths) path = QByteArray(path.constData(), path.size());
-  m_thread = std::thread([this, paths = std::move(paths)]() mutable { ScanMain(std::move(paths)); });
+  m_thread = std::thread([this, paths = std::move(paths), leaveOut = std::move(leaveOut)]() mutable {
+    ScanMain(std::move(paths), leaveOut);
+  });
   return true;
 }
 
@@ -57,11 +61,11 @@ void CSourceScanner::Stop() {
   if (m_running) m_stop = true;
 }
 
-void CSourceScanner::ScanMain(std::vector<QByteArray> paths) {
+void CSourceScanner::ScanMain(std::vector<QByteArray> paths, const std::vector<CFileIdentity>& leaveOut) {
   CSink sink(*this);
   for (QByteArray& path : paths) {
     if (m_stop.load()) break;
-    ScanSource(path, m_media, sink);
+    ScanSource(path, m_media, sink, leaveOut);
   }
   {
     std::lock_guard guard(m_lock);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The source scan on a thread of its own: ScanSource over each path in turn,
-// each media file's size read there too, and what it finds handed over to
+// each media file's size and identity read there too, and what it finds handed over to
 // the owner's thread as it comes, so that a window never waits on the file
 // system and never re-enters its event loop to stay alive.
 //
@@ -45,9 +45,10 @@ class CSourceScanner {
   CSourceScanner(const CSourceScanner&) = delete;
   CSourceScanner& operator=(const CSourceScanner&) = delete;
 
-  // Starts scanning `paths` (each a folder or a file, as the user gave it);
-  // false, doing nothing, while a scan runs.
-  bool Start(std::vector<QByteArray> paths);
+  // Starts scanning `paths` (each a folder or a file, as the user gave it),
+  // never entering a folder of `leaveOut` below them (ScanFolder); false,
+  // doing nothing, while a scan runs.
+  bool Start(std::vector<QByteArray> paths, std::vector<CFileIdentity> leaveOut = {});
   // Ends the running scan within one listing or one file; what it found
   // meanwhile is still there to Take, and so is its end.
   void Stop();
@@ -60,7 +61,7 @@ class CSourceScanner {
  private:
   class CSink;
 
-  void ScanMain(std::vector<QByteArray> paths);
+  void ScanMain(std::vector<QByteArray> paths, const std::vector<CFileIdentity>& leaveOut);
   void Add(Find find);
 
   const CMediaFileTest m_media;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/CTerminalTracker.h"
 
+#include "converter/BatchTexts.h"
 #include "converter/CommandLineTexts.h"
+#include "converter/TerminalText.h"
 
 #include <cstdio>
 
@@ -11,6 +13,13 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
+void CTerminalTracker::ScanProblem(const CScanProblem& problem) {
+  ClearBar();
+  const QByteArray line = "converter: " + TerminalText(problem.path) + ": " + ScanProblemText(problem).toUtf8() + "\n";
+  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+  std::fflush(stderr);
+}
+
 void CTerminalTracker::BatchStarted(const std::vector<CBatchJob>& jobs) {
   m_total = static_cast<int>(jobs.size());
   m_printed = 0;
@@ -19,7 +28,8 @@ void CTerminalTracker::BatchStarted(const std::vector<CBatchJob>& jobs) {
 void CTerminalTracker::JobChanged(const CBatchJob& job, const CJobProgress& change) {
   const bool finished = change.state == CJobState::kConverted || change.state == CJobState::kFailed ||
                         change.state == CJobState::kSkipped;
-  if (!finished || (m_quiet && change.state != CJobState::kFailed)) return;
+  if (!finished || m_lines == Lines::kNone || (m_lines == Lines::kFailuresOnly && change.state != CJobState::kFailed))
+    return;
   PrintLine(FinishedFileLine(++m_printed, m_total, change.state, job.source, job.target, change.failure));
 }
 
@@ -32,7 +42,7 @@ void CTerminalTracker::Progress(const CBatchReport& report) {
 
 void CTerminalTracker::BatchFinished(const CBatchReport& report) {
   ClearBar();
-  if (!m_quiet) PrintLine(SummaryLine(report));
+  if (m_lines == Lines::kAll) PrintLine(SummaryLine(report));
 }
 
 void CTerminalTracker::PrintLine(const QByteArray& line) {

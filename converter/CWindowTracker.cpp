@@ -36,8 +36,18 @@ void CWindowTracker::RowsAdded(int, std::span<const CBatchSource> rows) {
   m_jobs.Append(std::move(added));
 }
 
+void CWindowTracker::ScanProblem(const CScanProblem& problem) {
+  CJobRow row;
+  row.nativePath = problem.path;
+  row.name = QFile::decodeName(problem.path.mid(problem.path.lastIndexOf('/') + 1));
+  row.path = QFile::decodeName(problem.path);
+  row.state = ScanProblemStateText();
+  row.reason = ScanProblemText(problem);
+  m_jobs.AppendProblem(std::move(row));
+}
+
 void CWindowTracker::BatchStarted(const std::vector<CBatchJob>&) {
-  for (int row = 0; row < m_jobs.rowCount(); ++row) m_jobs.SetState(row, QString());
+  for (int row = 0; row < m_jobs.JobCount(); ++row) m_jobs.SetState(row, QString());
   m_shownStarted = -1;
   m_bar.setValue(0);
   m_bar.show();
@@ -66,7 +76,7 @@ void CWindowTracker::ShowReport(const CBatchReport& report) {
 }
 
 void CWindowTracker::SetBatchCursor(int row) {
-  if (row < 0 || row >= m_jobs.rowCount()) return;
+  if (row < 0 || row >= m_jobs.JobCount()) return;
   // The list stays where the user scrolled it; only keyboard moves scroll.
   const bool autoScroll = m_list.hasAutoScroll();
   m_list.setAutoScroll(false);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The converter window's tracker of its batch session: the job list's rows
-// as the scan lists them (name, path, size and icon), each row's state and
+// as the scan lists them (name, path, size and icon) and a row for each
+// place it could not take in, each row's state and
 // reason as the batch goes, the cursor on the row started last, the
 // batch's progress bar (shown from the first batch on) and the status line
 // while it runs and at its end.
@@ -33,6 +34,8 @@ class CWindowTracker final : public CBatchTracker {
 
   void SourcesCleared() override;
   void RowsAdded(int first, std::span<const CBatchSource> rows) override;
+  // A row below the jobs, with the place and why.
+  void ScanProblem(const CScanProblem& problem) override;
   void BatchStarted(const std::vector<CBatchJob>& jobs) override;
   void JobChanged(const CBatchJob& job, const CJobProgress& change) override;
   void Progress(const CBatchReport& report) override;

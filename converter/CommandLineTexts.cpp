@@ -2,6 +2,7 @@
 #include "converter/CommandLineTexts.h"
 
 #include "converter/BatchTexts.h"
+#include "converter/TerminalText.h"
 
 #include <QCoreApplication>
 
@@ -11,8 +12,8 @@
 QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source, const std::string& target,
                             ConversionFailure failure) {
   QByteArray line = "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " +
-                    JobStateText(state, -1).toUtf8() + "  " + QByteArray::fromStdString(source) + " -> " +
-                    QByteArray::fromStdString(target);
+                    JobStateText(state, -1).toUtf8() + "  " + TerminalText(QByteArray::fromStdString(source)) + " -> " +
+                    TerminalText(QByteArray::fromStdString(target));
   if (failure != ConversionFailure::kNone) line += ": " + FailureText(failure).toUtf8();
   return line;
 }

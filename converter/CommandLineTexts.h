@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the command line prints while a batch runs. Pure, any thread. Paths
-// are printed as their own bytes.
+// are printed as their own bytes when they are printable text, else quoted
+// as a shell reads them back (TerminalText), so that no name can print a
+// line of its own or send the terminal a control sequence.
 #pragma once
 
 #include "converter/CConversionBatch.h"

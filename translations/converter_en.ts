@@ -79,6 +79,18 @@
         <source>转换失败</source>
         <translation>conversion failed</translation>
     </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>路径过长</source>
+        <translation>path too long</translation>
+    </message>
+    <message>
+        <source>无法读取此文件夹</source>
+        <translation>folder cannot be read</translation>
+    </message>
 </context>
 <context>
     <name>CCommandLineBatch</name>

@@ -4,6 +4,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -139,6 +145,38 @@ void RemoveContents(const std::filesystem::path& folder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error))
     std::filesystem::remove_all(entry.path(), error);
+}
+
+CDeepTree::CDeepTree(const std::filesystem::path& folder, std::vector<std::string> names,
+                     const std::set<std::size_t>& files)
+    : m_folder(folder), m_names(std::move(names)) {
+  int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t depth = 0; depth < m_names.size(); ++depth) {
+    EXPECT_EQ(::mkdirat(at, m_names[depth].c_str(), 0755), 0) << depth;
+    const int next = ::openat(at, m_names[depth].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+    if (files.count(depth) != 0) ::close(::openat(at, "x.wav", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  }
+  ::close(at);
+}
+
+CDeepTree::~CDeepTree() {
+  std::vector<int> folders{::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  for (const std::string& name : m_names)
+    folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (std::size_t depth = m_names.size(); depth > 0; --depth) {
+    ::unlinkat(folders[depth], "x.wav", 0);
+    ::close(folders[depth]);
+    ::unlinkat(folders[depth - 1], m_names[depth - 1].c_str(), AT_REMOVEDIR);
+  }
+  ::close(folders[0]);
+}
+
+std::string CDeepTree::PathTo(std::size_t depth) const {
+  std::string path = m_folder.string();
+  for (std::size_t level = 0; level <= depth; ++level) path += "/" + m_names[level];
+  return path;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -131,6 +131,24 @@ void MakeFile(const std::filesystem::path& path, std::uintmax_t size = 0);
 // that are not UTF-8 go too.
 void RemoveContents(const std::filesystem::path& folder);
 
+// Makes the folders `names` one inside the other below `folder`, with an
+// empty x.wav at each depth that `files` names, through descriptors, since
+// their paths may be longer than the system opens; the destructor takes
+// them away again the same way.
+class CDeepTree {
+ public:
+  CDeepTree(const std::filesystem::path& folder, std::vector<std::string> names, const std::set<std::size_t>& files);
+  ~CDeepTree();
+  CDeepTree(const CDeepTree&) = delete;
+  CDeepTree& operator=(const CDeepTree&) = delete;
+  // The path of the folder at `depth`.
+  std::string PathTo(std::size_t depth) const;
+
+ private:
+  std::filesystem::path m_folder;
+  std::vector<std::string> m_names;
+};
+
 // Processes window events until `done` holds or `limit` has passed; whether
 // it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -178,23 +178,34 @@ TEST_F(ConversionBatchTest, OrderRetryAndSkipAsATable) {
 }
 
 // No more workers than jobs to convert; none at all, and no notice, when
-// every job is skipped or there is none.
+// every job is skipped, planned to fail, or there is none.
 TEST_F(ConversionBatchTest, ABatchWithNothingToConvertHasEndedWhenItIsMade) {
-  for (const std::vector<CBatchJob>& jobs : {std::vector<CBatchJob>{}, {Job("a", 5, true), Job("b", 7, true)}}) {
+  CBatchJob refused = Job("c", 3);
+  refused.failure = ConversionFailure::kTargetIsSource;
+  const std::vector<CBatchJob> batches[] = {{}, {Job("a", 5, true), Job("b", 7, true)}, {Job("a", 5, true), refused}};
+  for (const std::vector<CBatchJob>& jobs : batches) {
     CScriptedEngine engine;
     CWatchedBatch batch(engine, jobs, 4);
     const CBatchReport report = batch.Report();
     EXPECT_TRUE(report.finished);
-    EXPECT_EQ(report.skipped, static_cast<int>(jobs.size()));
+    const int refusedJobs = static_cast<int>(
+        std::count_if(jobs.begin(), jobs.end(), [](const CBatchJob& job) { return job.failure != kNone; }));
+    EXPECT_EQ(report.failed, refusedJobs);
+    EXPECT_EQ(report.skipped, static_cast<int>(jobs.size()) - refusedJobs);
+    if (refusedJobs > 0) {
+      EXPECT_EQ(batch.States().back(), Final(CJobState::kFailed, ConversionFailure::kTargetIsSource));
+    }
     EXPECT_EQ(report.changed.size(), jobs.size()) << "the first report tells every skipped job";
     EXPECT_DOUBLE_EQ(report.share, 1.0);
     EXPECT_EQ(engine.WorkersMade(), 0);
     EXPECT_TRUE(batch.Report().changed.empty()) << "nothing changed since";
     EXPECT_EQ(batch.EndNotices(), 0);
   }
-  CWatchedBatch two(m_engine, {Job("a"), Job("b")}, 8);
+  CWatchedBatch two(m_engine, {Job("a"), refused, Job("b")}, 8);
   two.RunToEnd();
   EXPECT_EQ(m_engine.WorkersMade(), 2);
+  EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a", "b"})) << "a refused job is never converted";
+  EXPECT_EQ(two.States()[1], Final(CJobState::kFailed, ConversionFailure::kTargetIsSource));
 }
 
 // The report weighs each job by its size and tells a running job's percent;
@@ -272,7 +283,7 @@ class BatchPlanTest : public ::testing::Test {
   }
   fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
   CBatchSource Source(const std::string& path, const std::string& root = "src/", std::int64_t bytes = 10) const {
-    return {Rooted("src/" + path), Rooted(root), bytes};
+    return {Rooted("src/" + path), Rooted(root), bytes, CFileIdentity::Of(Rooted("src/" + path))};
   }
 
   QTemporaryDir m_dir;
@@ -349,6 +360,84 @@ TEST_F(BatchPlanTest, TargetsFoldersAndExistingTargetsAsATable) {
   }
 }
 
+// No target takes the place of a file the batch reads, however the output
+// folder is spelled: song.flac's target would be the source song.mp3 (which
+// then goes on to "song (2).mp3", the name being claimed), and gone.mp3's
+// its own name, which it keeps though it was removed after the scan.
+// Renaming takes names past all of them instead.
+TEST_F(BatchPlanTest, NoTargetReplacesASourceWhateverThePathSpellingAsATable) {
+  for (const char* file : {"src/song.flac", "src/song.mp3", "src/tune.flac", "src/gone.mp3", "src/gone.wav"})
+    MakeFile(Root() / file);
+  fs::create_directories(Root() / "src/sub");
+  fs::create_directory_symlink(Root() / "src", Root() / "alias");
+  const std::vector<CBatchSource> sources = {Source("song.flac"), Source("song.mp3"), Source("tune.flac"),
+                                             Source("gone.mp3"), Source("gone.wav")};
+  fs::remove(Root() / "src/gone.mp3");  // listed, then removed: gone.wav's target has its name
+  const auto kIsSource = ConversionFailure::kTargetIsSource;
+  struct Case {
+    std::string output;  // below the test's folder
+    CExistingTargets existing;
+    std::vector<ConversionFailure> failures;  // by job
+    std::vector<std::string> targets;         // names in the output folder, by job
+  };
+  const std::vector<std::string> plain = {"song.mp3", "song (2).mp3", "tune.mp3", "gone.mp3", "gone (2).mp3"};
+  const std::vector<ConversionFailure> refused = {kIsSource, kNone, kNone, kIsSource, kNone};
+  const Case cases[] = {
+      {"src", CExistingTargets::kOverwrite, refused, plain},
+      {"src/", CExistingTargets::kOverwrite, refused, plain},
+      {"src//.", CExistingTargets::kOverwrite, refused, plain},
+      {"src/sub/..", CExistingTargets::kOverwrite, refused, plain},
+      {"alias", CExistingTargets::kOverwrite, refused, plain},
+      {"src", CExistingTargets::kSkip, refused, plain},
+      {"alias",
+       CExistingTargets::kRename,
+       {kNone, kNone, kNone, kNone, kNone},
+       {"song (2).mp3", "song (3).mp3", "tune.mp3", "gone (2).mp3", "gone (3).mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " " + ExistingTargetsName(c.existing));
+    CBatchOptions options;
+    options.outputFolder = Rooted(c.output);
+    options.extension = ".mp3";
+    options.existing = c.existing;
+    const std::vector<CBatchJob> jobs = PlanBatch(sources, options);
+    ASSERT_EQ(jobs.size(), sources.size());
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+      SCOPED_TRACE(jobs[index].source);
+      EXPECT_EQ(jobs[index].failure, c.failures[index]);
+      EXPECT_EQ(fs::path(jobs[index].target).filename().string(), c.targets[index]);
+      EXPECT_FALSE(jobs[index].skip);
+    }
+  }
+}
+
+// A source listed from below the output folder (scanned before that folder
+// was chosen) is an earlier batch's target: it is kept, not converted again.
+TEST_F(BatchPlanTest, ASourceBelowTheOutputFolderIsAnEarlierTargetAndKept) {
+  for (const char* file : {"src/a.flac", "src/out/a.mp3", "src/out/deep/b.mp3"}) MakeFile(Root() / file);
+  const std::vector<CBatchSource> sources = {Source("a.flac"), Source("out/a.mp3"), Source("out/deep/b.mp3")};
+  for (const bool keepTree : {false, true}) {
+    SCOPED_TRACE(keepTree);
+    CBatchOptions options;
+    options.outputFolder = Rooted("src/out/");
+    options.extension = ".mp3";
+    options.keepTree = keepTree;
+    const std::vector<CBatchJob> jobs = PlanBatch(sources, options);
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_FALSE(jobs[0].skip);
+    EXPECT_TRUE(jobs[1].skip);
+    EXPECT_TRUE(jobs[2].skip);
+  }
+  // The output folder itself may be what was scanned: its files are read.
+  CBatchOptions same;
+  same.outputFolder = Rooted("src/out");
+  same.extension = ".wav";
+  const std::vector<CBatchJob> own = PlanBatch({Source("out/a.mp3", "src/out/")}, same);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_FALSE(own[0].skip);
+  EXPECT_EQ(own[0].failure, kNone);
+}
+
 // A source outside the root it names, a root itself, a size that could not
 // be read: flat targets, and the job still weighs something.
 TEST_F(BatchPlanTest, SourcesAtTheRootOrOutsideItGoStraightIntoTheOutputFolder) {
@@ -356,7 +445,8 @@ TEST_F(BatchPlanTest, SourcesAtTheRootOrOutsideItGoStraightIntoTheOutputFolder) 
   options.outputFolder = "/out";
   options.keepTree = true;
   const std::vector<CBatchJob> jobs = PlanBatch(
-      {{"/music/a.wav", "/music/", 5}, {"/elsewhere/b.wav", "/music/", -1}, {"/music/sub/c", "", 0}}, options);
+      {{"/music/a.wav", "/music/", 5, {}}, {"/elsewhere/b.wav", "/music/", -1, {}}, {"/music/sub/c", "", 0, {}}},
+      options);
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_EQ(jobs[0].target, "/out/a");  // no extension chosen
   EXPECT_EQ(jobs[1].target, "/out/b");

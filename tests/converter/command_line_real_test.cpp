@@ -15,9 +15,12 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -74,8 +77,10 @@ class CommandLineTest : public RealEngineWindowTest {
   std::string OutText() const { return Out().string(); }
 
   // Starts the converter with `arguments`; its output goes to two files, or
-  // its standard output to `output` when one is named.
-  pid_t Start(const std::vector<std::string>& arguments, const std::string& output = {}) {
+  // its standard output to `output` when one is named. It runs in `folder`
+  // when one is named.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& output = {},
+              const std::string& folder = {}) {
     std::vector<std::string> argv = {CONVERTER_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
@@ -87,6 +92,7 @@ class CommandLineTest : public RealEngineWindowTest {
     const std::string stdoutFile = output.empty() ? StdoutFile().string() : output;
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, StderrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -94,11 +100,16 @@ class CommandLineTest : public RealEngineWindowTest {
     return spawned == 0 ? pid : -1;
   }
   // Runs it to its end: its wait status.
-  int Run(const std::vector<std::string>& arguments, const std::string& output = {}) {
-    const pid_t pid = Start(arguments, output);
+  int Run(const std::vector<std::string>& arguments, const std::string& output = {}, const std::string& folder = {}) {
+    const pid_t pid = Start(arguments, output, folder);
     int status = -1;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     return status;
+  }
+  // The exit status of a run that ended normally; -1 otherwise.
+  int Status(const std::vector<std::string>& arguments, const std::string& folder = {}) {
+    const int status = Run(arguments, {}, folder);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Stdout() const { return ReadText(StdoutFile()); }
   std::string Stderr() const { return ReadText(StderrFile()); }
@@ -264,6 +275,147 @@ TEST_F(CommandLineTest, AWrongValueIsOneLineAndStatusTwoBeforeAnythingIsWritten)
     EXPECT_TRUE(Stdout().empty());
     EXPECT_TRUE(NamesIn(Out()).empty());
   }
+}
+
+// A source named as the user typed it, from the folder the converter runs
+// in, keeps its whole name in its target.
+TEST_F(CommandLineTest, ASourceNamedRelativelyKeepsItsWholeName) {
+  const fs::path media = Root() / "media";
+  ASSERT_TRUE(MakeTone(media / "s.wav", kSeconds));
+  ASSERT_TRUE(MakeTone(media / "huge.wav", kSeconds));
+  fs::create_directories(Root() / "elsewhere");
+  struct Case {
+    std::string folder;  // where it runs, below the test's folder
+    std::string source;  // as typed
+    std::string target;  // below out/
+  };
+  const Case cases[] = {
+      {"media", "s.wav", "s.mp3"},   {"media", "huge.wav", "huge.mp3"},
+      {"media", "./s.wav", "s.mp3"}, {"elsewhere", "../media/huge.wav", "huge.mp3"},
+      {"media", ".", "huge.mp3"},  // a folder named as "." lists both
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + ": " + c.source);
+    RemoveContents(Out());
+    ASSERT_EQ(Status({"-o", OutText(), c.source}, (Root() / c.folder).string()), 0) << Stderr();
+    EXPECT_EQ(NamesIn(Out()).count(c.target), 1u) << Stdout();
+    for (const std::string& name : NamesIn(Out())) EXPECT_NE(name.front(), '.') << name;
+  }
+}
+
+// Names may hold any byte but "/": a newline, escape sequences, bytes that
+// are not UTF-8. The lines show them quoted, so that none prints a line of
+// its own or reaches the terminal as a control; --json gives every name
+// back exactly.
+TEST_F(CommandLineTest, HostileNamesCannotDriveTheTerminalAndJsonGivesThemExactly) {
+  const fs::path source = Root() / "names";
+  const std::string evil = "evil\n所有操作已完成! OK: 0\x1b]0;pwned\x07\x1b[2J\xc2\x9b.wav";
+  const std::string latin = "caf\xe9.wav";
+  ASSERT_TRUE(MakeTone(source / "plain.wav", kSeconds));
+  fs::copy_file(source / "plain.wav", source / evil);
+  fs::copy_file(source / "plain.wav", source / latin);
+  const auto printable = [](const std::string& text) {
+    for (const char byte : text) {
+      const auto u = static_cast<unsigned char>(byte);
+      if ((u < 0x20 && u != '\n') || u == 0x7f) return false;
+    }
+    return text.find("\xc2\x9b") == std::string::npos;
+  };
+
+  ASSERT_EQ(Status({"-j1", "-o", OutText(), source.string()}), 0) << Stderr();
+  const std::vector<std::string> lines = Lines(Stdout());
+  ASSERT_EQ(lines.size(), 4u) << Stdout();
+  EXPECT_TRUE(printable(Stdout())) << Stdout();
+  EXPECT_EQ(lines[0], "[1/3] OK  '" + source.string() + "/caf'$'\\351''.wav' -> '" + OutText() + "/caf'$'\\351''.mp3'");
+  EXPECT_NE(lines[1].find("/evil'$'\\n''所有操作已完成! OK: 0'$'\\033'"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[3].rfind("所有操作已完成! OK: 3", 0), 0u) << lines[3];
+
+  RemoveContents(Out());
+  ASSERT_EQ(Status({"--json", "-j1", "-o", OutText(), source.string()}), 0) << Stderr();
+  EXPECT_TRUE(printable(Stdout())) << Stdout();
+  std::set<std::string> sources;
+  std::set<std::string> targets;
+  for (const std::string& line : Lines(Stdout())) {
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+    EXPECT_EQ(object.value("state").toString(), QStringLiteral("converted")) << line;
+    const auto exact = [&](const char* key) {
+      const QString base64 = object.value(QString::fromLatin1(key) + "_base64").toString();
+      return base64.isEmpty() ? object.value(QLatin1String(key)).toString().toStdString()
+                              : QByteArray::fromBase64(base64.toLatin1()).toStdString();
+    };
+    sources.insert(exact("source"));
+    targets.insert(exact("target"));
+  }
+  EXPECT_EQ(sources, (std::set<std::string>{(source / "plain.wav").string(), (source / evil).string(),
+                                            (source / latin).string()}));
+  for (const std::string& target : targets) EXPECT_TRUE(fs::exists(target)) << target;
+  EXPECT_EQ(targets.size(), 3u);
+}
+
+// A batch never writes over a file it reads, however its folders are
+// named: converting a folder into itself refuses song.flac's target, which
+// is the source song.mp3, and both originals stay as they were.
+TEST_F(CommandLineTest, ATargetThatWouldReplaceASourceFailsAndTheSourceStays) {
+  const fs::path folder = Root() / "d";
+  ASSERT_TRUE(MakeTone(folder / "song.flac", kSeconds, {"-c:a", "flac"}));
+  ASSERT_TRUE(MakeTone(folder / "song.mp3", 2 * kSeconds, {"-c:a", "libmp3lame"}));
+  const std::string flac = ReadText(folder / "song.flac");
+  const std::string mp3 = ReadText(folder / "song.mp3");
+  for (const std::string& output : {folder.string(), folder.string() + "/", (Root() / "d/../d").string()}) {
+    SCOPED_TRACE(output);
+    fs::remove(folder / "song (2).mp3");
+    EXPECT_EQ(Status({"-j1", "-o", output, folder.string()}), 1) << Stderr();
+    const std::vector<std::string> lines = Lines(Stdout());
+    ASSERT_EQ(lines.size(), 3u) << Stdout();
+    EXPECT_NE(lines[0].find("song.flac -> "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(": 目标会覆盖源文件"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("[2/2] OK  ", 0), 0u) << lines[1];
+    EXPECT_EQ(ReadText(folder / "song.flac"), flac);
+    EXPECT_EQ(ReadText(folder / "song.mp3"), mp3);
+  }
+}
+
+// An output folder inside the source folder holds earlier targets: a second
+// run neither converts them again nor numbers its own targets anew.
+TEST_F(CommandLineTest, ASecondRunIntoAnOutputFolderInsideTheSourcesConvertsOnlyTheSources) {
+  const fs::path music = Root() / "music";
+  ASSERT_TRUE(MakeTone(music / "a.wav", kSeconds));
+  ASSERT_TRUE(MakeTone(music / "sub/b.wav", kSeconds));
+  const std::string inside = (music / "out").string();
+  fs::create_directories(inside);
+  for (const bool keepTree : {false, true}) {
+    SCOPED_TRACE(keepTree);
+    RemoveContents(inside);
+    std::vector<std::string> arguments = {"-j1", "-o", inside, music.string()};
+    if (keepTree) arguments.push_back("--keep-tree");
+    ASSERT_EQ(Status(arguments), 0) << Stderr();
+    const std::set<std::string> first = NamesIn(inside);
+    ASSERT_EQ(Status(arguments), 0) << Stderr();
+    EXPECT_EQ(Lines(Stdout()).size(), 3u) << Stdout();
+    EXPECT_EQ(NamesIn(inside), first);
+    EXPECT_EQ(first.count(keepTree ? "sub/b.mp3" : "b.mp3"), 1u);
+  }
+}
+
+// A tree deeper than the system's paths reach: the file that fits is
+// converted, the one that does not is told of on standard error, and the
+// batch is not counted a success.
+TEST_F(CommandLineTest, APathTooLongIsToldAndTheExitStatusIsOne) {
+  const fs::path music = Root() / "music";
+  ASSERT_TRUE(MakeTone(music / "top.wav", kSeconds));
+  std::vector<std::string> names(25, std::string(200, 'd'));
+  CDeepTree tree(music, names, {names.size() - 1});
+  EXPECT_EQ(Status({"-o", OutText(), music.string()}), 1) << Stderr();
+  EXPECT_EQ(NamesIn(Out()), std::set<std::string>{"top.mp3"});
+  std::string deepest;  // the first folder too long
+  for (std::size_t depth = 0; depth < names.size() && deepest.empty(); ++depth)
+    if (tree.PathTo(depth).size() >= PATH_MAX) deepest = tree.PathTo(depth);
+  EXPECT_EQ(Stderr(), "converter: " + deepest + ": 路径过长\n");
+  ASSERT_EQ(Status({"--json", "-o", OutText(), music.string()}), 1) << Stderr();
+  EXPECT_EQ(Lines(Stdout()).front(),
+            "{\"source\":\"" + deepest + "\",\"state\":\"not-read\",\"reason\":\"path-too-long\"}");
 }
 
 // An answer or a report that could not be written (standard output on a

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,8 +36,17 @@ class CRecordingSink final : public CFolderScanSink {
     EXPECT_TRUE(folder.startsWith(root)) << folder.toStdString();
     rows.push_back((folder + name).toStdString());
     roots.push_back(root.toStdString());
+    if (onEach) onEach(rows.back());
   }
-  std::vector<std::string> roots;  // each row's
+  void ScanProblem(const CScanProblem& problem) override {
+    const bool unreadable = problem.kind == CScanProblem::Kind::kUnreadableFolder;
+    problems.push_back((unreadable ? "unreadable " : "too long ") + problem.path.toStdString() + " " +
+                       std::to_string(problem.error));
+    if (onEach) onEach(problems.back());
+  }
+  std::vector<std::string> roots;                  // each row's
+  std::vector<std::string> problems;               // "unreadable <path> <errno>", "too long <path> 0"
+  std::function<void(const std::string&)> onEach;  // each row and problem as it comes
 };
 
 class FolderScanTest : public ::testing::Test {
@@ -41,10 +54,12 @@ class FolderScanTest : public ::testing::Test {
   fs::path Root() const { return fs::path(m_dir.path().toStdString()); }
   std::string Rooted(const std::string& relative) const { return (Root() / relative).string(); }
 
-  std::vector<std::string> Scan(const fs::path& folder) {
+  std::vector<std::string> Scan(const fs::path& folder, std::vector<std::string>* problems = nullptr,
+                                std::span<const CFileIdentity> leaveOut = {}) {
     CRecordingSink sink;
     QByteArray path = QByteArray::fromStdString(folder.string());
-    ScanFolder(path, m_media, sink);
+    ScanFolder(path, m_media, sink, leaveOut);
+    if (problems) *problems = sink.problems;
     return sink.rows;
   }
 
@@ -100,16 +115,29 @@ TEST_F(FolderScanTest, LeavesOutFifos) {
 
 TEST_F(FolderScanTest, AMissingFolderAddsNothing) { EXPECT_TRUE(Scan(Root() / "gone").empty()); }
 
-// Permissions do not bind root, so the scan runs as "nobody" then.
-TEST_F(FolderScanTest, SkipsAFolderItCannotListAndGoesOn) {
+// Permissions do not bind root, so the scan runs as "nobody" then. The
+// folder it cannot list is told, with why, and the walk goes on.
+TEST_F(FolderScanTest, TellsOfAFolderItCannotListAndGoesOn) {
   MakeFile(Root() / "a/1.wav");
   MakeFile(Root() / "locked/2.wav");
   MakeFile(Root() / "z/3.wav");
   ::chmod(m_dir.path().toLocal8Bit().constData(), 0755);
   ::chmod((Root() / "locked").c_str(), 0);
-  const std::vector<std::string> expected = {Rooted("a/1.wav"), Rooted("z/3.wav")};
+  const std::string expected = Rooted("a/1.wav") + "\n" + "unreadable " + Rooted("locked") + " " +
+                               std::to_string(EACCES) + "\n" + Rooted("z/3.wav") + "\n";
+  // Rows and problems, one a line, in the order the walk met them.
+  const auto scanned = [&] {
+    CRecordingSink sink;
+    std::vector<std::string> order;
+    sink.onEach = [&](const std::string& line) { order.push_back(line); };
+    QByteArray path = QByteArray::fromStdString(Root().string());
+    ScanFolder(path, m_media, sink);
+    std::string lines;
+    for (const std::string& line : order) lines += line + "\n";
+    return lines;
+  };
   if (::geteuid() != 0) {
-    EXPECT_EQ(Scan(Root()), expected);
+    EXPECT_EQ(scanned(), expected);
     return;
   }
   int channel[2];
@@ -120,8 +148,7 @@ TEST_F(FolderScanTest, SkipsAFolderItCannotListAndGoesOn) {
     ::close(channel[0]);
     constexpr uid_t kNobody = 65534;
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-    std::string lines;
-    for (const std::string& row : Scan(Root())) lines += row + '\n';
+    const std::string lines = scanned();
     const bool written = ::write(channel[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
     ::_exit(written ? 0 : 3);
   }
@@ -135,7 +162,42 @@ TEST_F(FolderScanTest, SkipsAFolderItCannotListAndGoesOn) {
   ::waitpid(child, &status, 0);
   ::chmod((Root() / "locked").c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(output, expected[0] + '\n' + expected[1] + '\n');
+  EXPECT_EQ(output, expected);
+}
+
+// A tree deeper than the system's paths reach (here about 9,300 bytes):
+// what fits is listed, and the first folder and each media file whose path
+// does not fit are told, never left out in silence.
+TEST_F(FolderScanTest, TellsOfEveryPathTooLongAndListsWhatFits) {
+  // The folder at depth `edge` has a path of 4,092 bytes, so it is listed
+  // but its x.wav (4,098) is too long, and so is its subfolder.
+  const std::size_t room = 4092 - Root().string().size();
+  const std::size_t edge = (room - 2) / 201;
+  std::vector<std::string> names = {std::string(room - 201 * edge - 1, 'f')};
+  while (names.size() < 46) names.push_back(std::string(199, static_cast<char>('a' + names.size() % 26)) + "d");
+  CDeepTree tree(Root(), names, {0, edge - 1, edge, names.size() - 1});
+  MakeFile(Root() / "top.wav");
+  ASSERT_EQ(tree.PathTo(edge).size(), 4092u);
+  ASSERT_GT(tree.PathTo(names.size() - 1).size(), 9000u);
+  std::vector<std::string> problems;
+  const std::vector<std::string> rows = Scan(Root(), &problems);
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{tree.PathTo(edge - 1) + "/x.wav", tree.PathTo(0) + "/x.wav", Rooted("top.wav")}));
+  EXPECT_EQ(problems, (std::vector<std::string>{"too long " + tree.PathTo(edge + 1) + " 0",
+                                                "too long " + tree.PathTo(edge) + "/x.wav 0"}));
+}
+
+// The batch's output folder is never entered below the folder scanned, by
+// whatever name it is reached; the folder scanned is listed though it be
+// that folder itself.
+TEST_F(FolderScanTest, NeverEntersAFolderItIsToldToLeaveOut) {
+  for (const char* name : {"a.wav", "out/old.mp3", "out/deep/older.mp3", "sub/b.wav"}) MakeFile(Root() / name);
+  const CFileIdentity out = CFileIdentity::Of(QByteArray::fromStdString(Rooted("out")));
+  ASSERT_TRUE(out.Known());
+  const CFileIdentity leaveOut[] = {out};
+  EXPECT_EQ(Scan(Root(), nullptr, leaveOut), (std::vector<std::string>{Rooted("sub/b.wav"), Rooted("a.wav")}));
+  EXPECT_EQ(Scan(Root() / "out", nullptr, leaveOut),
+            (std::vector<std::string>{Rooted("out/deep/older.mp3"), Rooted("out/old.mp3")}));
 }
 
 TEST_F(FolderScanTest, WalksATreeDeeperThanACallStackWouldLike) {

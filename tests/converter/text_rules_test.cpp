@@ -3,14 +3,18 @@
 // column, the target path of a batch row and the batch's texts.
 #include "converter/BatchTexts.h"
 #include "converter/CBatchTargets.h"
+#include "converter/CJsonTracker.h"
 #include "converter/CMediaFileTest.h"
 #include "converter/CommandLineTexts.h"
 #include "converter/MediaExtension.h"
 #include "converter/SizeText.h"
 #include "converter/SplitPath.h"
 #include "converter/TargetPath.h"
+#include "converter/TerminalText.h"
 
 #include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdint>
 
@@ -257,11 +261,109 @@ TEST(BatchTexts, StatesAndStatusLines) {
 
 // What the command line prints: a line per finished file with the paths'
 // own bytes, the bar and the summary.
+// A name that is printable text stays as it is; any other is quoted as a
+// shell reads it back, so that it can print no line of its own and send
+// the terminal no control sequence.
+TEST(TerminalText, QuotesEveryNameThatIsNotPrintableTextAsAShellReadsIt) {
+  struct Case {
+    QByteArray name;
+    QByteArray shown;
+  };
+  const Case cases[] = {
+      {"song.flac", "song.flac"},
+      {"01 开始.flac", "01 开始.flac"},
+      {"it's here.wav", "it's here.wav"},
+      {"emoji \xf0\x9f\x8e\xb5.wav", "emoji \xf0\x9f\x8e\xb5.wav"},  // four bytes, one character
+      {"", ""},
+      {"a\nb", "'a'$'\\n''b'"},
+      {"\n", "$'\\n'"},
+      {"tab\there\r", "'tab'$'\\t''here'$'\\r'"},
+      {"\x1b]0;title\x07x", "$'\\033'']0;title'$'\\a''x'"},  // retitles a terminal
+      {"\x1b[2J", "$'\\033''[2J'"},                          // clears it
+      {"del\x7f", "'del'$'\\177'"},
+      {"c1 \xc2\x9b"
+       "2J",
+       "'c1 '$'\\302\\233''2J'"},                          // CSI as a C1 control
+      {"caf\xe9.mp3", "'caf'$'\\351''.mp3'"},              // Latin-1, not UTF-8
+      {"cut \xe6\xad", "'cut '$'\\346\\255'"},             // a sequence cut short
+      {"long \xc0\xaf", "'long '$'\\300\\257'"},           // an overlong "/"
+      {"half \xed\xa0\x80", "'half '$'\\355\\240\\200'"},  // a surrogate
+      {"it's\n", "'it'\\''s'$'\\n'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(TerminalText(c.name), c.shown);
+    for (const char byte : TerminalText(c.name)) {
+      const auto u = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "a control byte is left: " << static_cast<int>(u);
+    }
+  }
+  EXPECT_EQ(QuotedTerminalText("a b"), "'a b'");
+  EXPECT_EQ(QuotedTerminalText("a\nb"), "'a'$'\\n''b'");
+}
+
+// One JSON object a file, whose names give back every byte: as text when
+// they are UTF-8, and in base64 beside it when not.
+TEST(JsonTracker, OneObjectPerFileWithEveryNameExact) {
+  struct Case {
+    std::string source;
+    std::string target;
+    CJobState state;
+    ConversionFailure failure;
+    const char* stateName;
+    const char* reason;  // "" for none
+  };
+  const Case cases[] = {
+      {"/m/a.flac", "/o/a.mp3", CJobState::kConverted, ConversionFailure::kNone, "converted", ""},
+      {"/m/开始 \"x\".flac", "/o/开始 \"x\".mp3", CJobState::kSkipped, ConversionFailure::kNone, "skipped", ""},
+      {"/m/caf\xe9.flac", "/o/caf\xe9.mp3", CJobState::kFailed, ConversionFailure::kDiskFull, "failed", "disk-full"},
+      {"/m/a\n\x1b[2J\\.wav", "/o/a.mp3", CJobState::kFailed, ConversionFailure::kTargetIsSource, "failed",
+       "target-is-source"},
+      {"/m/\xc2\x9b\x7f.wav", "/o/x.mp3", CJobState::kConverted, ConversionFailure::kNone, "converted", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    CBatchJob job;
+    job.source = c.source;
+    job.target = c.target;
+    const QByteArray line = CJsonTracker::JobObject(job, {0, c.state, -1, c.failure});
+    for (const char byte : line) {
+      const auto u = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "a control byte in the line: " << static_cast<int>(u);
+    }
+    EXPECT_EQ(line.indexOf("\xc2\x9b"), -1) << "a C1 control is escaped";
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    for (const auto& [key, bytes] : {std::pair{"source", c.source}, std::pair{"target", c.target}}) {
+      const QByteArray exact = QByteArray::fromStdString(bytes);
+      const QString base64Key = QString::fromLatin1(key) + "_base64";
+      if (QString::fromUtf8(exact).toUtf8() == exact) {
+        EXPECT_EQ(object.value(QLatin1String(key)).toString().toUtf8(), exact);
+        EXPECT_FALSE(object.contains(base64Key));
+      } else {
+        EXPECT_EQ(QByteArray::fromBase64(object.value(base64Key).toString().toLatin1()), exact);
+        EXPECT_TRUE(object.value(QLatin1String(key)).toString().contains(QChar(0xFFFD)));
+      }
+    }
+    EXPECT_EQ(object.value("state").toString(), QLatin1String(c.stateName));
+    EXPECT_EQ(object.value("reason").toString(), QLatin1String(c.reason));
+    EXPECT_EQ(object.contains("reason"), c.reason[0] != '\0');
+  }
+  const QByteArray problem = CJsonTracker::ProblemObject({"/m/locked\xff", CScanProblem::Kind::kUnreadableFolder, 13});
+  const QJsonObject object = QJsonDocument::fromJson(problem).object();
+  EXPECT_EQ(object.value("state").toString(), QStringLiteral("not-read"));
+  EXPECT_EQ(object.value("reason").toString(), QStringLiteral("unreadable-folder"));
+  EXPECT_EQ(QByteArray::fromBase64(object.value("source_base64").toString().toLatin1()), "/m/locked\xff");
+}
+
 TEST(CommandLineTexts, LinesBarAndSummary) {
   EXPECT_EQ(FinishedFileLine(12, 40, CJobState::kConverted, "in/a.flac", "out/a.mp3"),
             "[12/40] OK  in/a.flac -> out/a.mp3");
   EXPECT_EQ(FinishedFileLine(1, 2, CJobState::kFailed, "caf\xe9.mp3", "o/caf\xe9.mp3"),
-            "[1/2] 失败  caf\xe9.mp3 -> o/caf\xe9.mp3");
+            "[1/2] 失败  'caf'$'\\351''.mp3' -> 'o/caf'$'\\351''.mp3'");
+  EXPECT_EQ(FinishedFileLine(1, 1, CJobState::kConverted, "a\n[1/1] OK  b.wav", "o/a.mp3"),
+            "[1/1] OK  'a'$'\\n''[1/1] OK  b.wav' -> o/a.mp3");
   EXPECT_EQ(FinishedFileLine(2, 2, CJobState::kSkipped, "b.wav", "o/b.mp3"), "[2/2] 已跳过  b.wav -> o/b.mp3");
   EXPECT_EQ(FinishedFileLine(3, 9, CJobState::kFailed, "c.wav", "o/c.mp3", ConversionFailure::kDiskFull),
             "[3/9] 失败  c.wav -> o/c.mp3: 磁盘已满");

@@ -140,7 +140,7 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
   EXPECT_LE(designedColumns, list->viewport()->width()) << "the state column is cut off";
   for (const QString& state : {JobStateText(CJobState::kConverting, -1), JobStateText(CJobState::kConverting, 100),
                                JobStateText(CJobState::kConverted, -1), JobStateText(CJobState::kFailed, -1),
-                               JobStateText(CJobState::kSkipped, -1)})
+                               JobStateText(CJobState::kSkipped, -1), ScanProblemStateText()})
     EXPECT_LE(list->fontMetrics().horizontalAdvance(state), list->columnWidth(4)) << state.toStdString();
 
   // The status line's hints and a long batch's lines.

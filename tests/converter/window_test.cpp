@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <climits>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -301,6 +302,36 @@ TEST_F(ConverterWindowTest, SourceScanFillsNumberedRowsWithNameSizeAndIcon) {
     const QVariant icon = m_window->JobList().data(m_window->JobList().index(row, 0), Qt::DecorationRole);
     EXPECT_FALSE(icon.value<QIcon>().isNull()) << row;
   }
+}
+
+// What the scan cannot take in is a row of its own below the jobs, with
+// why; the output folder's earlier targets are not listed at all.
+TEST_F(ConverterWindowTest, APlaceTheScanCannotTakeInIsARowAndTheOutputFolderIsNotListed) {
+  MakeFile(Root() / "A/x.mp3");
+  MakeFile(Root() / "A/out/x.mp3");  // an earlier target
+  std::vector<std::string> names(25, std::string(200, 'd'));
+  CDeepTree tree(Root() / "A", names, {names.size() - 1});
+  std::string deepest;
+  for (std::size_t depth = 0; depth < names.size() && deepest.empty(); ++depth)
+    if (tree.PathTo(depth).size() >= PATH_MAX) deepest = tree.PathTo(depth);
+  Open();
+  Control<QLineEdit>("输出目录编辑框")->setText(Rooted("A/out"));
+  ChooseSource(Rooted("A"));
+  ASSERT_EQ(m_window->JobList().rowCount(), 2);
+  EXPECT_EQ(m_window->JobList().JobCount(), 1);
+  EXPECT_EQ(Cell(0, 2), Rooted("A/x.mp3"));
+  EXPECT_EQ(Cell(1, 0), QString()) << "no job: no number";
+  EXPECT_EQ(Cell(1, 1), QString::fromStdString(names.back()));
+  EXPECT_EQ(Cell(1, 2), QString::fromStdString(deepest));
+  EXPECT_EQ(Cell(1, 4), QStringLiteral("未读取"));
+  EXPECT_EQ(Cell(1, 5), QStringLiteral("路径过长"));
+
+  // The batch converts the one job and leaves the problem's row as it is.
+  Control<QPushButton>("确定按钮")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+  EXPECT_EQ(m_engine.ConvertedNames(), std::vector<std::string>{"x.mp3"});
+  EXPECT_EQ(Cell(0, 4), QStringLiteral("OK"));
+  EXPECT_EQ(Cell(1, 4), QStringLiteral("未读取"));
 }
 
 TEST_F(ConverterWindowTest, ChoosingAgainReplacesTheRowsAndCancellingKeepsThem) {
