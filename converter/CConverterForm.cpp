@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -48,31 +49,33 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   程序配置_分组框 = Place(new QGroupBox(&window), u"程序配置_分组框", 2, 0, 585, 144);
   QWidget* box = 程序配置_分组框;
 
-  Place(new QLabel(tr("选择源文件目录:"), box), u"源文件标签", 6, 16, 104, 24);
+  // Labels and buttons are as wide as their Chinese texts need with the
+  // "(&U)" of their keys; the controls beside them give up the room.
+  auto* sourceLabel = Place(new QLabel(tr("选择源文件目录(&U):"), box), u"源文件标签", 6, 16, 112, 24);
   源文件编辑框 = Place(new QLineEdit(box), u"源文件编辑框", 118, 16, 408, 24);
   源文件按钮 = Place(new QPushButton(QStringLiteral("::"), box), u"源文件按钮", 534, 16, 40, 24);
 
-  Place(new QLabel(tr("选择输出目录:"), box), u"目标文件标签", 8, 40, 104, 24);
+  auto* outputLabel = Place(new QLabel(tr("选择输出目录(&O):"), box), u"目标文件标签", 8, 40, 104, 24);
   输出目录编辑框 = Place(new QLineEdit(box), u"输出目录编辑框", 118, 40, 408, 24);
   输出目录按钮 = Place(new QPushButton(QStringLiteral("::"), box), u"输出目录按钮", 534, 40, 40, 24);
 
-  Place(new QLabel(tr("选择解码器参数:"), box), u"解码参数标签", 8, 64, 104, 24);
+  auto* formatLabel = Place(new QLabel(tr("选择解码器参数(&M):"), box), u"解码参数标签", 8, 64, 110, 24);
   解码器组合框 = Place(new QComboBox(box), u"解码器组合框", 118, 64, 408, 24);
   解码器组合框->setEditable(true);
   // Only the chosen position counts; typed text must never become an item.
   解码器组合框->setInsertPolicy(QComboBox::NoInsert);
 
-  Place(new QLabel(tr("转换为:"), box), u"当前解码器标签", 8, 88, 104, 24);
+  auto* extensionLabel = Place(new QLabel(tr("转换为(&E):"), box), u"当前解码器标签", 8, 88, 104, 24);
   // Narrower than designed, to leave its row to the two options of the
   // targets; its longest item still shows whole.
-  声道组合框 = Place(new QComboBox(box), u"声道组合框", 118, 88, 120, 24);
+  声道组合框 = Place(new QComboBox(box), u"声道组合框", 118, 88, 108, 24);
   声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"), QStringLiteral(".wav"),
                         QStringLiteral(".mid"), QStringLiteral(".asf"), QStringLiteral(".avi"),
                         QStringLiteral(".mpeg")});
   声道组合框->setCurrentIndex(-1);
-  保留目录结构_复选框 = Place(new QCheckBox(tr("保留目录结构"), box), u"保留目录结构_复选框", 246, 88, 112, 24);
-  Place(new QLabel(tr("已存在的文件:"), box), u"已存在文件_标签", 364, 88, 86, 24);
-  已存在文件_组合框 = Place(new QComboBox(box), u"已存在文件_组合框", 454, 88, 120, 24);
+  保留目录结构_复选框 = Place(new QCheckBox(tr("保留目录结构(&K)"), box), u"保留目录结构_复选框", 234, 88, 116, 24);
+  auto* existingLabel = Place(new QLabel(tr("已存在的文件(&X):"), box), u"已存在文件_标签", 356, 88, 96, 24);
+  已存在文件_组合框 = Place(new QComboBox(box), u"已存在文件_组合框", 456, 88, 118, 24);
   // In the order of CExistingTargets.
   已存在文件_组合框->addItems({tr("覆盖"), tr("跳过"), tr("另存为新名")});
   已存在文件_组合框->setCurrentIndex(static_cast<int>(CExistingTargets::kOverwrite));
@@ -82,14 +85,48 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   超级列表框 = Place(new QTableView(&window), u"超级列表框", 2, 150, 580, 248);
   StyleJobList(jobs);
 
-  进度条 = Place(new QProgressBar(&window), u"进度条", 2, 408, 450, 24);
+  进度条 = Place(new QProgressBar(&window), u"进度条", 2, 408, 426, 24);
   进度条->setRange(0, CWindowTracker::kProgressSteps);
   进度条->setValue(0);
   进度条->hide();
-  停止按钮 = Place(new QPushButton(tr("停止"), &window), u"停止按钮", 458, 408, 56, 24);
+  停止按钮 = Place(new QPushButton(tr("停止(&T)"), &window), u"停止按钮", 434, 408, 56, 24);
   停止按钮->hide();
-  确定按钮 = Place(new QPushButton(tr("开始转换"), &window), u"确定按钮", 520, 408, 56, 24);
+  确定按钮 = Place(new QPushButton(tr("开始转换(&S)"), &window), u"确定按钮", 496, 408, 80, 24);
+
+  sourceLabel->setBuddy(源文件编辑框);
+  outputLabel->setBuddy(输出目录编辑框);
+  formatLabel->setBuddy(解码器组合框);
+  extensionLabel->setBuddy(声道组合框);
+  existingLabel->setBuddy(已存在文件_组合框);
+  // The two "::" buttons have no letter to show; their keys are in their
+  // tips.
+  源文件按钮->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+  输出目录按钮->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+  DescribeControls();
+  // Top to bottom, then the list, then the buttons under it; the arrow keys
+  // move inside the list, Tab leaves it.
+  SetTabOrder({源文件编辑框, 源文件按钮, 输出目录编辑框, 输出目录按钮, 解码器组合框, 声道组合框, 保留目录结构_复选框,
+               已存在文件_组合框, 超级列表框, 停止按钮, 确定按钮});
   LayOutForSize(window.size());
+}
+
+void CConverterForm::DescribeControls() {
+  const auto withKey = [](const QString& text, const QPushButton* button) {
+    return tr("%1 (%2)").arg(text, button->shortcut().toString(QKeySequence::NativeText));
+  };
+  Describe(源文件编辑框, tr("源文件目录"), tr("要转换的文件夹或文件，按回车键列出其中的文件"));
+  Describe(源文件按钮, tr("选择源文件目录"), withKey(tr("打开文件夹对话框，选择要转换的文件夹或文件"), 源文件按钮));
+  源文件按钮->setToolTip(withKey(tr("选择源文件目录"), 源文件按钮));
+  Describe(输出目录编辑框, tr("输出目录"), tr("转换后的文件保存到这个文件夹"));
+  Describe(输出目录按钮, tr("选择输出目录"), withKey(tr("打开文件夹对话框，选择输出目录"), 输出目录按钮));
+  输出目录按钮->setToolTip(withKey(tr("选择输出目录"), 输出目录按钮));
+  Describe(解码器组合框, tr("输出格式"), tr("转换后文件的比特率、采样率和声道"));
+  Describe(声道组合框, tr("扩展名"), tr("转换后文件的扩展名"));
+  Describe(保留目录结构_复选框, tr("保留目录结构"), tr("在输出目录下保留源文件夹的子目录"));
+  Describe(已存在文件_组合框, tr("已存在的文件"), tr("目标文件已存在时：覆盖、跳过或另存为新名"));
+  Describe(超级列表框, tr("文件列表"), tr("找到的每个文件及其状态；方向键在列表中移动，Tab 键离开列表"));
+  Describe(停止按钮, tr("停止"), tr("立即停止所有正在进行的转换"));
+  Describe(确定按钮, tr("开始转换"), tr("转换列表中的所有文件"));
 }
 
 void CConverterForm::StyleJobList(QAbstractItemModel& jobs) {
@@ -98,6 +135,7 @@ void CConverterForm::StyleJobList(QAbstractItemModel& jobs) {
   超级列表框->setSelectionMode(QAbstractItemView::SingleSelection);
   超级列表框->setSelectionBehavior(QAbstractItemView::SelectRows);
   超级列表框->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  超级列表框->setTabKeyNavigation(false);
   超级列表框->setShowGrid(true);
   超级列表框->setSortingEnabled(false);
   超级列表框->setWordWrap(false);
@@ -128,9 +166,9 @@ void CConverterForm::LayOutForSize(const QSize& size) {
   const int wider = std::max(size.width() - kClientWidth, 0);
   const int taller = std::max(size.height() - kClientHeight, 0);
   超级列表框->setGeometry(2, 150, 580 + wider, 248 + taller);
-  进度条->setGeometry(2, 408 + taller, 450 + wider, 24);
-  停止按钮->setGeometry(458 + wider, 408 + taller, 56, 24);
-  确定按钮->setGeometry(520 + wider, 408 + taller, 56, 24);
+  进度条->setGeometry(2, 408 + taller, 426 + wider, 24);
+  停止按钮->setGeometry(434 + wider, 408 + taller, 56, 24);
+  确定按钮->setGeometry(496 + wider, 408 + taller, 80, 24);
 
   // Room for the columns inside the frame, with the vertical scroll bar's
   // place kept whether it shows or not, so that the columns do not jump

@@ -2,7 +2,10 @@
 // The converter window's form: its caption, its designed size and place,
 // and every control at its designed place under its form name (Place,
 // program/FormPlace.h), with the texts and items it starts with; and how
-// the job list, the bar and the buttons follow the window's size. No
+// the job list, the bar and the buttons follow the window's size; and how
+// the keyboard and a screen reader reach them: a key for every field and
+// button (Alt and the letter its label underlines), Tab from top to bottom
+// and out of the list, and a name and a description for each control. No
 // behaviour: the window connects the controls and fills what comes from the
 // engine and the settings.
 //
@@ -60,4 +63,6 @@ class CConverterForm {
 
  private:
   void StyleJobList(QAbstractItemModel& jobs);
+  // The name and the description a screen reader gives each control.
+  void DescribeControls();
 };

@@ -106,28 +106,8 @@
         <translation>Quillmoor Forum Batch Audio Converter</translation>
     </message>
     <message>
-        <source>选择源文件目录:</source>
-        <translation>Source folder:</translation>
-    </message>
-    <message>
-        <source>选择输出目录:</source>
-        <translation>Output folder:</translation>
-    </message>
-    <message>
-        <source>选择解码器参数:</source>
-        <translation>Output format:</translation>
-    </message>
-    <message>
-        <source>转换为:</source>
-        <translation>Extension:</translation>
-    </message>
-    <message>
         <source>保留目录结构</source>
         <translation>Keep folders</translation>
-    </message>
-    <message>
-        <source>已存在的文件:</source>
-        <translation>Existing files:</translation>
     </message>
     <message>
         <source>覆盖</source>
@@ -148,6 +128,118 @@
     <message>
         <source>开始转换</source>
         <translation>Start</translation>
+    </message>
+    <message>
+        <source>选择源文件目录(&amp;U):</source>
+        <translation>So&amp;urce folder:</translation>
+    </message>
+    <message>
+        <source>选择输出目录(&amp;O):</source>
+        <translation>&amp;Output folder:</translation>
+    </message>
+    <message>
+        <source>选择解码器参数(&amp;M):</source>
+        <translation>Output for&amp;mat:</translation>
+    </message>
+    <message>
+        <source>转换为(&amp;E):</source>
+        <translation>&amp;Extension:</translation>
+    </message>
+    <message>
+        <source>保留目录结构(&amp;K)</source>
+        <translation>&amp;Keep folders</translation>
+    </message>
+    <message>
+        <source>已存在的文件(&amp;X):</source>
+        <translation>E&amp;xisting files:</translation>
+    </message>
+    <message>
+        <source>停止(&amp;T)</source>
+        <translation>S&amp;top</translation>
+    </message>
+    <message>
+        <source>开始转换(&amp;S)</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>源文件目录</source>
+        <translation>Source folder</translation>
+    </message>
+    <message>
+        <source>要转换的文件夹或文件，按回车键列出其中的文件</source>
+        <translation>The folder or file to convert; Enter lists its files</translation>
+    </message>
+    <message>
+        <source>选择源文件目录</source>
+        <translation>Choose the source folder</translation>
+    </message>
+    <message>
+        <source>打开文件夹对话框，选择要转换的文件夹或文件</source>
+        <translation>Opens a folder dialog to choose the folder or file to convert</translation>
+    </message>
+    <message>
+        <source>输出目录</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>转换后的文件保存到这个文件夹</source>
+        <translation>The folder the converted files go to</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>打开文件夹对话框，选择输出目录</source>
+        <translation>Opens a folder dialog to choose the output folder</translation>
+    </message>
+    <message>
+        <source>输出格式</source>
+        <translation>Output format</translation>
+    </message>
+    <message>
+        <source>转换后文件的比特率、采样率和声道</source>
+        <translation>The bit rate, sample rate and channels of the converted files</translation>
+    </message>
+    <message>
+        <source>扩展名</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <source>转换后文件的扩展名</source>
+        <translation>The extension of the converted files</translation>
+    </message>
+    <message>
+        <source>在输出目录下保留源文件夹的子目录</source>
+        <translation>Makes the source folder's subfolders again below the output folder</translation>
+    </message>
+    <message>
+        <source>已存在的文件</source>
+        <translation>Existing files</translation>
+    </message>
+    <message>
+        <source>目标文件已存在时：覆盖、跳过或另存为新名</source>
+        <translation>What happens to a target that exists: overwrite it, skip it or write it under a new name</translation>
+    </message>
+    <message>
+        <source>文件列表</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>找到的每个文件及其状态；方向键在列表中移动，Tab 键离开列表</source>
+        <translation>Every file found, with its state; the arrow keys move in the list, Tab leaves it</translation>
+    </message>
+    <message>
+        <source>立即停止所有正在进行的转换</source>
+        <translation>Stops every running conversion at once</translation>
+    </message>
+    <message>
+        <source>转换列表中的所有文件</source>
+        <translation>Converts every file of the list</translation>
     </message>
 </context>
 <context>

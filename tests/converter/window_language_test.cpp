@@ -68,16 +68,16 @@ TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
   EXPECT_EQ(window.windowTitle(),
             InLanguage("Quillmoor论坛音频批量转换压缩工具", "Quillmoor Forum Batch Audio Converter"));
   const ShownTextCase texts[] = {
-      {"源文件标签", "选择源文件目录:", "Source folder:"},
-      {"目标文件标签", "选择输出目录:", "Output folder:"},
-      {"解码参数标签", "选择解码器参数:", "Output format:"},
-      {"当前解码器标签", "转换为:", "Extension:"},
-      {"保留目录结构_复选框", "保留目录结构", "Keep folders"},
-      {"已存在文件_标签", "已存在的文件:", "Existing files:"},
+      {"源文件标签", "选择源文件目录(&U):", "So&urce folder:"},
+      {"目标文件标签", "选择输出目录(&O):", "&Output folder:"},
+      {"解码参数标签", "选择解码器参数(&M):", "Output for&mat:"},
+      {"当前解码器标签", "转换为(&E):", "&Extension:"},
+      {"保留目录结构_复选框", "保留目录结构(&K)", "&Keep folders"},
+      {"已存在文件_标签", "已存在的文件(&X):", "E&xisting files:"},
       {"源文件按钮", "::", "::"},
       {"输出目录按钮", "::", "::"},
-      {"停止按钮", "停止", "Stop"},
-      {"确定按钮", "开始转换", "Start"},
+      {"停止按钮", "停止(&T)", "S&top"},
+      {"确定按钮", "开始转换(&S)", "&Start"},
   };
   ExpectShownTexts(window, texts, English());
   const ItemTextsCase boxes[] = {
@@ -118,7 +118,7 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
   auto* keepTree = Control<QCheckBox>("保留目录结构_复选框");
   EXPECT_LE(keepTree->sizeHint().width(), keepTree->width()) << keepTree->text().toStdString();
   for (QPushButton* button : m_window->findChildren<QPushButton*>())
-    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(DrawnText(button->text())) + 8, button->width())
         << button->text().toStdString();
   for (QComboBox* box : m_window->findChildren<QComboBox*>())
     for (int i = 0; i < box->count(); ++i)

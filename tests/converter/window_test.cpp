@@ -71,22 +71,22 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
   };
   const Place places[] = {
       {"程序配置_分组框", {2, 0, 585, 144}, ""},
-      {"源文件标签", {6, 16, 104, 24}, "选择源文件目录:"},
+      {"源文件标签", {6, 16, 112, 24}, "选择源文件目录(&U):"},
       {"源文件编辑框", {118, 16, 408, 24}, ""},
       {"源文件按钮", {534, 16, 40, 24}, "::"},
-      {"目标文件标签", {8, 40, 104, 24}, "选择输出目录:"},
+      {"目标文件标签", {8, 40, 104, 24}, "选择输出目录(&O):"},
       {"输出目录编辑框", {118, 40, 408, 24}, ""},
       {"输出目录按钮", {534, 40, 40, 24}, "::"},
-      {"解码参数标签", {8, 64, 104, 24}, "选择解码器参数:"},
+      {"解码参数标签", {8, 64, 110, 24}, "选择解码器参数(&M):"},
       {"解码器组合框", {118, 64, 408, 24}, nullptr},
-      {"当前解码器标签", {8, 88, 104, 24}, "转换为:"},
-      {"声道组合框", {118, 88, 120, 24}, nullptr},  // narrowed for the two options beside it
-      {"保留目录结构_复选框", {246, 88, 112, 24}, "保留目录结构"},
-      {"已存在文件_标签", {364, 88, 86, 24}, "已存在的文件:"},
-      {"已存在文件_组合框", {454, 88, 120, 24}, nullptr},
+      {"当前解码器标签", {8, 88, 104, 24}, "转换为(&E):"},
+      {"声道组合框", {118, 88, 108, 24}, nullptr},  // narrowed for the two options beside it
+      {"保留目录结构_复选框", {234, 88, 116, 24}, "保留目录结构(&K)"},
+      {"已存在文件_标签", {356, 88, 96, 24}, "已存在的文件(&X):"},
+      {"已存在文件_组合框", {456, 88, 118, 24}, nullptr},
       {"提示标签", {8, 112, 566, 24}, ""},
       {"超级列表框", {2, 150, 580, 248}, nullptr},
-      {"确定按钮", {520, 408, 56, 24}, "开始转换"},
+      {"确定按钮", {496, 408, 80, 24}, "开始转换(&S)"},
   };
   QGroupBox* settings = Control<QGroupBox>("程序配置_分组框");
   ASSERT_NE(settings, nullptr);
@@ -134,11 +134,11 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
   EXPECT_EQ(window.size(), QSize(588, 440));
   EXPECT_EQ(window.pos(), QPoint(50, 50));
   // The batch's own controls show only once a batch runs.
-  EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 408, 450, 24));
+  EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 408, 426, 24));
   EXPECT_TRUE(Control<QWidget>("进度条")->isHidden());
-  EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(458, 408, 56, 24));
+  EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(434, 408, 56, 24));
   EXPECT_TRUE(Control<QWidget>("停止按钮")->isHidden());
-  EXPECT_EQ(Control<QPushButton>("停止按钮")->text(), QStringLiteral("停止"));
+  EXPECT_EQ(Control<QPushButton>("停止按钮")->text(), QStringLiteral("停止(&T)"));
 }
 
 // The width of the list's first `count` columns.
@@ -163,9 +163,9 @@ TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
 
   window.resize(1000, 700);
   EXPECT_EQ(list->geometry(), QRect(2, 150, 992, 508));
-  EXPECT_EQ(Control<QWidget>("确定按钮")->geometry(), QRect(932, 668, 56, 24));
-  EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(870, 668, 56, 24));
-  EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 668, 862, 24));
+  EXPECT_EQ(Control<QWidget>("确定按钮")->geometry(), QRect(908, 668, 80, 24));
+  EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(846, 668, 56, 24));
+  EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 668, 838, 24));
   EXPECT_GT(list->columnWidth(2), 250);
   EXPECT_EQ(list->columnWidth(4), stateWidth);
   EXPECT_LE(ColumnsWidth(*list, 6), list->viewport()->width()) << "the reason column is cut off";

@@ -122,7 +122,7 @@ QSize TextSize(const QWidget* widget, const QString& text) {
 }
 
 void ExpectFits(const QLabel* label) {
-  const QSize need = TextSize(label, label->text());
+  const QSize need = TextSize(label, DrawnText(label->text()));
   EXPECT_LE(need.width(), label->contentsRect().width()) << label->text().toStdString();
   EXPECT_LE(need.height(), label->contentsRect().height()) << label->text().toStdString();
 }
@@ -180,7 +180,7 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
   EXPECT_LE(TextSize(meter, meter->ClipText()).width(), meter->width() - meter->width() * 58 / 100 - 4)
       << meter->ClipText().toStdString();
   for (QPushButton* button : window->findChildren<QPushButton*>())
-    EXPECT_LE(TextSize(button, button->text()).width() + 8, button->width()) << button->text().toStdString();
+    EXPECT_LE(TextSize(button, DrawnText(button->text())).width() + 8, button->width()) << button->text().toStdString();
   for (QComboBox* box : window->findChildren<QComboBox*>()) {
     for (int i = 0; i < box->count(); ++i)
       EXPECT_LE(TextSize(box, box->itemText(i)).width(), ComboTextRoom(box)) << box->itemText(i).toStdString();

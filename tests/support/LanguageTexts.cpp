@@ -34,6 +34,15 @@ void ExpectItemTexts(const QWidget& window, std::span<const ItemTextsCase> cases
   }
 }
 
+QString DrawnText(const QString& text) {
+  QString drawn;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    drawn += text[i];
+  }
+  return drawn;
+}
+
 int ComboTextRoom(const QComboBox* box) {
   QStyleOptionComboBox option;
   option.initFrom(box);

@@ -31,5 +31,9 @@ QString ShownText(const QWidget* widget);
 void ExpectShownTexts(const QWidget& window, std::span<const ShownTextCase> cases, bool english);
 void ExpectItemTexts(const QWidget& window, std::span<const ItemTextsCase> cases, bool english);
 
+// A label's or button's text as it is drawn: a mnemonic's "&" is not, and
+// "&&" is one "&".
+QString DrawnText(const QString& text);
+
 // The width of the field in which `box` shows its current item.
 int ComboTextRoom(const QComboBox* box);
