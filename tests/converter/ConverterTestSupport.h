@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
-// One QApplication for the whole test program (offscreen, set by CTest).
+// One QApplication for the whole test program (offscreen, set by CTest),
+// unless the program's main made one.
 inline void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
   static int argc = 1;
   static char name[] = "converter_test";
   static char* argv[] = {name, nullptr};
