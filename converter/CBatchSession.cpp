@@ -4,6 +4,7 @@
 #include "converter/CBatchTargets.h"
 #include "converter/CConvertEngine.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -15,19 +16,26 @@ namespace {
 // time of note on showing them.
 constexpr int kReportIntervalMs = 200;
 
-// The most rows handed over in one turn of the event loop: a window adds
-// them, their icons included, in a few milliseconds, and repaints between
-// two turns.
-constexpr std::size_t kRowsPerTurn = 256;
+// A scan's rows reach the trackers in turns of the event loop, and a window
+// repaints its list once a turn: while the scan finds rows faster than they
+// are shown, a turn hands over what it can in kTurnMs of the window's time
+// (at most kRowsPerTurn rows) and the next follows once the loop has
+// repainted; while it finds them slower, turns come no more often than
+// every kTurnIntervalMs, each with what was found meanwhile.
+constexpr qint64 kTurnMs = 12;
+constexpr int kTurnIntervalMs = 25;
+constexpr std::size_t kRowsPerTurn = 4096;
+// Rows are told in batches of at most this many, the turn's time looked at
+// between two.
+constexpr std::size_t kRowsPerBatch = 256;
 
 }  // namespace
 
 CBatchSession::CBatchSession(CConvertEngine& engine)
     : m_engine(engine),
-      m_scanner(CMediaFileTest(engine.MediaExtensions()), [this] { TakeFinds(); }),
+      m_scanner(CMediaFileTest(engine.MediaExtensions()), [this] { Found(); }),
       m_batchEnded([this] { ReportBatch(); }) {
   m_nextTurn.setSingleShot(true);
-  m_nextTurn.setInterval(0);
   QObject::connect(&m_nextTurn, &QTimer::timeout, [this] { HandOver(); });
   m_reports.setInterval(kReportIntervalMs);
   QObject::connect(&m_reports, &QTimer::timeout, [this] { ReportBatch(); });
@@ -61,33 +69,44 @@ bool CBatchSession::ClearSources() {
 bool CBatchSession::Scan(std::vector<QByteArray> paths, const QByteArray& outputFolder) {
   if (Scanning() || Running()) return false;
   m_scanStopped = false;
+  m_lastTurn.invalidate();  // the first rows show at once
   std::vector<CFileIdentity> leaveOut;
   if (const CFileIdentity output = CFileIdentity::Of(outputFolder); !outputFolder.isEmpty() && output.Known())
     leaveOut.push_back(output);
   return m_scanner.Start(std::move(paths), std::move(leaveOut));
 }
 
-void CBatchSession::TakeFinds() {
-  CSourceScanner::Finds taken = m_scanner.Take();
-  if (!m_scanStopped) std::move(taken.finds.begin(), taken.finds.end(), std::back_inserter(m_handOver));
-  m_scanEnded = m_scanEnded || taken.ended;
-  if (!m_nextTurn.isActive()) HandOver();
+void CBatchSession::Found() {
+  // A turn to come takes these too; until it has, the scanner has no
+  // reason to wake this thread again.
+  if (m_nextTurn.isActive()) return;
+  const qint64 since = m_lastTurn.isValid() ? m_lastTurn.elapsed() : kTurnIntervalMs;
+  if (since >= kTurnIntervalMs)
+    HandOver();
+  else
+    m_nextTurn.start(static_cast<int>(kTurnIntervalMs - since));
 }
 
 void CBatchSession::HandOver() {
+  CSourceScanner::Finds taken = m_scanner.Take();
+  if (!m_scanStopped) std::move(taken.finds.begin(), taken.finds.end(), std::back_inserter(m_handOver));
+  m_scanEnded = m_scanEnded || taken.ended;
+
+  QElapsedTimer turn;
+  turn.start();
   std::size_t handed = 0;
-  while (!m_handOver.empty() && handed < kRowsPerTurn) {
+  while (!m_handOver.empty() && handed < kRowsPerTurn && !turn.hasExpired(kTurnMs)) {
     const int first = static_cast<int>(m_sources.size());
     // The rows up to the next problem go as one batch.
-    for (; !m_handOver.empty() && handed < kRowsPerTurn; m_handOver.pop_front()) {
+    for (std::size_t batch = 0; !m_handOver.empty() && batch < kRowsPerBatch; m_handOver.pop_front(), ++batch) {
       auto* source = std::get_if<CBatchSource>(&m_handOver.front());
       if (!source) break;
-      ++handed;
       const QByteArray key = CBatchTargets::Key(source->path);
       if (m_listed.contains(key)) continue;
       m_listed.insert(key);
       m_sources.push_back(std::move(*source));
     }
+    handed += m_sources.size() - static_cast<std::size_t>(first);
     if (static_cast<int>(m_sources.size()) > first) {
       const std::span<const CBatchSource> rows(m_sources.begin() + first, m_sources.end());
       Notify([&](CBatchTracker& tracker) { tracker.RowsAdded(first, rows); });
@@ -98,8 +117,9 @@ void CBatchSession::HandOver() {
       Notify([&](CBatchTracker& tracker) { tracker.ScanProblem(problem); });
     }
   }
+  m_lastTurn.start();
   if (!m_handOver.empty()) {
-    m_nextTurn.start();
+    m_nextTurn.start(0);  // once the loop has repainted
     return;
   }
   if (!m_scanEnded) return;

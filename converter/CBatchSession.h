@@ -8,8 +8,8 @@
 // The source list holds each file once, by its path's bytes ("a//b" and
 // "a/b" are one), however many scans or sources name it. A scan runs on a
 // thread of its own (CSourceScanner) and its rows reach the trackers a
-// batch at a time, at most a few hundred per turn of the event loop, so a
-// window stays live however fast the scan finds them. A stop of a scan
+// batch at a time, a few milliseconds' worth per turn of the event loop, so
+// a window stays live however fast the scan finds them. A stop of a scan
 // drops what it found and had not handed over yet. Run names every target
 // in row order before any conversion starts (PlanBatch) and converts on
 // CConversionBatch's workers, whose report the session reads a few times a
@@ -33,6 +33,7 @@
 #include "converter/CThreadWakeup.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -91,10 +92,10 @@ class CBatchSession {
  private:
   template <typename Call>
   void Notify(const Call& call);
-  // Takes what the scanner found since the last time.
-  void TakeFinds();
-  // Hands a turn's share of the finds to the trackers, and the scan's end
-  // once everything is handed over.
+  // The scanner found something after a turn had taken all it had.
+  void Found();
+  // Takes what the scanner found and hands a turn's share of it to the
+  // trackers, and the scan's end once everything is handed over.
   void HandOver();
   void ReportBatch();
 
@@ -106,7 +107,8 @@ class CBatchSession {
   std::deque<CSourceScanner::Find> m_handOver;  // found, not yet handed over
   bool m_scanEnded = false;                     // the scanner has ended; its end is still to tell
   bool m_scanStopped = false;                   // a stop came: what the scan finds is dropped
-  QTimer m_nextTurn;                            // hands over the rest after the loop's other events
+  QTimer m_nextTurn;                            // the next turn of the hand-over
+  QElapsedTimer m_lastTurn;
   CSourceScanner m_scanner;
 
   std::vector<CBatchJob> m_jobs;  // the running batch's, for JobChanged

@@ -69,7 +69,6 @@ void CJobListModel::Append(std::vector<CJobRow> rows) {
   if (rows.empty()) return;
   const int first = JobCount();
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-  m_rows.reserve(m_rows.size() + rows.size());
   for (CJobRow& row : rows) {
     row.number = QString::number(JobCount());
     m_rows.push_back(std::move(row));
