@@ -415,6 +415,27 @@ TEST_F(ConverterWindowTest, OpensWithTheFilesAFileManagerHandsIt) {
   EXPECT_EQ(m_window->JobList().rowCount(), 2);
 }
 
+// Closing the window while it scans stops the scan: the window closes once
+// the scan has ended, and no row comes after the close.
+TEST_F(ConverterWindowTest, ClosingTheWindowEndsARunningScanFirst) {
+  constexpr int kFiles = 10000;
+  for (int file = 0; file < kFiles; ++file)
+    MakeFile(Root() / std::string("f").append(std::to_string(100000 + file)).append(".wav"));
+  Open();
+  m_window->show();
+  m_browser.answers.push_back(Rooted(""));
+  Control<QPushButton>("源文件按钮")->click();
+  ASSERT_TRUE(m_window->Scanning());
+  m_window->close();
+  EXPECT_TRUE(m_window->isVisible()) << "it waits for the scan";
+  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
+  EXPECT_FALSE(m_window->Scanning());
+  // No turn of the event loop came between the click and the close, so
+  // nothing the scan found was handed over.
+  EXPECT_EQ(m_window->JobList().rowCount(), 0);
+  EXPECT_TRUE(fs::exists(m_settings.File())) << "the settings are saved as the window closes";
+}
+
 // The folders, the format, the extension and the options come back in the
 // next window; a folder gone meanwhile does not.
 TEST_F(ConverterWindowTest, KeepsItsSettingsBetweenRuns) {
