@@ -51,7 +51,7 @@ class CRecordingWriter {
   // Hands a chunk of whole frames over, in order. Waits while
   // kMaxQueuedBytes wait already. False once the writer has stopped, or
   // when the queue cannot grow for lack of memory: the chunk is dropped.
-  bool Push(CSampleBlock chunk);
+  [[nodiscard]] bool Push(CSampleBlock chunk);
   // The recording has paused or stopped: the file follows without waiting
   // for the second to end. Does not wait.
   void SyncSoon();
@@ -82,7 +82,7 @@ class CRecordingWriter {
   Stop Write(bool sync);
   // Appends one chunk; the queue's cap is lifted while that makes the file
   // RF64.
-  int Append(const CSampleBlock& chunk);
+  [[nodiscard]] int Append(const CSampleBlock& chunk);
   // Measures the free space; diskFull when it holds kStopSeconds or less.
   Stop MeasureSpace();
 

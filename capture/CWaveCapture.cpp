@@ -34,7 +34,8 @@ std::int64_t WidenBytePosition(DWORD devicePosition, std::uint64_t keptBytes) {
 CWaveCapture::CWaveCapture() = default;
 
 CWaveCapture::~CWaveCapture() {
-  CloseDevice();
+  // Nothing is left to tell of a device that would not close.
+  static_cast<void>(CloseDevice());
   ReleaseRecording();
 }
 
@@ -46,7 +47,9 @@ void CWaveCapture::SetCaptureFormat(const WAVEFORMATEX& format) {
 void CWaveCapture::SetDeviceId(UINT deviceId) { m_deviceId = deviceId; }
 
 bool CWaveCapture::OpenDevice() {
-  CloseDevice();
+  // A device that would not close still calls back into this object: a
+  // second one is not opened beside it.
+  if (!CloseDevice()) return false;
   WAVEFORMATEX format;
   {
     std::lock_guard lock(m_mutex);
@@ -154,7 +157,9 @@ void CWaveCapture::HandleBufferDone(HWAVEIN device, WAVEHDR& header) {
       m_stopping = true;  // the disk is full or failed: what is in the file stays
   }
   std::lock_guard lock(m_mutex);
-  if (!m_stopping) QueueNextBufferLocked(lock, device);
+  // A buffer that cannot be queued again is left out: the other one carries
+  // the capture, and the layer keeps what arrives meanwhile for it.
+  if (!m_stopping) static_cast<void>(QueueNextBufferLocked(lock, device));
 }
 
 std::optional<CSampleBlock> CWaveCapture::TakeChunkLocked(const std::lock_guard<std::mutex>&, const WAVEHDR& header) {
@@ -227,7 +232,7 @@ void CWaveCapture::ReleaseRecording() {
   if (!m_file) return;
   // A file without audio holds nothing to recover.
   if (!m_file->IsSaved() && m_file->GetDataSize() == 0)
-    m_file->Remove();
+    static_cast<void>(m_file->Remove());  // one that stays is passed over, for it holds no audio
   else
     m_file->Close();
   m_file.reset();

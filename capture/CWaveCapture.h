@@ -46,21 +46,21 @@ class CWaveCapture {
   void SetCaptureFormat(const WAVEFORMATEX& format);
   void SetDeviceId(UINT deviceId);
   // Closes any open device (ignoring the result) and opens the device.
-  bool OpenDevice();
+  [[nodiscard]] bool OpenDevice();
   // Makes the new recording's file, then lets go of the previous recording
   // (its file stays in the recovery folder when it holds audio that was not
   // saved), queues two buffers of `bufferSize` bytes and starts the device.
   // False without a file for it: the previous recording is then kept.
-  bool StartCapture(DWORD bufferSize);
+  [[nodiscard]] bool StartCapture(DWORD bufferSize);
   // With no device open these three return true and do nothing.
-  bool PauseDevice();
-  bool ResumeDevice();
+  [[nodiscard]] bool PauseDevice();
+  [[nodiscard]] bool ResumeDevice();
   // Stops re-queueing, waits 10 ms when that stopped a capture, then returns
   // every buffer.
-  bool ResetDevice();
+  [[nodiscard]] bool ResetDevice();
   // ResetDevice, then closes; on failure the handle is kept. The file then
   // holds the whole recording.
-  bool CloseDevice();
+  [[nodiscard]] bool CloseDevice();
   // The most recently queued header is with the device, not yet returned.
   bool IsCapturing() const;
   // The bytes the device has captured since it was opened or reset, counted
@@ -89,7 +89,7 @@ class CWaveCapture {
   static void OnBufferDone(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
  private:
-  bool QueueNextBufferLocked(const std::lock_guard<std::mutex>& lock, HWAVEIN device);
+  [[nodiscard]] bool QueueNextBufferLocked(const std::lock_guard<std::mutex>& lock, HWAVEIN device);
   void HandleBufferDone(HWAVEIN device, WAVEHDR& header);
   // The header's whole frames; nullopt when the chunk cannot be allocated.
   std::optional<CSampleBlock> TakeChunkLocked(const std::lock_guard<std::mutex>& lock, const WAVEHDR& header);

@@ -84,7 +84,8 @@ void CWaveMonitor::PublishSamples() {
 
 void CWaveMonitor::CloseMonitorDevice() {
   m_stop = 1;
-  if (m_event != nullptr) SetEvent(m_event);
+  // An event of its own, valid until closed below: setting it cannot fail.
+  if (m_event != nullptr) static_cast<void>(SetEvent(m_event));
   if (m_thread.joinable()) m_thread.join();
   HWAVEIN device = m_device.load();
   if (device != nullptr) {
@@ -95,7 +96,7 @@ void CWaveMonitor::CloseMonitorDevice() {
   }
   m_device = nullptr;
   if (m_event != nullptr) {
-    CloseHandle(m_event);
+    static_cast<void>(CloseHandle(m_event));  // its own, from OpenMonitorDevice
     m_event = nullptr;
   }
 }

@@ -39,8 +39,8 @@ class CWaveMonitor {
   void OpenMonitorDevice();
   // Starts and stops the open device's capture; false when no device is
   // open or it refused.
-  bool ResumeMonitorDevice();
-  bool PauseMonitorDevice();
+  [[nodiscard]] bool ResumeMonitorDevice();
+  [[nodiscard]] bool PauseMonitorDevice();
   void CloseMonitorDevice();
   bool IsOpen() const { return m_device.load() != nullptr; }
   // Sample `index` (0-based) of the block as of the latest fill; the caller

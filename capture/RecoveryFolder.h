@@ -24,12 +24,12 @@ namespace RecoveryFolder {
 // private (0700) when it was open to others. 0, or errno: ENOENT without a
 // home folder, ENOTDIR when it is not a folder, EACCES when it belongs to
 // someone else.
-int Open(std::string& folder);
+[[nodiscard]] int Open(std::string& folder);
 
 // A new recording file in the folder, named by the time it starts
 // ("recording-20250102-130405.wav", "-2" and on for a name taken), with the
 // header of no data: 0 or errno.
-int CreateRecording(const WAVEFORMATEX& format, CWaveFileWriter& file);
+[[nodiscard]] int CreateRecording(const WAVEFORMATEX& format, CWaveFileWriter& file);
 
 // The recordings that earlier runs left there and that no running recorder
 // holds, oldest first, each open and locked until it is closed. Files

@@ -52,17 +52,17 @@ class AudioConvert {
   AudioConvert& operator=(const AudioConvert&) = delete;
 
   // 1 when the preparation step succeeded, else 0.
-  int PrepareConverter();
+  [[nodiscard]] int PrepareConverter();
 
   // Number of installed compressors; 0 when the preparation step fails.
-  int GetCodecCount();
+  [[nodiscard]] int GetCodecCount();
   // Friendly name of the compressor at `index` (0-based); empty when the
   // preparation step fails or the index is out of range.
   std::string GetCodecName(int index);
 
   // Number of output formats of the current codec; 0 when the preparation
   // step fails or there is no current codec.
-  int GetFormatCount();
+  [[nodiscard]] int GetFormatCount();
   // A short description of the current codec's output format at `index`,
   // such as "128 kBit/s, 44100 Hz, 立体声"; empty as GetCodecName.
   std::string GetFormatName(int index);
@@ -76,11 +76,12 @@ class AudioConvert {
   // target holds that format; 0 for every failure, which leaves an existing
   // target as it was unless the graph completed with a file of another
   // format.
-  int Convert(const std::string& source, const std::string& target, int formatIndex);
+  [[nodiscard]] int Convert(const std::string& source, const std::string& target, int formatIndex);
   // The same, watched and stoppable from another thread through `control`
   // (see CConversionControl): a stopped conversion gives 0 and leaves no
   // trace, an existing target as it was.
-  int Convert(const std::string& source, const std::string& target, int formatIndex, CConversionControl& control);
+  [[nodiscard]] int Convert(const std::string& source, const std::string& target, int formatIndex,
+                            CConversionControl& control);
 
   // The settings of output type `type` (ConversionOutput.h) by name, in
   // list order: riff-mp3's are the current codec's format names; empty for
@@ -93,8 +94,8 @@ class AudioConvert {
   // Convert above, with the source's tags (and for the audio file types its
   // album artist, disc, composer and cover, or else the folder's cover) in
   // the target's own form. 0 for an unknown type or setting too.
-  int Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
-              CConversionControl* control = nullptr);
+  [[nodiscard]] int Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
+                            CConversionControl* control = nullptr);
 
   // Why the last Convert gave 0: kNone after one that gave 1.
   ConversionFailure LastFailure() const { return m_lastFailure; }
@@ -109,11 +110,11 @@ class AudioConvert {
   const std::string& CurrentCodecName() const { return m_currentCodecName; }
 
  private:
-  int ConvertWatched(const std::string& source, const std::string& target, int formatIndex,
-                     CConversionControl* control);
+  [[nodiscard]] int ConvertWatched(const std::string& source, const std::string& target, int formatIndex,
+                                   CConversionControl* control);
 
-  int ConvertToFormat(const std::string& source, const std::string& target, int formatIndex,
-                      CConversionControl* control);
+  [[nodiscard]] int ConvertToFormat(const std::string& source, const std::string& target, int formatIndex,
+                                    CConversionControl* control);
 
   WavDestInstallation m_installation;
   ConversionFailure m_lastFailure = ConversionFailure::kNone;

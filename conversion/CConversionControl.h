@@ -30,7 +30,7 @@ class CConversionControl {
   // --- for the conversion's thread ---
   // Attaches the running graph so that Stop reaches it; false when a stop
   // was asked for already, and the caller then ends the run itself.
-  bool Attach(ComPtr<IMediaEventSink> graph);
+  [[nodiscard]] bool Attach(ComPtr<IMediaEventSink> graph);
   // Detaches the graph; the progress becomes unknown again.
   void Detach();
   void SetProgress(double share) { m_progress.store(share); }

@@ -87,7 +87,9 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
   }
   CopySourceTags(*graph.Get(), sourceName.c_str(), *wavDest.Get());
 
-  ApplyOutputFormat(format.MediaType(), codecFilter.Get());
+  // A format that no pin took is caught by the check below, as is one taken
+  // and then not delivered.
+  static_cast<void>(ApplyOutputFormat(format.MediaType(), codecFilter.Get()));
   // Only a chain through the codec in that format makes a conversion; any
   // other would copy the source's own samples to the target.
   if (!CodecDeliversFormat(*codecFilter.Get(), *format.MediaType())) return 0;

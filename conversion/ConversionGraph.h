@@ -26,10 +26,10 @@
 // `format`, else 0. With a `control`, the run reports its progress there a
 // few times a second and ends at once, with 0, when the control is stopped.
 // `failure`, when given, gets why it gave 0 (kNone with 1).
-int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
-                       const CCodecEntry& codec, const CCodecFormat& format, CConversionControl* control = nullptr,
-                       ConversionFailure* failure = nullptr);
+[[nodiscard]] int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
+                                     const CCodecEntry& codec, const CCodecFormat& format,
+                                     CConversionControl* control = nullptr, ConversionFailure* failure = nullptr);
 
 // Offers `mediaType` to every output pin of `codecFilter` that has
 // IAMStreamConfig. 1 when at least one accepted it, else 0.
-int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter);
+[[nodiscard]] int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter);

@@ -3,9 +3,9 @@
 
 #include "platform/com/ComPtr.h"
 
-bool ForEachOutputStreamConfig(IBaseFilter& filter, const std::function<void(IAMStreamConfig&)>& use) {
+void ForEachOutputStreamConfig(IBaseFilter& filter, const std::function<void(IAMStreamConfig&)>& use) {
   ComPtr<IEnumPins> pins;
-  if (FAILED(filter.EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return false;
+  if (FAILED(filter.EnumPins(pins.ReleaseAndGetAddressOf())) || !pins) return;
   ComPtr<IPin> pin;
   ULONG fetched = 0;
   while (pins->Next(1, pin.ReleaseAndGetAddressOf(), &fetched) == S_OK && pin) {
@@ -15,5 +15,4 @@ bool ForEachOutputStreamConfig(IBaseFilter& filter, const std::function<void(IAM
     if (FAILED(pin.As(config)) || !config) continue;
     use(*config.Get());
   }
-  return true;
 }

@@ -10,6 +10,6 @@
 
 // Lists the pins of `filter` one at a time and calls `use` with the
 // IAMStreamConfig of each output pin that has it, in pin order; every pin
-// and interface is released before the next is asked for. false when the
-// pins cannot be listed.
-bool ForEachOutputStreamConfig(IBaseFilter& filter, const std::function<void(IAMStreamConfig&)>& use);
+// and interface is released before the next is asked for. Pins that cannot
+// be listed call `use` for none, as no pins do.
+void ForEachOutputStreamConfig(IBaseFilter& filter, const std::function<void(IAMStreamConfig&)>& use);

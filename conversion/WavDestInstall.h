@@ -21,10 +21,10 @@ constexpr int kWavDestResourceId = 1016;
 // 1 when the module in the system folder is the program's own (found or
 // written) and its DllRegisterServer was called (whatever that returned),
 // else 0.
-int InstallWavDestFilter();
+[[nodiscard]] int InstallWavDestFilter();
 
 // Writes the program's resource ("BIN", `resourceId`) to `path`. 1 when the
 // whole resource was written. The bytes go to a new file beside `path` that
 // replaces it only when complete and synced, so a failed write leaves
 // nothing behind for a later call to find.
-int ExtractResourceToFile(int resourceId, const char* path);
+[[nodiscard]] int ExtractResourceToFile(int resourceId, const char* path);

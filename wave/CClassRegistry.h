@@ -14,7 +14,7 @@ class CClassRegistry {
 
   // Adds the class under its name. Registering the same class again is
   // harmless (true); another class under a taken name is refused (false).
-  static bool Register(const CRuntimeClass& runtimeClass);
+  [[nodiscard]] static bool Register(const CRuntimeClass& runtimeClass);
   // The class registered under `className`, or null.
   static const CRuntimeClass* Find(const std::string& className);
   // A new object of the class registered under `className`, or null.

@@ -105,5 +105,5 @@ void CFile::Close() {
   }
   if (!m_fd) return;
   // The descriptor is gone even when close reports an error, so no retry.
-  if (m_fd.Reset() != 0 && errno != EINTR) CFileError::ThrowFromErrno(m_fileName);
+  if (m_fd.Close() != 0 && errno != EINTR) CFileError::ThrowFromErrno(m_fileName);
 }

@@ -29,7 +29,7 @@ class CFile {
   // Writes both pieces, one after the other, in as few calls as it can.
   void Write(const void* first, std::size_t firstSize, const void* second, std::size_t secondSize);
   // Reads up to `size` bytes; fewer only at the end of the file.
-  std::size_t Read(void* data, std::size_t size);
+  [[nodiscard]] std::size_t Read(void* data, std::size_t size);
   // Bytes from the position to the end, or -1 when the file has no length
   // (a pipe or a device).
   long long GetRemainingLength() const;

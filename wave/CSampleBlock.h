@@ -28,11 +28,11 @@ class CSampleBlock {
   void AdoptData(std::unique_ptr<BYTE[]> data, DWORD count, DWORD elementSize);
   // Adopts a fresh block of count × elementSize bytes (zero bytes when count
   // is 0). False when the memory cannot be had; the block is then unchanged.
-  bool Allocate(DWORD count, DWORD elementSize);
+  [[nodiscard]] bool Allocate(DWORD count, DWORD elementSize);
   // With no data yet, allocates count elements first. Then zeroes the block
   // and copies into it as many whole elements of `source` as both hold.
   // False only when the first allocation fails.
-  bool CopyData(const BYTE* source, DWORD count, DWORD elementSize);
+  [[nodiscard]] bool CopyData(const BYTE* source, DWORD count, DWORD elementSize);
 
   BYTE* GetData() const { return m_data.get(); }
   DWORD GetCount() const { return m_count; }

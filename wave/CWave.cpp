@@ -36,7 +36,11 @@ WAVEFORMATEX NewFormat() {
 
 const CRuntimeClass CWave::classCWave{"CWave", 1, &CreateWave};
 
-void CWave::RegisterRuntimeClass() { CClassRegistry::Register(classCWave); }
+void CWave::RegisterRuntimeClass() {
+  // Only CWave registers its name, and again is harmless: this cannot be
+  // refused.
+  static_cast<void>(CClassRegistry::Register(classCWave));
+}
 
 CWave::CWave() : m_format(NewFormat()) {}
 

@@ -45,7 +45,7 @@ class CWave : public CSerializable {
 
   // Copies `count` frames of nBlockAlign bytes into the current block (see
   // CSampleBlock::CopyData). False when the memory cannot be had.
-  bool AttachData(const BYTE* frames, DWORD count);
+  [[nodiscard]] bool AttachData(const BYTE* frames, DWORD count);
   // Takes ownership of `frames`: count frames of nBlockAlign bytes.
   void AttachData(std::unique_ptr<BYTE[]> frames, DWORD count);
   // Hands the data to the caller and leaves no frames.

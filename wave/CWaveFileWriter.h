@@ -38,25 +38,25 @@ class CWaveFileWriter {
 
   // Makes the new file `path` (mode 0600; EEXIST when the name is taken)
   // with the header of no data, and locks it.
-  int Create(const std::string& path, const WAVEFORMATEX& format);
+  [[nodiscard]] int Create(const std::string& path, const WAVEFORMATEX& format);
   // Opens the file an earlier writer left at `path` and locks it:
   // EWOULDBLOCK when another writer holds it, EINVAL when it holds neither
   // header of this system or a data size its header cannot express, ELOOP
   // when `path` is a link. Trailing bytes short of a frame do not count.
-  int Reopen(const std::string& path);
+  [[nodiscard]] int Reopen(const std::string& path);
   bool IsOpen() const { return static_cast<bool>(m_fd); }
 
   // Adds whole frames at the end of the data. On failure the data stays as
   // it was before the call (the header's sizes never take in a part of it).
-  int Append(const void* frames, std::size_t bytes);
+  [[nodiscard]] int Append(const void* frames, std::size_t bytes);
   // Syncs the data to the disk (fdatasync), writes the header's sizes for it
   // and syncs again. Nothing when nothing changed since the last Sync.
-  int Sync();
+  [[nodiscard]] int Sync();
   // Writes the header's sizes for the data, without waiting for the disk.
-  int WriteSizes();
+  [[nodiscard]] int WriteSizes();
 
   // Reads `bytes` bytes of the data from `offset` (into the data).
-  int ReadData(std::uint64_t offset, void* into, std::size_t bytes) const;
+  [[nodiscard]] int ReadData(std::uint64_t offset, void* into, std::size_t bytes) const;
 
   // See the top. The sizes are written first. Raises CFileError with the
   // name as given when the file cannot be put there; the file then stays
@@ -66,7 +66,7 @@ class CWaveFileWriter {
   bool IsSaved() const { return m_saved; }
   // Deletes the file, unless a save put it in a place of the user's, and
   // closes it.
-  int Remove();
+  [[nodiscard]] int Remove();
   // Closes the file, which stays, and releases the lock.
   void Close();
 
@@ -80,8 +80,8 @@ class CWaveFileWriter {
 
  private:
   std::uint64_t DataOffset() const;
-  int WriteHeader();
-  int SwitchToRf64();
+  [[nodiscard]] int WriteHeader();
+  [[nodiscard]] int SwitchToRf64();
   // The whole file into the device or pipe `fileName`.
   void CopyInPlace(const std::string& fileName) const;
   // The whole file into a new one that replaces `path` once complete.

@@ -57,7 +57,7 @@ class CReplacementFile {
   void Discard();
 
  private:
-  int KeepTargetsPermissions();
+  [[nodiscard]] int KeepTargetsPermissions();
 
   CUnnamedFile m_file;
   std::string m_name;  // the target's name in the folder

@@ -99,7 +99,7 @@ int CUnnamedFile::CommitNew(const std::string& name, AtCommit descriptor) {
 
 int CUnnamedFile::NameUnnamed(const std::string& name, AtCommit descriptor) {
   if (int error = LinkUnnamedAs(name)) return error;
-  if (descriptor == AtCommit::close && m_fd.Reset() != 0) {
+  if (descriptor == AtCommit::close && m_fd.Close() != 0) {
     // The name was free before the link, and is again.
     const int error = errno;
     ::unlinkat(m_folder.Get(), name.c_str(), 0);
@@ -123,7 +123,7 @@ int CUnnamedFile::HideUnnamed() {
 
 int CUnnamedFile::CloseHidden(AtCommit descriptor) {
   // A descriptor an earlier commit closed gives 0 here.
-  if (descriptor == AtCommit::keepOpen || m_fd.Reset() == 0) return 0;
+  if (descriptor == AtCommit::keepOpen || m_fd.Close() == 0) return 0;
   const int error = errno;
   Discard();
   return error;

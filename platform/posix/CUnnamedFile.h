@@ -87,14 +87,14 @@ class CUnnamedFile {
   void Discard();
 
  private:
-  int OpenHiddenName(mode_t mode);
+  [[nodiscard]] int OpenHiddenName(mode_t mode);
   int LinkUnnamedAs(const std::string& name) const;
-  int OpenInFolder(UniqueFd folder, mode_t mode, Staging staging);
-  int NameUnnamed(const std::string& name, AtCommit descriptor);
-  int HideUnnamed();
-  int CloseHidden(AtCommit descriptor);
-  int RenameHidden(const std::string& name, bool replace);
-  int Committed();
+  [[nodiscard]] int OpenInFolder(UniqueFd folder, mode_t mode, Staging staging);
+  [[nodiscard]] int NameUnnamed(const std::string& name, AtCommit descriptor);
+  [[nodiscard]] int HideUnnamed();
+  [[nodiscard]] int CloseHidden(AtCommit descriptor);
+  [[nodiscard]] int RenameHidden(const std::string& name, bool replace);
+  [[nodiscard]] int Committed();
 
   UniqueFd m_folder;
   UniqueFd m_fd;

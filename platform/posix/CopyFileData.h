@@ -15,4 +15,4 @@
 // `to`, or, with kAtFilePosition, to the position of `to` (a device or a
 // pipe). 0, or the errno of the step that failed (EIO when `from` ends
 // early). The position of `from` stays; that of `to` may move.
-int CopyFileData(int from, off_t fromOffset, int to, off_t toOffset, std::uint64_t bytes);
+[[nodiscard]] int CopyFileData(int from, off_t fromOffset, int to, off_t toOffset, std::uint64_t bytes);

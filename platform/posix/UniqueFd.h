@@ -19,8 +19,12 @@ class UniqueFd {
 
   int Get() const { return m_fd; }
   explicit operator bool() const { return m_fd >= 0; }
-  // Closes now; gives close's result (0, or -1 with errno set).
-  int Reset() {
+  // Closes now, whatever close says: for a descriptor whose writes are
+  // checked otherwise, or that was only read.
+  void Reset() { static_cast<void>(Close()); }
+  // Closes now; gives close's result (0, or -1 with errno set), which may
+  // report a write that failed late.
+  [[nodiscard]] int Close() {
     int fd = std::exchange(m_fd, -1);
     return fd >= 0 ? ::close(fd) : 0;
   }

@@ -16,7 +16,7 @@ inline constexpr off_t kAtFilePosition = -1;
 // file position or, from `offset`, without moving it. 0 when all was
 // written, else the errno of the call that failed (ENOSPC when the file
 // takes nothing more). `pieces` is used up as it is written.
-int WriteAll(int fd, std::span<iovec> pieces, off_t offset = kAtFilePosition);
+[[nodiscard]] int WriteAll(int fd, std::span<iovec> pieces, off_t offset = kAtFilePosition);
 
 // The same for one piece.
-int WriteAll(int fd, const void* data, std::size_t size, off_t offset = kAtFilePosition);
+[[nodiscard]] int WriteAll(int fd, const void* data, std::size_t size, off_t offset = kAtFilePosition);

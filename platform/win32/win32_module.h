@@ -39,10 +39,11 @@ HMODULE LoadLibraryFromDescriptor(int fd);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 
 // Gives back a handle of LoadLibraryA. TRUE when the loader accepted it.
-BOOL FreeLibrary(HMODULE module);
+[[nodiscard]] BOOL FreeLibrary(HMODULE module);
 
 // Owns one module handle and frees it when it goes.
 struct FreeLibraryDeleter {
-  void operator()(HMODULE module) const { FreeLibrary(module); }
+  // An owner that lets go has no one to tell that the loader refused.
+  void operator()(HMODULE module) const { static_cast<void>(FreeLibrary(module)); }
 };
 using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeLibraryDeleter>;

@@ -40,7 +40,7 @@ inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(nam
 // program has no such resource or `module` is not null.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 // Bytes of the resource; 0 for a null handle.
-DWORD SizeofResource(HMODULE module, HRSRC resource);
+[[nodiscard]] DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 // The first byte of the resource's data.
 LPVOID LockResource(HGLOBAL data);

@@ -17,10 +17,10 @@ struct SECURITY_ATTRIBUTES;
 // Security attributes are not supported and must be null; named events are
 // not supported (a name gives a null handle).
 HANDLE CreateEventA(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
-BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);
+[[nodiscard]] BOOL SetEvent(HANDLE event);
+[[nodiscard]] BOOL ResetEvent(HANDLE event);
 // Waits for an event handle; an auto-reset event is reset by the wait that
 // it releases. Blocks the calling thread for at most `milliseconds`.
-DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds);
-BOOL CloseHandle(HANDLE handle);
+[[nodiscard]] DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds);
+[[nodiscard]] BOOL CloseHandle(HANDLE handle);
 void Sleep(DWORD milliseconds);

@@ -21,7 +21,7 @@
 // As published: the length of the path without its terminating null when it
 // fits `size` characters; the size needed, null included, when it does not
 // (the buffer is then untouched); 0 when the folder cannot be made ready.
-UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
+[[nodiscard]] UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 
 // The size of the buffers that the system's code hands to path functions.
 constexpr UINT MAX_PATH = 260;

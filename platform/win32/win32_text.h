@@ -23,9 +23,10 @@ constexpr UINT CP_UTF8 = 65001;
 // the count written, or 0 when the output is too small or the code page is
 // neither CP_ACP nor CP_UTF8. Flags and default characters are not supported
 // and must be 0 / null.
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteLength, LPWSTR wide, int wideLength);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR multiByte, int multiByteLength,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar);
+[[nodiscard]] int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteLength, LPWSTR wide,
+                                      int wideLength);
+[[nodiscard]] int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR multiByte,
+                                      int multiByteLength, LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

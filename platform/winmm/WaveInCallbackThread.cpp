@@ -25,7 +25,7 @@ void WaveInCallbackThread::Post(UINT message, DWORD_PTR param1) {
 
 void WaveInCallbackThread::Wake() {
   if (m_callbackType == CALLBACK_EVENT)
-    SetEvent(reinterpret_cast<HANDLE>(m_callback));
+    static_cast<void>(SetEvent(reinterpret_cast<HANDLE>(m_callback)));  // the owner's: no one hears a failure
   else
     m_changed.notify_all();
 }

@@ -81,7 +81,7 @@ TEST(RecoveryFolder, MakesAFolderOpenToOthersPrivateAndRefusesALinkInItsPlace) {
   ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(2, 44100, 16), file), 0);
   EXPECT_EQ(fs::path(file.GetPath()).parent_path(), state.RecordingsFolder());
   EXPECT_EQ(ModeOf(file.GetPath()), 0600u);
-  file.Remove();
+  EXPECT_EQ(file.Remove(), 0);
 
   TemporaryFolder elsewhere;
   fs::remove(state.RecordingsFolder());

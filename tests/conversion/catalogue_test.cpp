@@ -202,12 +202,13 @@ TEST_F(Catalogue, EveryOperationRunsThePreparationStep) {
   ScriptedCompressors compressors(m_log, {Compressor("mp3", u"MPEG Layer-3", Mp3Compressor())});
   AudioConvert convert;
   EXPECT_TRUE(Registrations().empty());
-  convert.PrepareConverter();
-  convert.GetCodecCount();
+  // Each call counts here for the preparation step it runs, not for what it gives.
+  static_cast<void>(convert.PrepareConverter());
+  static_cast<void>(convert.GetCodecCount());
   convert.GetCodecName(0);
-  convert.GetFormatCount();
+  static_cast<void>(convert.GetFormatCount());
   convert.GetFormatName(0);
-  convert.Convert(m_root / "missing.wav", m_root / "out.wav", -1);
+  static_cast<void>(convert.Convert(m_root / "missing.wav", m_root / "out.wav", -1));
   EXPECT_EQ(Registrations(), std::vector<std::string>(6, "ok"));
 }
 
@@ -221,8 +222,8 @@ TEST_F(Catalogue, IsBuiltOnceAndHoldsOnlyMonikersAndFormats) {
     AudioConvert convert;
     // Two monikers and a pUnk for each of the two formats.
     EXPECT_EQ(CUnknown::ObjectsAlive(), before + 4);
-    convert.GetCodecCount();
-    convert.GetFormatCount();
+    EXPECT_EQ(convert.GetCodecCount(), 2);
+    EXPECT_GT(convert.GetFormatCount(), 0);
     convert.GetFormatName(1);
     EXPECT_EQ(m_log->Starting("storage:").size(), 2u);
     EXPECT_EQ(m_log->Starting("bind:").size(), 2u);

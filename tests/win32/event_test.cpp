@@ -21,7 +21,7 @@ TEST(Event, ManualResetStaysSignalledUntilReset) {
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(ResetEvent(event));
   EXPECT_EQ(WaitForSingleObject(event, 10), WAIT_TIMEOUT);
-  CloseHandle(event);
+  EXPECT_TRUE(CloseHandle(event));
 }
 
 TEST(Event, WaitIsReleasedBySignalFromAnotherThread) {
@@ -32,10 +32,10 @@ TEST(Event, WaitIsReleasedBySignalFromAnotherThread) {
   });
   Sleep(20);
   EXPECT_FALSE(released);
-  SetEvent(event);
+  EXPECT_TRUE(SetEvent(event));
   waiter.join();
   EXPECT_TRUE(released);
-  CloseHandle(event);
+  EXPECT_TRUE(CloseHandle(event));
 }
 
 TEST(Event, RefusesWhatItCannotProvide) {

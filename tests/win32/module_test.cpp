@@ -61,7 +61,7 @@ TEST(Module, NullHandlesAreRefused) {
   EXPECT_FALSE(FreeLibrary(nullptr));
   HMODULE module = LoadLibraryA(TEST_MODULE_FILE);
   EXPECT_EQ(GetProcAddress(module, nullptr), nullptr);
-  FreeLibrary(module);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST(Module, UniqueModuleFreesItsHandle) {

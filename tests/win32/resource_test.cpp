@@ -75,7 +75,7 @@ TEST(Resource, OtherModulesAndNullArgumentsFindNothing) {
   HMODULE module = LoadLibraryA(TEST_MODULE_FILE);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(1016), "BIN"), nullptr);
-  FreeLibrary(module);
+  EXPECT_TRUE(FreeLibrary(module));
   EXPECT_EQ(FindResourceA(nullptr, nullptr, "BIN"), nullptr);
   EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(1016), nullptr), nullptr);
   EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);

@@ -69,7 +69,7 @@ TEST(WaveInCallbackThread, AnEventIsSignalledWhenTheDeferralEnds) {
     { WaveInCallbackThread::DeferredDelivery idle(thread); }
     EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   }
-  CloseHandle(event);
+  EXPECT_TRUE(CloseHandle(event));
 }
 
 }  // namespace

@@ -415,7 +415,7 @@ TEST_F(SimWaveIn, EventCallbackIsSignalledForOpenDataAndClose) {
   EXPECT_TRUE(a.header.dwFlags & WHDR_DONE);
   ASSERT_EQ(waveInClose(device), MMSYSERR_NOERROR);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "WIM_CLOSE";
-  CloseHandle(event);
+  EXPECT_TRUE(CloseHandle(event));
 }
 
 TEST_F(SimWaveIn, CloseFromTheCallbackIsRefused) {
