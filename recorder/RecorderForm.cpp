@@ -35,9 +35,19 @@ constexpr int kFontPixels = 12;
 // The byte position's two lines share one 24-pixel row.
 constexpr int kPositionFontPixels = 11;
 
-// 标签5's caption as shown; the handlers know it by its untranslated text.
+// 标签5's caption as shown, with its key; the handlers know it by its
+// untranslated text. An English caption marks its key in the word, a
+// Chinese one is followed by it.
 QString VolumeCaptionText(const std::string& caption) {
-  return QCoreApplication::translate("RecordingSourceHandlers", caption.c_str());
+  const QString text = QCoreApplication::translate("RecordingSourceHandlers", caption.c_str());
+  return text.contains(QLatin1Char('&')) ? text : text + QStringLiteral("(&V)");
+}
+
+// A text as a screen reader says it: without the mark of its key.
+QString WithoutKey(const QString& text) {
+  QString spoken = text;
+  spoken.remove(QStringLiteral("(&V)"));
+  return spoken.remove(QLatin1Char('&'));
 }
 
 QLabel* Label(QWidget* parent, const char16_t* name, const QString& text, int left, int top, int width, int height) {
@@ -79,23 +89,25 @@ RecorderForm::RecorderForm(QWidget& window) : m_window(window) {
 
   分组框1 = Place(new QGroupBox(&window), u"分组框1", 1, 1, 524, 247);
   QWidget* box = 分组框1;
-  标签1 = Label(box, u"标签1", tr("线路数:"), 7, 15, 48, 24);
-  声道_组合框 = Combo(box, u"声道_组合框", {{tr("单声道"), 1}, {tr("立体声双声道"), 2}}, 55, 15, 112, 20);
-  标签2 = Label(box, u"标签2", tr("采样率:"), 175, 15, 40, 24);
+  // The labels are as wide as their Chinese texts need with the "(&H)" of
+  // their keys; the boxes and sliders beside them give up the room.
+  标签1 = Label(box, u"标签1", tr("线路数(&H):"), 7, 15, 60, 24);
+  声道_组合框 = Combo(box, u"声道_组合框", {{tr("单声道"), 1}, {tr("立体声双声道"), 2}}, 67, 15, 104, 20);
+  标签2 = Label(box, u"标签2", tr("采样率(&A):"), 175, 15, 60, 24);
   采样率_组合框 = Combo(box, u"采样率_组合框",
                         {{tr("8000HZ"), 8000},
                          {tr("11025HZ"), 11025},
                          {tr("22050HZ"), 22050},
                          {tr("44100HZ"), 44100},
                          {tr("48000HZ"), 48000}},
-                        223, 15, 112, 20);
-  标签3 = Label(box, u"标签3", tr("采样大小:"), 343, 15, 56, 24);
+                        235, 15, 100, 20);
+  标签3 = Label(box, u"标签3", tr("采样大小(&B):"), 339, 15, 72, 24);
   采样大小_组合框 =
-      Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 399, 15, 112, 20);
+      Combo(box, u"采样大小_组合框", {{QStringLiteral("8"), 8}, {QStringLiteral("16"), 16}}, 411, 15, 100, 20);
   曲线图控件1 = Place(new LineChart(box), u"曲线图控件1", 8, 47, 503, 104);
   延时_编辑框 = Place(new QLineEdit(box), u"延时_编辑框", 7, 159, 56, 20);
-  延时_标签 = Label(box, u"延时_标签", tr("延迟*/秒进行操作"), 71, 159, 128, 20);
-  标签6 = Label(box, u"标签6", tr("打开录制设备"), 215, 159, 80, 20);
+  延时_标签 = Label(box, u"延时_标签", tr("延迟*/秒进行操作(&T)"), 71, 159, 128, 20);
+  标签6 = Label(box, u"标签6", tr("打开录制设备(&F)"), 207, 159, 100, 20);
   设备_组合框 = Combo(box, u"设备_组合框",
                       {{tr("麦克风"), 0},
                        {tr("MonoMix"), 1},
@@ -104,20 +116,34 @@ RecorderForm::RecorderForm(QWidget& window) : m_window(window) {
                        {tr("线路输入"), 4},
                        {tr("默认"), 5}},
                       311, 159, 112, 20);
-  标签4 = Label(box, u"标签4", tr("麦克风音量"), 7, 183, 64, 20);
-  滑块条1 = Slider(box, u"滑块条1", 71, 183, 176, 20);
-  标签5 = Label(box, u"标签5", VolumeCaptionText(kMonoMixVolumeCaption), 247, 183, 88, 20);
-  滑块条2 = Slider(box, u"滑块条2", 335, 183, 184, 20);
-  录制_按钮 = Button(box, u"录制_按钮", tr("录制"), 7, 215);
-  暂停_按钮 = Button(box, u"暂停_按钮", tr("暂停"), 79, 215);
-  继续_按钮 = Button(box, u"继续_按钮", tr("继续"), 151, 215);
-  停止_按钮 = Button(box, u"停止_按钮", tr("停止"), 223, 215);
+  标签4 = Label(box, u"标签4", tr("麦克风音量(&M)"), 7, 183, 80, 20);
+  滑块条1 = Slider(box, u"滑块条1", 87, 183, 160, 20);
+  标签5 = Label(box, u"标签5", VolumeCaptionText(kMonoMixVolumeCaption), 247, 183, 104, 20);
+  滑块条2 = Slider(box, u"滑块条2", 351, 183, 168, 20);
+  录制_按钮 = Button(box, u"录制_按钮", tr("录制(&R)"), 7, 215);
+  暂停_按钮 = Button(box, u"暂停_按钮", tr("暂停(&P)"), 79, 215);
+  继续_按钮 = Button(box, u"继续_按钮", tr("继续(&C)"), 151, 215);
+  停止_按钮 = Button(box, u"停止_按钮", tr("停止(&S)"), 223, 215);
   SetRecordingButtonsEnabled(false);
   位置_标签 = Place(new CompactLabel(tr("位置:"), box), u"位置_标签", 287, 215, 72, 24);
   QFont positionFont = font;
   positionFont.setPixelSize(kPositionFontPixels);
   位置_标签->setFont(positionFont);
   提示标签 = Label(box, u"提示标签", QString(), 375, 215, 136, 24);
+
+  标签1->setBuddy(声道_组合框);
+  标签2->setBuddy(采样率_组合框);
+  标签3->setBuddy(采样大小_组合框);
+  延时_标签->setBuddy(延时_编辑框);
+  标签6->setBuddy(设备_组合框);
+  标签4->setBuddy(滑块条1);
+  标签5->setBuddy(滑块条2);
+  DescribeControls();
+  // Record first, where the focus starts, and its three companions; then
+  // the settings from top to bottom.
+  SetTabOrder({录制_按钮, 暂停_按钮, 继续_按钮, 停止_按钮, 声道_组合框, 采样率_组合框, 采样大小_组合框, 延时_编辑框,
+               设备_组合框, 滑块条1, 滑块条2});
+  录制_按钮->setFocus();
 
   // Two fixed panels; the program never changes them. The second is wider
   // than the window, as designed, and shows what fits.
@@ -131,6 +157,20 @@ RecorderForm::RecorderForm(QWidget& window) : m_window(window) {
   panel(u"作者_面板", tr("作者:") + DisplayText::Author(), 0, kAuthorPanelWidth);
   panel(u"网站_面板", tr("官方网站:") + DisplayText::kWebAddress, kAuthorPanelWidth + 2, kWebPanelWidth);
   电平表 = Place(new LevelMeter(状态条), u"电平表", kMeterLeft, 3, kClientWidth - kMeterLeft - 2, kStatusBarHeight - 4);
+}
+
+void RecorderForm::DescribeControls() {
+  Describe(声道_组合框, tr("声道"), tr("单声道或立体声；录音时不能更改"));
+  Describe(采样率_组合框, tr("采样率"), tr("每秒的采样数；录音时不能更改"));
+  Describe(采样大小_组合框, tr("采样大小"), tr("每个采样的位数，8 或 16；录音时不能更改"));
+  Describe(延时_编辑框, tr("延迟秒数"), tr("录制前倒计时的秒数；留空则立即开始"));
+  Describe(设备_组合框, tr("录音源"), tr("录制哪个输入：麦克风、混音、CD、线路输入或默认输入"));
+  Describe(滑块条1, tr("麦克风音量"), tr("麦克风的音量"));
+  Describe(滑块条2, WithoutKey(标签5->text()), tr("所选录音源的音量"));
+  Describe(录制_按钮, tr("录制"), tr("开始新的录音；设了延迟时先倒计时"));
+  Describe(暂停_按钮, tr("暂停"), tr("暂停录音；录音时按空格键暂停和继续"));
+  Describe(继续_按钮, tr("继续录音"), tr("继续已暂停的录音"));
+  Describe(停止_按钮, tr("停止"), tr("停止录音并询问保存位置"));
 }
 
 void RecorderForm::ShowStatus(const QString& text) {
@@ -177,6 +217,7 @@ RecordingSourceControls RecorderForm::SourceControls(const std::string& volumeCa
 
 void RecorderForm::ShowSourceControls(const RecordingSourceControls& controls) {
   标签5->setText(VolumeCaptionText(controls.volumeCaption));
+  滑块条2->setAccessibleName(WithoutKey(标签5->text()));
   for (auto [slider, values] :
        {std::pair{滑块条1, controls.microphoneSlider}, std::pair{滑块条2, controls.sourceSlider}}) {
     if (slider->isSliderDown()) continue;

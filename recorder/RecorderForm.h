@@ -2,9 +2,11 @@
 // RecorderForm: the Recorder window's form (窗口), as designed: every
 // control at its fixed place in the group box 分组框1, the status bar 状态条
 // with its two panels and the level meter 电平表, each known by its form name
-// (program/FormPlace.h). It holds what the controls show and how, not what
-// the window does with them: the window connects their events to its
-// handlers and decides what they show.
+// (program/FormPlace.h). It holds what the controls show and how, and how
+// the keyboard and a screen reader reach them (an Alt key for every field
+// and button, Tab from Record on, a name and a description for each
+// control), not what the window does with them: the window connects their
+// events to its handlers and decides what they show.
 //
 // Ownership: the controls are children of the window, which deletes them;
 // the form only points at them and must not outlive the window.
@@ -84,5 +86,8 @@ class RecorderForm {
   LevelMeter* 电平表 = nullptr;
 
  private:
+  // The name and the description a screen reader gives each control.
+  void DescribeControls();
+
   QWidget& m_window;
 };

@@ -70,6 +70,9 @@ void RecorderWindow::ConnectHandlers() {
   connect(m_form.暂停_按钮, &QPushButton::clicked, this, [this] { OnPause(); });
   connect(m_form.继续_按钮, &QPushButton::clicked, this, [this] { OnContinue(); });
   connect(m_form.停止_按钮, &QPushButton::clicked, this, [this] { OnStop(); });
+  m_pauseKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+  m_pauseKey->setEnabled(false);
+  connect(m_pauseKey, &QShortcut::activated, this, [this] { OnPauseKey(); });
   connect(m_form.延时_编辑框, &QLineEdit::textChanged, this, [this] { OnDelayTextChanged(); });
   // A slider action is every movement by the user, by mouse, wheel or key;
   // the release that ends a drag is none, and setting a range or position
@@ -150,6 +153,8 @@ bool RecorderWindow::StartRecordingNow() {
   }
   if (m_recordingWatch) m_recordingWatch->Detach();
   m_recordingWatch = std::move(watch);
+  m_paused = false;
+  m_pauseKey->setEnabled(true);
   m_form.电平表->Clear();
   if (const QString warning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk()); !warning.isEmpty())
     m_form.ShowStatus(warning);
@@ -202,16 +207,21 @@ void RecorderWindow::OnDelayTick() {
 }
 
 void RecorderWindow::OnDelayTextChanged() {
-  m_form.延时_标签->setText(tr("延迟%1秒进行操作").arg(m_form.延时_编辑框->text()));
+  // The label names the box's key; an "&" typed into the box is shown as
+  // one, not taken for a key.
+  QString typed = m_form.延时_编辑框->text();
+  m_form.延时_标签->setText(tr("延迟%1秒进行操作(&T)").arg(typed.replace(QLatin1Char('&'), QStringLiteral("&&"))));
 }
 
 void RecorderWindow::OnPause() {
+  m_paused = true;
   录音控件.PauseRecording();
   StopDisplay();
   if (录音控件.IsRecording() && !IsInterrupted()) m_form.ShowStatus(StatusText(Status::Paused));
 }
 
 void RecorderWindow::OnContinue() {
+  m_paused = false;
   录音控件.ResumeRecording();
   波形时钟.SetPeriod(kWaveformPeriodMs);
   时间时钟.SetPeriod(kTimePeriodMs);
@@ -219,7 +229,15 @@ void RecorderWindow::OnContinue() {
   if (录音控件.IsRecording() && !IsInterrupted()) 录音音波控件.ResumeMonitor();
 }
 
+void RecorderWindow::OnPauseKey() {
+  if (m_paused)
+    OnContinue();
+  else
+    OnPause();
+}
+
 void RecorderWindow::OnStop() {
+  m_pauseKey->setEnabled(false);
   录音控件.StopRecording();
   StopDisplay();
   // A recording that never started is never saved. One that was stays in
@@ -234,6 +252,7 @@ void RecorderWindow::OnStop() {
 void RecorderWindow::StopForDiskSpace() {
   // The file keeps what it holds; Stop saves it, on the same disk by a
   // rename that needs no room.
+  m_pauseKey->setEnabled(false);
   录音控件.StopRecording();
   StopDisplay();
   m_form.ShowStatus(QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped));

@@ -31,6 +31,7 @@
 #include "recorder/mixer/RecordingSourceHandlers.h"
 
 #include <QCoreApplication>
+#include <QShortcut>
 #include <QWidget>
 
 #include <cstdint>
@@ -69,6 +70,8 @@ class RecorderWindow : public QWidget {
   void OnRecord();
   void OnPause();
   void OnContinue();
+  // Space while a recording runs: Pause, or Continue when it is paused.
+  void OnPauseKey();
   void OnStop();
   void OnDelayTextChanged();
   void OnDelayTick();
@@ -133,6 +136,10 @@ class RecorderWindow : public QWidget {
   // The probe opened before the last pick, which a running recording kept
   // it from following.
   bool m_probeBehindPick = false;
+  // Space, from a recording's start to its stop; elsewhere Space presses
+  // the button that has the focus. Owned by the window.
+  QShortcut* m_pauseKey = nullptr;
+  bool m_paused = false;
   // What a countdown changed, for a recording that then fails to start.
   bool m_buttonsBeforeCountdown = false;
   bool m_formatBoxesBeforeCountdown = true;

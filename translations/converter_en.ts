@@ -215,7 +215,7 @@
     </message>
     <message>
         <source>在输出目录下保留源文件夹的子目录</source>
-        <translation>Makes the source folder's subfolders again below the output folder</translation>
+        <translation>Makes the source folder&apos;s subfolders again below the output folder</translation>
     </message>
     <message>
         <source>已存在的文件</source>

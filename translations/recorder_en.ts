@@ -53,20 +53,12 @@
 <context>
     <name>RecorderForm</name>
     <message>
-        <source>线路数:</source>
-        <translation>Chan.:</translation>
-    </message>
-    <message>
         <source>单声道</source>
         <translation>Mono</translation>
     </message>
     <message>
         <source>立体声双声道</source>
         <translation>Stereo</translation>
-    </message>
-    <message>
-        <source>采样率:</source>
-        <translation>Rate:</translation>
     </message>
     <message>
         <source>8000HZ</source>
@@ -87,18 +79,6 @@
     <message>
         <source>48000HZ</source>
         <translation>48000 Hz</translation>
-    </message>
-    <message>
-        <source>采样大小:</source>
-        <translation>Bits:</translation>
-    </message>
-    <message>
-        <source>延迟*/秒进行操作</source>
-        <translation>Start in * s</translation>
-    </message>
-    <message>
-        <source>打开录制设备</source>
-        <translation>Record from</translation>
     </message>
     <message>
         <source>麦克风</source>
@@ -137,10 +117,6 @@
         <translation>Pause</translation>
     </message>
     <message>
-        <source>继续</source>
-        <translation>Cont.</translation>
-    </message>
-    <message>
         <source>停止</source>
         <translation>Stop</translation>
     </message>
@@ -156,6 +132,114 @@
         <source>官方网站:</source>
         <translation>Website: </translation>
     </message>
+    <message>
+        <source>线路数(&amp;H):</source>
+        <translation>C&amp;han.:</translation>
+    </message>
+    <message>
+        <source>采样率(&amp;A):</source>
+        <translation>R&amp;ate:</translation>
+    </message>
+    <message>
+        <source>采样大小(&amp;B):</source>
+        <translation>&amp;Bits:</translation>
+    </message>
+    <message>
+        <source>延迟*/秒进行操作(&amp;T)</source>
+        <translation>S&amp;tart in * s</translation>
+    </message>
+    <message>
+        <source>打开录制设备(&amp;F)</source>
+        <translation>Record &amp;from</translation>
+    </message>
+    <message>
+        <source>麦克风音量(&amp;M)</source>
+        <translation>&amp;Mic volume</translation>
+    </message>
+    <message>
+        <source>录制(&amp;R)</source>
+        <translation>&amp;Record</translation>
+    </message>
+    <message>
+        <source>暂停(&amp;P)</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>继续(&amp;C)</source>
+        <translation>&amp;Cont.</translation>
+    </message>
+    <message>
+        <source>停止(&amp;S)</source>
+        <translation>&amp;Stop</translation>
+    </message>
+    <message>
+        <source>声道</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>单声道或立体声；录音时不能更改</source>
+        <translation>Mono or stereo; locked while a recording runs</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <source>每秒的采样数；录音时不能更改</source>
+        <translation>Samples a second; locked while a recording runs</translation>
+    </message>
+    <message>
+        <source>采样大小</source>
+        <translation>Sample size</translation>
+    </message>
+    <message>
+        <source>每个采样的位数，8 或 16；录音时不能更改</source>
+        <translation>Bits a sample, 8 or 16; locked while a recording runs</translation>
+    </message>
+    <message>
+        <source>延迟秒数</source>
+        <translation>Delay in seconds</translation>
+    </message>
+    <message>
+        <source>录制前倒计时的秒数；留空则立即开始</source>
+        <translation>Seconds to count down before recording; empty starts at once</translation>
+    </message>
+    <message>
+        <source>录音源</source>
+        <translation>Record from</translation>
+    </message>
+    <message>
+        <source>录制哪个输入：麦克风、混音、CD、线路输入或默认输入</source>
+        <translation>The input to record: the microphone, a mix, the CD player, the line input or the default input</translation>
+    </message>
+    <message>
+        <source>麦克风的音量</source>
+        <translation>The microphone's volume</translation>
+    </message>
+    <message>
+        <source>所选录音源的音量</source>
+        <translation>The volume of the input picked</translation>
+    </message>
+    <message>
+        <source>开始新的录音；设了延迟时先倒计时</source>
+        <translation>Starts a new recording, after the countdown when a delay is set</translation>
+    </message>
+    <message>
+        <source>暂停录音；录音时按空格键暂停和继续</source>
+        <translation>Pauses the recording; while it runs, Space pauses and continues</translation>
+    </message>
+    <message>
+        <source>继续已暂停的录音</source>
+        <translation>Continues the paused recording</translation>
+    </message>
+    <message>
+        <source>停止录音并询问保存位置</source>
+        <translation>Stops the recording and asks where to save it</translation>
+    </message>
+    <message>
+        <source>继续录音</source>
+        <translation>Continue</translation>
+    </message>
 </context>
 <context>
     <name>RecorderWindow</name>
@@ -168,10 +252,6 @@
         <translation>Could not start</translation>
     </message>
     <message>
-        <source>延迟%1秒进行操作</source>
-        <translation>Start in %1 s</translation>
-    </message>
-    <message>
         <source>录音已中断</source>
         <translation>Recording cut off</translation>
     </message>
@@ -182,6 +262,10 @@
     <message>
         <source>已暂停</source>
         <translation>Paused</translation>
+    </message>
+    <message>
+        <source>延迟%1秒进行操作(&amp;T)</source>
+        <translation>S&amp;tart in %1 s</translation>
     </message>
 </context>
 <context>
@@ -231,19 +315,19 @@
     <name>RecordingSourceHandlers</name>
     <message>
         <source>MonoMix音量</source>
-        <translation>Mono Mix vol.</translation>
+        <translation>Mono Mix &amp;vol.</translation>
     </message>
     <message>
         <source>CD唱机音量</source>
-        <translation>CD player vol.</translation>
+        <translation>CD player &amp;vol.</translation>
     </message>
     <message>
         <source>StereoMix音量</source>
-        <translation>Stereo Mix vol.</translation>
+        <translation>Stereo Mix &amp;vol.</translation>
     </message>
     <message>
         <source>线路输入音量</source>
-        <translation>Line in vol.</translation>
+        <translation>Line in &amp;vol.</translation>
     </message>
 </context>
 <context>

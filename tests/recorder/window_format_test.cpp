@@ -12,7 +12,7 @@ namespace {
 
 TEST_F(RecorderWindowTest, ChannelPickSetsTheFormatAndOnlyShowsTheMatchingSource) {
   Pick("设备_组合框", 2);  // CD: 标签5 and the selector follow the user's pick
-  ASSERT_EQ(Label("标签5")->text(), QStringLiteral("CD唱机音量"));
+  ASSERT_EQ(Label("标签5")->text(), QStringLiteral("CD唱机音量(&V)"));
   ASSERT_EQ(SelectedLine(), static_cast<int>(kCdLine));
   mixer->ClearCalls();
 
@@ -24,7 +24,7 @@ TEST_F(RecorderWindowTest, ChannelPickSetsTheFormatAndOnlyShowsTheMatchingSource
   EXPECT_EQ(bits, 16);
   EXPECT_EQ(Combo("设备_组合框")->currentText(), QStringLiteral("StereoMix"));
   // No source handler ran: caption, selector and mixer untouched.
-  EXPECT_EQ(Label("标签5")->text(), QStringLiteral("CD唱机音量"));
+  EXPECT_EQ(Label("标签5")->text(), QStringLiteral("CD唱机音量(&V)"));
   EXPECT_EQ(SelectedLine(), static_cast<int>(kCdLine));
   EXPECT_TRUE(mixer->Calls().empty());
 

@@ -26,25 +26,25 @@ struct ControlCase {
 
 TEST_F(RecorderWindowTest, EveryControlSitsAtItsPlaceWithItsText) {
   const ControlCase cases[] = {
-      {"标签1", {7, 15, 48, 24}, "线路数:"},
-      {"声道_组合框", {55, 15, 112, 20}, nullptr},
-      {"标签2", {175, 15, 40, 24}, "采样率:"},
-      {"采样率_组合框", {223, 15, 112, 20}, nullptr},
-      {"标签3", {343, 15, 56, 24}, "采样大小:"},
-      {"采样大小_组合框", {399, 15, 112, 20}, nullptr},
+      {"标签1", {7, 15, 60, 24}, "线路数(&H):"},
+      {"声道_组合框", {67, 15, 104, 20}, nullptr},
+      {"标签2", {175, 15, 60, 24}, "采样率(&A):"},
+      {"采样率_组合框", {235, 15, 100, 20}, nullptr},
+      {"标签3", {339, 15, 72, 24}, "采样大小(&B):"},
+      {"采样大小_组合框", {411, 15, 100, 20}, nullptr},
       {"曲线图控件1", {8, 47, 503, 104}, nullptr},
       {"延时_编辑框", {7, 159, 56, 20}, ""},
-      {"延时_标签", {71, 159, 128, 20}, "延迟*/秒进行操作"},
-      {"标签6", {215, 159, 80, 20}, "打开录制设备"},
+      {"延时_标签", {71, 159, 128, 20}, "延迟*/秒进行操作(&T)"},
+      {"标签6", {207, 159, 100, 20}, "打开录制设备(&F)"},
       {"设备_组合框", {311, 159, 112, 20}, nullptr},
-      {"标签4", {7, 183, 64, 20}, "麦克风音量"},
-      {"滑块条1", {71, 183, 176, 20}, nullptr},
-      {"标签5", {247, 183, 88, 20}, nullptr},
-      {"滑块条2", {335, 183, 184, 20}, nullptr},
-      {"录制_按钮", {7, 215, 50, 24}, "录制"},
-      {"暂停_按钮", {79, 215, 50, 24}, "暂停"},
-      {"继续_按钮", {151, 215, 50, 24}, "继续"},
-      {"停止_按钮", {223, 215, 50, 24}, "停止"},
+      {"标签4", {7, 183, 80, 20}, "麦克风音量(&M)"},
+      {"滑块条1", {87, 183, 160, 20}, nullptr},
+      {"标签5", {247, 183, 104, 20}, nullptr},
+      {"滑块条2", {351, 183, 168, 20}, nullptr},
+      {"录制_按钮", {7, 215, 50, 24}, "录制(&R)"},
+      {"暂停_按钮", {79, 215, 50, 24}, "暂停(&P)"},
+      {"继续_按钮", {151, 215, 50, 24}, "继续(&C)"},
+      {"停止_按钮", {223, 215, 50, 24}, "停止(&S)"},
       {"位置_标签", {287, 215, 72, 24}, "位置:"},
       {"提示标签", {375, 215, 136, 24}, ""},
   };
@@ -131,7 +131,7 @@ TEST_F(RecorderWindowTest, StartUpShowsTheDefaultFormatAndSelectsStereoMix) {
   EXPECT_EQ(Combo("采样率_组合框")->currentText(), QStringLiteral("8000HZ"));
   EXPECT_EQ(Combo("采样大小_组合框")->currentText(), QStringLiteral("16"));
   EXPECT_EQ(Combo("设备_组合框")->currentText(), QStringLiteral("StereoMix"));
-  EXPECT_EQ(Label("标签5")->text(), QStringLiteral("StereoMix音量"));
+  EXPECT_EQ(Label("标签5")->text(), QStringLiteral("StereoMix音量(&V)"));
   EXPECT_EQ(SelectedLine(), static_cast<int>(kStereoMixLine));
 
   // The microphone at 40000 of 0..65535 shows at 155 of 0..255; the stereo
@@ -177,7 +177,7 @@ TEST(RecorderWindowNothingThere, NoDeviceAndNoMixerLeaveTheWindowUp) {
   auto* source = window.findChild<QSlider*>(QStringLiteral("滑块条2"));
   EXPECT_EQ(source->minimum(), 0);
   EXPECT_EQ(source->maximum(), 0);
-  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("标签5"))->text(), QStringLiteral("StereoMix音量"));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("标签5"))->text(), QStringLiteral("StereoMix音量(&V)"));
 
   // The window looks for a device with a back-off, and does not tick for it.
   EXPECT_TRUE(window.Reconnect().IsRunning());

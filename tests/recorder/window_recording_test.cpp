@@ -33,7 +33,7 @@ TEST_F(RecorderWindowTest, RecordWithoutDelayStartsAtOnce) {
 
 TEST_F(RecorderWindowTest, DelayCountsDownAndStartsOnTheLastTick) {
   QTest::keyClicks(DelayBox(), QStringLiteral("2"));
-  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟2秒进行操作"));
+  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟2秒进行操作(&T)"));
   Click("录制_按钮");
   EXPECT_FALSE(DelayBox()->isEnabled());
   EXPECT_EQ(window->DelayTimer().Period(), 1000);
@@ -44,13 +44,13 @@ TEST_F(RecorderWindowTest, DelayCountsDownAndStartsOnTheLastTick) {
 
   window->DelayTimer().Tick();
   EXPECT_EQ(DelayBox()->text(), QStringLiteral("1"));
-  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟1秒进行操作"));
+  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟1秒进行操作(&T)"));
   EXPECT_FALSE(window->Recorder().IsRecording());
   EXPECT_FALSE(DelayBox()->isEnabled());
 
   window->DelayTimer().Tick();
   EXPECT_EQ(DelayBox()->text(), QStringLiteral("0"));
-  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟0秒进行操作"));
+  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟0秒进行操作(&T)"));
   ExpectRecordingState();
 }
 

@@ -18,12 +18,12 @@ TEST_F(RecorderWindowTest, SourcePicksFollowTheTable) {
     int sourcePosition;
   };
   const SourceCase cases[] = {
-      {1, "MonoMix音量", kMonoMixLine, 5000 / 257},
-      {2, "CD唱机音量", kCdLine, 20000 / 257},
-      {4, "线路输入音量", kLineInLine, 10000 / 257},
-      {0, "线路输入音量", kMicLine, 10000 / 257},   // caption and second slider unchanged
-      {5, "StereoMix音量", kMicLine, 30000 / 257},  // "默认" selects nothing
-      {3, "StereoMix音量", kStereoMixLine, 30000 / 257},
+      {1, "MonoMix音量(&V)", kMonoMixLine, 5000 / 257},
+      {2, "CD唱机音量(&V)", kCdLine, 20000 / 257},
+      {4, "线路输入音量(&V)", kLineInLine, 10000 / 257},
+      {0, "线路输入音量(&V)", kMicLine, 10000 / 257},   // caption and second slider unchanged
+      {5, "StereoMix音量(&V)", kMicLine, 30000 / 257},  // "默认" selects nothing
+      {3, "StereoMix音量(&V)", kStereoMixLine, 30000 / 257},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
