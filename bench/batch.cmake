@@ -3,4 +3,4 @@
 # line: bench/batch.sh (against a sequential ffmpeg loop), batch-parallel.sh
 # (against xargs -P) and batch-latency.sh (the window's event loop).
 add_executable(converter_batch_window ${CMAKE_CURRENT_LIST_DIR}/batch_window.cpp)
-target_link_libraries(converter_batch_window PRIVATE converter_window conversion dshow_system wavdest_resource)
+target_link_libraries(converter_batch_window PRIVATE converter_window converter_engine dshow_system wavdest_resource)

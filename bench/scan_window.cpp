@@ -22,14 +22,16 @@ namespace {
 
 constexpr int kTickMs = 10;
 
-// The scan never reaches the engine; the window only asks it for formats and
+// The scan never reaches the engine; the window only asks it for its types and
 // for the extensions it reads (FFmpeg's whole list, as the program's engine
 // gives it), and without a batch it makes no worker.
 class CIdleEngine final : public CConvertEngine {
  public:
   int PrepareConverter() override { return 1; }
-  int GetFormatCount() override { return 0; }
-  std::string GetFormatName(int) override { return std::string(); }
+  std::vector<std::string> OutputTypes() override { return {}; }
+  std::vector<COutputSetting> Settings(const std::string&) override { return {}; }
+  std::string DefaultSetting(const std::string&) override { return std::string(); }
+  std::string TypeExtension(const std::string&) override { return std::string(); }
   std::vector<std::string> MediaExtensions() override { return FfmpegMediaExtensions(); }
   std::unique_ptr<CConvertWorker> CreateWorker() override { return nullptr; }
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A batch worker's converter on the real engine: the worker thread's own COM
 // apartment and AudioConvert component, which leaves the WavDest module to
-// the window's component (WavDestInstallation::kDoneByOwner).
-//
-// It writes the output it was made with (ConversionOutput.h): riff-mp3 in
-// the format index Convert is given, any other type in its own setting.
+// the window's component (WavDestInstallation::kDoneByOwner). A failure
+// gives the component's own class of the fault (AudioConvert::LastFailure);
+// ReplayGain is measured by the component in its conversion
+// (LastLoudness) and an album's combined and written by conversion/
+// AlbumGain.h.
 //
 // Made, used and destroyed on the worker's thread (CConvertWorker.h);
 // Stop and Progress from any thread.
@@ -15,27 +16,14 @@
 #include "converter/CComApartment.h"
 #include "converter/CConvertWorker.h"
 
-#include <memory>
-#include <utility>
-
 class CAudioConvertWorker final : public CConvertWorker {
  public:
-  explicit CAudioConvertWorker(ConversionOutput output = {})
-      : m_convert(WavDestInstallation::kDoneByOwner), m_output(std::move(output)) {}
+  CAudioConvertWorker() : m_convert(WavDestInstallation::kDoneByOwner) {}
   CAudioConvertWorker(const CAudioConvertWorker&) = delete;
   CAudioConvertWorker& operator=(const CAudioConvertWorker&) = delete;
 
-  // The engine's own class of the fault (AudioConvert::LastFailure).
-  CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
-    if (!m_apartment.Initialised()) return {ConversionFailure::kOther};
-    const int converted = m_output.type == kRiffMp3Type ? m_convert.Convert(source, target, formatIndex, m_control)
-                                                        : m_convert.Convert(source, target, m_output, &m_control);
-    return {converted == 1 ? ConversionFailure::kNone : m_convert.LastFailure()};
-  }
-  // The source's loudness as the last Convert measured it, with ReplayGain
-  // on (AlbumGain.h combines an album's); null otherwise. On the worker's
-  // thread.
-  std::shared_ptr<const CLoudnessMeasurement> LastLoudness() const { return m_convert.LastLoudness(); }
+  CConvertResult Convert(const std::string& source, const std::string& target, const ConversionOutput& output) override;
+  std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override;
   void Stop() override { m_control.Stop(); }
   double Progress() const override { return m_control.Progress(); }
 
@@ -44,6 +32,5 @@ class CAudioConvertWorker final : public CConvertWorker {
   // component.
   CComApartment m_apartment;
   AudioConvert m_convert;
-  ConversionOutput m_output;
   CConversionControl m_control;
 };

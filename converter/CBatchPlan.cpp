@@ -2,6 +2,7 @@
 #include "converter/CBatchPlan.h"
 
 #include "converter/CBatchTargets.h"
+#include "converter/NamedValues.h"
 #include "converter/SplitPath.h"
 #include "converter/TargetPath.h"
 
@@ -101,10 +102,7 @@ class CReadFiles {
   QSet<QByteArray> m_names;
 };
 
-constexpr struct {
-  CExistingTargets existing;
-  const char* name;
-} kExistingNames[] = {
+constexpr CNamedValue<CExistingTargets> kExistingNames[] = {
     {CExistingTargets::kOverwrite, "overwrite"},
     {CExistingTargets::kSkip, "skip"},
     {CExistingTargets::kRename, "rename"},
@@ -112,19 +110,10 @@ constexpr struct {
 
 }  // namespace
 
-const char* ExistingTargetsName(CExistingTargets existing) {
-  for (const auto& entry : kExistingNames)
-    if (entry.existing == existing) return entry.name;
-  return "";
-}
+const char* ExistingTargetsName(CExistingTargets existing) { return NameIn(kExistingNames, existing); }
 
 bool ParseExistingTargets(const QByteArray& name, CExistingTargets& existing) {
-  for (const auto& entry : kExistingNames)
-    if (name == entry.name) {
-      existing = entry.existing;
-      return true;
-    }
-  return false;
+  return ParseNameIn(kExistingNames, name, existing);
 }
 
 std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const CBatchOptions& options) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/CBatchSession.h"
 
+#include "converter/AlbumNumbers.h"
 #include "converter/CBatchTargets.h"
 #include "converter/CConvertEngine.h"
 
@@ -134,10 +135,12 @@ bool CBatchSession::Run(const CBatchRequest& request) {
   // registers the engine's module while another converts.
   m_engine.PrepareConverter();
   m_jobs = PlanBatch(m_sources, request.targets);
+  ConversionOutput output{request.type, request.setting};
+  output.replayGain = request.replayGain != CReplayGain::kOff && request.type != kRiffMp3Type;
+  if (output.replayGain && request.replayGain == CReplayGain::kAlbum) NumberAlbums(m_jobs);
   const int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
   m_batch = std::make_unique<CConversionBatch>(
-      m_jobs, request.formatIndex, workers, [this] { return m_engine.CreateWorker(); },
-      [this] { m_batchEnded.Wake(); });
+      m_jobs, std::move(output), workers, [this] { return m_engine.CreateWorker(); }, [this] { m_batchEnded.Wake(); });
   Notify([&](CBatchTracker& tracker) { tracker.BatchStarted(m_jobs); });
   m_reports.start();
   ReportBatch();  // a batch with every target kept ends at once

@@ -31,6 +31,7 @@
 #include "converter/CConversionBatch.h"
 #include "converter/CSourceScanner.h"
 #include "converter/CThreadWakeup.h"
+#include "converter/ReplayGainMode.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -39,23 +40,23 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CConvertEngine;
 
 // What a batch converts to, besides the source list.
 struct CBatchRequest {
-  CBatchOptions targets;  // the output folder, the extension, the tree, existing targets
-  int formatIndex = -1;   // the engine's format (CConvertEngine::GetFormatName)
-  int workers = 0;        // conversions at once; 0 or less: one per core
+  CBatchOptions targets;            // the output folder, the extension, the tree, existing targets
+  std::string type = kRiffMp3Type;  // the output type and its setting, by the engine's names
+  std::string setting;              // empty: the type's default
+  // riff-mp3 has no place for ReplayGain: it writes none.
+  CReplayGain replayGain = CReplayGain::kOff;
+  int workers = 0;  // conversions at once; 0 or less: one per core
 };
 
 class CBatchSession {
  public:
-  // The format a batch takes when the user names none, by the engine's name
-  // for it.
-  static constexpr const char* kDefaultFormat = "128 kBit/s, 44100 Hz, 立体声";
-
   // Asks the engine for the media extensions the scan lists.
   explicit CBatchSession(CConvertEngine& engine);
   ~CBatchSession();
@@ -80,7 +81,9 @@ class CBatchSession {
 
   // Prepares the engine (once, on this thread, before any worker), plans
   // the source list and starts converting it; false, doing nothing, while
-  // a scan or a batch runs.
+  // a scan or a batch runs. With album ReplayGain each album's gain is
+  // written on the batch's workers once its files have converted, before
+  // the batch ends (CConversionBatch.h).
   bool Run(const CBatchRequest& request);
   // From Run until its BatchFinished.
   bool Running() const { return m_batch != nullptr; }

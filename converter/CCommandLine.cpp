@@ -10,18 +10,29 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: converter [OPTIONS] SOURCE...\n"
-    "Converts the media files of a folder tree to MP3 inside RIFF/WAVE files.\n"
-    "Without arguments it opens its window.\n"
+    "Converts the media files of a folder tree to audio files: MP3 inside\n"
+    "RIFF/WAVE unless -c chooses another type. Without arguments it opens\n"
+    "its window.\n"
     "\n"
     "  -o, --output DIR      the folder the targets go to (required)\n"
-    "  -f, --format TEXT     the output format as --list-formats names it\n"
-    "                        (default \"128 kBit/s, 44100 Hz, 立体声\")\n"
-    "  -e, --extension EXT   the targets' extension (default .mp3)\n"
+    "  -c, --codec TYPE      the file type: riff-mp3 (default), mp3, opus, aac,\n"
+    "                        flac or vorbis\n"
+    "  -f, --format TEXT     the type's setting as --list-formats names it\n"
+    "                        (default: the type's, for riff-mp3\n"
+    "                        \"128 kBit/s, 44100 Hz, 立体声\")\n"
+    "  -b, --bitrate KBIT    the setting of that bit rate, in kbit/s\n"
+    "  -V, --vbr Q           the setting of that quality: MP3's V0-V9, Vorbis'\n"
+    "                        q0-q10, FLAC's level 0-8\n"
+    "  -e, --extension EXT   the targets' extension (default: the type's;\n"
+    "                        for riff-mp3 .mp3)\n"
+    "      --replaygain MODE off (default), track, or album: each file's gain\n"
+    "                        and that of its folder's files together\n"
     "  -j, --jobs N          conversions at once (default: the number of cores)\n"
     "      --keep-tree       keep each SOURCE folder's subfolders below DIR\n"
     "      --existing MODE   a target that exists: overwrite (default), skip\n"
     "                        (kept when not older than its source) or rename\n"
-    "      --list-formats    print the output formats, one a line, and exit\n"
+    "      --list-formats    print every type's settings and exit; with -c,\n"
+    "                        that type's, one a line\n"
     "      --window          open the window with the SOURCEs in its list\n"
     "                        (no other option goes with it)\n"
     "  -q, --quiet           print only the files that failed\n"
@@ -43,8 +54,9 @@ struct COption {
 };
 
 constexpr COption kOptions[] = {
-    {'o', "output", true},   {'f', "format", true}, {'e', "extension", true},   {'j', "jobs", true},
-    {0, "keep-tree", false}, {0, "existing", true}, {0, "list-formats", false}, {'q', "quiet", false},
+    {'o', "output", true},   {'c', "codec", true},     {'f', "format", true},      {'b', "bitrate", true},
+    {'V', "vbr", true},      {'e', "extension", true}, {0, "replaygain", true},    {'j', "jobs", true},
+    {0, "keep-tree", false}, {0, "existing", true},    {0, "list-formats", false}, {'q', "quiet", false},
     {0, "window", false},    {0, "json", false},
 };
 
@@ -53,39 +65,66 @@ std::string Quoted(std::string_view text) {
   return QuotedTerminalText(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).toStdString();
 }
 
-// A whole number of at least 1 that an int holds, digits only.
-bool ParseJobs(std::string_view text, int& jobs) {
+QByteArray Bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A whole number of at least `least`, digits only, of six at most.
+bool ParseWholeNumber(std::string_view text, int least, int& number) {
   if (text.empty() || text.size() > 6) return false;
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  jobs = value;
-  return value >= 1;
+  number = value;
+  return value >= least;
+}
+
+bool SettingGiven(const CCommandLineOptions& options) {
+  return options.format || options.kilobits > 0 || options.quality >= 0;
 }
 
 bool SetOption(const COption& option, std::string_view name, std::string_view value, CCommandLineOptions& options,
                std::string& error) {
   const std::string longName = option.longName;
+  if ((longName == "format" || longName == "bitrate" || longName == "vbr") && SettingGiven(options)) {
+    error = "-f, -b and -V each choose the setting: give one of them";
+    return false;
+  }
   if (longName == "output") {
-    options.output = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+    options.output = Bytes(value);
+  } else if (longName == "codec") {
+    options.type = Bytes(value);
   } else if (longName == "format") {
-    options.format = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+    options.format = Bytes(value);
+  } else if (longName == "bitrate") {
+    if (!ParseWholeNumber(value, 1, options.kilobits)) {
+      error = std::string(name) + " takes a bit rate in kbit/s, a whole number of at least 1, not " + Quoted(value);
+      return false;
+    }
+  } else if (longName == "vbr") {
+    if (!ParseWholeNumber(value, 0, options.quality)) {
+      error = std::string(name) + " takes a quality, a whole number of at least 0, not " + Quoted(value);
+      return false;
+    }
+  } else if (longName == "replaygain") {
+    if (!ParseReplayGain(Bytes(value), options.replayGain)) {
+      error = std::string(name) + " takes off, track or album, not " + Quoted(value);
+      return false;
+    }
   } else if (longName == "extension") {
     if (value.find('/') != std::string_view::npos) {
       error = "the extension " + Quoted(value) + " holds a '/'";
       return false;
     }
-    options.extension = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
-    if (!options.extension.isEmpty() && !options.extension.startsWith('.')) options.extension.prepend('.');
+    options.extension = Bytes(value);
+    if (!options.extension->isEmpty() && !options.extension->startsWith('.')) options.extension->prepend('.');
   } else if (longName == "jobs") {
-    if (!ParseJobs(value, options.jobs)) {
+    if (!ParseWholeNumber(value, 1, options.jobs)) {
       error = std::string(name) + " takes a whole number of at least 1, not " + Quoted(value);
       return false;
     }
   } else if (longName == "existing") {
-    if (!ParseExistingTargets(QByteArray(value.data(), static_cast<qsizetype>(value.size())), options.existing)) {
+    if (!ParseExistingTargets(Bytes(value), options.existing)) {
       error = std::string(name) + " takes overwrite, skip or rename, not " + Quoted(value);
       return false;
     }

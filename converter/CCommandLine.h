@@ -6,6 +6,7 @@
 #pragma once
 
 #include "converter/CBatchPlan.h"
+#include "converter/ReplayGainMode.h"
 
 #include <QByteArray>
 
@@ -17,11 +18,15 @@ struct CCommandLineOptions {
   enum class Answer { kConvert, kHelp, kVersion, kListFormats, kWindow };
   Answer answer = Answer::kConvert;
   QByteArray output;                                         // -o, --output
+  std::optional<QByteArray> type;                            // -c, --codec, as typed
   std::optional<QByteArray> format;                          // -f, --format, UTF-8 as typed
-  QByteArray extension = ".mp3";                             // -e, --extension, with its dot
+  int kilobits = 0;                                          // -b, --bitrate; 0: not given
+  int quality = -1;                                          // -V, --vbr; -1: not given
+  std::optional<QByteArray> extension;                       // -e, --extension, with its dot
   int jobs = 0;                                              // -j, --jobs; 0: the number of cores
   bool keepTree = false;                                     // --keep-tree
   CExistingTargets existing = CExistingTargets::kOverwrite;  // --existing
+  CReplayGain replayGain = CReplayGain::kOff;                // --replaygain
   bool quiet = false;                                        // -q, --quiet
   bool json = false;                                         // --json
   std::vector<QByteArray> sources;                           // the arguments' own bytes
@@ -32,7 +37,9 @@ struct CCommandLineOptions {
 // argument, after "=" (long) or attached (short); "--" ends the options.
 // Gives false with a one-line `error` that names the option or value at
 // fault; a conversion also needs -o and a SOURCE, --list-formats neither;
-// --window takes SOURCEs, or none, and no other option.
+// --window takes SOURCEs, or none, and no other option. -f, -b and -V each
+// name the setting: at most one of them. Whether the type and the setting
+// exist is the engine's to say (CCommandLineBatch).
 bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error);
 
 // The text --help prints.

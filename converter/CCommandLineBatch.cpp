@@ -6,6 +6,7 @@
 #include "converter/CJsonTracker.h"
 #include "converter/CTerminalTracker.h"
 #include "converter/FormatNameText.h"
+#include "converter/SettingChoice.h"
 #include "converter/TerminalText.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,12 @@ void Error(const std::string& text) { std::fprintf(stderr, "converter: %s\n", te
 std::string Quoted(const QByteArray& text) { return QuotedTerminalText(text).toStdString(); }
 
 std::string Reason() { return std::strerror(errno); }
+
+// What riff-mp3's targets are called unless -e says otherwise.
+constexpr const char* kRiffMp3Extension = ".mp3";
+
+// A setting's name as the window and --list-formats show it.
+QByteArray ShownName(const std::string& name) { return FormatNameText(QString::fromStdString(name)).toUtf8(); }
 
 }  // namespace
 
@@ -40,16 +48,30 @@ int CCommandLineBatch::Run() {
   // An engine that cannot be made ready (its folder refused, say) is no
   // fault of the options: the user is told why, and nothing converts.
   if (!Prepare()) return kSomeFailed;
-  const int formatIndex = ChosenFormat();
-  if (formatIndex < 0) return kUsageError;
-  return Convert(formatIndex);
+  CBatchRequest request;
+  if (!ChooseOutput(request)) return kUsageError;
+  return Convert(request);
 }
 
 int CCommandLineBatch::ListFormats() {
   if (!Prepare()) return kSomeFailed;
-  const int count = m_engine.GetFormatCount();
-  for (int index = 0; index < count; ++index)
-    std::printf("%s\n", FormatNameText(QString::fromStdString(m_engine.GetFormatName(index))).toUtf8().constData());
+  std::vector<std::string> types = m_engine.OutputTypes();
+  // With -c, that type's settings alone, each a line as -f takes it.
+  if (m_options.type) {
+    if (!KnownType()) return kUsageError;
+    types = {m_options.type->toStdString()};
+  }
+  for (const std::string& type : types) {
+    const char* indent = "";
+    if (!m_options.type) {
+      const std::string extension = m_engine.TypeExtension(type);
+      std::printf("%s (%s), default %s:\n", type.c_str(), extension.empty() ? ".mp3 or -e" : extension.c_str(),
+                  ShownName(m_engine.DefaultSetting(type)).constData());
+      indent = "  ";
+    }
+    for (const COutputSetting& setting : m_engine.Settings(type))
+      std::printf("%s%s\n", indent, ShownName(setting.name).constData());
+  }
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAllConverted : kSomeFailed;
 }
 
@@ -59,22 +81,58 @@ bool CCommandLineBatch::Prepare() {
   return false;
 }
 
-int CCommandLineBatch::ChosenFormat() {
-  const std::string wanted =
-      m_options.format ? m_options.format->toStdString() : std::string(CBatchSession::kDefaultFormat);
-  const int count = m_engine.GetFormatCount();
-  // A format is named as the engine names it or as --list-formats shows it.
-  for (int index = 0; index < count; ++index) {
-    const std::string name = m_engine.GetFormatName(index);
-    if (name == wanted || FormatNameText(QString::fromStdString(name)).toStdString() == wanted) return index;
+bool CCommandLineBatch::KnownType() const {
+  const std::vector<std::string> types = m_engine.OutputTypes();
+  if (std::find(types.begin(), types.end(), m_options.type->toStdString()) != types.end()) return true;
+  std::string names;
+  for (const std::string& type : types) names.append(names.empty() ? "" : ", ").append(type);
+  Error("unknown file type " + Quoted(*m_options.type) + " for -c: it takes " + names);
+  return false;
+}
+
+bool CCommandLineBatch::ChooseOutput(CBatchRequest& request) {
+  if (m_options.type && !KnownType()) return false;
+  const std::string type = m_options.type ? m_options.type->toStdString() : std::string(kRiffMp3Type);
+  const std::vector<COutputSetting> settings = m_engine.Settings(type);
+  if (settings.empty()) {
+    Error(type == kRiffMp3Type ? "no output format: FFmpeg's MP3 encoder (libmp3lame) is missing"
+                               : "the file type " + type + " offers no setting");
+    return false;
   }
-  if (count == 0)
-    Error("no output format: FFmpeg's MP3 encoder (libmp3lame) is missing");
-  else if (m_options.format)
-    Error("unknown format " + Quoted(*m_options.format) + " (converter --list-formats names them)");
-  else
-    Error("the default format '" + wanted + "' is not offered: choose one with -f");
-  return -1;
+  // Where to find the names for each way of getting one wrong.
+  const std::string listed = " (converter -c " + type + " --list-formats names them)";
+  const COutputSetting* chosen = nullptr;
+  if (m_options.format) {
+    // A setting is named as the engine names it or as --list-formats shows it.
+    const std::string wanted = m_options.format->toStdString();
+    for (const COutputSetting& setting : settings)
+      if (!chosen && (setting.name == wanted || ShownName(setting.name).toStdString() == wanted)) chosen = &setting;
+    if (!chosen) Error("unknown format " + Quoted(*m_options.format) + " for " + type + listed);
+  } else if (m_options.kilobits > 0) {
+    chosen = SettingOfBitRate(settings, m_options.kilobits);
+    if (!chosen) Error("-b: " + type + " has no setting of " + std::to_string(m_options.kilobits) + " kbit/s" + listed);
+  } else if (m_options.quality >= 0) {
+    chosen = SettingOfQuality(settings, m_options.quality);
+    if (!chosen) Error("-V: " + type + " has no quality " + std::to_string(m_options.quality) + listed);
+  } else {
+    const std::string name = m_engine.DefaultSetting(type);
+    for (const COutputSetting& setting : settings)
+      if (!chosen && setting.name == name) chosen = &setting;
+    if (!chosen) Error("the default format of " + type + " is not offered: choose one with -f");
+  }
+  if (!chosen) return false;
+  if (m_options.replayGain != CReplayGain::kOff && type == kRiffMp3Type) {
+    Error("--replaygain: riff-mp3 has no place for ReplayGain: choose another file type with -c");
+    return false;
+  }
+  request.type = type;
+  request.setting = chosen->name;
+  request.replayGain = m_options.replayGain;
+  const std::string extension = m_engine.TypeExtension(type);
+  request.targets.extension = m_options.extension ? *m_options.extension
+                              : extension.empty() ? QByteArray(kRiffMp3Extension)
+                                                  : QByteArray::fromStdString(extension);
+  return true;
 }
 
 bool CCommandLineBatch::CheckOutputFolder() const {
@@ -112,7 +170,7 @@ bool CCommandLineBatch::CheckSources() const {
   return true;
 }
 
-int CCommandLineBatch::Convert(int formatIndex) {
+int CCommandLineBatch::Convert(CBatchRequest request) {
   CBatchSession session(m_engine);
   const CTerminalTracker::Lines lines = m_options.json    ? CTerminalTracker::Lines::kNone
                                         : m_options.quiet ? CTerminalTracker::Lines::kFailuresOnly
@@ -133,12 +191,9 @@ int CCommandLineBatch::Convert(int formatIndex) {
     std::fprintf(stderr, "%s\n",
                  QCoreApplication::translate("CCommandLineBatch", "没有可转换的文件").toUtf8().constData());
   } else if (!stopped) {
-    CBatchRequest request;
     request.targets.outputFolder = m_options.output;
-    request.targets.extension = m_options.extension;
     request.targets.keepTree = m_options.keepTree;
     request.targets.existing = m_options.existing;
-    request.formatIndex = formatIndex;
     request.workers = m_options.jobs;
     session.Run(request);
     // A stop that came before the batch was there reaches it now.

@@ -14,6 +14,7 @@
 // exits kSomeFailed, whatever it converted.
 #pragma once
 
+#include "converter/CBatchSession.h"
 #include "converter/CBatchTracker.h"
 #include "converter/CCommandLine.h"
 #include "converter/CStopSignals.h"
@@ -35,10 +36,11 @@ class CCommandLineBatch final : private CBatchTracker {
   CCommandLineBatch& operator=(const CCommandLineBatch&) = delete;
 
   // Everything up to the batch's end: the exit status. A usage error (an
-  // output folder or a source that is not there, an unknown format) is one
-  // line on standard error and kUsageError before anything is written. An
-  // engine that cannot be prepared (its folder refused) is kSomeFailed,
-  // after its reason on standard error.
+  // output folder or a source that is not there, an unknown type or
+  // setting, ReplayGain for riff-mp3) is one line on standard error and
+  // kUsageError before anything is written. An engine that cannot be
+  // prepared (its folder refused) is kSomeFailed, after its reason on
+  // standard error.
   int Run();
 
  private:
@@ -46,12 +48,15 @@ class CCommandLineBatch final : private CBatchTracker {
   // false after saying so.
   bool Prepare();
   int ListFormats();
-  // The position of the chosen format in the prepared engine, or -1 after
-  // saying why.
-  int ChosenFormat();
+  // Whether -c names one of the engine's types; false after saying so.
+  bool KnownType() const;
+  // The type, the setting, the ReplayGain and the extension the options
+  // choose from the prepared engine, into `request`; false after saying
+  // why they choose none.
+  bool ChooseOutput(CBatchRequest& request);
   bool CheckOutputFolder() const;
   bool CheckSources() const;
-  int Convert(int formatIndex);
+  int Convert(CBatchRequest request);
 
   void ScanProblem(const CScanProblem& problem) override;
   void ScanFinished(bool stopped) override;

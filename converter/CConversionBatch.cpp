@@ -12,9 +12,9 @@ std::int64_t WeightOf(const CBatchJob& job) { return std::max<std::int64_t>(job.
 
 }  // namespace
 
-CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory,
-                                   EndedNotice ended)
-    : m_formatIndex(formatIndex),
+CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput output, int workers,
+                                   WorkerFactory factory, EndedNotice ended)
+    : m_output(std::move(output)),
       m_factory(std::move(factory)),
       m_ended(std::move(ended)),
       m_started(std::chrono::steady_clock::now()) {
@@ -25,7 +25,17 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex,
     const CJobState state = failure != ConversionFailure::kNone ? CJobState::kFailed
                             : job.skip                          ? CJobState::kSkipped
                                                                 : CJobState::kWaiting;
-    toConvert += state == CJobState::kWaiting ? 1 : 0;
+    const bool toConvertNow = state == CJobState::kWaiting;
+    toConvert += toConvertNow ? 1 : 0;
+    if (job.album >= 0) {
+      const auto album = static_cast<std::size_t>(job.album);
+      if (album >= m_albumJobs.size()) {
+        m_albumJobs.resize(album + 1);
+        m_albumLeft.resize(album + 1, 0);
+      }
+      m_albumJobs[album].push_back(static_cast<int>(m_jobs.size()));
+      m_albumLeft[album] += toConvertNow ? 1 : 0;
+    }
     m_jobs.push_back(Job{std::move(job), state, failure});
   }
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(workers, 1)), toConvert);
@@ -62,8 +72,10 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
       std::lock_guard guard(m_lock);
       m_slots[slot].worker = worker.get();
     }
-    for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot))
-      FinishJob(slot, job, ConvertJob(*worker, m_jobs[static_cast<std::size_t>(job)].job).failure);
+    for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
+      const int album = FinishJob(slot, job, ConvertJob(*worker, m_jobs[static_cast<std::size_t>(job)].job));
+      if (album >= 0) WriteAlbum(*worker, album);
+    }
     std::lock_guard guard(m_lock);
     m_slots[slot].worker = nullptr;
   }
@@ -73,7 +85,11 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
   {
     std::lock_guard guard(m_lock);
     last = --m_running == 0;
-    if (last) m_finished = std::chrono::steady_clock::now();
+    if (last) {
+      // Only a stop leaves an album unfinished.
+      for (Job& job : m_jobs) StopAwaitingLocked(job);
+      m_finished = std::chrono::steady_clock::now();
+    }
   }
   if (last && m_ended) m_ended();
 }
@@ -81,11 +97,11 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
 CConvertResult CConversionBatch::ConvertJob(CConvertWorker& worker, const CBatchJob& job) {
   if (!job.subfolders.empty() && !MakeTargetFolders(job.outputFolder, job.subfolders))
     return {ConversionFailure::kOutputFolderNotWritable};
-  const CConvertResult first = worker.Convert(job.source, job.target, m_formatIndex);
+  CConvertResult first = worker.Convert(job.source, job.target, m_output);
   // A second attempt at once catches a passing failure (a file still being
   // written, a busy device) without holding up the rest.
   if (first.Converted() || Stopping()) return first;
-  return worker.Convert(job.source, job.target, m_formatIndex);
+  return worker.Convert(job.source, job.target, m_output);
 }
 
 int CConversionBatch::TakeJob(std::size_t slot) {
@@ -100,20 +116,66 @@ int CConversionBatch::TakeJob(std::size_t slot) {
   return job;
 }
 
-void CConversionBatch::FinishJob(std::size_t slot, int job, ConversionFailure failure) {
+int CConversionBatch::FinishJob(std::size_t slot, int job, CConvertResult result) {
   std::lock_guard guard(m_lock);
+  m_slots[slot].job = -1;
   Job& finished = m_jobs[static_cast<std::size_t>(job)];
-  if (failure == ConversionFailure::kNone) {
-    finished.state = CJobState::kConverted;
-  } else if (m_stopped) {
-    // A conversion that a stop ended did not fail: its job waits again.
+  const int album = finished.job.album;
+  if (!result.Converted() && m_stopped) {
+    // A conversion that a stop ended did not fail: its job waits again, and
+    // its album stays unfinished.
     finished.state = CJobState::kWaiting;
     finished.failure = ConversionFailure::kStopped;
-  } else {
-    finished.state = CJobState::kFailed;
-    finished.failure = failure;
+    return -1;
   }
-  m_slots[slot].job = -1;
+  if (!result.Converted()) {
+    finished.state = CJobState::kFailed;
+    finished.failure = result.failure;
+  } else if (album < 0) {
+    finished.state = CJobState::kConverted;
+  } else {
+    finished.awaitingAlbum = true;  // still converting, at 100 %
+    finished.loudness = std::move(result.loudness);
+  }
+  if (album < 0) return -1;
+  return --m_albumLeft[static_cast<std::size_t>(album)] == 0 ? album : -1;
+}
+
+void CConversionBatch::WriteAlbum(CConvertWorker& worker, int album) {
+  std::vector<int> converted;
+  std::vector<CAlbumTrack> tracks;
+  {
+    std::lock_guard guard(m_lock);
+    for (int index : m_albumJobs[static_cast<std::size_t>(album)]) {
+      const Job& job = m_jobs[static_cast<std::size_t>(index)];
+      if (!job.awaitingAlbum) continue;
+      converted.push_back(index);
+      tracks.push_back({job.job.target, job.loudness});
+    }
+  }
+  if (tracks.empty()) return;
+  const std::vector<ConversionFailure> written = worker.WriteAlbumGain(tracks);
+  std::lock_guard guard(m_lock);
+  for (std::size_t track = 0; track < converted.size(); ++track) {
+    Job& job = m_jobs[static_cast<std::size_t>(converted[track])];
+    const ConversionFailure failure = track < written.size() ? written[track] : ConversionFailure::kOther;
+    if (failure == ConversionFailure::kStopped || (failure != ConversionFailure::kNone && m_stopped)) {
+      StopAwaitingLocked(job);
+      continue;
+    }
+    job.awaitingAlbum = false;
+    job.loudness.reset();
+    job.state = failure == ConversionFailure::kNone ? CJobState::kConverted : CJobState::kFailed;
+    job.failure = failure;
+  }
+}
+
+void CConversionBatch::StopAwaitingLocked(Job& job) {
+  if (!job.awaitingAlbum) return;
+  job.awaitingAlbum = false;
+  job.loudness.reset();
+  job.state = CJobState::kWaiting;
+  job.failure = ConversionFailure::kStopped;
 }
 
 int CConversionBatch::PercentLocked(const Slot& slot) const {
@@ -140,7 +202,7 @@ CBatchReport CConversionBatch::Report() {
     Job& job = m_jobs[index];
     const double weight = static_cast<double>(WeightOf(job.job));
     weightAll += weight;
-    const int percent = job.state == CJobState::kConverting ? percents[index] : -1;
+    const int percent = job.awaitingAlbum ? 100 : job.state == CJobState::kConverting ? percents[index] : -1;
     switch (job.state) {
       case CJobState::kConverted:
         ++report.converted;

@@ -17,6 +17,15 @@
 // that would replace a source) are its own to set, whatever the worker
 // gave.
 //
+// Albums: the jobs that share an album number have their album's
+// ReplayGain written once every one of them has ended. Until then a
+// converted job of an album stays converting (at 100 %); then the worker
+// that ended the album's last job hands the converted ones, with what
+// their conversions measured, to its WriteAlbumGain, and each becomes
+// converted, or failed with the reason its target could not take the gain.
+// An album that a stop leaves unfinished is not written: its converted
+// jobs wait again, stopped, like every job the stop ended.
+//
 // Threads: the constructor starts the workers and returns; each worker
 // makes its converter on its own thread through the factory, uses it for
 // its jobs and destroys it there. Stop and Report may be called from any
@@ -29,6 +38,7 @@
 #pragma once
 
 #include "conversion/ConversionFailure.h"
+#include "conversion/ConversionOutput.h"
 #include "converter/CConvertWorker.h"
 
 #include <chrono>
@@ -54,6 +64,8 @@ struct CBatchJob {
   // Why the job fails without a conversion (its target would replace a
   // source), kNone for a job to convert.
   ConversionFailure failure = ConversionFailure::kNone;
+  // The jobs of one album (NumberAlbums, AlbumNumbers.h) share a number from 0; -1: none.
+  int album = -1;
 };
 
 enum class CJobState { kWaiting, kConverting, kConverted, kFailed, kSkipped };
@@ -93,8 +105,9 @@ class CConversionBatch {
   using EndedNotice = std::function<void()>;
 
   // Starts min(`workers`, number of jobs to convert) workers (at least one
-  // when there are such jobs), which convert them in format `formatIndex`.
-  CConversionBatch(std::vector<CBatchJob> jobs, int formatIndex, int workers, WorkerFactory factory, EndedNotice ended);
+  // when there are such jobs), which convert them as `output` says.
+  CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput output, int workers, WorkerFactory factory,
+                   EndedNotice ended);
   ~CConversionBatch();
   CConversionBatch(const CConversionBatch&) = delete;
   CConversionBatch& operator=(const CConversionBatch&) = delete;
@@ -112,6 +125,9 @@ class CConversionBatch {
     int reportedPercent = -1;
     CJobState reportedState = CJobState::kWaiting;
     ConversionFailure reportedFailure = ConversionFailure::kNone;
+    // Converted, waiting for its album's gain; with what it measured.
+    bool awaitingAlbum = false;
+    std::shared_ptr<const CTrackLoudness> loudness = nullptr;
   };
   // What a worker converts now, so that Stop and Report reach it.
   struct Slot {
@@ -125,17 +141,26 @@ class CConversionBatch {
   int TakeJob(std::size_t slot);
   // Converts `job` on `worker`, with its folders and its retry.
   CConvertResult ConvertJob(CConvertWorker& worker, const CBatchJob& job);
-  void FinishJob(std::size_t slot, int job, ConversionFailure failure);
+  // Records what the job's conversion gave; the job's album when that was
+  // the album's last job to end, else -1.
+  int FinishJob(std::size_t slot, int job, CConvertResult result);
+  // Writes the album's gain into its converted jobs' targets and ends them.
+  void WriteAlbum(CConvertWorker& worker, int album);
+  // A job of an album that cannot be finished now: it waits again, stopped.
+  static void StopAwaitingLocked(Job& job);
   bool Stopping() const;
   int PercentLocked(const Slot& slot) const;
 
-  const int m_formatIndex;
+  const ConversionOutput m_output;
   const WorkerFactory m_factory;
   const EndedNotice m_ended;
   const std::chrono::steady_clock::time_point m_started;
 
   mutable std::mutex m_lock;
   std::vector<Job> m_jobs;
+  // Per album: its jobs, and how many of them are still to end.
+  std::vector<std::vector<int>> m_albumJobs;
+  std::vector<int> m_albumLeft;
   std::vector<Slot> m_slots;
   std::size_t m_nextJob = 0;
   int m_lastStarted = -1;

@@ -3,32 +3,58 @@
 // that thread by the engine (CConvertEngine::CreateWorker) and destroyed on
 // it. A seam: the program's is CAudioConvertWorker, tests script their own.
 //
-// Threads: Convert on the worker's own thread only, blocking it until the
-// conversion has ended. Stop and Progress from any thread, never waiting
-// for a conversion. Paths are the files' own bytes.
+// Threads: Convert and WriteAlbumGain on the worker's own thread only,
+// blocking it until they have ended. Stop and Progress from any thread,
+// never waiting for a conversion. Paths are the files' own bytes.
 #pragma once
 
 #include "conversion/ConversionFailure.h"
+#include "conversion/ConversionOutput.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+// What a conversion measured of its source's loudness for ReplayGain: the
+// engine's own, which the batch keeps for the source's album and hands back
+// to the engine, never looking inside. Immutable; any thread.
+class CTrackLoudness {
+ public:
+  virtual ~CTrackLoudness() = default;
+};
 
 // What one conversion gave: its target, or the class of the fault that kept
-// it from being written. What else a conversion learns of its file (its
-// loudness, say) comes beside the failure here.
+// it from being written; and what it measured of its source.
 struct CConvertResult {
   ConversionFailure failure = ConversionFailure::kNone;
+  // The source's loudness when the output asked for ReplayGain and the
+  // conversion measured it; null otherwise.
+  std::shared_ptr<const CTrackLoudness> loudness = nullptr;
 
   bool Converted() const { return failure == ConversionFailure::kNone; }
+};
+
+// One converted file of an album, for its album's ReplayGain.
+struct CAlbumTrack {
+  std::string target;
+  std::shared_ptr<const CTrackLoudness> loudness;  // its conversion's; null when it measured none
 };
 
 class CConvertWorker {
  public:
   virtual ~CConvertWorker() = default;
-  // Converts `source` into `target` in format `formatIndex`; a failure or a
-  // stop leaves an existing target as it was. A stopped conversion fails
-  // with whatever class the worker sees; the batch knows it stopped.
+  // Converts `source` into `target` as `output` says; a failure or a stop
+  // leaves an existing target as it was. A stopped conversion fails with
+  // whatever class the worker sees; the batch knows it stopped.
   [[nodiscard]] virtual CConvertResult Convert(const std::string& source, const std::string& target,
-                                               int formatIndex) = 0;
+                                               const ConversionOutput& output) = 0;
+  // Writes the album's ReplayGain, from every track's loudness together,
+  // into each track's target, which this engine's workers converted. One
+  // result per track, in order: kNone once written (or when the album has
+  // no loudness to give, as silence has none, so there is nothing to
+  // write), else why that target stays as its conversion left it. After a
+  // Stop the tracks not yet written give kStopped.
+  [[nodiscard]] virtual std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) = 0;
   // Ends the running Convert at once (it fails) and makes every later one
   // fail without converting.
   virtual void Stop() = 0;

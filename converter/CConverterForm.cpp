@@ -26,6 +26,9 @@ namespace {
 // The client area that holds the designed 594 x 472 outer window.
 constexpr int kClientWidth = 588;
 constexpr int kClientHeight = 440;
+// The job list below the settings group, ending where it was designed to.
+constexpr int kListTop = 174;
+constexpr int kListHeight = 224;
 
 // The columns' designed widths, the reason's last. The state column is made
 // as wide as its widest text needs. The path column gives up what the
@@ -46,7 +49,9 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   window.resize(kClientWidth, kClientHeight);
   window.move(50, 50);
 
-  程序配置_分组框 = Place(new QGroupBox(&window), u"程序配置_分组框", 2, 0, 585, 144);
+  // One row taller than designed, for the ReplayGain row below the
+  // extension's; the status line and the job list move down by that row.
+  程序配置_分组框 = Place(new QGroupBox(&window), u"程序配置_分组框", 2, 0, 585, 168);
   QWidget* box = 程序配置_分组框;
 
   // Labels and buttons are as wide as their Chinese texts need with the
@@ -60,10 +65,14 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   输出目录按钮 = Place(new QPushButton(QStringLiteral("::"), box), u"输出目录按钮", 534, 40, 40, 24);
 
   auto* formatLabel = Place(new QLabel(tr("选择解码器参数(&M):"), box), u"解码参数标签", 8, 64, 110, 24);
-  解码器组合框 = Place(new QComboBox(box), u"解码器组合框", 118, 64, 408, 24);
+  // Narrower than designed, to leave its row to the file type, whose
+  // settings it lists; its longest item still shows whole.
+  解码器组合框 = Place(new QComboBox(box), u"解码器组合框", 118, 64, 232, 24);
   解码器组合框->setEditable(true);
-  // Only the chosen position counts; typed text must never become an item.
+  // Only an item counts; typed text must never become one.
   解码器组合框->setInsertPolicy(QComboBox::NoInsert);
+  auto* typeLabel = Place(new QLabel(tr("文件类型(&Y):"), box), u"文件类型_标签", 356, 64, 96, 24);
+  文件类型_组合框 = Place(new QComboBox(box), u"文件类型_组合框", 456, 64, 118, 24);
 
   auto* extensionLabel = Place(new QLabel(tr("转换为(&E):"), box), u"当前解码器标签", 8, 88, 104, 24);
   // Narrower than designed, to leave its row to the two options of the
@@ -72,7 +81,8 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   声道组合框->addItems({QStringLiteral(".mp3"), QStringLiteral(".wmv"), QStringLiteral(".wma"), QStringLiteral(".wav"),
                         QStringLiteral(".mid"), QStringLiteral(".asf"), QStringLiteral(".avi"),
                         QStringLiteral(".mpeg")});
-  声道组合框->setCurrentIndex(-1);
+  // A target needs an extension for a player to open it.
+  声道组合框->setCurrentIndex(0);
   保留目录结构_复选框 = Place(new QCheckBox(tr("保留目录结构(&K)"), box), u"保留目录结构_复选框", 234, 88, 116, 24);
   auto* existingLabel = Place(new QLabel(tr("已存在的文件(&X):"), box), u"已存在文件_标签", 356, 88, 96, 24);
   已存在文件_组合框 = Place(new QComboBox(box), u"已存在文件_组合框", 456, 88, 118, 24);
@@ -80,9 +90,16 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   已存在文件_组合框->addItems({tr("覆盖"), tr("跳过"), tr("另存为新名")});
   已存在文件_组合框->setCurrentIndex(static_cast<int>(CExistingTargets::kOverwrite));
 
-  提示标签 = Place(new QLabel(box), u"提示标签", 8, 112, 566, 24);
+  回放增益_复选框 = Place(new QCheckBox(tr("回放增益(&G)"), box), u"回放增益_复选框", 8, 112, 104, 24);
+  回放增益_组合框 = Place(new QComboBox(box), u"回放增益_组合框", 118, 112, 108, 24);
+  // In the order of CReplayGain, less kOff, which the check box is.
+  回放增益_组合框->addItems({tr("按音轨"), tr("按专辑")});
+  回放增益_组合框->setCurrentIndex(0);
+  回放增益_组合框->setEnabled(false);
 
-  超级列表框 = Place(new QTableView(&window), u"超级列表框", 2, 150, 580, 248);
+  提示标签 = Place(new QLabel(box), u"提示标签", 8, 136, 566, 24);
+
+  超级列表框 = Place(new QTableView(&window), u"超级列表框", 2, kListTop, 580, kListHeight);
   StyleJobList(jobs);
 
   进度条 = Place(new QProgressBar(&window), u"进度条", 2, 408, 426, 24);
@@ -96,6 +113,7 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   sourceLabel->setBuddy(源文件编辑框);
   outputLabel->setBuddy(输出目录编辑框);
   formatLabel->setBuddy(解码器组合框);
+  typeLabel->setBuddy(文件类型_组合框);
   extensionLabel->setBuddy(声道组合框);
   existingLabel->setBuddy(已存在文件_组合框);
   // The two "::" buttons have no letter to show; their keys are in their
@@ -105,8 +123,9 @@ CConverterForm::CConverterForm(QWidget& window, QAbstractItemModel& jobs) {
   DescribeControls();
   // Top to bottom, then the list, then the buttons under it; the arrow keys
   // move inside the list, Tab leaves it.
-  SetTabOrder({源文件编辑框, 源文件按钮, 输出目录编辑框, 输出目录按钮, 解码器组合框, 声道组合框, 保留目录结构_复选框,
-               已存在文件_组合框, 超级列表框, 停止按钮, 确定按钮});
+  SetTabOrder({源文件编辑框, 源文件按钮, 输出目录编辑框, 输出目录按钮, 解码器组合框, 文件类型_组合框, 声道组合框,
+               保留目录结构_复选框, 已存在文件_组合框, 回放增益_复选框, 回放增益_组合框, 超级列表框, 停止按钮,
+               确定按钮});
   LayOutForSize(window.size());
 }
 
@@ -120,10 +139,14 @@ void CConverterForm::DescribeControls() {
   Describe(输出目录编辑框, tr("输出目录"), tr("转换后的文件保存到这个文件夹"));
   Describe(输出目录按钮, tr("选择输出目录"), withKey(tr("打开文件夹对话框，选择输出目录"), 输出目录按钮));
   输出目录按钮->setToolTip(withKey(tr("选择输出目录"), 输出目录按钮));
-  Describe(解码器组合框, tr("输出格式"), tr("转换后文件的比特率、采样率和声道"));
+  Describe(解码器组合框, tr("输出格式"), tr("所选文件类型的设置：比特率、质量或压缩级别"));
+  Describe(文件类型_组合框, tr("文件类型"), tr("转换后文件的类型，它的扩展名随之改变"));
   Describe(声道组合框, tr("扩展名"), tr("转换后文件的扩展名"));
   Describe(保留目录结构_复选框, tr("保留目录结构"), tr("在输出目录下保留源文件夹的子目录"));
   Describe(已存在文件_组合框, tr("已存在的文件"), tr("目标文件已存在时：覆盖、跳过或另存为新名"));
+  Describe(回放增益_复选框, tr("回放增益"), tr("在转换后的文件中写入回放增益，使各文件播放时一样响"));
+  Describe(回放增益_组合框, tr("回放增益方式"),
+           tr("按音轨：每个文件自己的增益；按专辑：另加同一文件夹中所有文件合起来的增益"));
   Describe(超级列表框, tr("文件列表"), tr("找到的每个文件及其状态；方向键在列表中移动，Tab 键离开列表"));
   Describe(停止按钮, tr("停止"), tr("立即停止所有正在进行的转换"));
   Describe(确定按钮, tr("开始转换"), tr("转换列表中的所有文件"));
@@ -165,7 +188,7 @@ void CConverterForm::StyleJobList(QAbstractItemModel& jobs) {
 void CConverterForm::LayOutForSize(const QSize& size) {
   const int wider = std::max(size.width() - kClientWidth, 0);
   const int taller = std::max(size.height() - kClientHeight, 0);
-  超级列表框->setGeometry(2, 150, 580 + wider, 248 + taller);
+  超级列表框->setGeometry(2, kListTop, 580 + wider, kListHeight + taller);
   进度条->setGeometry(2, 408 + taller, 426 + wider, 24);
   停止按钮->setGeometry(434 + wider, 408 + taller, 56, 24);
   确定按钮->setGeometry(496 + wider, 408 + taller, 80, 24);

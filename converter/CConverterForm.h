@@ -51,10 +51,13 @@ class CConverterForm {
   QPushButton* 源文件按钮 = nullptr;
   QLineEdit* 输出目录编辑框 = nullptr;  // output folder
   QPushButton* 输出目录按钮 = nullptr;
-  QComboBox* 解码器组合框 = nullptr;         // the current codec's formats
+  QComboBox* 解码器组合框 = nullptr;         // the file type's settings
+  QComboBox* 文件类型_组合框 = nullptr;      // the output's file type
   QComboBox* 声道组合框 = nullptr;           // the target extension
   QCheckBox* 保留目录结构_复选框 = nullptr;  // keep the source's folder tree
   QComboBox* 已存在文件_组合框 = nullptr;    // what to do with an existing target
+  QCheckBox* 回放增益_复选框 = nullptr;      // write ReplayGain
+  QComboBox* 回放增益_组合框 = nullptr;      // per track or per album
   QLabel* 提示标签 = nullptr;                // the status line
   QTableView* 超级列表框 = nullptr;          // the job list
   QProgressBar* 进度条 = nullptr;            // the batch's progress, hidden until the first batch

@@ -25,10 +25,13 @@ CConverterSettings CConverterSettings::Load() {
   CConverterSettings settings;
   settings.sourcePath = Existing(file.value("source").toString(), false);
   settings.outputFolder = Existing(file.value("output").toString(), true);
+  // Before there were types, every format was riff-mp3's.
+  settings.type = file.value("type", settings.type).toString();
   settings.format = file.value("format").toString();
   settings.extension = file.value("extension").toString();
   settings.keepTree = file.value("keepTree", false).toBool();
   ParseExistingTargets(file.value("existing").toString().toUtf8(), settings.existing);
+  ParseReplayGain(file.value("replayGain").toString().toUtf8(), settings.replayGain);
   return settings;
 }
 
@@ -36,8 +39,10 @@ void CConverterSettings::Save() const {
   QSettings file(SettingsFile(), QSettings::IniFormat);
   file.setValue("source", sourcePath);
   file.setValue("output", outputFolder);
+  file.setValue("type", type);
   file.setValue("format", format);
   file.setValue("extension", extension);
   file.setValue("keepTree", keepTree);
   file.setValue("existing", QString::fromUtf8(ExistingTargetsName(existing)));
+  file.setValue("replayGain", QString::fromUtf8(ReplayGainName(replayGain)));
 }

@@ -18,15 +18,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 
 namespace {
-
-// An item's format as the engine names it; the item shows it translated.
-constexpr int kFormatNameRole = Qt::UserRole + 1;
 
 // The bytes of a dropped file's path: the URL keeps them percent-encoded,
 // also where they are not UTF-8, which QUrl::toLocalFile would lose.
@@ -44,8 +42,12 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
       m_workerCount(QThread::idealThreadCount()),
       m_session(engine) {
   setAcceptDrops(true);
-  FillCompressorBox();
+  FillTypeBox();
   RestoreSettings();
+  connect(m_form.文件类型_组合框, &QComboBox::currentIndexChanged, this,
+          [this](int index) { SelectType(m_form.文件类型_组合框->itemData(index).toString()); });
+  connect(m_form.解码器组合框, &QComboBox::currentIndexChanged, this, &CConverterWindow::FormatChosen);
+  connect(m_form.回放增益_复选框, &QCheckBox::toggled, this, &CConverterWindow::ShowReplayGainChoice);
   connect(m_form.输出目录按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseOutputFolder);
   connect(m_form.源文件按钮, &QPushButton::clicked, this, &CConverterWindow::ChooseSource);
   connect(m_form.源文件编辑框, &QLineEdit::returnPressed, this, &CConverterWindow::ScanTypedSource);
@@ -61,48 +63,113 @@ CConverterWindow::~CConverterWindow() = default;
 
 void CConverterWindow::SetWorkerCount(int count) { m_workerCount = std::max(count, 1); }
 
-void CConverterWindow::FillCompressorBox() {
-  m_engine.PrepareConverter();  // its result is seen in the format count
-  const int count = m_engine.GetFormatCount();
-  m_form.解码器组合框->clear();
-  int preferred = -1;
-  // Every format gets its item, also one without a name, so that an item's
-  // position stays the format index handed to Convert.
-  for (int index = 0; index < count; ++index) {
-    const QString name = QString::fromStdString(m_engine.GetFormatName(index));
-    m_form.解码器组合框->addItem(FormatNameText(name), index);
-    m_form.解码器组合框->setItemData(index, name, kFormatNameRole);
-    if (preferred < 0 && name == QString::fromUtf8(CBatchSession::kDefaultFormat)) preferred = index;
+void CConverterWindow::FillTypeBox() {
+  m_engine.PrepareConverter();  // its result is seen in riff-mp3's settings
+  QComboBox* types = m_form.文件类型_组合框;
+  types->clear();
+  for (const std::string& type : m_engine.OutputTypes()) {
+    const QString name = QString::fromStdString(type);
+    types->addItem(name, name);
+    // The extension box offers every type's own extension.
+    const QString extension = QString::fromStdString(m_engine.TypeExtension(type));
+    if (!extension.isEmpty() && m_form.声道组合框->findText(extension) < 0) m_form.声道组合框->addItem(extension);
   }
-  m_form.解码器组合框->setCurrentIndex(preferred);
+}
+
+QString CConverterWindow::CurrentType() const {
+  const QComboBox* types = m_form.文件类型_组合框;
+  return types->currentIndex() >= 0 ? types->currentData().toString() : QString::fromUtf8(kRiffMp3Type);
+}
+
+void CConverterWindow::SelectType(const QString& type) {
+  {
+    const QSignalBlocker quiet(m_form.文件类型_组合框);
+    m_form.文件类型_组合框->setCurrentIndex(m_form.文件类型_组合框->findData(type));
+  }
+  const std::string name = CurrentType().toStdString();
+  FillFormatBox(name);
+  // riff-mp3 writes what the extension box says; every other type its own.
+  if (const int extension = m_form.声道组合框->findText(QString::fromStdString(m_engine.TypeExtension(name)));
+      extension >= 0)
+    m_form.声道组合框->setCurrentIndex(extension);
+  ShowReplayGainChoice();
+}
+
+void CConverterWindow::FillFormatBox(const std::string& type) {
+  QComboBox* formats = m_form.解码器组合框;
+  const QSignalBlocker quiet(formats);
+  formats->clear();
+  for (const COutputSetting& setting : m_engine.Settings(type)) {
+    const QString name = QString::fromStdString(setting.name);
+    formats->addItem(FormatNameText(name), name);
+  }
+  // The one chosen last for this type, else the type's default.
+  const QString chosen = m_chosenSettings.value(QString::fromStdString(type));
+  int current = chosen.isEmpty() ? -1 : formats->findData(chosen);
+  if (current < 0) current = formats->findData(QString::fromStdString(m_engine.DefaultSetting(type)));
+  formats->setCurrentIndex(current);
+}
+
+void CConverterWindow::FormatChosen(int index) {
+  if (index >= 0) m_chosenSettings.insert(CurrentType(), m_form.解码器组合框->itemData(index).toString());
+}
+
+void CConverterWindow::ShowReplayGainChoice() {
+  // riff-mp3 has no place for ReplayGain.
+  const bool offered = CurrentType() != QString::fromUtf8(kRiffMp3Type);
+  m_form.回放增益_复选框->setEnabled(offered);
+  m_form.回放增益_组合框->setEnabled(offered && m_form.回放增益_复选框->isChecked());
+}
+
+CReplayGain CConverterWindow::ChosenReplayGain() const {
+  if (!m_form.回放增益_复选框->isChecked()) return CReplayGain::kOff;
+  return m_form.回放增益_组合框->currentIndex() == 1 ? CReplayGain::kAlbum : CReplayGain::kTrack;
+}
+
+int CConverterWindow::ChosenFormat() {
+  QComboBox* formats = m_form.解码器组合框;
+  const QString text = formats->currentText().trimmed();
+  if (formats->currentIndex() >= 0 && formats->itemText(formats->currentIndex()) == text)
+    return formats->currentIndex();
+  // A format typed as the list shows it, or as the engine names it.
+  for (int index = 0; index < formats->count(); ++index) {
+    if (formats->itemText(index) == text || formats->itemData(index).toString() == text) {
+      formats->setCurrentIndex(index);
+      return index;
+    }
+  }
+  return -1;
 }
 
 void CConverterWindow::RestoreSettings() {
   const CConverterSettings settings = CConverterSettings::Load();
   m_form.源文件编辑框->setText(settings.sourcePath);
   m_form.输出目录编辑框->setText(settings.outputFolder);
-  // A format or an extension that the boxes no longer offer leaves them as
-  // they start.
-  if (const int format = m_form.解码器组合框->findData(settings.format, kFormatNameRole);
-      !settings.format.isEmpty() && format >= 0)
-    m_form.解码器组合框->setCurrentIndex(format);
+  // A type, a format or an extension that the boxes no longer offer leaves
+  // them as they start.
+  if (!settings.format.isEmpty()) m_chosenSettings.insert(settings.type, settings.format);
+  SelectType(m_form.文件类型_组合框->findData(settings.type) >= 0 ? settings.type : QString::fromUtf8(kRiffMp3Type));
   if (const int extension = m_form.声道组合框->findText(settings.extension);
       !settings.extension.isEmpty() && extension >= 0)
     m_form.声道组合框->setCurrentIndex(extension);
   m_form.保留目录结构_复选框->setChecked(settings.keepTree);
   m_form.已存在文件_组合框->setCurrentIndex(static_cast<int>(settings.existing));
+  m_form.回放增益_复选框->setChecked(settings.replayGain != CReplayGain::kOff);
+  m_form.回放增益_组合框->setCurrentIndex(settings.replayGain == CReplayGain::kAlbum ? 1 : 0);
+  ShowReplayGainChoice();
 }
 
 void CConverterWindow::SaveSettings() const {
   CConverterSettings settings;
   settings.sourcePath = m_form.源文件编辑框->text();
   settings.outputFolder = m_form.输出目录编辑框->text();
-  settings.format = m_form.解码器组合框->currentIndex() >= 0
-                        ? m_form.解码器组合框->currentData(kFormatNameRole).toString()
-                        : QString();
+  settings.type = CurrentType();
+  settings.format =
+      m_form.解码器组合框->currentIndex() >= 0 ? m_form.解码器组合框->currentData().toString() : QString();
   settings.extension = m_form.声道组合框->currentIndex() >= 0 ? m_form.声道组合框->currentText() : QString();
   settings.keepTree = m_form.保留目录结构_复选框->isChecked();
   settings.existing = static_cast<CExistingTargets>(m_form.已存在文件_组合框->currentIndex());
+  settings.replayGain = ChosenReplayGain();
   settings.Save();
 }
 
@@ -182,11 +249,16 @@ void CConverterWindow::RunBatch() {
     return;
   }
   CBatchRequest request;
-  request.formatIndex = m_form.解码器组合框->currentIndex();
-  if (request.formatIndex < 0) {
-    m_form.提示标签->setText(tr("请选择解码器参数"));
+  const int format = ChosenFormat();
+  if (format < 0) {
+    // A text that names no format must not convert with the last one chosen.
+    const bool typed = !m_form.解码器组合框->currentText().trimmed().isEmpty();
+    m_form.提示标签->setText(typed ? tr("没有这个输出格式, 请从列表中选择") : tr("请选择解码器参数"));
     return;
   }
+  request.type = CurrentType().toStdString();
+  request.setting = m_form.解码器组合框->itemData(format).toString().toStdString();
+  request.replayGain = ChosenReplayGain();
   request.targets.outputFolder = QFile::encodeName(outputFolder);
   request.targets.extension =
       m_form.声道组合框->currentIndex() >= 0 ? m_form.声道组合框->currentText().toUtf8() : QByteArray();

@@ -4,10 +4,13 @@
 //
 // A source typed into its box is scanned on Enter, or by the start button
 // when the list was not filled from it; files and folders dropped on the
-// window are added to the list, each file once. The folders, the format,
-// the extension and the options are kept between runs (CConverterSettings):
-// restored when the window is made, saved when a batch starts and when the
-// window closes.
+// window are added to the list, each file once. The file type lists its
+// settings in the format box and sets the extension box to its extension
+// (riff-mp3 leaves the extension to the user); a format typed into the box
+// counts only when it names one of them. The folders, the type, the
+// format, the extension and the options are kept between runs
+// (CConverterSettings): restored when the window is made, saved when a
+// batch starts and when the window closes.
 //
 // The window is the behaviour over its form (CConverterForm, which places
 // the controls) and a front end of its batch session (CBatchSession): it
@@ -38,10 +41,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 class CConvertEngine;
 class CFolderBrowser;
@@ -88,7 +93,19 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void FillCompressorBox();
+  // The engine's types, and their extensions in the extension box.
+  void FillTypeBox();
+  // The type the type box shows; riff-mp3 when it has none.
+  QString CurrentType() const;
+  // Shows `type` with its settings and its extension.
+  void SelectType(const QString& type);
+  void FillFormatBox(const std::string& type);
+  void FormatChosen(int index);
+  void ShowReplayGainChoice();
+  CReplayGain ChosenReplayGain() const;
+  // The format box's item that its text names (as shown, or by the
+  // engine's name), made current; -1 when the text names none.
+  int ChosenFormat();
   void RestoreSettings();
   void SaveSettings() const;
   void SetBusy(bool busy);
@@ -109,6 +126,8 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   CJobListModel m_jobs;
   CConverterForm m_form;
   CWindowTracker m_tracker;
+  // Per type, the setting chosen last, by the engine's name.
+  QHash<QString, QString> m_chosenSettings;
   QString m_lastOutputFolder;
   QString m_lastSourcePath;
   // What the source box said when the list was last filled from it.

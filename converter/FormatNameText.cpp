@@ -8,6 +8,7 @@ namespace {
 
 const QString kSeparator = QStringLiteral(", ");
 const QString kChannelsSuffix = QStringLiteral(" 声道");
+const QString kLevelPrefix = QStringLiteral("level ");
 
 QString PartText(const QString& part) {
   if (part == QStringLiteral("单声道")) return QCoreApplication::translate("FormatNameText", "单声道");
@@ -16,6 +17,10 @@ QString PartText(const QString& part) {
   if (part.endsWith(kChannelsSuffix)) {
     const int channels = part.chopped(kChannelsSuffix.size()).toInt(&number);
     if (number) return QCoreApplication::translate("FormatNameText", "%1 声道").arg(channels);
+  }
+  if (part.startsWith(kLevelPrefix)) {
+    const int level = part.mid(kLevelPrefix.size()).toInt(&number);
+    if (number) return QCoreApplication::translate("FormatNameText", "压缩级别 %1").arg(level);
   }
   return part;
 }

@@ -202,10 +202,6 @@
         <translation>Output format</translation>
     </message>
     <message>
-        <source>转换后文件的比特率、采样率和声道</source>
-        <translation>The bit rate, sample rate and channels of the converted files</translation>
-    </message>
-    <message>
         <source>扩展名</source>
         <translation>Extension</translation>
     </message>
@@ -241,6 +237,50 @@
         <source>转换列表中的所有文件</source>
         <translation>Converts every file of the list</translation>
     </message>
+    <message>
+        <source>文件类型(&amp;Y):</source>
+        <translation>File t&amp;ype:</translation>
+    </message>
+    <message>
+        <source>回放增益(&amp;G)</source>
+        <translation>Replay&amp;Gain</translation>
+    </message>
+    <message>
+        <source>按音轨</source>
+        <translation>Per track</translation>
+    </message>
+    <message>
+        <source>按专辑</source>
+        <translation>Per album</translation>
+    </message>
+    <message>
+        <source>所选文件类型的设置：比特率、质量或压缩级别</source>
+        <translation>The file type's setting: bit rate, quality or compression level</translation>
+    </message>
+    <message>
+        <source>文件类型</source>
+        <translation>File type</translation>
+    </message>
+    <message>
+        <source>转换后文件的类型，它的扩展名随之改变</source>
+        <translation>The type of the converted files; their extension follows it</translation>
+    </message>
+    <message>
+        <source>回放增益</source>
+        <translation>ReplayGain</translation>
+    </message>
+    <message>
+        <source>在转换后的文件中写入回放增益，使各文件播放时一样响</source>
+        <translation>Write ReplayGain into the converted files, so that they all play as loud</translation>
+    </message>
+    <message>
+        <source>回放增益方式</source>
+        <translation>ReplayGain mode</translation>
+    </message>
+    <message>
+        <source>按音轨：每个文件自己的增益；按专辑：另加同一文件夹中所有文件合起来的增益</source>
+        <translation>Per track: each file's own gain; per album: also the gain of all the files of its folder together</translation>
+    </message>
 </context>
 <context>
     <name>CConverterWindow</name>
@@ -259,6 +299,10 @@
     <message>
         <source>没有可转换的文件</source>
         <translation>No files to convert</translation>
+    </message>
+    <message>
+        <source>没有这个输出格式, 请从列表中选择</source>
+        <translation>No such output format: choose one from the list</translation>
     </message>
 </context>
 <context>
@@ -335,6 +379,10 @@
     <message>
         <source>%1 声道</source>
         <translation>%1 channels</translation>
+    </message>
+    <message>
+        <source>压缩级别 %1</source>
+        <translation>level %1</translation>
     </message>
 </context>
 </TS>

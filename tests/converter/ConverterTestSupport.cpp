@@ -14,13 +14,20 @@
 #include <fstream>
 #include <thread>
 
+class CScriptedEngine::CLoudness final : public CTrackLoudness {
+ public:
+  explicit CLoudness(std::string measured) : source(std::move(measured)) {}
+  const std::string source;
+};
+
 class CScriptedEngine::CWorker final : public CConvertWorker {
  public:
   explicit CWorker(CScriptedEngine& engine) : m_engine(engine) {}
 
-  CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
+  CConvertResult Convert(const std::string& source, const std::string& target,
+                         const ConversionOutput& output) override {
     std::unique_lock lock(m_engine.m_lock);
-    m_engine.m_converts.push_back({source, target, formatIndex});
+    m_engine.m_converts.push_back({source, target, output});
     const std::string name = NameOf(source);
     m_current = name;
     const auto until = std::chrono::steady_clock::now() + m_engine.m_holdEvery;
@@ -39,7 +46,24 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
       if (reasons.size() > 1) reasons.erase(reasons.begin());
       return {reason};
     }
-    return {};
+    CConvertResult result;
+    if (output.replayGain) result.loudness = std::make_shared<const CLoudness>(name);
+    return result;
+  }
+  std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override {
+    std::lock_guard guard(m_engine.m_lock);
+    AlbumCall call;
+    std::vector<ConversionFailure> written;
+    for (const CAlbumTrack& track : tracks) {
+      call.targets.push_back(track.target);
+      call.measured.push_back(track.loudness ? ScriptedLoudnessOf(*track.loudness) : std::string());
+      const auto failure = m_engine.m_albumFailures.find(NameOf(track.target));
+      written.push_back(m_stopped                                   ? ConversionFailure::kStopped
+                        : failure == m_engine.m_albumFailures.end() ? ConversionFailure::kNone
+                                                                    : failure->second);
+    }
+    m_engine.m_albumGains.push_back(std::move(call));
+    return written;
   }
   void Stop() override {
     std::lock_guard guard(m_engine.m_lock);
@@ -59,20 +83,57 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
   std::string m_current;
 };
 
+std::vector<CScriptedEngine::Type> CScriptedEngine::DefaultTypes() {
+  Type mp3{"mp3", ".mp3", {}, "V2"};
+  mp3.settings.push_back({"128 kBit/s, 44100 Hz, 立体声", 128, -1, 44100, 2});
+  mp3.settings.push_back({"320 kBit/s, 48000 Hz, 立体声", 320, -1, 48000, 2});
+  for (int quality = 0; quality <= 9; ++quality) mp3.settings.push_back({"V" + std::to_string(quality), 0, quality});
+  Type flac{"flac", ".flac", {}, "level 5"};
+  for (int level = 0; level <= 8; ++level) flac.settings.push_back({"level " + std::to_string(level), 0, level});
+  return {mp3, flac};
+}
+
 int CScriptedEngine::PrepareConverter() {
   log.push_back("PrepareConverter");
   return 1;
 }
 
-int CScriptedEngine::GetFormatCount() {
-  log.push_back("GetFormatCount");
-  return static_cast<int>(formats.size());
+std::vector<std::string> CScriptedEngine::OutputTypes() {
+  std::vector<std::string> names{kRiffMp3Type};
+  for (const Type& type : types) names.push_back(type.name);
+  return names;
 }
 
-std::string CScriptedEngine::GetFormatName(int index) {
-  log.push_back("GetFormatName " + std::to_string(index));
-  return index >= 0 && index < static_cast<int>(formats.size()) ? formats[static_cast<std::size_t>(index)]
-                                                                : std::string();
+const CScriptedEngine::Type* CScriptedEngine::FindType(const std::string& name) const {
+  for (const Type& type : types)
+    if (type.name == name) return &type;
+  return nullptr;
+}
+
+std::vector<COutputSetting> CScriptedEngine::Settings(const std::string& type) {
+  log.push_back("Settings " + type);
+  if (type != kRiffMp3Type) {
+    const Type* found = FindType(type);
+    return found ? found->settings : std::vector<COutputSetting>();
+  }
+  std::vector<COutputSetting> settings;
+  for (const std::string& name : formats) settings.push_back({name});
+  return settings;
+}
+
+std::string CScriptedEngine::DefaultSetting(const std::string& type) {
+  if (type != kRiffMp3Type) {
+    const Type* found = FindType(type);
+    return found ? found->defaultSetting : std::string();
+  }
+  for (const std::string& name : formats)
+    if (name == "128 kBit/s, 44100 Hz, 立体声") return name;
+  return formats.empty() ? std::string() : formats.front();
+}
+
+std::string CScriptedEngine::TypeExtension(const std::string& type) {
+  const Type* found = FindType(type);
+  return found ? found->extension : std::string();
 }
 
 std::unique_ptr<CConvertWorker> CScriptedEngine::CreateWorker() {
@@ -89,6 +150,11 @@ void CScriptedEngine::SetFailures(std::map<std::string, int> failures) {
 void CScriptedEngine::SetFailureReasons(const std::string& name, std::vector<ConversionFailure> failures) {
   std::lock_guard guard(m_lock);
   m_reasons[name] = std::move(failures);
+}
+
+void CScriptedEngine::SetAlbumGainFailure(const std::string& name, ConversionFailure failure) {
+  std::lock_guard guard(m_lock);
+  m_albumFailures[name] = failure;
 }
 
 void CScriptedEngine::Hold(const std::set<std::string>& names) {
@@ -121,6 +187,16 @@ std::vector<std::string> CScriptedEngine::ConvertedNames() const {
   std::vector<std::string> names;
   for (const ConvertCall& call : Converts()) names.push_back(NameOf(call.source));
   return names;
+}
+
+std::vector<CScriptedEngine::AlbumCall> CScriptedEngine::AlbumGains() const {
+  std::lock_guard guard(m_lock);
+  return m_albumGains;
+}
+
+std::string CScriptedEngine::ScriptedLoudnessOf(const CTrackLoudness& loudness) {
+  const auto* scripted = dynamic_cast<const CLoudness*>(&loudness);
+  return scripted ? scripted->source : std::string();
 }
 
 int CScriptedEngine::Stopped() const {

@@ -66,24 +66,48 @@ class CScriptedBrowser final : public CFolderBrowser {
 
 // An engine whose workers convert nothing: each Convert is logged, may be
 // held until the test lets it go (or the batch stops it), and gives what
-// the failure script says (kOther unless a reason is scripted). The script and the holds are set on the test's
-// thread; the workers read them on theirs, so everything is under a lock.
+// the failure script says (kOther unless a reason is scripted); one whose
+// output asks for ReplayGain measures its source (ScriptedLoudnessOf names
+// it). Album gains are logged and give what their script says. The script
+// and the holds are set on the test's thread; the workers read them on
+// theirs, so everything is under a lock.
 class CScriptedEngine final : public CConvertEngine {
  public:
   struct ConvertCall {
     std::string source;
     std::string target;
-    int formatIndex;
+    ConversionOutput output;
+  };
+  // One album's gain written: its tracks' targets, and the sources whose
+  // loudness came with each.
+  struct AlbumCall {
+    std::vector<std::string> targets;
+    std::vector<std::string> measured;
+  };
+  struct Type {
+    std::string name;
+    std::string extension;
+    std::vector<COutputSetting> settings;
+    std::string defaultSetting;
   };
 
+  // riff-mp3's settings, by name; its default is "128 kBit/s, 44100 Hz,
+  // 立体声" when listed, else the first, as the real engine's.
   std::vector<std::string> formats;
+  // The types after riff-mp3: an mp3 with two constant bit rates and
+  // V0-V9 (default V2), and a flac with levels 0-8 (default level 5).
+  std::vector<Type> types = DefaultTypes();
   // What the scan lists beyond the old extension test.
   std::vector<std::string> extensions = {"flac", "m4a", "ogg", "opus"};
-  std::vector<std::string> log;  // the window thread's calls: "PrepareConverter", "GetFormatName 3"
+  std::vector<std::string> log;  // the session thread's calls: "PrepareConverter", "Settings mp3"
+
+  static std::vector<Type> DefaultTypes();
 
   int PrepareConverter() override;
-  int GetFormatCount() override;
-  std::string GetFormatName(int index) override;
+  std::vector<std::string> OutputTypes() override;
+  std::vector<COutputSetting> Settings(const std::string& type) override;
+  std::string DefaultSetting(const std::string& type) override;
+  std::string TypeExtension(const std::string& type) override;
   std::vector<std::string> MediaExtensions() override { return extensions; }
   std::unique_ptr<CConvertWorker> CreateWorker() override;
 
@@ -93,6 +117,8 @@ class CScriptedEngine final : public CConvertEngine {
   // The classes of fault the failures of source file `name` give, one per
   // failure in turn, the last for every later one.
   void SetFailureReasons(const std::string& name, std::vector<ConversionFailure> failures);
+  // What writing the album gain into the target named `name` gives.
+  void SetAlbumGainFailure(const std::string& name, ConversionFailure failure);
   // Holds the conversions of these source file names until released.
   void Hold(const std::set<std::string>& names);
   void Release(const std::string& name);
@@ -104,23 +130,31 @@ class CScriptedEngine final : public CConvertEngine {
   std::vector<ConvertCall> Converts() const;
   // The file names of the sources converted, in call order.
   std::vector<std::string> ConvertedNames() const;
+  std::vector<AlbumCall> AlbumGains() const;
   // Conversions that a stop ended.
   int Stopped() const;
   int WorkersMade() const;
 
+  // The file name of the source a scripted loudness was measured in.
+  static std::string ScriptedLoudnessOf(const CTrackLoudness& loudness);
+
  private:
   class CWorker;
+  class CLoudness;
 
   static std::string NameOf(const std::string& path);
+  const Type* FindType(const std::string& name) const;
 
   mutable std::mutex m_lock;
   std::condition_variable m_changed;
   std::map<std::string, int> m_failures;
   std::map<std::string, std::vector<ConversionFailure>> m_reasons;
+  std::map<std::string, ConversionFailure> m_albumFailures;
   std::set<std::string> m_held;
   std::chrono::milliseconds m_holdEvery{0};
   std::map<std::string, double> m_progress;
   std::vector<ConvertCall> m_converts;
+  std::vector<AlbumCall> m_albumGains;
   int m_stopped = 0;
   int m_workers = 0;
 };

@@ -44,8 +44,10 @@ class CHookedEngine final : public CConvertEngine {
   std::function<void(int call)> beforeConvert;
 
   int PrepareConverter() override { return m_real.PrepareConverter(); }
-  int GetFormatCount() override { return m_real.GetFormatCount(); }
-  std::string GetFormatName(int index) override { return m_real.GetFormatName(index); }
+  std::vector<std::string> OutputTypes() override { return m_real.OutputTypes(); }
+  std::vector<COutputSetting> Settings(const std::string& type) override { return m_real.Settings(type); }
+  std::string DefaultSetting(const std::string& type) override { return m_real.DefaultSetting(type); }
+  std::string TypeExtension(const std::string& type) override { return m_real.TypeExtension(type); }
   std::vector<std::string> MediaExtensions() override { return m_real.MediaExtensions(); }
   std::unique_ptr<CConvertWorker> CreateWorker() override {
     return std::make_unique<CHookedWorker>(*this, m_real.CreateWorker());
@@ -56,10 +58,14 @@ class CHookedEngine final : public CConvertEngine {
    public:
     CHookedWorker(CHookedEngine& engine, std::unique_ptr<CConvertWorker> real)
         : m_engine(engine), m_real(std::move(real)) {}
-    CConvertResult Convert(const std::string& source, const std::string& target, int formatIndex) override {
+    CConvertResult Convert(const std::string& source, const std::string& target,
+                           const ConversionOutput& output) override {
       if (m_engine.beforeConvert) m_engine.beforeConvert(m_engine.m_calls);
       ++m_engine.m_calls;
-      return m_real->Convert(source, target, formatIndex);
+      return m_real->Convert(source, target, output);
+    }
+    std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override {
+      return m_real->WriteAlbumGain(tracks);
     }
     void Stop() override { m_real->Stop(); }
     double Progress() const override { return m_real->Progress(); }

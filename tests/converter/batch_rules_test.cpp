@@ -45,10 +45,12 @@ Seen Final(CJobState state, ConversionFailure failure = kNone) { return {state, 
 // it gave folded into each job's last state.
 class CWatchedBatch {
  public:
-  CWatchedBatch(CScriptedEngine& engine, std::vector<CBatchJob> jobs, int workers, int formatIndex = 3)
+  CWatchedBatch(CScriptedEngine& engine, std::vector<CBatchJob> jobs, int workers,
+                ConversionOutput output = {"flac", "level 3"})
       : m_seen(jobs.size()),
         m_batch(
-            std::move(jobs), formatIndex, workers, [&engine] { return engine.CreateWorker(); }, [this] { Ended(); }) {}
+            std::move(jobs), std::move(output), workers, [&engine] { return engine.CreateWorker(); },
+            [this] { Ended(); }) {}
 
   CConversionBatch& Batch() { return m_batch; }
   // Reads one report and folds it in.
@@ -168,7 +170,8 @@ TEST_F(ConversionBatchTest, OrderRetryAndSkipAsATable) {
     EXPECT_EQ(report.remaining.count(), 0);
     EXPECT_FALSE(report.stopped);
     for (const auto& call : engine.Converts()) {
-      EXPECT_EQ(call.formatIndex, 3);
+      EXPECT_EQ(call.output.type, "flac");
+      EXPECT_EQ(call.output.setting, "level 3");
       EXPECT_EQ(call.target, "/out/" + fs::path(call.source).filename().string() + ".mp3");
     }
     EXPECT_EQ(engine.WorkersMade(), 1);
@@ -248,6 +251,63 @@ TEST_F(ConversionBatchTest, AStopSendsTheRunningJobsBackToWaiting) {
                                                Final(CJobState::kWaiting)}));
   EXPECT_EQ(m_engine.Stopped(), 2);
   EXPECT_EQ(m_engine.Converts().size(), 3u) << "no retry, no new start";
+}
+
+CBatchJob AlbumJob(const std::string& name, int album) {
+  CBatchJob job = Job(name);
+  job.album = album;
+  return job;
+}
+
+const ConversionOutput kMeasured{"flac", "level 5", true};
+
+// An album's gain is written once its last job has ended, into its
+// converted targets with what their conversions measured; until then its
+// converted jobs are still converting, at 100 %, and a failed one is left
+// out. A target that cannot take the gain fails with its reason.
+TEST_F(ConversionBatchTest, AnAlbumsGainIsWrittenOnceItsLastJobHasEnded) {
+  m_engine.Hold({"a3"});
+  m_engine.SetFailures({{"a2", -1}});
+  m_engine.SetFailureReasons("a2", {ConversionFailure::kSourceEndedEarly});
+  m_engine.SetAlbumGainFailure("b1.mp3", ConversionFailure::kDiskFull);
+  CWatchedBatch batch(m_engine,
+                      {AlbumJob("a1", 0), AlbumJob("a2", 0), AlbumJob("b1", 1), AlbumJob("b2", 1), AlbumJob("a3", 0)},
+                      2, kMeasured);
+  // Album b has ended; album a waits for a3.
+  ASSERT_TRUE(batch.ReportUntil([&](const CBatchReport& report) {
+    return report.failed == 2 && report.converted == 1 && batch.States()[0].percent == 100;
+  }));
+  EXPECT_EQ(batch.States()[0], (Seen{CJobState::kConverting, kNone, 100}));
+  EXPECT_EQ(batch.States()[1], Final(CJobState::kFailed, ConversionFailure::kSourceEndedEarly));
+  EXPECT_EQ(batch.States()[2], Final(CJobState::kFailed, ConversionFailure::kDiskFull));
+  EXPECT_EQ(batch.States()[3], Final(CJobState::kConverted));
+  ASSERT_EQ(m_engine.AlbumGains().size(), 1u);
+  m_engine.Release("a3");
+  batch.RunToEnd();
+  EXPECT_EQ(batch.States()[0], Final(CJobState::kConverted));
+  EXPECT_EQ(batch.States()[4], Final(CJobState::kConverted));
+  const std::vector<CScriptedEngine::AlbumCall> albums = m_engine.AlbumGains();
+  ASSERT_EQ(albums.size(), 2u);
+  EXPECT_EQ(albums[0].targets, (std::vector<std::string>{"/out/b1.mp3", "/out/b2.mp3"}));
+  EXPECT_EQ(albums[0].measured, (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(albums[1].targets, (std::vector<std::string>{"/out/a1.mp3", "/out/a3.mp3"}));
+  EXPECT_EQ(albums[1].measured, (std::vector<std::string>{"a1", "a3"}));
+  for (const auto& call : m_engine.Converts()) EXPECT_TRUE(call.output.replayGain);
+}
+
+// An album a stop leaves unfinished gets no gain: its converted jobs wait
+// again, stopped, with the ones the stop ended.
+TEST_F(ConversionBatchTest, AStopLeavesAnUnfinishedAlbumWithoutItsGain) {
+  m_engine.Hold({"a2"});
+  CWatchedBatch batch(m_engine, {AlbumJob("a1", 0), AlbumJob("a2", 0), Job("c")}, 2, kMeasured);
+  ASSERT_TRUE(batch.ReportUntil([](const CBatchReport& report) { return report.converted == 1; }));
+  EXPECT_EQ(batch.States()[0], (Seen{CJobState::kConverting, kNone, 100}));
+  batch.Batch().Stop();
+  const CBatchReport report = batch.RunToEnd();
+  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(batch.States(), (std::vector<Seen>{Final(CJobState::kWaiting, kStopped),
+                                               Final(CJobState::kWaiting, kStopped), Final(CJobState::kConverted)}));
+  EXPECT_TRUE(m_engine.AlbumGains().empty());
 }
 
 // The folders of a kept tree are made below the output folder before the

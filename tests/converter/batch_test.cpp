@@ -159,7 +159,11 @@ TEST_P(BatchRules, ConvertsEveryRowOnceWithOneRetryThenFailed) {
     EXPECT_EQ(States(), c.states);
     EXPECT_EQ(Status(), c.status);
     EXPECT_EQ(SelectedRow(), 2) << "the cursor ends on the last row started";
-    for (const auto& call : m_engine->Converts()) EXPECT_EQ(call.formatIndex, 1);
+    for (const auto& call : m_engine->Converts()) {
+      EXPECT_EQ(call.output.type, kRiffMp3Type);
+      EXPECT_EQ(call.output.setting, "128 kBit/s, 44100 Hz, 立体声");
+      EXPECT_FALSE(call.output.replayGain);
+    }
     EXPECT_EQ(m_engine->WorkersMade(), std::min(Workers(), 3));
   }
 }
@@ -649,17 +653,76 @@ TEST_F(BatchTest, RefusesToStartWithoutAnOutputFolder) {
 }
 
 TEST_F(BatchTest, RefusesToStartWithoutAFormat) {
-  Open({"a.wav"}, 1, {"8 kBit/s, 8000 Hz, 单声道"});
-  ASSERT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), -1);
+  Open({"a.wav"}, 1, {"8 kBit/s, 8000 Hz, 单声道", "64 kBit/s, 22050 Hz, 立体声"});
+  Control<QComboBox>("解码器组合框")->setCurrentIndex(-1);
   Start();
   EXPECT_FALSE(m_window->BatchRunning());
   EXPECT_TRUE(m_engine->Converts().empty());
   EXPECT_EQ(Status(), QStringLiteral("请选择解码器参数"));
 
-  Control<QComboBox>("解码器组合框")->setCurrentIndex(0);
+  Control<QComboBox>("解码器组合框")->setCurrentIndex(1);
   RunToEnd();
   ASSERT_EQ(m_engine->Converts().size(), 1u);
-  EXPECT_EQ(m_engine->Converts()[0].formatIndex, 0);
+  EXPECT_EQ(m_engine->Converts()[0].output.setting, "64 kBit/s, 22050 Hz, 立体声");
+}
+
+// A text in the format box that names no format of the type is refused
+// before anything converts, whatever was chosen before; one that names a
+// format, as the list shows it or as the engine names it, converts with it.
+TEST_F(BatchTest, AFormatTypedIntoTheBoxMustNameOneOfTheTypesFormats) {
+  Open({"a.wav"});
+  QComboBox* types = Control<QComboBox>("文件类型_组合框");
+  QComboBox* formats = Control<QComboBox>("解码器组合框");
+  struct Case {
+    const char* type;
+    const char* typed;
+    const char* setting;  // null: refused
+  };
+  const Case cases[] = {
+      {"riff-mp3", "hello world", nullptr},
+      {"riff-mp3", "V2", nullptr},  // mp3's, not riff-mp3's
+      {"flac", "  压缩级别 7 ", "level 7"},
+      {"flac", "level 2", "level 2"},
+      {"flac", "q5", nullptr},
+      {"mp3", "V0", "V0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.typed);
+    types->setCurrentIndex(types->findText(QString::fromUtf8(c.type)));
+    const std::size_t before = m_engine->Converts().size();
+    formats->lineEdit()->setText(QString::fromUtf8(c.typed));
+    RunToEnd();
+    if (!c.setting) {
+      EXPECT_EQ(m_engine->Converts().size(), before);
+      EXPECT_EQ(Status(), QStringLiteral("没有这个输出格式, 请从列表中选择"));
+      continue;
+    }
+    ASSERT_EQ(m_engine->Converts().size(), before + 1);
+    EXPECT_EQ(m_engine->Converts().back().output.type, c.type);
+    EXPECT_EQ(m_engine->Converts().back().output.setting, c.setting);
+    EXPECT_EQ(Status(), kAllDone);
+  }
+}
+
+// The type, its setting and ReplayGain reach every conversion, and the
+// type's extension its target.
+TEST_F(BatchTest, ConvertsToTheChosenTypeWithItsReplayGain) {
+  Open({"a/x.wav", "a/y.wav"});
+  QComboBox* types = Control<QComboBox>("文件类型_组合框");
+  types->setCurrentIndex(types->findText(QStringLiteral("flac")));
+  Control<QCheckBox>("回放增益_复选框")->setChecked(true);
+  Control<QComboBox>("回放增益_组合框")->setCurrentIndex(1);  // per album
+  RunToEnd();
+  ASSERT_EQ(m_engine->Converts().size(), 2u);
+  for (const auto& call : m_engine->Converts()) {
+    EXPECT_EQ(call.output.type, "flac");
+    EXPECT_EQ(call.output.setting, "level 5");
+    EXPECT_TRUE(call.output.replayGain);
+    EXPECT_EQ(fs::path(call.target).extension(), ".flac");
+  }
+  ASSERT_EQ(m_engine->AlbumGains().size(), 1u);
+  EXPECT_EQ(m_engine->AlbumGains()[0].targets, (std::vector<std::string>{Out("x.flac"), Out("y.flac")}));
+  EXPECT_EQ(States(), (std::vector<QString>{kOk, kOk}));
 }
 
 }  // namespace

@@ -190,18 +190,92 @@ TEST_F(CommandLineTest, ExitsWithOneWhenAFileFailsAndQuietPrintsOnlyThat) {
   EXPECT_EQ(NamesIn(Out()), (std::set<std::string>{"01 开始.mp3", "02.mp3", "tone.mp3"}));
 }
 
-TEST_F(CommandLineTest, ListsTheFormatsAsTheWindowShowsThem) {
+// Every type with its extension, its default and its settings; with -c one
+// type's, a line each, any of which names the setting of a conversion.
+TEST_F(CommandLineTest, ListsEveryTypesSettingsAsTheWindowShowsThem) {
   ASSERT_EQ(Run({"--list-formats"}), 0) << Stderr();
+  std::vector<std::string> headings;
+  for (const std::string& line : Lines(Stdout()))
+    if (line.substr(0, 2) != "  ") headings.push_back(line);
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "riff-mp3 (.mp3 or -e), default 128 kBit/s, 44100 Hz, 立体声:", "mp3 (.mp3), default V2:",
+                          "opus (.opus), default 128 kbit/s:", "aac (.m4a), default 192 kbit/s:",
+                          "flac (.flac), default 压缩级别 5:", "vorbis (.ogg), default q5:"}));
+  struct Case {
+    const char* type;
+    std::size_t count;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"opus", 8, "32 kbit/s", "256 kbit/s"},        {"aac", 7, "64 kbit/s", "320 kbit/s"},
+      {"flac", 9, "压缩级别 0", "压缩级别 8"},       {"vorbis", 11, "q0", "q10"},
+      {"mp3", 0, "8 kBit/s, 8000 Hz, 单声道", "V9"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run({"-c", c.type, "--list-formats"}), 0) << Stderr();
+    const std::vector<std::string> settings = Lines(Stdout());
+    ASSERT_FALSE(settings.empty()) << c.type;
+    if (c.count > 0) {
+      EXPECT_EQ(settings.size(), c.count) << c.type;
+    }
+    EXPECT_EQ(settings.front(), c.first) << c.type;
+    EXPECT_EQ(settings.back(), c.last) << c.type;
+  }
+  ASSERT_EQ(Run({"-c", "riff-mp3", "--list-formats"}), 0) << Stderr();
   const std::vector<std::string> formats = Lines(Stdout());
   EXPECT_GT(formats.size(), 100u);
   EXPECT_EQ(formats.front(), "8 kBit/s, 8000 Hz, 单声道");
   EXPECT_NE(std::find(formats.begin(), formats.end(), "128 kBit/s, 44100 Hz, 立体声"), formats.end());
+  // MP3's constant bit rates are riff-mp3's formats, then come V0 to V9.
+  ASSERT_EQ(Run({"-c", "mp3", "--list-formats"}), 0) << Stderr();
+  std::vector<std::string> mp3 = Lines(Stdout());
+  ASSERT_EQ(mp3.size(), formats.size() + 10);
+  EXPECT_EQ(std::vector<std::string>(mp3.begin(), mp3.begin() + static_cast<long>(formats.size())), formats);
   // Any of them names the format of a conversion.
   const fs::path source = Root() / "one.wav";
   ASSERT_TRUE(MakeTone(source, kSeconds));
   ASSERT_EQ(Run({"-f", "32 kBit/s, 22050 Hz, 单声道", "-e", "wav", "-o", OutText(), source.string()}), 0) << Stderr();
   EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "sample_rate"), "22050");
   EXPECT_EQ(Probe((Out() / "one.wav").string(), "stream", "channels"), "1");
+}
+
+// Each type by -c, with its setting by -f, -b or -V or its default, and
+// its extension unless -e gives one.
+TEST_F(CommandLineTest, ConvertsToEveryTypeWithTheSettingChosen) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* target;
+    const char* codec;
+    const char* container;
+    const char* bitRate;  // the stream's, as ffprobe reads it; null: not checked
+  };
+  const Case cases[] = {
+      {{}, "one.mp3", "mp3", "wav", "128000"},
+      {{"-c", "riff-mp3", "-b", "64", "-e", ".wav"}, "one.wav", "mp3", "wav", "64000"},
+      {{"-c", "mp3", "-b", "192"}, "one.mp3", "mp3", "mp3", "192000"},
+      {{"-c", "mp3", "-V", "0"}, "one.mp3", "mp3", "mp3", nullptr},
+      {{"-c", "opus", "-b", "96"}, "one.opus", "opus", "ogg", nullptr},
+      {{"-c", "aac"}, "one.m4a", "aac", "mov,mp4,m4a,3gp,3g2,mj2", nullptr},
+      {{"-c", "flac", "-V", "8", "-e", "fla"}, "one.fla", "flac", "flac", nullptr},
+      {{"-c", "vorbis", "-f", "q3"}, "one.ogg", "vorbis", "ogg", nullptr},
+  };
+  const fs::path source = Root() / "one.wav";
+  ASSERT_TRUE(MakeTone(source, kSeconds));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    RemoveContents(Out());
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", OutText(), source.string()});
+    ASSERT_EQ(Run(arguments), 0) << Stderr();
+    EXPECT_EQ(NamesIn(Out()), std::set<std::string>{c.target});
+    const std::string target = (Out() / c.target).string();
+    EXPECT_EQ(Probe(target, "stream", "codec_name"), c.codec);
+    EXPECT_EQ(Probe(target, "format", "format_name"), c.container);
+    if (c.bitRate) {
+      EXPECT_EQ(Probe(target, "stream", "bit_rate"), c.bitRate);
+    }
+  }
 }
 
 // What it prints follows the desktop's language, and a format is named as
@@ -227,7 +301,7 @@ TEST_F(CommandLineTest, SpeaksTheLanguageOfItsEnvironment) {
   fs::create_directories(empty);
   for (const Case& c : cases) {
     SetLanguage(c.lang);
-    ASSERT_EQ(Run({"--list-formats"}), 0) << Stderr();
+    ASSERT_EQ(Run({"-c", "riff-mp3", "--list-formats"}), 0) << Stderr();
     const std::vector<std::string> formats = Lines(Stdout());
     EXPECT_NE(std::find(formats.begin(), formats.end(), c.format), formats.end()) << c.lang;
     EXPECT_EQ(Run({"-o", OutText(), empty.string()}), 0) << Stderr();
@@ -253,7 +327,25 @@ TEST_F(CommandLineTest, AWrongValueIsOneLineAndStatusTwoBeforeAnythingIsWritten)
   };
   const Case cases[] = {
       {{"-o", OutText(), "-f", "999 kBit/s", source.string()},
-       "converter: unknown format '999 kBit/s' (converter --list-formats names them)"},
+       "converter: unknown format '999 kBit/s' for riff-mp3 (converter -c riff-mp3 --list-formats names them)"},
+      {{"-o", OutText(), "-c", "flac", "-f", "V2", source.string()},
+       "converter: unknown format 'V2' for flac (converter -c flac --list-formats names them)"},
+      {{"-o", OutText(), "-c", "wav", source.string()},
+       "converter: unknown file type 'wav' for -c: it takes riff-mp3, mp3, opus, aac, flac, vorbis"},
+      {{"-o", OutText(), "-c", "opus", "-b", "100", source.string()},
+       "converter: -b: opus has no setting of 100 kbit/s (converter -c opus --list-formats names them)"},
+      {{"-o", OutText(), "-c", "flac", "-b", "128", source.string()},
+       "converter: -b: flac has no setting of 128 kbit/s (converter -c flac --list-formats names them)"},
+      {{"-o", OutText(), "-c", "aac", "-V", "2", source.string()},
+       "converter: -V: aac has no quality 2 (converter -c aac --list-formats names them)"},
+      {{"-o", OutText(), "-V", "2", source.string()},
+       "converter: -V: riff-mp3 has no quality 2 (converter -c riff-mp3 --list-formats names them)"},
+      {{"-o", OutText(), "--replaygain", "album", source.string()},
+       "converter: --replaygain: riff-mp3 has no place for ReplayGain: choose another file type with -c"},
+      {{"-o", OutText(), "--replaygain", "loud", source.string()},
+       "converter: --replaygain takes off, track or album, not 'loud' (converter --help tells more)"},
+      {{"-o", OutText(), "-b", "128", "-V", "2", source.string()},
+       "converter: -f, -b and -V each choose the setting: give one of them (converter --help tells more)"},
       {{"-o", (Root() / "missing").string(), source.string()},
        "converter: output folder '" + (Root() / "missing").string() + "': No such file or directory"},
       {{"-o", (Root() / "plain-file").string(), source.string()},

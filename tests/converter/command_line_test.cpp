@@ -2,6 +2,7 @@
 // The command line's options as a table: what each gives, and the one-line
 // error that names what is wrong.
 #include "converter/CCommandLine.h"
+#include "converter/SettingChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
     std::vector<std::string> arguments;
     QByteArray output;
     std::optional<QByteArray> format;
-    QByteArray extension;
+    std::optional<QByteArray> extension;
     int jobs;
     bool keepTree;
     CExistingTargets existing;
@@ -31,12 +32,13 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
     std::vector<QByteArray> sources;
   };
   const auto kOverwrite = CExistingTargets::kOverwrite;
+  const auto kNone = std::nullopt;
   const Case cases[] = {
-      {{"-o", "out", "music"}, "out", std::nullopt, ".mp3", 0, false, kOverwrite, false, {"music"}},
+      {{"-o", "out", "music"}, "out", kNone, kNone, 0, false, kOverwrite, false, {"music"}},
       {{"--output=out", "-f", "8 kBit/s, 8000 Hz, 单声道", "a", "b"},
        "out",
        QByteArray("8 kBit/s, 8000 Hz, 单声道"),
-       ".mp3",
+       kNone,
        0,
        false,
        kOverwrite,
@@ -45,7 +47,7 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
       {{"-oout", "--format=x", "-e", "wav", "-j4", "--keep-tree", "--existing", "skip", "-q", "m"},
        "out",
        QByteArray("x"),
-       ".wav",
+       QByteArray(".wav"),
        4,
        true,
        CExistingTargets::kSkip,
@@ -53,25 +55,25 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
        {"m"}},
       {{"--output", "out", "--extension=.MP3", "--jobs=16", "--existing=rename", "--quiet", "m"},
        "out",
-       std::nullopt,
-       ".MP3",
+       kNone,
+       QByteArray(".MP3"),
        16,
        false,
        CExistingTargets::kRename,
        true,
        {"m"}},
-      {{"-o", "out", "-e", "", "m"}, "out", std::nullopt, "", 0, false, kOverwrite, false, {"m"}},
+      {{"-o", "out", "-e", "", "m"}, "out", kNone, QByteArray(""), 0, false, kOverwrite, false, {"m"}},
       // "--" ends the options; "-" is a name.
       {{"-o", "out", "--", "-q", "--keep-tree", "-"},
        "out",
-       std::nullopt,
-       ".mp3",
+       kNone,
+       kNone,
        0,
        false,
        kOverwrite,
        false,
        {"-q", "--keep-tree", "-"}},
-      {{"m", "-o", "caf\xe9", "n\xff"}, "caf\xe9", std::nullopt, ".mp3", 0, false, kOverwrite, false, {"m", "n\xff"}},
+      {{"m", "-o", "caf\xe9", "n\xff"}, "caf\xe9", kNone, kNone, 0, false, kOverwrite, false, {"m", "n\xff"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -87,6 +89,41 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
     EXPECT_EQ(options.existing, c.existing);
     EXPECT_EQ(options.quiet, c.quiet);
     EXPECT_EQ(options.sources, c.sources);
+    // What -c, -b, -V and --replaygain give when none is given.
+    EXPECT_EQ(options.type, std::nullopt);
+    EXPECT_EQ(options.kilobits, 0);
+    EXPECT_EQ(options.quality, -1);
+    EXPECT_EQ(options.replayGain, CReplayGain::kOff);
+  }
+}
+
+// The type, the setting by bit rate or quality, and ReplayGain.
+TEST(CommandLine, ReadsTheTypeItsSettingAndReplayGain) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<QByteArray> type;
+    int kilobits;
+    int quality;
+    CReplayGain replayGain;
+  };
+  const Case cases[] = {
+      {{"-c", "opus", "-b", "96"}, QByteArray("opus"), 96, -1, CReplayGain::kOff},
+      {{"--codec=mp3", "-V0", "--replaygain", "album"}, QByteArray("mp3"), 0, 0, CReplayGain::kAlbum},
+      {{"-cvorbis", "--vbr=10", "--replaygain=track"}, QByteArray("vorbis"), 0, 10, CReplayGain::kTrack},
+      {{"--bitrate", "320", "--replaygain", "off"}, std::nullopt, 320, -1, CReplayGain::kOff},
+      {{"-c", "flac", "-V", "8"}, QByteArray("flac"), 0, 8, CReplayGain::kOff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "out", "m"});
+    CCommandLineOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(arguments, options, error)) << error;
+    EXPECT_EQ(options.type, c.type);
+    EXPECT_EQ(options.kilobits, c.kilobits);
+    EXPECT_EQ(options.quality, c.quality);
+    EXPECT_EQ(options.replayGain, c.replayGain);
   }
 }
 
@@ -100,6 +137,7 @@ TEST(CommandLine, AnswersHelpVersionAndTheFormatListWithoutAConversion) {
       {{"--version"}, CCommandLineOptions::Answer::kVersion},
       {{"-j", "0", "--bogus", "--help", "--version"}, CCommandLineOptions::Answer::kHelp},  // whatever else is wrong
       {{"--list-formats"}, CCommandLineOptions::Answer::kListFormats},  // needs neither -o nor a source
+      {{"-c", "flac", "--list-formats"}, CCommandLineOptions::Answer::kListFormats},
       {{"-o", "--help"}, CCommandLineOptions::Answer::kHelp},
   };
   for (const Case& c : cases) {
@@ -158,12 +196,58 @@ TEST(CommandLine, NamesWhatIsWrong) {
       {{"--window", "-o", "out", "m"}, "--window takes only SOURCEs, not '-o'"},
       {{"--quiet", "--window", "m"}, "--window takes only SOURCEs, not '--quiet'"},
       {{"--window", "--list-formats"}, "--window takes only SOURCEs, not '--list-formats'"},
+      {{"-o", "out", "-b", "0", "m"}, "-b takes a bit rate in kbit/s, a whole number of at least 1, not '0'"},
+      {{"-o", "out", "--bitrate=128k", "m"},
+       "--bitrate takes a bit rate in kbit/s, a whole number of at least 1, not '128k'"},
+      {{"-o", "out", "-V", "-1", "m"}, "-V takes a quality, a whole number of at least 0, not '-1'"},
+      {{"-o", "out", "--vbr=q5", "m"}, "--vbr takes a quality, a whole number of at least 0, not 'q5'"},
+      {{"-o", "out", "-b", "128", "-V", "2", "m"}, "-f, -b and -V each choose the setting: give one of them"},
+      {{"-o", "out", "-f", "V2", "--bitrate=128", "m"}, "-f, -b and -V each choose the setting: give one of them"},
+      {{"-o", "out", "--replaygain", "loud", "m"}, "--replaygain takes off, track or album, not 'loud'"},
+      {{"-o", "out", "-c", "m"}, "no SOURCE to convert"},  // -c took "m"
+      {{"-o", "out", "m", "--codec"}, "option '--codec' needs a value"},
   };
   for (const Case& c : cases) {
     CCommandLineOptions options;
     std::string error;
     EXPECT_FALSE(Parse(c.arguments, options, error)) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(error, c.error) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+// -b and -V name a setting by its bit rate or its quality: of MP3's
+// constant bit rates, each at its own rate and channels, the CD's shape.
+TEST(CommandLine, TheBitRateOrQualityNamesOneSetting) {
+  const std::vector<COutputSetting> mp3 = {{"128 kBit/s, 22050 Hz, 立体声", 128, -1, 22050, 2},
+                                           {"128 kBit/s, 44100 Hz, 单声道", 128, -1, 44100, 1},
+                                           {"128 kBit/s, 44100 Hz, 立体声", 128, -1, 44100, 2},
+                                           {"128 kBit/s, 48000 Hz, 立体声", 128, -1, 48000, 2},
+                                           {"64 kBit/s, 22050 Hz, 单声道", 64, -1, 22050, 1},
+                                           {"V0", 0, 0},
+                                           {"V2", 0, 2}};
+  const std::vector<COutputSetting> opus = {{"96 kbit/s", 96}, {"128 kbit/s", 128}};
+  const std::vector<COutputSetting> flac = {{"level 0", 0, 0}, {"level 5", 0, 5}};
+  struct Case {
+    const std::vector<COutputSetting>* settings;
+    int kilobits;  // 0: by quality
+    int quality;
+    const char* chosen;  // null: none
+  };
+  const Case cases[] = {
+      {&mp3, 128, -1, "128 kBit/s, 44100 Hz, 立体声"},
+      {&mp3, 64, -1, "64 kBit/s, 22050 Hz, 单声道"},  // the only one of its rate
+      {&mp3, 96, -1, nullptr},
+      {&mp3, 0, 2, "V2"},
+      {&mp3, 0, 9, nullptr},
+      {&opus, 128, -1, "128 kbit/s"},
+      {&opus, 0, 5, nullptr},
+      {&flac, 0, 5, "level 5"},
+      {&flac, 128, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    const COutputSetting* chosen =
+        c.kilobits > 0 ? SettingOfBitRate(*c.settings, c.kilobits) : SettingOfQuality(*c.settings, c.quality);
+    EXPECT_EQ(chosen ? chosen->name : "none", c.chosen ? c.chosen : "none") << c.kilobits << " " << c.quality;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,8 @@ class CRecordingTracker final : public CBatchTracker {
   int progress = 0;
   int progressAfterEnd = 0;
   int scanEnds = 0;
-  std::function<void()> onRows;  // runs after each batch of rows
+  std::function<void()> onRows;      // runs after each batch of rows
+  std::function<void()> onFinished;  // runs as the batch's end is told
 
   void SourcesCleared() override {
     events.push_back("cleared");
@@ -63,6 +65,7 @@ class CRecordingTracker final : public CBatchTracker {
   void BatchFinished(const CBatchReport& report) override {
     events.push_back("finished");
     finished = report;
+    if (onFinished) onFinished();
   }
 
   // The events, with every run of batches of rows as one "rows".
@@ -102,7 +105,7 @@ class BatchSessionTest : public ::testing::Test {
     CBatchRequest request;
     request.targets.outputFolder = Rooted("out");
     request.targets.extension = ".mp3";
-    request.formatIndex = 1;
+    request.setting = "128 kBit/s";
     request.workers = workers;
     return request;
   }
@@ -214,9 +217,68 @@ TEST_F(BatchSessionTest, ABatchEndsAsItsRulesSayAsATable) {
     EXPECT_FALSE(tracker.finished->stopped);
     EXPECT_EQ(tracker.progressAfterEnd, 0);
     EXPECT_EQ(tracker.Outline(), (std::vector<std::string>{"rows", "scan ended", "started 3", "finished"}));
-    for (const auto& call : engine.Converts()) EXPECT_EQ(call.formatIndex, 1);
+    for (const auto& call : engine.Converts()) EXPECT_EQ(call.output.setting, "128 kBit/s");
     // Prepared once, for the batch, before any worker.
     EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), "PrepareConverter"), 1);
+    m_session.reset();  // before its engine and its tracker
+  }
+}
+
+// ReplayGain as the request asks: measured in each conversion but for
+// riff-mp3, and for album gain written per source folder, whichever way the
+// targets are laid out, before the batch's end is told.
+TEST_F(BatchSessionTest, ReplayGainIsMeasuredAndAlbumsAreTheSourcesFolders) {
+  struct Case {
+    const char* type;
+    CReplayGain replayGain;
+    bool measured;
+    // Per album written: its targets below out/, and what was measured.
+    std::set<std::vector<std::string>> albums;
+  };
+  const std::set<std::vector<std::string>> kAlbums = {
+      {"a/1.flac", "a/2.flac", "a/3.flac"}, {"b/1.flac", "b/2.flac"}, {"c.flac"}};
+  const Case cases[] = {
+      {"flac", CReplayGain::kAlbum, true, kAlbums},
+      {"flac", CReplayGain::kTrack, true, {}},
+      {"flac", CReplayGain::kOff, false, {}},
+      {kRiffMp3Type, CReplayGain::kAlbum, false, {}},  // has no place for it
+  };
+  for (const char* file : {"src/a/1.wav", "src/a/2.wav", "src/a/3.wav", "src/b/1.wav", "src/b/2.wav", "src/c.wav"})
+    MakeFile(Root() / file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + ReplayGainName(c.replayGain));
+    m_session.reset();
+    CScriptedEngine engine;
+    CRecordingTracker tracker;
+    std::size_t albumsAtEnd = 0;
+    tracker.onFinished = [&] { albumsAtEnd = engine.AlbumGains().size(); };
+    m_session = std::make_unique<CBatchSession>(engine);
+    m_session->AddTracker(tracker);
+    ScanToEnd({Rooted("src")});
+    CBatchRequest request = Request(3);
+    request.type = c.type;
+    request.setting = "level 5";
+    request.targets.extension = ".flac";
+    request.targets.keepTree = true;
+    request.replayGain = c.replayGain;
+    RunToEnd(request);
+
+    ASSERT_TRUE(tracker.finished);
+    EXPECT_EQ(tracker.finished->converted, 6);
+    ASSERT_EQ(engine.Converts().size(), 6u);
+    for (const auto& call : engine.Converts()) EXPECT_EQ(call.output.replayGain, c.measured) << call.source;
+    std::set<std::vector<std::string>> albums;
+    for (const CScriptedEngine::AlbumCall& album : engine.AlbumGains()) {
+      std::vector<std::string> targets;
+      for (std::size_t track = 0; track < album.targets.size(); ++track) {
+        targets.push_back(fs::relative(album.targets[track], Root() / "out").string());
+        // Each target comes with what its own source's conversion measured.
+        EXPECT_EQ(fs::path(album.measured[track]).stem(), fs::path(album.targets[track]).stem());
+      }
+      albums.insert(targets);
+    }
+    EXPECT_EQ(albums, c.albums);
+    EXPECT_EQ(albumsAtEnd, c.albums.size()) << "every album is written before the end is told";
     m_session.reset();  // before its engine and its tracker
   }
 }

@@ -10,6 +10,8 @@
 #include "ConverterTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,9 +35,12 @@ const KeyboardAccessCase kControls[] = {
     {"输出目录编辑框", 'O', "输出目录", "Output folder"},
     {"输出目录按钮", 'D', "选择输出目录", "Choose the output folder"},
     {"解码器组合框", 'M', "输出格式", "Output format"},
+    {"文件类型_组合框", 'Y', "文件类型", "File type"},
     {"声道组合框", 'E', "扩展名", "Extension"},
     {"保留目录结构_复选框", 'K', "保留目录结构", "Keep folders"},
     {"已存在文件_组合框", 'X', "已存在的文件", "Existing files"},
+    {"回放增益_复选框", 'G', "回放增益", "ReplayGain"},
+    {"回放增益_组合框", 0, "回放增益方式", "ReplayGain mode"},
     {"超级列表框", 0, "文件列表", "Files"},
     {"停止按钮", 'T', "停止", "Stop"},
     {"确定按钮", 'S', "开始转换", "Start"},
@@ -80,13 +85,19 @@ INSTANTIATE_TEST_SUITE_P(Languages, ConverterWindowKeyboardTest, ::testing::Valu
 TEST_P(ConverterWindowKeyboardTest, TabVisitsEveryControlFromTopToBottomAndLeavesTheList) {
   ASSERT_NO_FATAL_FAILURE(FillList());
   const std::vector<std::string> idle = ExpectTabOrder(*m_window, kControls);
-  EXPECT_EQ(idle.size(), 11u) << "every control but Stop, and back to the first";
+  EXPECT_EQ(idle.size(), 12u) << "every control but Stop and ReplayGain's, and back to the first";
+  // ReplayGain's two, once a type has a place for it and it is chosen.
+  auto* types = m_window->findChild<QComboBox*>(QStringLiteral("文件类型_组合框"));
+  types->setCurrentIndex(types->findText(QStringLiteral("flac")));
+  m_window->findChild<QCheckBox*>(QStringLiteral("回放增益_复选框"))->setChecked(true);
+  EXPECT_EQ(ExpectTabOrder(*m_window, kControls).size(), 14u);
+  types->setCurrentIndex(types->findText(QStringLiteral("riff-mp3")));
 
   m_engine.Hold({"a.wav", "b.wav", "c.wav"});
   m_window->RunBatch();
   ASSERT_TRUE(m_window->BatchRunning());
   const std::vector<std::string> running = ExpectTabOrder(*m_window, kControls);
-  EXPECT_EQ(running.size(), 10u) << "without the source button and Start, with Stop";
+  EXPECT_EQ(running.size(), 11u) << "without the source button and Start, with Stop";
   m_window->StopBatch();
   ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
 }

@@ -74,6 +74,8 @@ TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
       {"当前解码器标签", "转换为(&E):", "&Extension:"},
       {"保留目录结构_复选框", "保留目录结构(&K)", "&Keep folders"},
       {"已存在文件_标签", "已存在的文件(&X):", "E&xisting files:"},
+      {"文件类型_标签", "文件类型(&Y):", "File t&ype:"},
+      {"回放增益_复选框", "回放增益(&G)", "Replay&Gain"},
       {"源文件按钮", "::", "::"},
       {"输出目录按钮", "::", "::"},
       {"停止按钮", "停止(&T)", "S&top"},
@@ -82,6 +84,8 @@ TEST_P(ConverterWindowLanguageTest, StartUpTexts) {
   ExpectShownTexts(window, texts, English());
   const ItemTextsCase boxes[] = {
       {"已存在文件_组合框", {"覆盖", "跳过", "另存为新名"}, {"Overwrite", "Skip", "Rename"}},
+      {"回放增益_组合框", {"按音轨", "按专辑"}, {"Per track", "Per album"}},
+      {"文件类型_组合框", {"riff-mp3", "mp3", "flac"}, {"riff-mp3", "mp3", "flac"}},
       {"解码器组合框",
        {"8 kBit/s, 8000 Hz, 单声道", "128 kBit/s, 44100 Hz, 立体声", "320 kBit/s, 48000 Hz, 6 声道"},
        {"8 kBit/s, 8000 Hz, mono", "128 kBit/s, 44100 Hz, stereo", "320 kBit/s, 48000 Hz, 6 channels"}},
@@ -115,15 +119,23 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
   Open();
   for (QLabel* label : m_window->findChildren<QLabel*>())
     EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
-  auto* keepTree = Control<QCheckBox>("保留目录结构_复选框");
-  EXPECT_LE(keepTree->sizeHint().width(), keepTree->width()) << keepTree->text().toStdString();
+  for (QCheckBox* box : m_window->findChildren<QCheckBox*>())
+    EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
   for (QPushButton* button : m_window->findChildren<QPushButton*>())
     EXPECT_LE(button->fontMetrics().horizontalAdvance(DrawnText(button->text())) + 8, button->width())
         << button->text().toStdString();
-  for (QComboBox* box : m_window->findChildren<QComboBox*>())
-    for (int i = 0; i < box->count(); ++i)
-      EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), ComboTextRoom(box))
-          << box->itemText(i).toStdString();
+  const auto expectItemsFit = [&] {
+    for (QComboBox* box : m_window->findChildren<QComboBox*>())
+      for (int i = 0; i < box->count(); ++i)
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), ComboTextRoom(box))
+            << box->itemText(i).toStdString();
+  };
+  // The format box with each type's settings.
+  auto* types = Control<QComboBox>("文件类型_组合框");
+  for (int type = types->count() - 1; type >= 0; --type) {
+    types->setCurrentIndex(type);
+    expectItemsFit();
+  }
 
   // The list's headers, and its state column with its widest state.
   auto* list = Control<QTableView>("超级列表框");
@@ -147,6 +159,7 @@ TEST_P(ConverterWindowLanguageTest, EveryTextFitsItsControl) {
   auto* status = Control<QLabel>("提示标签");
   const QString lines[] = {CConverterWindow::tr("请选择文件输出目录"),
                            CConverterWindow::tr("请选择解码器参数"),
+                           CConverterWindow::tr("没有这个输出格式, 请从列表中选择"),
                            CConverterWindow::tr("没有可转换的文件"),
                            BatchStatusText(LongBatch(false)),
                            BatchEndText(LongBatch(false)),

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,7 +71,7 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
     const char* text;  // null: not a text control
   };
   const Place places[] = {
-      {"程序配置_分组框", {2, 0, 585, 144}, ""},
+      {"程序配置_分组框", {2, 0, 585, 168}, ""},  // a row taller, for ReplayGain
       {"源文件标签", {6, 16, 112, 24}, "选择源文件目录(&U):"},
       {"源文件编辑框", {118, 16, 408, 24}, ""},
       {"源文件按钮", {534, 16, 40, 24}, "::"},
@@ -78,14 +79,18 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
       {"输出目录编辑框", {118, 40, 408, 24}, ""},
       {"输出目录按钮", {534, 40, 40, 24}, "::"},
       {"解码参数标签", {8, 64, 110, 24}, "选择解码器参数(&M):"},
-      {"解码器组合框", {118, 64, 408, 24}, nullptr},
+      {"解码器组合框", {118, 64, 232, 24}, nullptr},  // narrowed for the file type beside it
+      {"文件类型_标签", {356, 64, 96, 24}, "文件类型(&Y):"},
+      {"文件类型_组合框", {456, 64, 118, 24}, nullptr},
       {"当前解码器标签", {8, 88, 104, 24}, "转换为(&E):"},
       {"声道组合框", {118, 88, 108, 24}, nullptr},  // narrowed for the two options beside it
       {"保留目录结构_复选框", {234, 88, 116, 24}, "保留目录结构(&K)"},
       {"已存在文件_标签", {356, 88, 96, 24}, "已存在的文件(&X):"},
       {"已存在文件_组合框", {456, 88, 118, 24}, nullptr},
-      {"提示标签", {8, 112, 566, 24}, ""},
-      {"超级列表框", {2, 150, 580, 248}, nullptr},
+      {"回放增益_复选框", {8, 112, 104, 24}, "回放增益(&G)"},
+      {"回放增益_组合框", {118, 112, 108, 24}, nullptr},
+      {"提示标签", {8, 136, 566, 24}, ""},  // a row lower, and the list below it
+      {"超级列表框", {2, 174, 580, 224}, nullptr},
       {"确定按钮", {496, 408, 80, 24}, "开始转换(&S)"},
   };
   QGroupBox* settings = Control<QGroupBox>("程序配置_分组框");
@@ -96,7 +101,9 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
     QWidget* control = Control<QWidget>(place.name);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->geometry(), place.rect) << place.name;
-    EXPECT_TRUE(control->isEnabled()) << place.name;
+    // riff-mp3, the type at the start, has no place for ReplayGain.
+    const bool replayGain = std::string(place.name).starts_with("回放增益");
+    EXPECT_EQ(control->isEnabled(), !replayGain) << place.name;
     EXPECT_FALSE(control->isHidden()) << place.name;
     if (control->parentWidget() == settings)
       ++insideSettings;
@@ -115,7 +122,7 @@ TEST_F(ConverterWindowTest, LaysOutEveryControlAtItsDesignedPlace) {
       text = box->text();
     EXPECT_EQ(text, expected) << place.name;
   }
-  EXPECT_EQ(insideSettings, 14);
+  EXPECT_EQ(insideSettings, 18);
   // The options start as the batch always was: the tree flattened and an
   // existing target overwritten.
   EXPECT_FALSE(Control<QCheckBox>("保留目录结构_复选框")->isChecked());
@@ -162,7 +169,7 @@ TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
   EXPECT_GT(ColumnsWidth(*list, 6), list->viewport()->width());
 
   window.resize(1000, 700);
-  EXPECT_EQ(list->geometry(), QRect(2, 150, 992, 508));
+  EXPECT_EQ(list->geometry(), QRect(2, 174, 992, 484));
   EXPECT_EQ(Control<QWidget>("确定按钮")->geometry(), QRect(908, 668, 80, 24));
   EXPECT_EQ(Control<QWidget>("停止按钮")->geometry(), QRect(846, 668, 56, 24));
   EXPECT_EQ(Control<QWidget>("进度条")->geometry(), QRect(2, 668, 838, 24));
@@ -172,7 +179,7 @@ TEST_F(ConverterWindowTest, GrowsWithTheJobListAndItsPathColumn) {
 
   window.resize(300, 200);
   EXPECT_EQ(window.size(), QSize(588, 440));
-  EXPECT_EQ(list->geometry(), QRect(2, 150, 580, 248));
+  EXPECT_EQ(list->geometry(), QRect(2, 174, 580, 224));
   EXPECT_LT(list->columnWidth(2), 250);
   EXPECT_LE(ColumnsWidth(*list, 5), list->viewport()->width()) << "the state column is cut off";
 }
@@ -209,40 +216,93 @@ TEST_F(ConverterWindowTest, JobListIsASixColumnReportWithoutSorting) {
   EXPECT_EQ(list->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
-TEST_F(ConverterWindowTest, StartUpListsTheCurrentCodecFormatsAndPicks128kStereo) {
+// The first start: riff-mp3, its formats with 128 kbit/s stereo chosen, and
+// ".mp3", so that a fresh window's targets have an extension.
+TEST_F(ConverterWindowTest, StartUpListsTheTypesAndRiffMp3sFormatsAndPicks128kStereoAndMp3) {
   Open();
-  EXPECT_EQ(m_engine.log, (std::vector<std::string>{"PrepareConverter", "GetFormatCount", "GetFormatName 0",
-                                                    "GetFormatName 1", "GetFormatName 2", "GetFormatName 3"}));
+  EXPECT_EQ(m_engine.log, (std::vector<std::string>{"PrepareConverter", "Settings riff-mp3"}));
+  QComboBox* types = Control<QComboBox>("文件类型_组合框");
+  ASSERT_EQ(types->count(), 3);
+  EXPECT_EQ(types->itemText(0), QStringLiteral("riff-mp3"));
+  EXPECT_EQ(types->itemText(1), QStringLiteral("mp3"));
+  EXPECT_EQ(types->itemText(2), QStringLiteral("flac"));
+  EXPECT_EQ(types->currentIndex(), 0);
+  EXPECT_FALSE(types->isEditable());
   QComboBox* formats = Control<QComboBox>("解码器组合框");
   ASSERT_EQ(formats->count(), 4);
-  for (int index = 0; index < 4; ++index) {
+  for (int index = 0; index < 4; ++index)
     EXPECT_EQ(formats->itemText(index), QString::fromStdString(kMp3Formats[static_cast<std::size_t>(index)]));
-    EXPECT_EQ(formats->itemData(index).toInt(), index);
-  }
   EXPECT_TRUE(formats->isEditable());
   EXPECT_EQ(formats->currentIndex(), 2);
   QComboBox* extensions = Control<QComboBox>("声道组合框");
   EXPECT_FALSE(extensions->isEditable());
   QStringList items;
   for (int index = 0; index < extensions->count(); ++index) items << extensions->itemText(index);
-  EXPECT_EQ(items, QStringList({".mp3", ".wmv", ".wma", ".wav", ".mid", ".asf", ".avi", ".mpeg"}));
-  EXPECT_EQ(extensions->currentIndex(), -1);
+  // The designed eight, then the extensions of the types beyond them.
+  EXPECT_EQ(items, QStringList({".mp3", ".wmv", ".wma", ".wav", ".mid", ".asf", ".avi", ".mpeg", ".flac"}));
+  EXPECT_EQ(extensions->currentText(), QStringLiteral(".mp3"));
+  EXPECT_FALSE(Control<QCheckBox>("回放增益_复选框")->isChecked());
   EXPECT_TRUE(Control<QLineEdit>("源文件编辑框")->text().isEmpty());
   EXPECT_TRUE(Control<QLineEdit>("输出目录编辑框")->text().isEmpty());
 }
 
-TEST_F(ConverterWindowTest, StartUpSelectsNothingWithoutThePreferredFormatOrWithoutFormats) {
+// Without 128 kbit/s stereo the engine's default is its first format; with
+// no format at all nothing is chosen.
+TEST_F(ConverterWindowTest, StartUpPicksTheEnginesDefaultFormat) {
   struct Case {
     std::vector<std::string> formats;
     int items;
+    int current;
   };
-  const Case cases[] = {{{"8 kBit/s, 8000 Hz, 单声道", "", "56 kBit/s, 22050 Hz, 立体声"}, 3}, {{}, 0}};
+  const Case cases[] = {{{"8 kBit/s, 8000 Hz, 单声道", "56 kBit/s, 22050 Hz, 立体声"}, 2, 0}, {{}, 0, -1}};
   for (const Case& c : cases) {
     Open(c.formats);
     QComboBox* formats = Control<QComboBox>("解码器组合框");
-    EXPECT_EQ(formats->count(), c.items);  // an unnamed format keeps its place
-    EXPECT_EQ(formats->currentIndex(), -1);
+    EXPECT_EQ(formats->count(), c.items);
+    EXPECT_EQ(formats->currentIndex(), c.current);
   }
+}
+
+// Each type lists its settings with its default chosen, and sets the
+// extension box to its extension; riff-mp3 leaves the user's; ReplayGain
+// is offered for every type but riff-mp3.
+TEST_F(ConverterWindowTest, EveryTypeListsItsSettingsAndSetsItsExtension) {
+  struct Case {
+    const char* type;
+    std::vector<const char*> first;  // its first items, as shown
+    int count;
+    const char* current;
+    const char* extension;
+    bool replayGain;
+  };
+  const Case cases[] = {
+      {"mp3", {"128 kBit/s, 44100 Hz, 立体声", "320 kBit/s, 48000 Hz, 立体声", "V0"}, 12, "V2", ".mp3", true},
+      {"flac", {"压缩级别 0", "压缩级别 1"}, 9, "压缩级别 5", ".flac", true},
+      {"riff-mp3", {"8 kBit/s, 8000 Hz, 单声道"}, 4, "128 kBit/s, 44100 Hz, 立体声", ".flac", false},
+  };
+  Open();
+  QComboBox* types = Control<QComboBox>("文件类型_组合框");
+  QComboBox* formats = Control<QComboBox>("解码器组合框");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    types->setCurrentIndex(types->findText(QString::fromUtf8(c.type)));  // as the user does
+    ASSERT_EQ(formats->count(), c.count);
+    for (std::size_t index = 0; index < c.first.size(); ++index)
+      EXPECT_EQ(formats->itemText(static_cast<int>(index)), QString::fromUtf8(c.first[index]));
+    EXPECT_EQ(formats->currentText(), QString::fromUtf8(c.current));
+    EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QString::fromUtf8(c.extension));
+    EXPECT_EQ(Control<QCheckBox>("回放增益_复选框")->isEnabled(), c.replayGain);
+    Control<QCheckBox>("回放增益_复选框")->setChecked(true);
+    EXPECT_EQ(Control<QComboBox>("回放增益_组合框")->isEnabled(), c.replayGain);
+    Control<QCheckBox>("回放增益_复选框")->setChecked(false);
+    EXPECT_FALSE(Control<QComboBox>("回放增益_组合框")->isEnabled());
+  }
+  // A setting chosen for a type is still chosen when the user comes back to it.
+  types->setCurrentIndex(types->findText(QStringLiteral("mp3")));
+  formats->setCurrentIndex(formats->findText(QStringLiteral("V0")));
+  types->setCurrentIndex(types->findText(QStringLiteral("flac")));
+  types->setCurrentIndex(types->findText(QStringLiteral("mp3")));
+  EXPECT_EQ(formats->currentText(), QStringLiteral("V0"));
 }
 
 TEST_F(ConverterWindowTest, TypedTextNeverBecomesACompressorItem) {
@@ -454,11 +514,31 @@ TEST_F(ConverterWindowTest, KeepsItsSettingsBetweenRuns) {
   Open();
   EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("music"));
   EXPECT_EQ(Control<QLineEdit>("输出目录编辑框")->text(), Rooted("out"));
+  EXPECT_EQ(Control<QComboBox>("文件类型_组合框")->currentText(), QStringLiteral("riff-mp3"));
   EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 3);
   EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QStringLiteral(".wav"));
   EXPECT_TRUE(Control<QCheckBox>("保留目录结构_复选框")->isChecked());
   EXPECT_EQ(Control<QComboBox>("已存在文件_组合框")->currentIndex(), 2);
   EXPECT_EQ(m_window->JobList().rowCount(), 0) << "a restored source is scanned when it is used";
+  // Another type, its setting, an extension of the user's and album gain.
+  QComboBox* types = Control<QComboBox>("文件类型_组合框");
+  types->setCurrentIndex(types->findText(QStringLiteral("flac")));
+  Control<QComboBox>("解码器组合框")->setCurrentIndex(8);
+  Control<QComboBox>("声道组合框")->setCurrentIndex(3);  // ".wav"
+  Control<QCheckBox>("回放增益_复选框")->setChecked(true);
+  Control<QComboBox>("回放增益_组合框")->setCurrentIndex(1);
+  m_window->close();
+
+  Open();
+  EXPECT_EQ(Control<QComboBox>("文件类型_组合框")->currentText(), QStringLiteral("flac"));
+  EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentText(), QStringLiteral("压缩级别 8"));
+  EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QStringLiteral(".wav"));
+  EXPECT_TRUE(Control<QCheckBox>("回放增益_复选框")->isChecked());
+  EXPECT_EQ(Control<QComboBox>("回放增益_组合框")->currentIndex(), 1);
+  EXPECT_TRUE(Control<QComboBox>("回放增益_组合框")->isEnabled());
+  // And back to riff-mp3 for the rest.
+  types = Control<QComboBox>("文件类型_组合框");
+  types->setCurrentIndex(types->findText(QStringLiteral("riff-mp3")));
   m_window->close();
 
   fs::remove(Root() / "out");
@@ -468,6 +548,21 @@ TEST_F(ConverterWindowTest, KeepsItsSettingsBetweenRuns) {
   EXPECT_TRUE(Control<QLineEdit>("输出目录编辑框")->text().isEmpty());
   EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentIndex(), 1) << "the usual start";
   EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QStringLiteral(".wav"));
+}
+
+// Settings kept by an earlier build, before there were types, are riff-mp3's;
+// one that kept no extension, as a fresh window's Start used to, gets ".mp3".
+TEST_F(ConverterWindowTest, SettingsOfAnEarlierBuildAreRiffMp3sAndGetAnExtension) {
+  {
+    QSettings old(QString::fromStdString(m_settings.File().string()), QSettings::IniFormat);
+    old.setValue("format", QStringLiteral("320 kBit/s, 48000 Hz, 立体声"));
+    old.setValue("extension", QString());
+    old.setValue("existing", QStringLiteral("overwrite"));
+  }
+  Open();
+  EXPECT_EQ(Control<QComboBox>("文件类型_组合框")->currentText(), QStringLiteral("riff-mp3"));
+  EXPECT_EQ(Control<QComboBox>("解码器组合框")->currentText(), QStringLiteral("320 kBit/s, 48000 Hz, 立体声"));
+  EXPECT_EQ(Control<QComboBox>("声道组合框")->currentText(), QStringLiteral(".mp3"));
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/CAudioConvertWorker.h"
+
+#include "conversion/AlbumGain.h"
+
+namespace {
+
+// A track's loudness as the batch keeps it: the engine's measurement.
+class CMeasuredLoudness final : public CTrackLoudness {
+ public:
+  explicit CMeasuredLoudness(std::shared_ptr<const CLoudnessMeasurement> measurement)
+      : m_measurement(std::move(measurement)) {}
+  const std::shared_ptr<const CLoudnessMeasurement>& Measurement() const { return m_measurement; }
+
+ private:
+  std::shared_ptr<const CLoudnessMeasurement> m_measurement;
+};
+
+}  // namespace
+
+CConvertResult CAudioConvertWorker::Convert(const std::string& source, const std::string& target,
+                                            const ConversionOutput& output) {
+  if (!m_apartment.Initialised()) return {ConversionFailure::kOther};
+  if (m_convert.Convert(source, target, output, &m_control) != 1) return {m_convert.LastFailure()};
+  CConvertResult result;
+  if (std::shared_ptr<const CLoudnessMeasurement> measured = m_convert.LastLoudness())
+    result.loudness = std::make_shared<const CMeasuredLoudness>(std::move(measured));
+  return result;
+}
+
+std::vector<ConversionFailure> CAudioConvertWorker::WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) {
+  std::vector<std::shared_ptr<const CLoudnessMeasurement>> measured;
+  for (const CAlbumTrack& track : tracks)
+    if (const auto* loudness = dynamic_cast<const CMeasuredLoudness*>(track.loudness.get()))
+      measured.push_back(loudness->Measurement());
+  std::vector<ConversionFailure> written(tracks.size(), ConversionFailure::kNone);
+  const std::optional<AlbumGain> album = CombineAlbumLoudness(measured);
+  if (!album) return written;
+  for (std::size_t track = 0; track < tracks.size(); ++track)
+    written[track] =
+        m_control.StopRequested() ? ConversionFailure::kStopped : ::WriteAlbumGain(tracks[track].target, *album);
+  return written;
+}
