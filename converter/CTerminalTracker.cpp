@@ -26,9 +26,11 @@ void CTerminalTracker::BatchStarted(const std::vector<CBatchJob>& jobs) {
 }
 
 void CTerminalTracker::JobChanged(const CBatchJob& job, const CJobProgress& change) {
+  const bool stopped = change.state == CJobState::kWaiting && change.failure == ConversionFailure::kStopped;
   const bool finished = change.state == CJobState::kConverted || change.state == CJobState::kFailed ||
                         change.state == CJobState::kSkipped;
-  if (!finished || m_lines == Lines::kNone || (m_lines == Lines::kFailuresOnly && change.state != CJobState::kFailed))
+  if (!(finished || stopped) || m_lines == Lines::kNone ||
+      (m_lines == Lines::kFailuresOnly && change.state != CJobState::kFailed))
     return;
   PrintLine(FinishedFileLine(++m_printed, m_total, change.state, job.source, job.target, change.failure));
 }

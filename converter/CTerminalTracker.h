@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's tracker of its batch session: a line on standard
-// output for each file as it ends (only the failed ones when quiet), a
-// line on standard error for each place the scan could not take in (a
-// folder it could not read, a path too long: even when quiet), a progress
-// bar on standard error while the batch runs, when that is a terminal, and
-// a summary line at the end (not when quiet). Names are shown as
-// TerminalText gives them. Standard output may be left to another tracker.
+// output for each file as it ends, and for each whose conversion a stop
+// ended (only the failed ones when quiet), a line on standard error for
+// each place the scan could not take in (a folder it could not read, a path
+// too long: even when quiet), a progress bar on standard error while the
+// batch runs, when that is a terminal, and a summary line at the end (not
+// when quiet). Names are shown as TerminalText gives them. Standard output
+// may be left to another tracker.
 //
 // On the session's thread, like every tracker (CBatchTracker.h); it writes
 // and flushes each line as it hears, so that a reader of the pipe sees it

@@ -11,8 +11,11 @@
 
 QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source, const std::string& target,
                             ConversionFailure failure) {
-  QByteArray line = "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " +
-                    JobStateText(state, -1).toUtf8() + "  " + TerminalText(QByteArray::fromStdString(source)) + " -> " +
+  // A job that waits again did not convert: a stop ended its conversion.
+  const QString word = state == CJobState::kWaiting ? QCoreApplication::translate("CommandLineTexts", "未转换")
+                                                    : JobStateText(state, -1);
+  QByteArray line = "[" + QByteArray::number(done) + "/" + QByteArray::number(total) + "] " + word.toUtf8() + "  " +
+                    TerminalText(QByteArray::fromStdString(source)) + " -> " +
                     TerminalText(QByteArray::fromStdString(target));
   if (failure != ConversionFailure::kNone) line += ": " + FailureText(failure).toUtf8();
   return line;

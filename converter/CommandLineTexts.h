@@ -9,9 +9,10 @@
 
 #include <QByteArray>
 
-// "[12/40] OK  <source> -> <target>" for the `done`th job to finish of
-// `total`; the state word is "OK", "失败" or "已跳过". A failure's reason
-// ends the line: "[3/40] 失败  <source> -> <target>: 磁盘已满".
+// "[12/40] OK  <source> -> <target>" for the `done`th job to end of
+// `total`; the state word is "OK", "失败", "已跳过", or "未转换" for one
+// that waits again (a stop ended it). A reason ends the line:
+// "[3/40] 失败  <source> -> <target>: 磁盘已满", "[4/40] 未转换  ...: 已停止".
 QByteArray FinishedFileLine(int done, int total, CJobState state, const std::string& source, const std::string& target,
                             ConversionFailure failure = ConversionFailure::kNone);
 // "[#########-----------]  45% 18/40 0:12 剩余 0:15", `width` characters of

@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>所选文件类型的设置：比特率、质量或压缩级别</source>
-        <translation>The file type's setting: bit rate, quality or compression level</translation>
+        <translation>The file type&apos;s setting: bit rate, quality or compression level</translation>
     </message>
     <message>
         <source>文件类型</source>
@@ -279,7 +279,7 @@
     </message>
     <message>
         <source>按音轨：每个文件自己的增益；按专辑：另加同一文件夹中所有文件合起来的增益</source>
-        <translation>Per track: each file's own gain; per album: also the gain of all the files of its folder together</translation>
+        <translation>Per track: each file&apos;s own gain; per album: also the gain of all the files of its folder together</translation>
     </message>
 </context>
 <context>
@@ -364,6 +364,10 @@
     <message>
         <source>, 用时 %1</source>
         <translation>, took %1</translation>
+    </message>
+    <message>
+        <source>未转换</source>
+        <translation>Not converted</translation>
     </message>
 </context>
 <context>

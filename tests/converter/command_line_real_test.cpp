@@ -7,10 +7,12 @@
 #include "ConverterTestSupport.h"
 #include "RealEngineWindowTest.h"
 #include "tests/support/MediaCommands.h"
+#include "tests/support/SmallTmpfs.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -577,6 +579,72 @@ TEST_F(CommandLineTest, TheEnginesFolderBelowTmpIsUsedAndOneOthersCanChangeIsRef
   fs::remove_all(shared);
 }
 
+// A file that fails ends its line with the reason the engine tells, for
+// broken inputs and for targets that cannot be written; nothing is left in
+// the output folder.
+TEST_F(CommandLineTest, AFailedFileEndsItsLineWithItsReason) {
+  const fs::path source = Root() / "src";
+  fs::create_directories(source);
+  {
+    std::ofstream noise(source / "noise.mp3", std::ios::binary);
+    unsigned value = 12345;
+    for (int byte = 0; byte < 8000; ++byte) noise.put(static_cast<char>((value = value * 1103515245u + 12345u) >> 24));
+    std::ofstream(source / "notes.flac") << std::string(4000, 'x');
+  }
+  ASSERT_TRUE(MakeWithFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1", "-c:v", "mpeg4"},
+                             (source / "picture.mp4").string()));
+  ASSERT_TRUE(MakeTone(source / "whole.flac", 10, {"-c:a", "flac"}));
+  fs::copy_file(source / "whole.flac", source / "cut.flac");
+  fs::resize_file(source / "cut.flac", fs::file_size(source / "whole.flac") / 2);
+  ASSERT_TRUE(MakeTone(source / "tone.wav", 20));
+
+  // Root writes through permission bits: its read-only folder is a mount.
+  SmallTmpfs readOnly(1 << 20);
+  const fs::path unwritable = readOnly.Mounted() ? readOnly.Root() : Root() / "unwritable";
+  if (readOnly.Mounted()) {
+    ASSERT_EQ(::mount(nullptr, unwritable.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << errno;
+  } else {
+    fs::create_directories(unwritable);
+    fs::permissions(unwritable, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  SmallTmpfs full(64 << 10);
+
+  struct Case {
+    const char* source;
+    fs::path output;
+    const char* reason;
+    bool possible;  // root needs a mount for both
+  };
+  const Case cases[] = {
+      {"noise.mp3", Out(), "不是媒体文件", true},
+      {"notes.flac", Out(), "不是媒体文件", true},
+      {"picture.mp4", Out(), "没有音频流", true},
+      {"cut.flac", Out(), "源文件提前结束", true},
+      {"tone.wav", unwritable, "无法写入输出目录", readOnly.Mounted() || ::geteuid() != 0},
+      {"tone.wav", full.Root(), "磁盘已满", full.Mounted()},
+  };
+  std::string impossible;
+  for (const char* type : {"riff-mp3", "flac"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(type) + " " + c.source + " -> " + c.output.string());
+      if (!c.possible) {
+        impossible = c.reason;
+        continue;
+      }
+      const std::string from = (source / c.source).string();
+      const int status = Run({"-c", type, "-q", "-o", c.output.string(), from});
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 1) << Stderr();
+      const std::string target =
+          (c.output / fs::path(c.source).stem()).string() + (type == std::string("flac") ? ".flac" : ".mp3");
+      EXPECT_EQ(Lines(Stdout()), std::vector<std::string>{"[1/1] 失败  " + from + " -> " + target + ": " + c.reason});
+      EXPECT_TRUE(NamesIn(c.output).empty()) << "a half-written or temporary file is left";
+    }
+  }
+  if (!readOnly.Mounted()) fs::permissions(unwritable, fs::perms::owner_all);
+  if (!impossible.empty()) GTEST_SKIP() << "this machine cannot mount a tmpfs for " << impossible;
+}
+
 // Ctrl-C (and SIGTERM) stops as the window's stop does: what was done
 // stays, the running conversion leaves nothing, an existing target is as it
 // was, and the process ends by the signal, as the shell that sent it
@@ -613,6 +681,18 @@ TEST_F(CommandLineTest, CtrlCInTheMiddleLeavesNoHalfWrittenOrTemporaryFile) {
       if (line.find(" OK  ") != std::string::npos)
         done.insert(fs::path(line.substr(line.find(" -> ") + 4)).filename().string());
     ASSERT_LT(done.size(), static_cast<std::size_t>(kFiles)) << "the batch ended before the signal";
+    // The one conversion the stop ended says so (one worker: a file after
+    // those done).
+    std::vector<std::string> stopped;
+    for (const std::string& line : lines)
+      if (line.find("] 未转换  ") != std::string::npos) stopped.push_back(line);
+    ASSERT_EQ(stopped.size(), 1u) << Stdout();
+    const std::string stoppedLine = stopped[0].substr(0, stopped[0].rfind(':'));
+    const fs::path stoppedTarget = fs::path(stoppedLine.substr(stoppedLine.find(" -> ") + 4)).filename();
+    const std::string stoppedSource = (source / stoppedTarget.stem()).string() + ".wav";
+    EXPECT_EQ(stopped[0], "[" + std::to_string(done.size() + 1) + "/6] 未转换  " + stoppedSource + " -> " +
+                              (Out() / stoppedTarget).string() + ": 已停止");
+    EXPECT_FALSE(done.count(stoppedTarget.string()));
     std::set<std::string> expected = done;
     expected.insert("track6.mp3");
     EXPECT_EQ(NamesIn(Out()), expected) << "a half-written or temporary file is left";

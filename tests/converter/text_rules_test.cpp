@@ -369,6 +369,8 @@ TEST(CommandLineTexts, LinesBarAndSummary) {
             "[3/9] 失败  c.wav -> o/c.mp3: 磁盘已满");
   EXPECT_EQ(FinishedFileLine(4, 9, CJobState::kFailed, "d.ogg", "o/d.mp3", ConversionFailure::kOther),
             "[4/9] 失败  d.ogg -> o/d.mp3: 转换失败");
+  EXPECT_EQ(FinishedFileLine(5, 9, CJobState::kWaiting, "e.wav", "o/e.mp3", ConversionFailure::kStopped),
+            "[5/9] 未转换  e.wav -> o/e.mp3: 已停止");
 
   CBatchReport report;
   report.total = 40;
