@@ -57,9 +57,14 @@ if [ "$name" = converter ]; then
   # A format is one word however many spaces it holds.
   prefix="128 kBit/s, 44100"
   offered --format "$prefix" | while IFS= read -r word; do eval "printf '%s\n' $word"; done >"$work/formats"
-  "$program" --list-formats | grep -F -- "$prefix" | sort >"$work/listed"
+  "$program" -c riff-mp3 --list-formats | grep -F -- "$prefix" | sort >"$work/listed"
   check "[ -s '$work/listed' ] && diff -u '$work/listed' '$work/formats'" \
     "--format offers the formats --list-formats prints, each as one word"
+  # After a type, its own settings.
+  check "[ \"\$(offered -c '')\" = \$'aac\nflac\nmp3\nopus\nriff-mp3\nvorbis' ]" "-c offers the file types"
+  check "[ \"\$(offered -c vorbis -f q1)\" = \$'q1\nq10' ]" "-f after -c vorbis offers vorbis' settings"
+  check "[ \"\$(offered --codec=vorbis --format = q1)\" = \$'q1\nq10' ]" "--format= after --codec= too"
+  check "[ \"\$(offered --replaygain '')\" = \$'album\noff\ntrack' ]" "--replaygain offers its three modes"
 fi
 
 [ $fail -eq 0 ] && echo "$name completion: all checks passed"
