@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -207,7 +208,10 @@ TEST_F(ConversionBatchTest, ABatchWithNothingToConvertHasEndedWhenItIsMade) {
   CWatchedBatch two(m_engine, {Job("a"), refused, Job("b")}, 8);
   two.RunToEnd();
   EXPECT_EQ(m_engine.WorkersMade(), 2);
-  EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a", "b"})) << "a refused job is never converted";
+  // Two workers: the calls come in either order.
+  std::vector<std::string> converted = m_engine.ConvertedNames();
+  std::sort(converted.begin(), converted.end());
+  EXPECT_EQ(converted, (std::vector<std::string>{"a", "b"})) << "a refused job is never converted";
   EXPECT_EQ(two.States()[1], Final(CJobState::kFailed, ConversionFailure::kTargetIsSource));
 }
 
