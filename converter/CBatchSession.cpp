@@ -137,7 +137,17 @@ bool CBatchSession::Run(const CBatchRequest& request) {
   m_jobs = PlanBatch(m_sources, request.targets);
   ConversionOutput output{request.type, request.setting};
   output.replayGain = request.replayGain != CReplayGain::kOff && request.type != kRiffMp3Type;
-  if (output.replayGain && request.replayGain == CReplayGain::kAlbum) NumberAlbums(m_jobs);
+  const bool albumGain = output.replayGain && request.replayGain == CReplayGain::kAlbum;
+  if (request.shard.count > 1) {
+    // An album's gain is that of all its files: a shard then takes whole
+    // albums.
+    const CBatchShard::Unit unit = albumGain ? CBatchShard::Unit::kFolder : CBatchShard::Unit::kFile;
+    std::vector<CBatchJob> shard;
+    for (std::size_t source = 0; source < m_sources.size(); ++source)
+      if (request.shard.Holds(m_sources[source], unit)) shard.push_back(std::move(m_jobs[source]));
+    m_jobs = std::move(shard);
+  }
+  if (albumGain) NumberAlbums(m_jobs);
   const int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
   m_batch = std::make_unique<CConversionBatch>(
       m_jobs, std::move(output), workers, [this] { return m_engine.CreateWorker(); }, [this] { m_batchEnded.Wake(); });

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "converter/CBatchPlan.h"
+#include "converter/CBatchShard.h"
 #include "converter/CBatchTracker.h"
 #include "converter/CConversionBatch.h"
 #include "converter/CSourceScanner.h"
@@ -53,6 +54,9 @@ struct CBatchRequest {
   // riff-mp3 has no place for ReplayGain: it writes none.
   CReplayGain replayGain = CReplayGain::kOff;
   int workers = 0;  // conversions at once; 0 or less: one per core
+  // The sources it converts; the targets are named over the whole list all
+  // the same, so every shard names each file's target alike.
+  CBatchShard shard;
 };
 
 class CBatchSession {
@@ -80,10 +84,10 @@ class CBatchSession {
   bool Scanning() const { return m_scanner.Running() || !m_handOver.empty() || m_scanEnded; }
 
   // Prepares the engine (once, on this thread, before any worker), plans
-  // the source list and starts converting it; false, doing nothing, while
-  // a scan or a batch runs. With album ReplayGain each album's gain is
-  // written on the batch's workers once its files have converted, before
-  // the batch ends (CConversionBatch.h).
+  // the source list and starts converting it, or the request's shard of
+  // it; false, doing nothing, while a scan or a batch runs. With album
+  // ReplayGain each album's gain is written on the batch's workers once its
+  // files have converted, before the batch ends (CConversionBatch.h).
   bool Run(const CBatchRequest& request);
   // From Run until its BatchFinished.
   bool Running() const { return m_batch != nullptr; }

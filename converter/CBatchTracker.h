@@ -35,7 +35,8 @@ class CBatchTracker {
   virtual void ScanFinished(bool /*stopped*/) {}
 
   // A batch starts over the whole source list: one job per row, in row
-  // order, its target named (CBatchPlan.h).
+  // order, its target named (CBatchPlan.h); a batch of one shard of the
+  // list (CBatchShard.h) has a job per row of its shard.
   virtual void BatchStarted(const std::vector<CBatchJob>& /*jobs*/) {}
   // Job `change.job` changed state, percent or reason.
   virtual void JobChanged(const CBatchJob& /*job*/, const CJobProgress& /*change*/) {}

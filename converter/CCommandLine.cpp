@@ -33,6 +33,10 @@ constexpr const char* kHelp =
     "                        (kept when not older than its source) or rename\n"
     "      --list-formats    print every type's settings and exit; with -c,\n"
     "                        that type's, one a line\n"
+    "      --shard K/N       convert only shard K of N (K from 0 to N-1): the\n"
+    "                        files whose path below their SOURCE hashes to K\n"
+    "                        (with --replaygain album, whole folders), for one\n"
+    "                        batch split over N runs or machines\n"
     "      --window          open the window with the SOURCEs in its list\n"
     "                        (no other option goes with it)\n"
     "  -q, --quiet           print only the files that failed\n"
@@ -57,7 +61,7 @@ constexpr COption kOptions[] = {
     {'o', "output", true},   {'c', "codec", true},     {'f', "format", true},      {'b', "bitrate", true},
     {'V', "vbr", true},      {'e', "extension", true}, {0, "replaygain", true},    {'j', "jobs", true},
     {0, "keep-tree", false}, {0, "existing", true},    {0, "list-formats", false}, {'q', "quiet", false},
-    {0, "window", false},    {0, "json", false},
+    {0, "window", false},    {0, "json", false},       {0, "shard", true},
 };
 
 // An argument may hold any byte: it is shown as a shell reads it back.
@@ -134,6 +138,11 @@ bool SetOption(const COption& option, std::string_view name, std::string_view va
     options.answer = CCommandLineOptions::Answer::kListFormats;
   } else if (longName == "quiet") {
     options.quiet = true;
+  } else if (longName == "shard") {
+    if (!ParseBatchShard(value, options.shard)) {
+      error = std::string(name) + " takes K/N, whole numbers with 0 <= K < N, not " + Quoted(value);
+      return false;
+    }
   } else if (longName == "json") {
     options.json = true;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "converter/CBatchPlan.h"
+#include "converter/CBatchShard.h"
 #include "converter/ReplayGainMode.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ struct CCommandLineOptions {
   CExistingTargets existing = CExistingTargets::kOverwrite;  // --existing
   CReplayGain replayGain = CReplayGain::kOff;                // --replaygain
   bool quiet = false;                                        // -q, --quiet
+  CBatchShard shard;                                         // --shard K/N
   bool json = false;                                         // --json
   std::vector<QByteArray> sources;                           // the arguments' own bytes
 };

@@ -195,6 +195,7 @@ int CCommandLineBatch::Convert(CBatchRequest request) {
     request.targets.keepTree = m_options.keepTree;
     request.targets.existing = m_options.existing;
     request.workers = m_options.jobs;
+    request.shard = m_options.shard;
     session.Run(request);
     // A stop that came before the batch was there reaches it now.
     if (CStopSignals::Caught() != 0) session.Stop();

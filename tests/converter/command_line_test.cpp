@@ -153,6 +153,27 @@ TEST(CommandLine, AnswersHelpVersionAndTheFormatListWithoutAConversion) {
   EXPECT_EQ(std::string(CommandLineHelp()).substr(0, 36), "usage: converter [OPTIONS] SOURCE...");
 }
 
+// One shard of a batch that several runs share; the whole batch without.
+TEST(CommandLine, ReadsTheShardOfABatch) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int index;
+    int count;
+  };
+  const Case cases[] = {
+      {{"-o", "out", "m"}, 0, 1},
+      {{"-o", "out", "--shard", "0/3", "m"}, 0, 3},
+      {{"--shard=2/3", "-o", "out", "m"}, 2, 3},
+  };
+  for (const Case& c : cases) {
+    CCommandLineOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.arguments, options, error)) << ::testing::PrintToString(c.arguments) << error;
+    EXPECT_EQ(options.shard.index, c.index) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.shard.count, c.count) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 // What a file manager's "Open With" runs: the window, with the files it
 // hands over (none from the menu), and nothing to set besides.
 TEST(CommandLine, OpensTheWindowWithTheSourcesGiven) {
@@ -193,6 +214,8 @@ TEST(CommandLine, NamesWhatIsWrong) {
       {{"-o", "out", "-j", "99999999999", "m"}, "-j takes a whole number of at least 1, not '99999999999'"},
       {{"-o", "out", "--existing", "keep", "m"}, "--existing takes overwrite, skip or rename, not 'keep'"},
       {{"-o", "out", "-e", "../x", "m"}, "the extension '../x' holds a '/'"},
+      {{"-o", "out", "--shard", "3/3", "m"}, "--shard takes K/N, whole numbers with 0 <= K < N, not '3/3'"},
+      {{"-o", "out", "--shard=1", "m"}, "--shard takes K/N, whole numbers with 0 <= K < N, not '1'"},
       {{"--window", "-o", "out", "m"}, "--window takes only SOURCEs, not '-o'"},
       {{"--quiet", "--window", "m"}, "--window takes only SOURCEs, not '--quiet'"},
       {{"--window", "--list-formats"}, "--window takes only SOURCEs, not '--list-formats'"},
