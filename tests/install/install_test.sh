@@ -24,7 +24,10 @@ for program in recorder converter; do
   done
 done
 # The converter finds its private libcom.so beside itself in any prefix.
-check "ldd '$prefix/bin/converter' | grep -qF 'libcom.so => $prefix/'" "installed converter loads the installed libcom.so"
+# (grep reads to the end: under pipefail, a grep -q that stopped at the match
+# would fail ldd with SIGPIPE.)
+check "ldd '$prefix/bin/converter' | grep -F 'libcom.so => $prefix/' >/dev/null" \
+  "installed converter loads the installed libcom.so"
 check "env -u DISPLAY QT_QPA_PLATFORM=xcb '$prefix/bin/converter' --version >/dev/null" "installed converter runs"
 [ $fail -eq 0 ] && echo "install: all checks passed"
 exit $fail

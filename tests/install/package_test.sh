@@ -78,10 +78,14 @@ for program in recorder converter; do
   # No display and the X11 platform: a program that started Qt would fail.
   answer() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$packaged" "$@" 2>&1; }
   check "[ \"\$(answer --version)\" = '$program $version' ]" "packaged $program --version prints '$program $version'"
-  check "answer --help | head -n 1 | grep -qx 'usage: $program .*'" "packaged $program --help prints its usage"
-  check "! readelf -d '$packaged' | grep -qF '$build'" "packaged $program does not look for libraries in the build tree"
+  # Every reader reads to the end: under pipefail, one that stopped early
+  # (grep -q, head) would fail the writer with SIGPIPE.
+  check "answer --help | sed -n 1p | grep -x 'usage: $program .*' >/dev/null" "packaged $program --help prints its usage"
+  check "! readelf -d '$packaged' | grep -F '$build' >/dev/null" \
+    "packaged $program does not look for libraries in the build tree"
 done
-check "ldd '$work/root/usr/bin/converter' | grep -qF 'libcom.so => $work/root/usr/'" "packaged converter loads the packaged libcom.so"
+check "ldd '$work/root/usr/bin/converter' | grep -F 'libcom.so => $work/root/usr/' >/dev/null" \
+  "packaged converter loads the packaged libcom.so"
 
 # At start the packaged converter writes wavdest.ax from itself into the
 # user's data folder and loads it, against the packaged libcom.so.
@@ -103,7 +107,7 @@ kill $converter 2>/dev/null || true
 wait $converter 2>/dev/null || true
 check "$loaded" "packaged converter loads the wavdest.ax it wrote"
 # (The throw-away root may itself lie inside the build tree.)
-check "! grep -hsF 'calling init: $build/' '$work'/ld.* | grep -qvF 'calling init: $work/'" \
+check "! grep -hsF 'calling init: $build/' '$work'/ld.* | grep -vF 'calling init: $work/' >/dev/null" \
   "packaged converter loads nothing from the build tree"
 
 # The packaged converter carries its English: its command line speaks it
