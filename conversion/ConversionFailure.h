@@ -16,5 +16,6 @@ enum class ConversionFailure {
   kSourceChanged,            // the source was changed or cut short while it was read
   kStopped,                  // the user stopped the batch
   kTargetIsSource,           // the target's name is a file the batch reads
+  kNoWorker,                 // the batch could start no worker thread (the system's limits)
   kOther,                    // any other fault: the debug trace tells which
 };

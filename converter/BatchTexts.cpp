@@ -60,6 +60,8 @@ QString FailureText(ConversionFailure failure) {
       return QCoreApplication::translate("BatchTexts", "已停止");
     case ConversionFailure::kTargetIsSource:
       return QCoreApplication::translate("BatchTexts", "目标会覆盖源文件");
+    case ConversionFailure::kNoWorker:
+      return QCoreApplication::translate("BatchTexts", "无法启动转换线程");
     case ConversionFailure::kOther:
       return QCoreApplication::translate("BatchTexts", "转换失败");
   }
@@ -70,7 +72,9 @@ QString ScanProblemStateText() { return QCoreApplication::translate("BatchTexts"
 
 QString ScanProblemText(const CScanProblem& problem) {
   if (problem.kind == CScanProblem::Kind::kPathTooLong) return QCoreApplication::translate("BatchTexts", "路径过长");
-  QString text = QCoreApplication::translate("BatchTexts", "无法读取此文件夹");
+  QString text = problem.kind == CScanProblem::Kind::kNotScanned
+                     ? QCoreApplication::translate("BatchTexts", "无法开始扫描")
+                     : QCoreApplication::translate("BatchTexts", "无法读取此文件夹");
   if (problem.error != 0) text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(problem.error)));
   return text;
 }

@@ -18,7 +18,7 @@ QString FailureText(ConversionFailure failure);
 // The state of a row that tells a place the scan could not take in: "未读取".
 QString ScanProblemStateText();
 // What kept the scan from it: "无法读取此文件夹 (<the system's reason>)",
-// "路径过长".
+// "路径过长", "无法开始扫描 (<the system's reason>)".
 QString ScanProblemText(const CScanProblem& problem);
 // "正在转换: 已完成 3/32, 已用 0:12, 剩余 1:05": rows done (converted,
 // failed or skipped) of all, the time since the start and the time still to go

@@ -27,7 +27,8 @@ constexpr const char* kHelp =
     "                        for riff-mp3 .mp3)\n"
     "      --replaygain MODE off (default), track, or album: each file's gain\n"
     "                        and that of its folder's files together\n"
-    "  -j, --jobs N          conversions at once (default: the number of cores)\n"
+    "  -j, --jobs N          conversions at once, 1 to 256 (default: the number\n"
+    "                        of cores)\n"
     "      --keep-tree       keep each SOURCE folder's subfolders below DIR\n"
     "      --existing MODE   a target that exists: overwrite (default), skip\n"
     "                        (kept when not older than its source) or rename\n"
@@ -71,16 +72,20 @@ std::string Quoted(std::string_view text) {
 
 QByteArray Bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A whole number of at least `least`, digits only, of six at most.
-bool ParseWholeNumber(std::string_view text, int least, int& number) {
+// The largest number six digits write.
+constexpr int kLargestNumber = 999999;
+
+// A whole number from `least` to `most`, digits only.
+bool ParseWholeNumber(std::string_view text, int least, int most, int& number) {
   if (text.empty() || text.size() > 6) return false;
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
+  if (value < least || value > most) return false;
   number = value;
-  return value >= least;
+  return true;
 }
 
 bool SettingGiven(const CCommandLineOptions& options) {
@@ -101,12 +106,12 @@ bool SetOption(const COption& option, std::string_view name, std::string_view va
   } else if (longName == "format") {
     options.format = Bytes(value);
   } else if (longName == "bitrate") {
-    if (!ParseWholeNumber(value, 1, options.kilobits)) {
+    if (!ParseWholeNumber(value, 1, kLargestNumber, options.kilobits)) {
       error = std::string(name) + " takes a bit rate in kbit/s, a whole number of at least 1, not " + Quoted(value);
       return false;
     }
   } else if (longName == "vbr") {
-    if (!ParseWholeNumber(value, 0, options.quality)) {
+    if (!ParseWholeNumber(value, 0, kLargestNumber, options.quality)) {
       error = std::string(name) + " takes a quality, a whole number of at least 0, not " + Quoted(value);
       return false;
     }
@@ -123,8 +128,9 @@ bool SetOption(const COption& option, std::string_view name, std::string_view va
     options.extension = Bytes(value);
     if (!options.extension->isEmpty() && !options.extension->startsWith('.')) options.extension->prepend('.');
   } else if (longName == "jobs") {
-    if (!ParseWholeNumber(value, 1, options.jobs)) {
-      error = std::string(name) + " takes a whole number of at least 1, not " + Quoted(value);
+    if (!ParseWholeNumber(value, 1, CConversionBatch::kMostWorkers, options.jobs)) {
+      error = std::string(name) + " takes a whole number from 1 to " + std::to_string(CConversionBatch::kMostWorkers) +
+              ", not " + Quoted(value);
       return false;
     }
   } else if (longName == "existing") {

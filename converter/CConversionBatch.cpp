@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace {
 
@@ -13,7 +14,7 @@ std::int64_t WeightOf(const CBatchJob& job) { return std::max<std::int64_t>(job.
 }  // namespace
 
 CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput output, int workers,
-                                   WorkerFactory factory, EndedNotice ended)
+                                   WorkerFactory factory, EndedNotice ended, const ThreadStarter& start)
     : m_output(std::move(output)),
       m_factory(std::move(factory)),
       m_ended(std::move(ended)),
@@ -38,12 +39,38 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput
     }
     m_jobs.push_back(Job{std::move(job), state, failure});
   }
-  const std::size_t count = std::min(static_cast<std::size_t>(std::max(workers, 1)), toConvert);
+  const std::size_t count = std::min(static_cast<std::size_t>(std::clamp(workers, 1, kMostWorkers)), toConvert);
   m_slots.resize(count);
   m_running = static_cast<int>(count);
   m_finished = m_started;
   m_threads.reserve(count);
-  for (std::size_t slot = 0; slot < count; ++slot) m_threads.emplace_back([this, slot] { WorkerMain(slot); });
+  try {
+    for (std::size_t slot = 0; slot < count; ++slot) m_threads.push_back(start([this, slot] { WorkerMain(slot); }));
+  } catch (const std::system_error&) {
+    // The system gives no more threads (its limit of tasks or of address
+    // space): the batch goes on with those it has.
+    GoOnWithoutWorkers(count - m_threads.size());
+  }
+}
+
+void CConversionBatch::GoOnWithoutWorkers(std::size_t missing) {
+  bool ended = false;
+  {
+    std::lock_guard guard(m_lock);
+    m_running -= static_cast<int>(missing);
+    if (m_threads.empty()) {
+      for (Job& job : m_jobs)
+        if (job.state == CJobState::kWaiting) {
+          job.state = CJobState::kFailed;
+          job.failure = ConversionFailure::kNoWorker;
+        }
+    }
+    // The workers there are may have done every job meanwhile; the last of
+    // them could not tell the end, which was not yet to come.
+    ended = !m_threads.empty() && m_running == 0;
+    if (ended) m_finished = std::chrono::steady_clock::now();
+  }
+  if (ended && m_ended) m_ended();
 }
 
 CConversionBatch::~CConversionBatch() {

@@ -40,6 +40,7 @@
 #include "conversion/ConversionFailure.h"
 #include "conversion/ConversionOutput.h"
 #include "converter/CConvertWorker.h"
+#include "converter/ThreadStarter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -99,15 +100,25 @@ class CConversionBatch {
  public:
   // Called once on each worker's thread; never gives null.
   using WorkerFactory = std::function<std::unique_ptr<CConvertWorker>()>;
-  // Called once the batch has ended, on the last worker's thread; it may
-  // call Report. A batch without jobs to convert has ended when it is made
-  // and makes no call.
+  // Called once the batch has ended, on the last worker's thread (or, when
+  // the system gave fewer threads than asked and those it gave were done
+  // before it said so, on the constructor's); it may call Report. A batch
+  // without jobs to convert, or without any thread, has ended when it is
+  // made and makes no call.
   using EndedNotice = std::function<void()>;
 
-  // Starts min(`workers`, number of jobs to convert) workers (at least one
-  // when there are such jobs), which convert them as `output` says.
+  // The most workers a batch runs, whatever it is asked or the machine's
+  // cores: each is a thread with its own decoder and encoder, and a disk
+  // goes no faster for more.
+  static constexpr int kMostWorkers = 256;
+
+  // Starts min(`workers`, kMostWorkers, number of jobs to convert) workers
+  // (at least one when there are such jobs), which convert them as `output`
+  // says. When the system gives fewer threads, the batch goes on with those
+  // it gave; with none, every job to convert fails at once with kNoWorker
+  // (and the batch has ended when it is made).
   CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput output, int workers, WorkerFactory factory,
-                   EndedNotice ended);
+                   EndedNotice ended, const ThreadStarter& start = StartThread);
   ~CConversionBatch();
   CConversionBatch(const CConversionBatch&) = delete;
   CConversionBatch& operator=(const CConversionBatch&) = delete;
@@ -136,6 +147,8 @@ class CConversionBatch {
   };
 
   void WorkerMain(std::size_t slot);
+  // The `missing` last workers could not be started.
+  void GoOnWithoutWorkers(std::size_t missing);
   // The next job for the worker in `slot`, marked converting; -1 when none
   // is left or the batch is stopping.
   int TakeJob(std::size_t slot);

@@ -85,6 +85,8 @@ const char* CJsonTracker::ConversionFailureName(ConversionFailure failure) {
       return "stopped";
     case ConversionFailure::kTargetIsSource:
       return "target-is-source";
+    case ConversionFailure::kNoWorker:
+      return "no-worker";
     case ConversionFailure::kOther:
       return "other";
   }
@@ -101,7 +103,9 @@ QByteArray CJsonTracker::JobObject(const CBatchJob& job, const CJobProgress& cha
 }
 
 QByteArray CJsonTracker::ProblemObject(const CScanProblem& problem) {
-  const char* reason = problem.kind == CScanProblem::Kind::kPathTooLong ? "path-too-long" : "unreadable-folder";
+  const char* reason = problem.kind == CScanProblem::Kind::kPathTooLong  ? "path-too-long"
+                       : problem.kind == CScanProblem::Kind::kNotScanned ? "not-scanned"
+                                                                         : "unreadable-folder";
   return "{" + NameMembers("source", problem.path) + ",\"state\":\"not-read\",\"reason\":\"" + reason + "\"}";
 }
 

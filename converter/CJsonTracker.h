@@ -7,7 +7,7 @@
 // failure) one of the names ConversionFailureName gives; and one for each
 // place the scan could not take in:
 //   {"source":"…","state":"not-read","reason":"unreadable-folder"}
-// ("path-too-long"). A name is its UTF-8 text when its bytes are UTF-8;
+// ("path-too-long", "not-scanned"). A name is its UTF-8 text when its bytes are UTF-8;
 // otherwise that text (with U+FFFD for the bytes that are not) comes with
 // the exact bytes in base64 beside it, "source_base64", "target_base64".
 // Every control character in a text is escaped, so a line stays one line

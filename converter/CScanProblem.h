@@ -10,6 +10,7 @@ struct CScanProblem {
   enum class Kind {
     kUnreadableFolder,  // a folder that cannot be listed (no permission, gone, broken off)
     kPathTooLong,       // a name whose full path is more than the system takes
+    kNotScanned,        // a source the scan could not start on (no thread to run it)
   };
   QByteArray path;  // the file system's own bytes
   Kind kind = Kind::kUnreadableFolder;

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <system_error>
+
 // Runs on the scan's thread.
 class CSourceScanner::CSink final : public CFolderScanSink {
  public:
@@ -30,8 +32,8 @@ class CSourceScanner::CSink final : public CFolderScanSink {
   CSourceScanner& m_scanner;
 };
 
-CSourceScanner::CSourceScanner(CMediaFileTest media, std::function<void()> found)
-    : m_media(std::move(media)), m_wakeup(std::move(found)) {}
+CSourceScanner::CSourceScanner(CMediaFileTest media, std::function<void()> found, ThreadStarter start)
+    : m_media(std::move(media)), m_start(std::move(start)), m_wakeup(std::move(found)) {}
 
 CSourceScanner::~CSourceScanner() {
   Stop();
@@ -50,10 +52,23 @@ bool CSourceScanner::Start(std::vector<QByteArray> paths, std::vector<CFileIdent
   // The scan's own copies, shared with no text of this thread's: the scan
   // changes them (a folder gains its "/"), and a detach inside Qt is one
   // that ThreadSanitizer cannot see ordered.
-  for (QByteArray& path : paths) path = QByteArray(path.constData(), path.size());
-  m_thread = std::thread([this, paths = std::move(paths), leaveOut = std::move(leaveOut)]() mutable {
-    ScanMain(std::move(paths), leaveOut);
-  });
+  std::vector<QByteArray> own;
+  own.reserve(paths.size());
+  for (const QByteArray& path : paths) own.emplace_back(path.constData(), path.size());
+  try {
+    m_thread = m_start(
+        [this, own = std::move(own), leaveOut = std::move(leaveOut)]() mutable { ScanMain(std::move(own), leaveOut); });
+  } catch (const std::system_error& error) {
+    // No thread to scan on (the system's limits): each source is told as
+    // not scanned, and the scan ends at once, as an empty one would.
+    {
+      std::lock_guard guard(m_lock);
+      for (QByteArray& path : paths)
+        m_found.emplace_back(CScanProblem{std::move(path), CScanProblem::Kind::kNotScanned, error.code().value()});
+      m_ended = true;
+    }
+    m_wakeup.Wake();
+  }
   return true;
 }
 
@@ -94,7 +109,7 @@ CSourceScanner::Finds CSourceScanner::Take() {
     taken.ended = m_running && m_ended;
   }
   if (taken.ended) {
-    m_thread.join();  // it has said its last: nothing left to wait for
+    if (m_thread.joinable()) m_thread.join();  // it has said its last: nothing left to wait for
     m_running = false;
   }
   return taken;

@@ -18,6 +18,7 @@
 #include "converter/CMediaFileTest.h"
 #include "converter/CScanProblem.h"
 #include "converter/CThreadWakeup.h"
+#include "converter/ThreadStarter.h"
 
 #include <QByteArray>
 
@@ -39,15 +40,17 @@ class CSourceScanner {
     bool ended = false;  // the scan has ended: these are its last finds
   };
 
-  // `found` runs on the owner's thread when there is something to Take.
-  CSourceScanner(CMediaFileTest media, std::function<void()> found);
+  // `found` runs on the owner's thread when there is something to Take;
+  // the scan's thread is started through `start`.
+  CSourceScanner(CMediaFileTest media, std::function<void()> found, ThreadStarter start = StartThread);
   ~CSourceScanner();
   CSourceScanner(const CSourceScanner&) = delete;
   CSourceScanner& operator=(const CSourceScanner&) = delete;
 
   // Starts scanning `paths` (each a folder or a file, as the user gave it),
   // never entering a folder of `leaveOut` below them (ScanFolder); false,
-  // doing nothing, while a scan runs.
+  // doing nothing, while a scan runs. When the system gives no thread to
+  // scan on, the scan ends at once with each path a kNotScanned problem.
   bool Start(std::vector<QByteArray> paths, std::vector<CFileIdentity> leaveOut = {});
   // Ends the running scan within one listing or one file; what it found
   // meanwhile is still there to Take, and so is its end.
@@ -65,6 +68,7 @@ class CSourceScanner {
   void Add(Find find);
 
   const CMediaFileTest m_media;
+  const ThreadStarter m_start;
   bool m_running = false;  // the owner's
   std::atomic<bool> m_stop{false};
 

@@ -91,6 +91,14 @@
         <source>无法读取此文件夹</source>
         <translation>folder cannot be read</translation>
     </message>
+    <message>
+        <source>无法启动转换线程</source>
+        <translation>no conversion thread could be started</translation>
+    </message>
+    <message>
+        <source>无法开始扫描</source>
+        <translation>could not be scanned</translation>
+    </message>
 </context>
 <context>
     <name>CCommandLineBatch</name>

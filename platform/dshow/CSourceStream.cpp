@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/CSourceStream.h"
 
+#include <system_error>
+
 CSourceStream::CSourceStream(CBaseFilter* filter, std::u16string name) : CBaseOutputPin(filter, std::move(name)) {}
 
 CSourceStream::~CSourceStream() {
@@ -24,7 +26,13 @@ HRESULT CSourceStream::Active() {
   m_stopRequested = false;
   m_refused = false;
   m_delivered = 0;
-  m_thread = std::thread([this] { ThreadMain(); });
+  try {
+    m_thread = std::thread([this] { ThreadMain(); });
+  } catch (const std::system_error&) {
+    // The system gives no more threads (its limit of tasks or of address
+    // space): the filter cannot stream, and says so.
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 

@@ -2,8 +2,9 @@
 // An output pin with a streaming thread of its own: the pin of a source
 // (the FFmpeg source) or of a parser that pulls its input (the WAVE Parser).
 //
-// The thread starts when the filter pauses or runs from stopped (Active) and
-// is joined when it stops (Inactive). On it, OnThreadStart is called once,
+// The thread starts when the filter pauses or runs from stopped (Active:
+// E_OUTOFMEMORY when the system gives no thread) and is joined when it
+// stops (Inactive). On it, OnThreadStart is called once,
 // then DeliverNext again and again until the stream ends:
 //   S_OK        call again;
 //   S_FALSE     the stream is complete: the pin delivers end of stream;

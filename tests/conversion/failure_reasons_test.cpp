@@ -43,6 +43,8 @@ const char* Name(ConversionFailure failure) {
       return "stopped";
     case ConversionFailure::kTargetIsSource:
       return "the target would replace a source";
+    case ConversionFailure::kNoWorker:
+      return "no worker could be started";
     case ConversionFailure::kOther:
       return "other";
   }

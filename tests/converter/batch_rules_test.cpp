@@ -12,10 +12,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -47,11 +49,11 @@ Seen Final(CJobState state, ConversionFailure failure = kNone) { return {state, 
 class CWatchedBatch {
  public:
   CWatchedBatch(CScriptedEngine& engine, std::vector<CBatchJob> jobs, int workers,
-                ConversionOutput output = {"flac", "level 3"})
+                ConversionOutput output = {"flac", "level 3"}, const ThreadStarter& start = StartThread)
       : m_seen(jobs.size()),
         m_batch(
             std::move(jobs), std::move(output), workers, [&engine] { return engine.CreateWorker(); },
-            [this] { Ended(); }) {}
+            [this] { Ended(); }, start) {}
 
   CConversionBatch& Batch() { return m_batch; }
   // Reads one report and folds it in.
@@ -213,6 +215,43 @@ TEST_F(ConversionBatchTest, ABatchWithNothingToConvertHasEndedWhenItIsMade) {
   std::sort(converted.begin(), converted.end());
   EXPECT_EQ(converted, (std::vector<std::string>{"a", "b"})) << "a refused job is never converted";
   EXPECT_EQ(two.States()[1], Final(CJobState::kFailed, ConversionFailure::kTargetIsSource));
+}
+
+// A system that gives fewer threads than the batch asks for (its limit of
+// tasks or of address space) leaves the batch to go on with those it gave;
+// one that gives none fails each job to convert, with that reason, and the
+// batch has ended when it is made.
+TEST_F(ConversionBatchTest, GoesOnWithTheThreadsTheSystemGivesAndFailsWithNone) {
+  struct Case {
+    int given;  // threads the system gives
+    int workers;
+  };
+  const Case cases[] = {{4, 3}, {2, 2}, {1, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    int asked = 0;
+    const ThreadStarter start = [&](std::function<void()> run) {
+      if (asked++ >= c.given) throw std::system_error(EAGAIN, std::generic_category(), "pthread_create");
+      return StartThread(std::move(run));
+    };
+    CBatchJob refused = Job("e");
+    refused.failure = ConversionFailure::kTargetIsSource;
+    CScriptedEngine engine;
+    std::optional<CWatchedBatch> batch;
+    batch.emplace(engine, std::vector<CBatchJob>{Job("a"), Job("b"), Job("c"), Job("d", 1, true), refused}, 8,
+                  ConversionOutput{"flac", "level 3"}, start);
+    const CBatchReport report = c.given > 0 ? batch->RunToEnd() : batch->Report();
+    EXPECT_TRUE(report.finished);
+    EXPECT_EQ(engine.WorkersMade(), c.workers);
+    const Seen noWorker = Final(CJobState::kFailed, ConversionFailure::kNoWorker);
+    const Seen converted = Final(CJobState::kConverted);
+    const Seen first = c.given > 0 ? converted : noWorker;
+    EXPECT_EQ(batch->States(), (std::vector<Seen>{first, first, first, Final(CJobState::kSkipped),
+                                                  Final(CJobState::kFailed, ConversionFailure::kTargetIsSource)}));
+    EXPECT_EQ(report.failed, c.given > 0 ? 1 : 4);
+    EXPECT_EQ(batch->EndNotices(), c.given > 0 ? 1 : 0);
+    batch.reset();
+  }
 }
 
 // The report weighs each job by its size and tells a running job's percent;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,8 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
        false,
        {"-q", "--keep-tree", "-"}},
       {{"m", "-o", "caf\xe9", "n\xff"}, "caf\xe9", kNone, kNone, 0, false, kOverwrite, false, {"m", "n\xff"}},
+      {{"-o", "out", "-j256", "--json", "m"}, "out", kNone, kNone, 256, false, kOverwrite, false, {"m"}},
+      {{"-o", "out", "--jobs", "1", "m"}, "out", kNone, kNone, 1, false, kOverwrite, false, {"m"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -94,6 +98,7 @@ TEST(CommandLine, ReadsEveryOptionInEachSpelling) {
     EXPECT_EQ(options.kilobits, 0);
     EXPECT_EQ(options.quality, -1);
     EXPECT_EQ(options.replayGain, CReplayGain::kOff);
+    EXPECT_EQ(options.json, std::find(c.arguments.begin(), c.arguments.end(), "--json") != c.arguments.end());
   }
 }
 
@@ -208,10 +213,13 @@ TEST(CommandLine, NamesWhatIsWrong) {
       {{"-o", "out", "--jobz=2", "m"}, "unknown option '--jobz'"},
       {{"-o", "out", "m", "-j"}, "option '-j' needs a value"},
       {{"-o", "out", "--keep-tree=yes", "m"}, "option '--keep-tree' takes no value"},
-      {{"-o", "out", "-j", "0", "m"}, "-j takes a whole number of at least 1, not '0'"},
-      {{"-o", "out", "--jobs=-3", "m"}, "--jobs takes a whole number of at least 1, not '-3'"},
-      {{"-o", "out", "-j", "two", "m"}, "-j takes a whole number of at least 1, not 'two'"},
-      {{"-o", "out", "-j", "99999999999", "m"}, "-j takes a whole number of at least 1, not '99999999999'"},
+      {{"-o", "out", "-j", "0", "m"}, "-j takes a whole number from 1 to 256, not '0'"},
+      {{"-o", "out", "--jobs=-3", "m"}, "--jobs takes a whole number from 1 to 256, not '-3'"},
+      {{"-o", "out", "-j", "two", "m"}, "-j takes a whole number from 1 to 256, not 'two'"},
+      {{"-o", "out", "-j", "257", "m"}, "-j takes a whole number from 1 to 256, not '257'"},
+      {{"-o", "out", "-j50000", "m"}, "-j takes a whole number from 1 to 256, not '50000'"},
+      {{"-o", "out", "-j", "x\n\x1b[2J", "m"}, "-j takes a whole number from 1 to 256, not 'x'$'\\n\\033''[2J'"},
+      {{"-o", "out", "-j", "99999999999", "m"}, "-j takes a whole number from 1 to 256, not '99999999999'"},
       {{"-o", "out", "--existing", "keep", "m"}, "--existing takes overwrite, skip or rename, not 'keep'"},
       {{"-o", "out", "-e", "../x", "m"}, "the extension '../x' holds a '/'"},
       {{"-o", "out", "--shard", "3/3", "m"}, "--shard takes K/N, whole numbers with 0 <= K < N, not '3/3'"},

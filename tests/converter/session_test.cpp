@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -118,6 +122,48 @@ class BatchSessionTest : public ::testing::Test {
   CScriptedEngine m_engine;
   std::unique_ptr<CBatchSession> m_session;  // last: gone before the engine
 };
+
+// A scan the system gives no thread for ends at once, each of its sources
+// told as not scanned, and a later scan, with a thread, runs as usual.
+TEST(SourceScanner, WithoutAThreadEachSourceIsToldAsNotScanned) {
+  EnsureApplication();
+  bool refuse = true;
+  const ThreadStarter start = [&](std::function<void()> run) {
+    if (refuse) throw std::system_error(EAGAIN, std::generic_category(), "pthread_create");
+    return StartThread(std::move(run));
+  };
+  int wakes = 0;
+  CSourceScanner scanner(
+      CMediaFileTest(), [&] { ++wakes; }, start);
+  QTemporaryDir folder;
+  MakeFile(fs::path(folder.path().toStdString()) / "a.wav");
+  const QByteArray path = QFile::encodeName(folder.path());
+  ASSERT_TRUE(scanner.Start({path, "/elsewhere"}));
+  ASSERT_TRUE(WaitUntil([&] { return wakes > 0; }));
+  CSourceScanner::Finds finds = scanner.Take();
+  EXPECT_TRUE(finds.ended);
+  EXPECT_FALSE(scanner.Running());
+  ASSERT_EQ(finds.finds.size(), 2u);
+  for (std::size_t index = 0; index < 2; ++index) {
+    const auto* problem = std::get_if<CScanProblem>(&finds.finds[index]);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->kind, CScanProblem::Kind::kNotScanned);
+    EXPECT_EQ(problem->error, EAGAIN);
+    EXPECT_EQ(problem->path, index == 0 ? path : QByteArray("/elsewhere"));
+  }
+
+  refuse = false;
+  wakes = 0;
+  ASSERT_TRUE(scanner.Start({path}));
+  std::vector<CSourceScanner::Find> found;
+  ASSERT_TRUE(WaitUntil([&] {
+    CSourceScanner::Finds more = scanner.Take();
+    std::move(more.finds.begin(), more.finds.end(), std::back_inserter(found));
+    return more.ended;
+  }));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<CBatchSource>(found[0]));
+}
 
 // What a batch over a scanned folder ends with, job by job: its state, its
 // reason and its target, and the totals the trackers are told.
