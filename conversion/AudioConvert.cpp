@@ -83,7 +83,7 @@ int AudioConvert::ConvertToFormat(const std::string& source, const std::string& 
     m_lastFailure = ConversionFailure::kTargetIsSource;
     return 0;
   }
-  return RunConversionGraph(*m_catalogue, source, target, *codec, *format, control, &m_lastFailure);
+  return RunConversionGraph(*m_catalogue, source, target, *codec, *format, control, &m_lastFailure, m_targetCommit);
 }
 
 std::vector<std::string> AudioConvert::GetSettingNames(const std::string& type) {
@@ -127,6 +127,7 @@ int AudioConvert::Convert(const std::string& source, const std::string& target, 
   }
   CAudioFileOptions options;
   options.measureLoudness = options.writeTrackGain = output.replayGain;
+  options.replaceExisting = m_targetCommit == TargetCommit::kReplace;
   const AudioFileGraphResult result = RunAudioFileGraph(*m_catalogue, source, target, *setting, options, control);
   m_lastFailure = result.failure;
   m_lastLoudness = result.loudness;

@@ -36,6 +36,7 @@
 
 #include "conversion/ConversionFailure.h"
 #include "conversion/ConversionOutput.h"
+#include "conversion/TargetCommit.h"
 #include "platform/dshow/ffmpeg/CLoudnessMeter.h"
 
 class CCodecCatalogue;
@@ -68,7 +69,8 @@ class AudioConvert {
   std::string GetFormatName(int index);
 
   // Converts `source` into `target` (an existing file there is replaced, but
-  // only once the conversion has completed) with the current codec set to
+  // only once the conversion has completed, and only as SetTargetCommit
+  // says) with the current codec set to
   // its output format `formatIndex`; the source's title, artist, album,
   // track, date, genre and comment go into the target's LIST/INFO chunk, and
   // a source without them gives a target without that chunk. Paths are
@@ -97,6 +99,10 @@ class AudioConvert {
   [[nodiscard]] int Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
                             CConversionControl* control = nullptr);
 
+  // What every later Convert does with a file that has the target's name
+  // once the target is complete (TargetCommit.h); kReplace to start with.
+  void SetTargetCommit(TargetCommit commit) { m_targetCommit = commit; }
+
   // Why the last Convert gave 0: kNone after one that gave 1.
   ConversionFailure LastFailure() const { return m_lastFailure; }
   // The last Convert's measurement of the source's loudness, when it
@@ -117,6 +123,7 @@ class AudioConvert {
                                     CConversionControl* control);
 
   WavDestInstallation m_installation;
+  TargetCommit m_targetCommit = TargetCommit::kReplace;
   ConversionFailure m_lastFailure = ConversionFailure::kNone;
   std::shared_ptr<const CLoudnessMeasurement> m_lastLoudness;
   std::string m_currentCodecName;

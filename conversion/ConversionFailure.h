@@ -17,5 +17,6 @@ enum class ConversionFailure {
   kStopped,                  // the user stopped the batch
   kTargetIsSource,           // the target's name is a file the batch reads
   kNoWorker,                 // the batch could start no worker thread (the system's limits)
+  kTargetExists,             // a file took the target's name meanwhile, and was to be kept
   kOther,                    // any other fault: the debug trace tells which
 };

@@ -34,7 +34,7 @@ int ApplyOutputFormat(AM_MEDIA_TYPE* mediaType, IBaseFilter* codecFilter) {
 
 int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
                        const CCodecEntry& codec, const CCodecFormat& format, CConversionControl* control,
-                       ConversionFailure* failure) {
+                       ConversionFailure* failure, TargetCommit commit) {
   ConversionFailure ignored = ConversionFailure::kNone;
   ConversionFailure& why = failure ? *failure : ignored;
   why = ConversionFailure::kOther;
@@ -78,6 +78,9 @@ int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, co
     ComPtr<IFileSinkFilter> sink;
     if (FAILED(fileWriter.As(sink)) || !sink) return 0;
     sink->SetFileName(Utf8ToUtf16(target).c_str(), nullptr);
+    // The File Writer overwrites unless told otherwise.
+    ComPtr<IFileSinkFilter2> modes;
+    if (commit == TargetCommit::kNew && (FAILED(fileWriter.As(modes)) || !modes || FAILED(modes->SetMode(0)))) return 0;
   }
 
   const std::u16string sourceName = Utf8ToUtf16(source);

@@ -15,6 +15,7 @@
 #include "conversion/CCodecFormat.h"
 #include "conversion/CConversionControl.h"
 #include "conversion/ConversionFailure.h"
+#include "conversion/TargetCommit.h"
 
 // Converts `source` into `target` with `codec` set to `format`. The graph is
 // held in the catalogue's graph-in-use slot while it exists. The File Writer
@@ -25,10 +26,13 @@
 // into the target. 1 when the run completed and the target's fmt chunk is
 // `format`, else 0. With a `control`, the run reports its progress there a
 // few times a second and ends at once, with 0, when the control is stopped.
-// `failure`, when given, gets why it gave 0 (kNone with 1).
+// `failure`, when given, gets why it gave 0 (kNone with 1). With
+// TargetCommit::kNew a file that has the target's name at the end stays,
+// and the run gives 0 with kTargetExists.
 [[nodiscard]] int RunConversionGraph(CCodecCatalogue& catalogue, const std::string& source, const std::string& target,
                                      const CCodecEntry& codec, const CCodecFormat& format,
-                                     CConversionControl* control = nullptr, ConversionFailure* failure = nullptr);
+                                     CConversionControl* control = nullptr, ConversionFailure* failure = nullptr,
+                                     TargetCommit commit = TargetCommit::kReplace);
 
 // Offers `mediaType` to every output pin of `codecFilter` that has
 // IAMStreamConfig. 1 when at least one accepted it, else 0.

@@ -36,6 +36,8 @@ ConversionFailure RunFailure(HRESULT hr) {
       return ConversionFailure::kSourceChanged;
     case HRESULT_FROM_WIN32(ERROR_HANDLE_EOF):
       return ConversionFailure::kSourceEndedEarly;
+    case HRESULT_FROM_WIN32(ERROR_FILE_EXISTS):
+      return ConversionFailure::kTargetExists;
     default:
       return ConversionFailure::kOther;
   }

@@ -62,6 +62,8 @@ QString FailureText(ConversionFailure failure) {
       return QCoreApplication::translate("BatchTexts", "目标会覆盖源文件");
     case ConversionFailure::kNoWorker:
       return QCoreApplication::translate("BatchTexts", "无法启动转换线程");
+    case ConversionFailure::kTargetExists:
+      return QCoreApplication::translate("BatchTexts", "目标文件名已被占用");
     case ConversionFailure::kOther:
       return QCoreApplication::translate("BatchTexts", "转换失败");
   }

@@ -19,8 +19,9 @@ class CMeasuredLoudness final : public CTrackLoudness {
 }  // namespace
 
 CConvertResult CAudioConvertWorker::Convert(const std::string& source, const std::string& target,
-                                            const ConversionOutput& output) {
+                                            const ConversionOutput& output, TargetCommit commit) {
   if (!m_apartment.Initialised()) return {ConversionFailure::kOther};
+  m_convert.SetTargetCommit(commit);
   if (m_convert.Convert(source, target, output, &m_control) != 1) return {m_convert.LastFailure()};
   CConvertResult result;
   if (std::shared_ptr<const CLoudnessMeasurement> measured = m_convert.LastLoudness())

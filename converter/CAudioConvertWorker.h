@@ -22,7 +22,8 @@ class CAudioConvertWorker final : public CConvertWorker {
   CAudioConvertWorker(const CAudioConvertWorker&) = delete;
   CAudioConvertWorker& operator=(const CAudioConvertWorker&) = delete;
 
-  CConvertResult Convert(const std::string& source, const std::string& target, const ConversionOutput& output) override;
+  CConvertResult Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
+                         TargetCommit commit) override;
   std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override;
   void Stop() override { m_control.Stop(); }
   double Progress() const override { return m_control.Progress(); }

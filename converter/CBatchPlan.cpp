@@ -41,6 +41,21 @@ bool UpToDate(const QByteArray& target, const QByteArray& source) {
          ::stat(source.constData(), &read) == 0 && NotOlder(written.st_mtim, read.st_mtim);
 }
 
+// What the job does with a file that has its name when it completes: only
+// overwriting, and a skip's older target (the one it was planned to
+// replace), take the place of what is there.
+CTakenTarget TakenTarget(CExistingTargets existing, const QByteArray& target) {
+  switch (existing) {
+    case CExistingTargets::kOverwrite:
+      return CTakenTarget::kReplace;
+    case CExistingTargets::kSkip:
+      return ExistsOnDisk(target) ? CTakenTarget::kReplace : CTakenTarget::kSkip;
+    case CExistingTargets::kRename:
+      return CTakenTarget::kRenumber;
+  }
+  return CTakenTarget::kReplace;
+}
+
 // The folders of the batch's paths by their identity, each looked up once.
 class CFolderIdentities {
  public:
@@ -142,8 +157,8 @@ std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const
         job.subfolders = below.toStdString();
       }
     }
-    const QByteArray target =
-        targets.Claim(TargetPath(folder, source.path, options.extension), options.extension, takenOnDisk);
+    const QByteArray plain = TargetPath(folder, source.path, options.extension);
+    const QByteArray target = targets.Claim(plain, options.extension, takenOnDisk);
     job.target = target.toStdString();
     if (reads.WouldReplace(target))
       job.failure = ConversionFailure::kTargetIsSource;
@@ -151,6 +166,11 @@ std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const
       job.skip = true;  // an earlier batch's target, listed before this output folder was chosen
     else
       job.skip = options.existing == CExistingTargets::kSkip && UpToDate(target, source.path);
+    job.taken = TakenTarget(options.existing, target);
+    if (job.taken == CTakenTarget::kRenumber) {
+      job.plainTarget = plain.toStdString();
+      job.extension = options.extension.toStdString();
+    }
     jobs.push_back(std::move(job));
   }
   return jobs;

@@ -57,4 +57,11 @@ struct CBatchSource {
 // found below the output folder (a scan made before it was chosen) is an
 // earlier target, marked to skip. With kSkip, a job whose target exists as
 // a file not older than its source is marked to skip.
+//
+// What each job does with a file that has its target's name when it
+// completes (CTakenTarget): with kOverwrite it is replaced; with kSkip it
+// is replaced when it was there at planning (an older target), else kept
+// and the job skipped; with kRename it is kept and the job converts again
+// under the next " (n)" free then. So rename and skip never lose what took
+// a name while the batch ran, whoever put it there.
 std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const CBatchOptions& options);

@@ -170,7 +170,9 @@ void CBatchSession::ReportBatch() {
   if (!m_batch) return;
   const CBatchReport report = m_batch->Report();
   for (const CJobProgress& change : report.changed) {
-    const CBatchJob& job = m_jobs[static_cast<std::size_t>(change.job)];
+    CBatchJob& job = m_jobs[static_cast<std::size_t>(change.job)];
+    // A job renumbered because its name was taken meanwhile.
+    if (!change.target.empty()) job.target = change.target;
     Notify([&](CBatchTracker& tracker) { tracker.JobChanged(job, change); });
   }
   if (!report.finished) {

@@ -9,6 +9,8 @@ QByteArray CBatchTargets::Key(const QByteArray& path) {
   return key;
 }
 
+void CBatchTargets::Reserve(const QByteArray& path) { m_claimed.insert(Key(path)); }
+
 QByteArray CBatchTargets::Claim(const QByteArray& target, const QByteArray& extension, const Taken& taken) {
   const auto free = [&](const QByteArray& name) { return !m_claimed.contains(Key(name)) && !(taken && taken(name)); };
   QByteArray claimed = target;

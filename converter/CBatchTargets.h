@@ -23,6 +23,8 @@ class CBatchTargets {
   // "<base> (2)<extension>", "(3)"..., and gives the name claimed.
   // `extension` is the chosen one, which `target` ends with.
   QByteArray Claim(const QByteArray& target, const QByteArray& extension, const Taken& taken = Taken());
+  // Claims `path` as it is (a name planned elsewhere).
+  void Reserve(const QByteArray& path);
 
   // One key for the spellings of one path: "out//a.mp3" and "out/a.mp3".
   static QByteArray Key(const QByteArray& path);

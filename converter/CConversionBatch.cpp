@@ -3,6 +3,8 @@
 
 #include "converter/TargetFolders.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -37,6 +39,7 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput
       m_albumJobs[album].push_back(static_cast<int>(m_jobs.size()));
       m_albumLeft[album] += toConvertNow ? 1 : 0;
     }
+    m_targets.Reserve(QByteArray::fromStdString(job.target));
     m_jobs.push_back(Job{std::move(job), state, failure});
   }
   const std::size_t count = std::min(static_cast<std::size_t>(std::clamp(workers, 1, kMostWorkers)), toConvert);
@@ -100,7 +103,7 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
       m_slots[slot].worker = worker.get();
     }
     for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
-      const int album = FinishJob(slot, job, ConvertJob(*worker, m_jobs[static_cast<std::size_t>(job)].job));
+      const int album = FinishJob(slot, job, ConvertJob(*worker, static_cast<std::size_t>(job)));
       if (album >= 0) WriteAlbum(*worker, album);
     }
     std::lock_guard guard(m_lock);
@@ -121,14 +124,37 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
   if (last && m_ended) m_ended();
 }
 
-CConvertResult CConversionBatch::ConvertJob(CConvertWorker& worker, const CBatchJob& job) {
+CConvertResult CConversionBatch::ConvertJob(CConvertWorker& worker, std::size_t index) {
+  // Only this worker changes the job's target, under the lock.
+  const CBatchJob& job = m_jobs[index].job;
   if (!job.subfolders.empty() && !MakeTargetFolders(job.outputFolder, job.subfolders))
     return {ConversionFailure::kOutputFolderNotWritable};
-  CConvertResult first = worker.Convert(job.source, job.target, m_output);
-  // A second attempt at once catches a passing failure (a file still being
-  // written, a busy device) without holding up the rest.
-  if (first.Converted() || Stopping()) return first;
-  return worker.Convert(job.source, job.target, m_output);
+  const TargetCommit commit = job.taken == CTakenTarget::kReplace ? TargetCommit::kReplace : TargetCommit::kNew;
+  for (int renumbered = 0;; ++renumbered) {
+    CConvertResult result = worker.Convert(job.source, job.target, m_output, commit);
+    // A second attempt at once catches a passing failure (a file still being
+    // written, a busy device) without holding up the rest.
+    if (!result.Converted() && result.failure != ConversionFailure::kTargetExists && !Stopping())
+      result = worker.Convert(job.source, job.target, m_output, commit);
+    if (result.failure != ConversionFailure::kTargetExists || job.taken != CTakenTarget::kRenumber ||
+        renumbered == kMostRenumbers || Stopping())
+      return result;
+    RenumberTarget(index);
+  }
+}
+
+void CConversionBatch::RenumberTarget(std::size_t index) {
+  std::lock_guard guard(m_lock);
+  CBatchJob& job = m_jobs[index].job;
+  // The first " (n)" free at this moment, on disk and among the batch's
+  // own names.
+  const auto onDisk = [](const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+  };
+  job.target =
+      m_targets.Claim(QByteArray::fromStdString(job.plainTarget), QByteArray::fromStdString(job.extension), onDisk)
+          .toStdString();
 }
 
 int CConversionBatch::TakeJob(std::size_t slot) {
@@ -155,7 +181,10 @@ int CConversionBatch::FinishJob(std::size_t slot, int job, CConvertResult result
     finished.failure = ConversionFailure::kStopped;
     return -1;
   }
-  if (!result.Converted()) {
+  if (result.failure == ConversionFailure::kTargetExists && finished.job.taken == CTakenTarget::kSkip) {
+    // What took the name meanwhile is kept, as an existing target is.
+    finished.state = CJobState::kSkipped;
+  } else if (!result.Converted()) {
     finished.state = CJobState::kFailed;
     finished.failure = result.failure;
   } else if (album < 0) {
@@ -251,7 +280,7 @@ CBatchReport CConversionBatch::Report() {
         break;
     }
     if (job.state != job.reportedState || percent != job.reportedPercent || job.failure != job.reportedFailure) {
-      report.changed.push_back({static_cast<int>(index), job.state, percent, job.failure});
+      report.changed.push_back({static_cast<int>(index), job.state, percent, job.failure, job.job.target});
       job.reportedState = job.state;
       job.reportedPercent = percent;
       job.reportedFailure = job.failure;

@@ -13,7 +13,10 @@
 // Stop) and starts no more; the jobs that did not finish go back to
 // waiting, and those whose conversion the stop ended say kStopped: a stop
 // is not a failure. A job planned to fail fails from the start, with its
-// reason, never converted. The faults only the batch can see (a stop, a target
+// reason, never converted. A job that must keep what has its target's name
+// when it completes (CTakenTarget) is skipped, or converted again under the
+// first " (n)" name free at that moment (a name no job of the batch has),
+// and its reports tell its new target. The faults only the batch can see (a stop, a target
 // that would replace a source) are its own to set, whatever the worker
 // gave.
 //
@@ -39,6 +42,7 @@
 
 #include "conversion/ConversionFailure.h"
 #include "conversion/ConversionOutput.h"
+#include "converter/CBatchTargets.h"
 #include "converter/CConvertWorker.h"
 #include "converter/ThreadStarter.h"
 
@@ -51,9 +55,23 @@
 #include <thread>
 #include <vector>
 
+// What a job does with a file that has its target's name when its
+// conversion completes (one that came while it converted, or one it was
+// planned to replace).
+enum class CTakenTarget {
+  kReplace,   // takes its place atomically
+  kSkip,      // keeps it: the job is skipped
+  kRenumber,  // keeps it: the job converts again under the first " (n)" free then
+};
+
 struct CBatchJob {
   std::string source;  // the file's own bytes
   std::string target;  // claimed for this job alone
+  CTakenTarget taken = CTakenTarget::kReplace;
+  // With kRenumber: the target before any " (n)", and the extension it ends
+  // with, for the next free name.
+  std::string plainTarget;
+  std::string extension;
   // The job's share of the batch's progress: the source's size, say. A job
   // of weight 0 counts as 1.
   std::int64_t weight = 1;
@@ -79,6 +97,8 @@ struct CJobProgress {
   // Why a failed job failed; kStopped for one whose conversion a stop
   // ended, which waits again; kNone otherwise.
   ConversionFailure failure = ConversionFailure::kNone;
+  // The target the job writes, which a renumbering changes.
+  std::string target;
 };
 
 // What changed since the previous report, and where the batch stands.
@@ -152,8 +172,13 @@ class CConversionBatch {
   // The next job for the worker in `slot`, marked converting; -1 when none
   // is left or the batch is stopping.
   int TakeJob(std::size_t slot);
-  // Converts `job` on `worker`, with its folders and its retry.
-  CConvertResult ConvertJob(CConvertWorker& worker, const CBatchJob& job);
+  // Converts job `index` on `worker`, with its folders, its retry, and its
+  // renumbering when its name was taken meanwhile.
+  CConvertResult ConvertJob(CConvertWorker& worker, std::size_t index);
+  // Gives job `index` the first " (n)" name free now.
+  void RenumberTarget(std::size_t index);
+  // The most times a job is converted again under a new name.
+  static constexpr int kMostRenumbers = 20;
   // Records what the job's conversion gave; the job's album when that was
   // the album's last job to end, else -1.
   int FinishJob(std::size_t slot, int job, CConvertResult result);
@@ -174,6 +199,7 @@ class CConversionBatch {
   // Per album: its jobs, and how many of them are still to end.
   std::vector<std::vector<int>> m_albumJobs;
   std::vector<int> m_albumLeft;
+  CBatchTargets m_targets;  // every job's target, and those renumbering claims
   std::vector<Slot> m_slots;
   std::size_t m_nextJob = 0;
   int m_lastStarted = -1;

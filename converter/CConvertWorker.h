@@ -10,6 +10,7 @@
 
 #include "conversion/ConversionFailure.h"
 #include "conversion/ConversionOutput.h"
+#include "conversion/TargetCommit.h"
 
 #include <memory>
 #include <string>
@@ -44,10 +45,13 @@ class CConvertWorker {
  public:
   virtual ~CConvertWorker() = default;
   // Converts `source` into `target` as `output` says; a failure or a stop
-  // leaves an existing target as it was. A stopped conversion fails with
-  // whatever class the worker sees; the batch knows it stopped.
+  // leaves an existing target as it was. A file that has the target's name
+  // once the target is complete is replaced, or with TargetCommit::kNew kept
+  // as it was (the conversion fails with kTargetExists). A stopped
+  // conversion fails with whatever class the worker sees; the batch knows it
+  // stopped.
   [[nodiscard]] virtual CConvertResult Convert(const std::string& source, const std::string& target,
-                                               const ConversionOutput& output) = 0;
+                                               const ConversionOutput& output, TargetCommit commit) = 0;
   // Writes the album's ReplayGain, from every track's loudness together,
   // into each track's target, which this engine's workers converted. One
   // result per track, in order: kNone once written (or when the album has

@@ -87,6 +87,8 @@ const char* CJsonTracker::ConversionFailureName(ConversionFailure failure) {
       return "target-is-source";
     case ConversionFailure::kNoWorker:
       return "no-worker";
+    case ConversionFailure::kTargetExists:
+      return "target-exists";
     case ConversionFailure::kOther:
       return "other";
   }

@@ -99,6 +99,10 @@
         <source>无法开始扫描</source>
         <translation>could not be scanned</translation>
     </message>
+    <message>
+        <source>目标文件名已被占用</source>
+        <translation>the target&apos;s name was taken</translation>
+    </message>
 </context>
 <context>
     <name>CCommandLineBatch</name>

@@ -49,8 +49,8 @@ CFileWriter::~CFileWriter() {
 }
 
 HRESULT CFileWriter::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv && riid == IID_IFileSinkFilter) {
-    *ppv = static_cast<IFileSinkFilter*>(this);
+  if (ppv && (riid == IID_IFileSinkFilter || riid == IID_IFileSinkFilter2)) {
+    *ppv = static_cast<IFileSinkFilter2*>(this);
     AddRef();
     return S_OK;
   }
@@ -66,6 +66,22 @@ HRESULT CFileWriter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
   std::lock_guard guard(m_writeLock);
   m_targetName = std::move(name);
   m_target = Utf16ToUtf8(m_targetName);
+  return S_OK;
+}
+
+HRESULT CFileWriter::SetMode(DWORD dwFlags) {
+  if ((dwFlags & ~AM_FILE_OVERWRITE) != 0) return E_INVALIDARG;
+  std::lock_guard state(m_stateLock);
+  if (!IsStopped()) return VFW_E_NOT_STOPPED;
+  std::lock_guard guard(m_writeLock);
+  m_mode = dwFlags;
+  return S_OK;
+}
+
+HRESULT CFileWriter::GetMode(DWORD* pdwFlags) {
+  if (!pdwFlags) return E_POINTER;
+  std::lock_guard guard(m_writeLock);
+  *pdwFlags = m_mode;
   return S_OK;
 }
 
@@ -124,7 +140,7 @@ HRESULT CFileWriter::WriteLocked(const BYTE* data, LONG length, const REFERENCE_
 HRESULT CFileWriter::FinishLocked() {
   HRESULT hr = OpenLocked();
   if (FAILED(hr)) return hr;
-  int error = m_file.Commit();
+  const int error = (m_mode & AM_FILE_OVERWRITE) != 0 ? m_file.Commit() : m_file.CommitNew();
   return error == 0 ? S_OK : HResultFromErrno(error);
 }
 

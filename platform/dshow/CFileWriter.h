@@ -5,7 +5,10 @@
 // Writers finish explicitly: the bytes go to a new file beside the target
 // (CReplacementFile), made when the first bytes (or the end of stream)
 // arrive, which takes the target's place only at end of stream, keeping an
-// existing target's permissions; so a run that fails, is stopped early or
+// existing target's permissions (or, without AM_FILE_OVERWRITE, takes the
+// name only where nothing has it by then: unlike the system's File Writer,
+// whose default writes into an existing file, this one never mixes old
+// bytes with new); so a run that fails, is stopped early or
 // is killed leaves no half-written file and does not touch an existing one.
 // A sample with a start time is written at that byte offset, one without
 // right after the previous write (see dshow_interfaces.h).
@@ -37,7 +40,7 @@ class CFileWriterInputPin final : public CBaseInputPin {
   CFileWriter* m_writer;
 };
 
-class CFileWriter final : public CBaseFilter, public IFileSinkFilter {
+class CFileWriter final : public CBaseFilter, public IFileSinkFilter2 {
  public:
   CFileWriter();
   ~CFileWriter() override;
@@ -49,6 +52,12 @@ class CFileWriter final : public CBaseFilter, public IFileSinkFilter {
   // While stopped only (VFW_E_NOT_STOPPED otherwise).
   HRESULT SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
   HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+  // AM_FILE_OVERWRITE (the mode it starts in): a file that has the name at
+  // end of stream is replaced. Without it, such a file stays as it was and
+  // the run fails with HRESULT_FROM_WIN32(ERROR_FILE_EXISTS). While stopped
+  // only; E_INVALIDARG for any other flag.
+  HRESULT SetMode(DWORD dwFlags) override;
+  HRESULT GetMode(DWORD* pdwFlags) override;
 
   HRESULT Stop() override;
   HRESULT Pause() override;
@@ -70,6 +79,7 @@ class CFileWriter final : public CBaseFilter, public IFileSinkFilter {
   std::u16string m_targetName;
   CReplacementFile m_file;
   LONGLONG m_position = 0;
+  DWORD m_mode = AM_FILE_OVERWRITE;
   HRESULT m_failure = S_OK;
   CFileWriterInputPin m_input;
 };

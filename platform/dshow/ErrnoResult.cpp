@@ -21,6 +21,8 @@ HRESULT HResultFromErrno(int error) {
       return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     case ENOMEM:
       return E_OUTOFMEMORY;
+    case EEXIST:
+      return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
     default:
       return E_FAIL;
   }

@@ -276,6 +276,18 @@ class IFileSinkFilter : public IUnknown {
   ~IFileSinkFilter() = default;
 };
 
+// IFileSinkFilter2::SetMode's flag: the file named is overwritten.
+constexpr DWORD AM_FILE_OVERWRITE = 0x00000001;
+
+class IFileSinkFilter2 : public IFileSinkFilter {
+ public:
+  virtual HRESULT SetMode(DWORD dwFlags) = 0;
+  virtual HRESULT GetMode(DWORD* pdwFlags) = 0;
+
+ protected:
+  ~IFileSinkFilter2() = default;
+};
+
 class IAMStreamConfig : public IUnknown {
  public:
   // Chooses the output format; when the pin is connected it reconnects.
@@ -308,4 +320,5 @@ COM_INTERFACE_ID(IMediaEvent);
 COM_INTERFACE_ID(IMediaSeeking);
 COM_INTERFACE_ID(IFileSourceFilter);
 COM_INTERFACE_ID(IFileSinkFilter);
+COM_INTERFACE_ID(IFileSinkFilter2);
 COM_INTERFACE_ID(IAMStreamConfig);

@@ -52,6 +52,12 @@ int CReplacementFile::Commit() {
   return error;
 }
 
+int CReplacementFile::CommitNew() {
+  const int error = m_file.CommitNew(m_name, CUnnamedFile::AtCommit::close);
+  Discard();
+  return error;
+}
+
 void CReplacementFile::Discard() {
   m_file.Discard();
   m_name.clear();

@@ -8,7 +8,8 @@
 //
 // Commit is the finishing step and reports its error: the file takes an
 // existing target's place atomically, under the target's own name when there
-// was none and by rename over it when there was. A target that was there
+// was none and by rename over it when there was. CommitNew never replaces:
+// for a caller that must not lose what took the name while it wrote. A target that was there
 // when Open ran keeps its permissions; a new one gets those of a new file
 // (0666 less the umask). Commit goes by the name as it is given: a link is
 // replaced, not the file it names. Until Commit succeeds the target stays as
@@ -53,6 +54,11 @@ class CReplacementFile {
   // when the file is gone and the target as it was. Either way the object
   // is closed afterwards.
   [[nodiscard]] int Commit();
+  // The same, but only where nothing has the target's name at that moment:
+  // EEXIST otherwise (a file, a link, a folder, whatever came meanwhile),
+  // and that stays as it was. Nothing else can take the name between the
+  // look and the commit.
+  [[nodiscard]] int CommitNew();
   // Drops the file; the target stays as it was.
   void Discard();
 

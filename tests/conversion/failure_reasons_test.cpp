@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -45,6 +46,8 @@ const char* Name(ConversionFailure failure) {
       return "the target would replace a source";
     case ConversionFailure::kNoWorker:
       return "no worker could be started";
+    case ConversionFailure::kTargetExists:
+      return "a file took the target's name";
     case ConversionFailure::kOther:
       return "other";
   }
@@ -167,6 +170,52 @@ TEST_F(FailureReasons, ASourceCutShortWhileConvertingHasChanged) {
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(Name(convert.LastFailure()), "the source changed while converting");
     EXPECT_TRUE(OutFolder().empty());
+  }
+}
+
+// A file that takes the target's name while the conversion runs is
+// replaced only when the conversion is to replace: otherwise it stays, the
+// conversion says so, and nothing else is left behind. Every writer's last
+// step keeps to it, ReplayGain's second pass included.
+TEST_F(FailureReasons, AFileThatTakesTheNameMeanwhileIsKeptUnlessReplacing) {
+  // Long enough that the name is taken well before the end.
+  const std::string source = Signal("long.flac", 240.0, {"-c:a", "flac"});
+  struct Case {
+    const char* type;
+    bool replayGain;
+  };
+  const Case types[] = {{"riff-mp3", false}, {"flac", false}, {"mp3", true}};
+  for (const Case& c : types) {
+    for (const TargetCommit commit : {TargetCommit::kNew, TargetCommit::kReplace}) {
+      SCOPED_TRACE(std::string(c.type) + (commit == TargetCommit::kNew ? ", kept" : ", replaced"));
+      fs::remove_all(m_root / "out");
+      fs::create_directories(m_root / "out");
+      const std::string target = Path("out/target");
+      CConversionControl control;
+      std::thread planter([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (control.Progress() <= 0.01 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::ofstream(target, std::ios::binary) << "came meanwhile";
+      });
+      ConversionOutput output;
+      output.type = c.type;
+      output.replayGain = c.replayGain;
+      AudioConvert convert;
+      convert.SetTargetCommit(commit);
+      const int result = convert.Convert(source, target, output, &control);
+      planter.join();
+      if (commit == TargetCommit::kNew) {
+        EXPECT_EQ(result, 0);
+        EXPECT_STREQ(Name(convert.LastFailure()), "a file took the target's name");
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "came meanwhile");
+      } else {
+        EXPECT_EQ(result, 1) << Name(convert.LastFailure());
+        EXPECT_GT(fs::file_size(target), 1000u);
+      }
+      EXPECT_EQ(OutFolder(), std::vector<fs::path>{"target"}) << "nothing else is left";
+    }
   }
 }
 

@@ -24,10 +24,10 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
  public:
   explicit CWorker(CScriptedEngine& engine) : m_engine(engine) {}
 
-  CConvertResult Convert(const std::string& source, const std::string& target,
-                         const ConversionOutput& output) override {
+  CConvertResult Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
+                         TargetCommit commit) override {
     std::unique_lock lock(m_engine.m_lock);
-    m_engine.m_converts.push_back({source, target, output});
+    m_engine.m_converts.push_back({source, target, output, commit});
     const std::string name = NameOf(source);
     m_current = name;
     const auto until = std::chrono::steady_clock::now() + m_engine.m_holdEvery;
@@ -46,6 +46,10 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
       if (reasons.size() > 1) reasons.erase(reasons.begin());
       return {reason};
     }
+    // What the real engine's last step does: what took the name meanwhile
+    // is replaced, or kept.
+    struct stat there {};
+    if (commit == TargetCommit::kNew && ::lstat(target.c_str(), &there) == 0) return {ConversionFailure::kTargetExists};
     CConvertResult result;
     if (output.replayGain) result.loudness = std::make_shared<const CLoudness>(name);
     return result;

@@ -66,17 +66,20 @@ class CScriptedBrowser final : public CFolderBrowser {
 
 // An engine whose workers convert nothing: each Convert is logged, may be
 // held until the test lets it go (or the batch stops it), and gives what
-// the failure script says (kOther unless a reason is scripted); one whose
-// output asks for ReplayGain measures its source (ScriptedLoudnessOf names
-// it). Album gains are logged and give what their script says. The script
-// and the holds are set on the test's thread; the workers read them on
-// theirs, so everything is under a lock.
+// the failure script says (kOther unless a reason is scripted); otherwise,
+// with TargetCommit::kNew, kTargetExists when something has the target's
+// name by then, as the real engine does. One whose output asks for
+// ReplayGain measures its source (ScriptedLoudnessOf names it). Album gains
+// are logged and give what their script says. The script and the holds are
+// set on the test's thread; the workers read them on theirs, so everything
+// is under a lock.
 class CScriptedEngine final : public CConvertEngine {
  public:
   struct ConvertCall {
     std::string source;
     std::string target;
     ConversionOutput output;
+    TargetCommit commit;
   };
   // One album's gain written: its tracks' targets, and the sources whose
   // loudness came with each.

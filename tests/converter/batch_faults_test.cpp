@@ -58,11 +58,11 @@ class CHookedEngine final : public CConvertEngine {
    public:
     CHookedWorker(CHookedEngine& engine, std::unique_ptr<CConvertWorker> real)
         : m_engine(engine), m_real(std::move(real)) {}
-    CConvertResult Convert(const std::string& source, const std::string& target,
-                           const ConversionOutput& output) override {
+    CConvertResult Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
+                           TargetCommit commit) override {
       if (m_engine.beforeConvert) m_engine.beforeConvert(m_engine.m_calls);
       ++m_engine.m_calls;
-      return m_real->Convert(source, target, output);
+      return m_real->Convert(source, target, output, commit);
     }
     std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override {
       return m_real->WriteAlbumGain(tracks);

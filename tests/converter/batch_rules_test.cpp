@@ -59,10 +59,14 @@ class CWatchedBatch {
   // Reads one report and folds it in.
   CBatchReport Report() {
     CBatchReport report = m_batch.Report();
-    for (const CJobProgress& change : report.changed)
+    for (const CJobProgress& change : report.changed) {
       m_seen.at(static_cast<std::size_t>(change.job)) = {change.state, change.failure, change.percent};
+      m_targets[change.job] = change.target;
+    }
     return report;
   }
+  // The target the reports last told for job `index`.
+  std::string LastTarget(int index) const { return m_targets.count(index) ? m_targets.at(index) : std::string(); }
   // Reports until `done` holds for one; that report.
   std::optional<CBatchReport> ReportUntil(const std::function<bool(const CBatchReport&)>& done) {
     std::optional<CBatchReport> last;
@@ -100,6 +104,7 @@ class CWatchedBatch {
   }
 
   std::vector<Seen> m_seen;  // the test's thread's
+  std::map<int, std::string> m_targets;
   mutable std::mutex m_lock;
   std::condition_variable m_endedChanged;
   int m_ended = 0;
@@ -215,6 +220,67 @@ TEST_F(ConversionBatchTest, ABatchWithNothingToConvertHasEndedWhenItIsMade) {
   std::sort(converted.begin(), converted.end());
   EXPECT_EQ(converted, (std::vector<std::string>{"a", "b"})) << "a refused job is never converted";
   EXPECT_EQ(two.States()[1], Final(CJobState::kFailed, ConversionFailure::kTargetIsSource));
+}
+
+// A file that takes a job's target name while it converts: overwriting
+// replaces it, skipping keeps it and skips the job, renaming keeps it and
+// converts again under the first " (n)" free at that moment, past what is
+// on disk and what the batch's other jobs have, and tells the new target.
+TEST_F(ConversionBatchTest, WhatTakesATargetsNameMeanwhileIsReplacedOnlyWhenOverwriting) {
+  TemporaryFolder folder;
+  const std::string out = folder.Path("out");
+  fs::create_directories(out);
+  struct Case {
+    const char* what;
+    CTakenTarget taken;
+    std::vector<std::string> onDisk;  // besides what comes meanwhile
+    TargetCommit commit;
+    std::vector<std::string> targets;  // of each call, below out/
+    Seen seen;
+    const char* reported;  // the target the last report tells
+  };
+  const Seen converted = Final(CJobState::kConverted);
+  const Case cases[] = {
+      {"overwrite", CTakenTarget::kReplace, {}, TargetCommit::kReplace, {"a.mp3"}, converted, "a.mp3"},
+      {"skip", CTakenTarget::kSkip, {}, TargetCommit::kNew, {"a.mp3"}, Final(CJobState::kSkipped), "a.mp3"},
+      {"rename", CTakenTarget::kRenumber, {}, TargetCommit::kNew, {"a.mp3", "a (3).mp3"}, converted, "a (3).mp3"},
+      {"rename past a name on disk",
+       CTakenTarget::kRenumber,
+       {"a (3).mp3"},
+       TargetCommit::kNew,
+       {"a.mp3", "a (4).mp3"},
+       converted,
+       "a (4).mp3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveContents(out);
+    for (const std::string& name : c.onDisk) MakeFile(fs::path(out) / name);
+    CBatchJob job = Job("a");
+    job.target = out + "/a.mp3";
+    job.taken = c.taken;
+    job.plainTarget = job.target;
+    job.extension = ".mp3";
+    CBatchJob other = Job("b");  // holds "a (2).mp3" in the batch
+    other.target = out + "/a (2).mp3";
+    other.taken = c.taken;
+    CScriptedEngine engine;
+    engine.Hold({"a"});
+    CWatchedBatch batch(engine, {job, other}, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !engine.Converts().empty(); }));
+    MakeFile(fs::path(out) / "a.mp3");  // came meanwhile
+    engine.Release("a");
+    batch.RunToEnd();
+    std::vector<std::string> targets;
+    for (const auto& call : engine.Converts()) {
+      if (fs::path(call.source).filename() != "a") continue;
+      targets.push_back(fs::path(call.target).filename().string());
+      EXPECT_EQ(call.commit, c.commit);
+    }
+    EXPECT_EQ(targets, c.targets);
+    EXPECT_EQ(batch.States()[0], c.seen);
+    EXPECT_EQ(batch.LastTarget(0), out + "/" + c.reported);
+  }
 }
 
 // A system that gives fewer threads than the batch asks for (its limit of

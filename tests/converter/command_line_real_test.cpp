@@ -516,6 +516,52 @@ TEST_F(CommandLineTest, APathTooLongIsToldAndTheExitStatusIsOne) {
             "{\"source\":\"" + deepest + "\",\"state\":\"not-read\",\"reason\":\"path-too-long\"}");
 }
 
+// Two runs into one folder at once, planning the same names: renaming, each
+// target that lost its name to the other run takes the next free one, and
+// no target is lost; skipping, each file is converted once and kept once.
+TEST_F(CommandLineTest, TwoRunsAtOnceNeverOverwriteEachOthersTargets) {
+  const fs::path music = Root() / "music";
+  constexpr int kFiles = 8;
+  for (int file = 1; file <= kFiles; ++file)
+    ASSERT_TRUE(MakeTone(music / ("t" + std::to_string(file) + ".wav"), 2 * kSeconds));
+  struct Case {
+    const char* existing;
+    std::size_t targets;  // in the folder afterwards
+    int converted;        // OK lines of both runs
+  };
+  const Case cases[] = {{"rename", 2 * kFiles, 2 * kFiles}, {"skip", kFiles, kFiles}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.existing);
+    RemoveContents(Out());
+    std::vector<pid_t> runs;
+    for (const char* name : {"first", "second"}) {
+      const std::string output = (Root() / (std::string(name) + ".out")).string();
+      runs.push_back(Start({"-j2", "--existing", c.existing, "-o", OutText(), music.string()}, output));
+    }
+    for (const pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    int converted = 0;
+    int kept = 0;
+    std::set<std::string> written;
+    for (const char* name : {"first", "second"}) {
+      for (const std::string& line : Lines(ReadText(Root() / (std::string(name) + ".out")))) {
+        if (line.find("] OK  ") != std::string::npos) {
+          ++converted;
+          EXPECT_TRUE(written.insert(line.substr(line.find(" -> ") + 4)).second) << "written twice: " << line;
+        }
+        if (line.find("] 已跳过  ") != std::string::npos) ++kept;
+      }
+    }
+    EXPECT_EQ(converted, c.converted);
+    EXPECT_EQ(converted + kept, 2 * kFiles);
+    EXPECT_EQ(NamesIn(Out()).size(), c.targets);
+    for (const std::string& target : written) EXPECT_TRUE(fs::exists(target)) << target;
+  }
+}
+
 // An answer or a report that could not be written (standard output on a
 // full disk) is a failure, whatever was converted.
 TEST_F(CommandLineTest, AReportThatCannotBeWrittenExitsWithOne) {

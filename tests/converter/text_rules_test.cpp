@@ -326,7 +326,7 @@ TEST(JsonTracker, OneObjectPerFileWithEveryNameExact) {
     CBatchJob job;
     job.source = c.source;
     job.target = c.target;
-    const QByteArray line = CJsonTracker::JobObject(job, {0, c.state, -1, c.failure});
+    const QByteArray line = CJsonTracker::JobObject(job, {0, c.state, -1, c.failure, c.target});
     for (const char byte : line) {
       const auto u = static_cast<unsigned char>(byte);
       EXPECT_TRUE(u >= 0x20 && u != 0x7f) << "a control byte in the line: " << static_cast<int>(u);

@@ -312,6 +312,58 @@ TEST_F(Graph, SourceFailureAbortsAndLeavesTheExistingTargetAlone) {
   EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"}) << "no temporary file is left";
 }
 
+// The File Writer overwrites to start with; without AM_FILE_OVERWRITE it
+// takes the name only where nothing has it at the end, and what came there
+// stays, whatever it is.
+TEST_F(Graph, WithoutOverwriteTheWriterKeepsWhatHasTheName) {
+  struct Case {
+    const char* what;
+    DWORD mode;
+    bool existing;
+    bool written;
+  };
+  const Case cases[] = {
+      {"overwrite, the name taken", AM_FILE_OVERWRITE, true, true},
+      {"keep, the name free", 0, false, true},
+      {"keep, the name taken", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto target = m_folder / "out.raw";
+    std::filesystem::remove(target);
+    if (c.existing) WriteBytes(target, {'o', 'l', 'd'});
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    auto source = ComPtr<CScriptedSource>::Attach(
+        new CScriptedSource({PcmType(1, 8000, 8)}, [](int index, CBaseOutputPin& pin, ComPtr<IMediaSample>& sample) {
+          if (index == 2) return S_FALSE;
+          HRESULT hr = pin.GetDeliveryBuffer(4, sample);
+          if (SUCCEEDED(hr)) sample->SetActualDataLength(4);
+          return hr;
+        }));
+    graph->AddFilter(source.Get(), u"Source");
+    ComPtr<IBaseFilter> writer = AddWriter(graph.Get(), target);
+    ComPtr<IFileSinkFilter2> modes;
+    ASSERT_EQ(writer.As(modes), S_OK);
+    DWORD mode = 7;
+    ASSERT_EQ(modes->GetMode(&mode), S_OK);
+    EXPECT_EQ(mode, AM_FILE_OVERWRITE) << "it starts overwriting";
+    EXPECT_EQ(modes->SetMode(2), E_INVALIDARG);
+    ASSERT_EQ(modes->SetMode(c.mode), S_OK);
+    ASSERT_EQ(graph->Render(PinsOf(source.Get(), PINDIR_OUTPUT)[0].Get()), S_OK);
+    EXPECT_EQ(RunToEnd(graph.Get()), c.written ? EC_COMPLETE : EC_ERRORABORT);
+    if (!c.written) {
+      ComPtr<IMediaEvent> events;
+      graph.As(events);
+      LONG code = 0;
+      LONG_PTR p1 = 0, p2 = 0;
+      ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
+      EXPECT_EQ(static_cast<HRESULT>(p1), HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+    }
+    EXPECT_EQ(ReadBytes(target).size(), c.written ? 8u : 3u);
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"out.raw"}) << "no temporary file is left";
+  }
+}
+
 TEST_F(Graph, UnwritableTargetAbortsTheRun) {
   ComPtr<IGraphBuilder> graph = NewGraph();
   auto source = ComPtr<CScriptedSource>::Attach(

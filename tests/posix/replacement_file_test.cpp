@@ -15,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -75,6 +77,44 @@ TEST_P(ReplacementFile, CommitPutsTheContentInTheTargetsPlace) {
     EXPECT_EQ(ReadFile(target), "new");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{c.name});
     fs::remove(target);
+  }
+}
+
+// CommitNew takes the name only where nothing has it at that moment: a
+// file, a link (dangling too) or a folder that came meanwhile stays as it
+// was, and the new file leaves no trace.
+TEST_P(ReplacementFile, CommitNewNeverReplacesWhatHasTheName) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& target)> arrange;
+    bool committed;
+  };
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&) {}, true},
+      {"a file", [](const fs::path& t) { std::ofstream(t) << "came meanwhile"; }, false},
+      {"a link to a file", [&](const fs::path& t) { fs::create_symlink(m_folder / "elsewhere", t); }, false},
+      {"a dangling link", [](const fs::path& t) { fs::create_symlink("nowhere", t); }, false},
+      {"a folder", [](const fs::path& t) { fs::create_directory(t); }, false},
+  };
+  std::ofstream(m_folder / "elsewhere") << "precious";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = m_folder / "take.wav";
+    CReplacementFile file;
+    ASSERT_EQ(file.Open(target.string(), GetParam()), 0);
+    ASSERT_EQ(WriteAll(file.Descriptor(), "new", 3), 0);
+    c.arrange(target);  // while it is written
+    const auto before = fs::symlink_status(target).type();
+    EXPECT_EQ(file.CommitNew(), c.committed ? 0 : EEXIST);
+    EXPECT_FALSE(file.IsOpen());
+    if (c.committed) {
+      EXPECT_EQ(ReadFile(target), "new");
+    } else {
+      EXPECT_EQ(fs::symlink_status(target).type(), before);
+    }
+    EXPECT_EQ(ReadFile(m_folder / "elsewhere"), "precious");
+    EXPECT_EQ(m_folder.Names(), (std::vector<std::string>{"elsewhere", "take.wav"}));
+    fs::remove_all(target);
   }
 }
 

@@ -93,8 +93,12 @@ HRESULT CFfmpegAudioFileWriter::Finish() {
   hr = m_muxer->Finish();
   if (FAILED(hr)) return Fail(hr);
   if (!gainInPlace && gain != m_tags.replayGain) return WriteTrackGainAndCommit(gain);
-  if (int error = m_file.Commit()) return Fail(HResultFromErrno(error));
+  if (int error = Commit(m_file)) return Fail(HResultFromErrno(error));
   return S_OK;
+}
+
+int CFfmpegAudioFileWriter::Commit(CReplacementFile& file) const {
+  return m_options.replaceExisting ? file.Commit() : file.CommitNew();
 }
 
 HRESULT CFfmpegAudioFileWriter::WriteTrackGainAndCommit(const CReplayGain& gain) {
@@ -104,7 +108,7 @@ HRESULT CFfmpegAudioFileWriter::WriteTrackGainAndCommit(const CReplayGain& gain)
                                      [&](CAudioTags& tags) { tags.replayGain = gain; });
   m_file.Discard();
   if (FAILED(hr)) return Fail(hr);
-  if (int error = tagged.Commit()) return Fail(HResultFromErrno(error));
+  if (int error = Commit(tagged)) return Fail(HResultFromErrno(error));
   return S_OK;
 }
 

@@ -44,6 +44,9 @@
 struct CAudioFileOptions {
   bool measureLoudness = false;
   bool writeTrackGain = false;  // implies measureLoudness
+  // What has the target's name at Finish is replaced; without, it stays as
+  // it was and Finish fails with HRESULT_FROM_WIN32(ERROR_FILE_EXISTS).
+  bool replaceExisting = true;
 };
 
 class CFfmpegAudioFileWriter {
@@ -75,6 +78,8 @@ class CFfmpegAudioFileWriter {
   HRESULT Fail(HRESULT hr);
   HRESULT Encode(const uint8_t* frames, int count);
   HRESULT WriteTrackGainAndCommit(const CReplayGain& gain);
+  // `file` into the target's place, as the options say: 0 or errno.
+  int Commit(CReplacementFile& file) const;
 
   HRESULT m_failure = S_OK;
   bool m_open = false;
