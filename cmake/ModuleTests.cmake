@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # module_test(NAME <target> MODULE <label or list of labels> SOURCES ... LIBS ...
 #             [USES_SOUND_SERVER [PIPEWIRE_FILTER <gtest filter>]] [RUN_SERIAL]
-#             [TIMEOUT seconds])
+#             [SESSION_BUS] [TIMEOUT seconds])
 #
 # One GoogleTest executable whose tests are registered with CTest one by one
 # and labelled with the module's name, so `ctest -L <module>` runs them.
@@ -14,7 +14,8 @@
 # two players at 20 ms starve each other on a busy machine. PIPEWIRE_FILTER
 # narrows that second run to the tests that talk to a server at all.
 # RUN_SERIAL: the tests load the whole machine, so CTest runs nothing beside
-# them.
+# them. SESSION_BUS: each test runs on a private D-Bus session bus of its own
+# (dbus-run-session), which ends with it.
 include(GoogleTest)
 
 set(TEST_PIPEWIRE_SERVER "" CACHE PATH "Folder of the private PipeWire server the sound tests run against a second time")
@@ -49,7 +50,8 @@ function(register_discovered_tests target)
 endfunction()
 
 function(module_test)
-  cmake_parse_arguments(T "USES_SOUND_SERVER;RUN_SERIAL" "NAME;TIMEOUT;PIPEWIRE_FILTER" "MODULE;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "USES_SOUND_SERVER;RUN_SERIAL;SESSION_BUS" "NAME;TIMEOUT;PIPEWIRE_FILTER" "MODULE;SOURCES;LIBS"
+                        ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -66,6 +68,10 @@ function(module_test)
   target_compile_definitions(${T_NAME} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(T_SESSION_BUS)
+    # What the test discovery runs each test under.
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "dbus-run-session;--")
+  endif()
   register_discovered_tests(${T_NAME} ${serial} TIMEOUT ${T_TIMEOUT} LOCK "${lock}"
     LABELS ${T_MODULE}
     ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -39,6 +39,10 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
       m_browser(browser),
       m_form(*this, m_jobs),
       m_tracker(m_jobs, *m_form.超级列表框, *m_form.进度条, *m_form.提示标签),
+      m_notice(*this,
+               {tr("音频转换器"), QStringLiteral("audiotools-converter"), QStringLiteral("converter"), tr("显示窗口")}),
+      m_noticeTracker(m_notice),
+      m_launcherTracker(QStringLiteral("converter")),
       m_workerCount(QThread::idealThreadCount()),
       m_session(engine) {
   setAcceptDrops(true);
@@ -54,6 +58,8 @@ CConverterWindow::CConverterWindow(CConvertEngine& engine, CFolderBrowser& brows
   connect(m_form.确定按钮, &QPushButton::clicked, this, &CConverterWindow::RunBatch);
   connect(m_form.停止按钮, &QPushButton::clicked, this, &CConverterWindow::StopBatch);
   m_session.AddTracker(m_tracker);
+  m_session.AddTracker(m_noticeTracker);
+  m_session.AddTracker(m_launcherTracker);
   m_session.AddTracker(*this);
 }
 

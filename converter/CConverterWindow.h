@@ -17,7 +17,9 @@
 // checks what the user gave, hands the session the sources and the batch's
 // settings, and keeps the buttons; the session's trackers show the rest
 // (CWindowTracker: the rows, their states and reasons, the bar and the
-// status line).
+// status line; CLauncherTracker: the progress on the taskbar entry;
+// CNotificationTracker: a desktop notice when a long batch ends while the
+// window is behind others).
 //
 // Everything here runs on the GUI thread, which never waits for the file
 // system or a conversion: the scan runs on a thread of its own and hands
@@ -37,7 +39,10 @@
 #include "converter/CBatchTracker.h"
 #include "converter/CConverterForm.h"
 #include "converter/CJobListModel.h"
+#include "converter/CLauncherTracker.h"
+#include "converter/CNotificationTracker.h"
 #include "converter/CWindowTracker.h"
+#include "program/DesktopNotice.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -126,6 +131,9 @@ class CConverterWindow final : public QWidget, private CBatchTracker {
   CJobListModel m_jobs;
   CConverterForm m_form;
   CWindowTracker m_tracker;
+  DesktopNotice m_notice;
+  CNotificationTracker m_noticeTracker;
+  CLauncherTracker m_launcherTracker;
   // Per type, the setting chosen last, by the engine's name.
   QHash<QString, QString> m_chosenSettings;
   QString m_lastOutputFolder;

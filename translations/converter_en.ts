@@ -316,6 +316,14 @@
         <source>没有这个输出格式, 请从列表中选择</source>
         <translation>No such output format: choose one from the list</translation>
     </message>
+    <message>
+        <source>音频转换器</source>
+        <translation>Audio Converter</translation>
+    </message>
+    <message>
+        <source>显示窗口</source>
+        <translation>Show the window</translation>
+    </message>
 </context>
 <context>
     <name>CJobListModel</name>
@@ -342,6 +350,13 @@
     <message>
         <source>原因</source>
         <translation>Reason</translation>
+    </message>
+</context>
+<context>
+    <name>CNotificationTracker</name>
+    <message>
+        <source>音频转换器</source>
+        <translation>Audio Converter</translation>
     </message>
 </context>
 <context>

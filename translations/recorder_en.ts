@@ -214,7 +214,7 @@
     </message>
     <message>
         <source>麦克风的音量</source>
-        <translation>The microphone's volume</translation>
+        <translation>The microphone&apos;s volume</translation>
     </message>
     <message>
         <source>所选录音源的音量</source>

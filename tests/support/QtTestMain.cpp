@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// main() for the recorder's tests and the converter window's: the
-// QApplication lives on main's stack, so it is gone before Qt's own globals
-// are torn down. The windows are made
+// main() for the tests of windows (the recorder's, the converter window's,
+// the desktop notice's): the QApplication lives on main's stack, so it is
+// gone before Qt's own globals are torn down. The windows are made
 // on the offscreen platform unless the environment names another (test
 // discovery runs this program without CTest's environment).
 #include <QApplication>
