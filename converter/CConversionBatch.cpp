@@ -2,6 +2,7 @@
 #include "converter/CConversionBatch.h"
 
 #include "converter/TargetFolders.h"
+#include "platform/posix/PermittedLink.h"
 
 #include <sys/stat.h>
 
@@ -131,11 +132,14 @@ CConvertResult CConversionBatch::ConvertJob(CConvertWorker& worker, std::size_t 
     return {ConversionFailure::kOutputFolderNotWritable};
   const TargetCommit commit = job.taken == CTakenTarget::kReplace ? TargetCommit::kReplace : TargetCommit::kNew;
   for (int renumbered = 0;; ++renumbered) {
-    CConvertResult result = worker.Convert(job.source, job.target, m_output, commit);
+    // Through a link at the target only where the kernel's rule would
+    // follow it: one another user planted is replaced itself.
+    const std::string written = FollowPermittedLinks(job.target);
+    CConvertResult result = worker.Convert(job.source, written, m_output, commit);
     // A second attempt at once catches a passing failure (a file still being
     // written, a busy device) without holding up the rest.
     if (!result.Converted() && result.failure != ConversionFailure::kTargetExists && !Stopping())
-      result = worker.Convert(job.source, job.target, m_output, commit);
+      result = worker.Convert(job.source, written, m_output, commit);
     if (result.failure != ConversionFailure::kTargetExists || job.taken != CTakenTarget::kRenumber ||
         renumbered == kMostRenumbers || Stopping())
       return result;
@@ -206,7 +210,8 @@ void CConversionBatch::WriteAlbum(CConvertWorker& worker, int album) {
       const Job& job = m_jobs[static_cast<std::size_t>(index)];
       if (!job.awaitingAlbum) continue;
       converted.push_back(index);
-      tracks.push_back({job.job.target, job.loudness});
+      // Where its conversion wrote, through the same link.
+      tracks.push_back({FollowPermittedLinks(job.job.target), job.loudness});
     }
   }
   if (tracks.empty()) return;

@@ -16,7 +16,9 @@
 // reason, never converted. A job that must keep what has its target's name
 // when it completes (CTakenTarget) is skipped, or converted again under the
 // first " (n)" name free at that moment (a name no job of the batch has),
-// and its reports tell its new target. The faults only the batch can see (a stop, a target
+// and its reports tell its new target. A link at a target is written
+// through only where the kernel's protected-symlinks rule would follow it
+// (FollowPermittedLinks); otherwise the link itself is replaced. The faults only the batch can see (a stop, a target
 // that would replace a source) are its own to set, whatever the worker
 // gave.
 //

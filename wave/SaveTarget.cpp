@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wave/SaveTarget.h"
 
+#include "platform/posix/PermittedLink.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -25,19 +27,15 @@ mode_t CurrentUmask() {
 
 SaveTarget ResolveSaveTarget(const std::string& fileName) {
   SaveTarget target;
-  target.path = fileName;
+  target.path = FollowPermittedLinks(fileName);
   struct stat status {};
-  if (::stat(fileName.c_str(), &status) != 0) {
+  // Nothing there, or a link that is not followed: a new file takes the
+  // name.
+  if (::lstat(target.path.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
     target.mode = kNewFileMode & ~CurrentUmask();
     return target;
   }
   target.inPlace = !S_ISREG(status.st_mode);
   target.mode = status.st_mode & 07777;
-  if (!target.inPlace) {
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-      target.path = real;
-      std::free(real);
-    }
-  }
   return target;
 }

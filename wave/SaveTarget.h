@@ -2,7 +2,10 @@
 // Where a save of this system writes, for the name its caller gave: an
 // existing device or pipe is written in place (renaming over it would put a
 // plain file in its stead), and through a link the file it names is the one
-// replaced. Blocks on the file system; any thread.
+// replaced, where the kernel's protected-symlinks rule would follow that
+// link (FollowPermittedLinks): a link another user planted in a sticky
+// shared folder such as /tmp is itself replaced, and the file it names is
+// never touched. Blocks on the file system; any thread.
 #pragma once
 
 #include <sys/types.h>

@@ -562,6 +562,31 @@ TEST_F(CommandLineTest, TwoRunsAtOnceNeverOverwriteEachOthersTargets) {
   }
 }
 
+// An output folder others may write, sticky as /tmp: a link another user
+// planted at a target's name is replaced, and the file it names is never
+// touched; the user's own link there is written through.
+TEST_F(CommandLineTest, APlantedLinkAtATargetIsReplacedAndTheFileItNamesStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root to make";
+  constexpr uid_t kNobody = 65534;
+  const fs::path source = Root() / "tone.wav";
+  ASSERT_TRUE(MakeTone(source, kSeconds));
+  ::chmod(Out().c_str(), 01777);
+  const fs::path precious = Root() / "precious.mp3";
+  const fs::path link = Out() / "tone.mp3";
+  for (const uid_t owner : {kNobody, static_cast<uid_t>(0)}) {
+    SCOPED_TRACE(owner);
+    std::ofstream(precious) << "precious";
+    fs::remove(link);
+    fs::create_symlink(precious, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, 0), 0);
+    ASSERT_EQ(Status({"-o", OutText(), source.string()}), 0) << Stderr();
+    const bool followed = owner == 0;
+    EXPECT_EQ(fs::is_symlink(link), followed);
+    EXPECT_EQ(ReadText(precious) == "precious", !followed);
+    EXPECT_EQ(Probe((followed ? precious : link).string(), "stream", "codec_name"), "mp3");
+  }
+}
+
 // An answer or a report that could not be written (standard output on a
 // full disk) is a failure, whatever was converted.
 TEST_F(CommandLineTest, AReportThatCannotBeWrittenExitsWithOne) {

@@ -213,6 +213,55 @@ TEST_F(WaveFileWriter, TheFirstSaveMovesTheFileAndALaterOneCopiesIt) {
   EXPECT_TRUE(fs::exists(moved)) << "Remove never deletes a file the user saved";
 }
 
+// Saving to /tmp/x.wav, a link another user planted there to a file of the
+// user's, replaces the link and never that file, whatever
+// fs.protected_symlinks says; the user's own link there is followed. So for
+// a recording's save (which moves or copies the take) and for CWave's.
+TEST_F(WaveFileWriter, ASaveFollowsALinkOnlyWhereTheKernelsRuleWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root to make";
+  constexpr uid_t kNobody = 65534;
+  const std::string precious = folder.Path("precious.wav");
+  const fs::path shared = folder / "tmp";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  const CWave wave = PatternWave(1, 8000, 8, 100);
+  struct Case {
+    const char* what;
+    uid_t linkOwner;
+    bool recording;  // CWaveFileWriter's save, else CWave's
+    bool followed;
+  };
+  const Case cases[] = {
+      {"a planted link, a recording's save", kNobody, true, false},
+      {"a planted link, a wave's save", kNobody, false, false},
+      {"the user's link, a recording's save", 0, true, true},
+      {"the user's link, a wave's save", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(precious, {'k', 'e', 'e', 'p'});
+    const fs::path link = shared / "x.wav";
+    fs::remove(link);
+    fs::create_symlink(precious, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+    if (c.recording) {
+      CWaveFileWriter take;
+      ASSERT_EQ(take.Create(folder.Path("take.wav"), wave.GetWaveFormat()), 0);
+      ASSERT_EQ(take.Append(wave.GetData(), wave.GetDataSize()), 0);
+      take.SaveAs(link.string());
+    } else {
+      wave.SaveAs(link.string());
+    }
+    const std::vector<unsigned char> saved = CanonicalFile(wave.GetWaveFormat(), DataOf(wave));
+    const std::vector<unsigned char> kept = {'k', 'e', 'e', 'p'};
+    EXPECT_EQ(ReadBytes(precious), c.followed ? saved : kept);
+    EXPECT_EQ(fs::is_symlink(link), c.followed);
+    if (!c.followed) {
+      EXPECT_EQ(ReadBytes(link.string()), saved) << "the recording took the link's place";
+    }
+  }
+}
+
 TEST_F(WaveFileWriter, ASaveAcrossFileSystemsCopiesAndThenRemovesTheOriginal) {
   SmallTmpfs other(1 << 20);
   if (!other.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
