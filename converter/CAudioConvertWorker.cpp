@@ -29,16 +29,18 @@ CConvertResult CAudioConvertWorker::Convert(const std::string& source, const std
   return result;
 }
 
-std::vector<ConversionFailure> CAudioConvertWorker::WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) {
+std::optional<CAlbumGain> CAudioConvertWorker::CombineAlbumGain(
+    const std::vector<std::shared_ptr<const CTrackLoudness>>& tracks) {
   std::vector<std::shared_ptr<const CLoudnessMeasurement>> measured;
-  for (const CAlbumTrack& track : tracks)
-    if (const auto* loudness = dynamic_cast<const CMeasuredLoudness*>(track.loudness.get()))
+  for (const std::shared_ptr<const CTrackLoudness>& track : tracks)
+    if (const auto* loudness = dynamic_cast<const CMeasuredLoudness*>(track.get()))
       measured.push_back(loudness->Measurement());
-  std::vector<ConversionFailure> written(tracks.size(), ConversionFailure::kNone);
   const std::optional<AlbumGain> album = CombineAlbumLoudness(measured);
-  if (!album) return written;
-  for (std::size_t track = 0; track < tracks.size(); ++track)
-    written[track] =
-        m_control.StopRequested() ? ConversionFailure::kStopped : ::WriteAlbumGain(tracks[track].target, *album);
-  return written;
+  if (!album) return std::nullopt;
+  return CAlbumGain{album->gain, album->peak};
+}
+
+ConversionFailure CAudioConvertWorker::WriteAlbumGain(const std::string& target, const CAlbumGain& album) {
+  if (m_control.StopRequested()) return ConversionFailure::kStopped;
+  return ::WriteAlbumGain(target, AlbumGain{album.gain, album.peak});
 }

@@ -24,7 +24,8 @@ class CAudioConvertWorker final : public CConvertWorker {
 
   CConvertResult Convert(const std::string& source, const std::string& target, const ConversionOutput& output,
                          TargetCommit commit) override;
-  std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override;
+  std::optional<CAlbumGain> CombineAlbumGain(const std::vector<std::shared_ptr<const CTrackLoudness>>& tracks) override;
+  ConversionFailure WriteAlbumGain(const std::string& target, const CAlbumGain& album) override;
   void Stop() override { m_control.Stop(); }
   double Progress() const override { return m_control.Progress(); }
 

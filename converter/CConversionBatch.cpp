@@ -38,6 +38,7 @@ CConversionBatch::CConversionBatch(std::vector<CBatchJob> jobs, ConversionOutput
         m_albumLeft.resize(album + 1, 0);
       }
       m_albumJobs[album].push_back(static_cast<int>(m_jobs.size()));
+      m_albumGains.resize(m_albumJobs.size());
       m_albumLeft[album] += toConvertNow ? 1 : 0;
     }
     m_targets.Reserve(QByteArray::fromStdString(job.target));
@@ -87,6 +88,7 @@ void CConversionBatch::Stop() {
   m_stopped = true;
   for (const Slot& slot : m_slots)
     if (slot.worker) slot.worker->Stop();
+  m_workChanged.notify_all();
 }
 
 bool CConversionBatch::Stopping() const {
@@ -103,9 +105,13 @@ void CConversionBatch::WorkerMain(std::size_t slot) {
       std::lock_guard guard(m_lock);
       m_slots[slot].worker = worker.get();
     }
-    for (int job = TakeJob(slot); job >= 0; job = TakeJob(slot)) {
-      const int album = FinishJob(slot, job, ConvertJob(*worker, static_cast<std::size_t>(job)));
-      if (album >= 0) WriteAlbum(*worker, album);
+    for (Work work = TakeWork(slot); work.job >= 0; work = TakeWork(slot)) {
+      if (work.albumGain) {
+        WriteAlbumGain(*worker, work.job);
+        continue;
+      }
+      const int album = FinishJob(slot, work.job, ConvertJob(*worker, static_cast<std::size_t>(work.job)));
+      if (album >= 0) CombineAlbum(*worker, album);
     }
     std::lock_guard guard(m_lock);
     m_slots[slot].worker = nullptr;
@@ -161,16 +167,30 @@ void CConversionBatch::RenumberTarget(std::size_t index) {
           .toStdString();
 }
 
-int CConversionBatch::TakeJob(std::size_t slot) {
-  std::lock_guard guard(m_lock);
+CConversionBatch::Work CConversionBatch::TakeWork(std::size_t slot) {
+  std::unique_lock lock(m_lock);
   m_slots[slot].job = -1;
-  while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state != CJobState::kWaiting) ++m_nextJob;
-  if (m_stopped || m_nextJob >= m_jobs.size()) return -1;
-  const int job = static_cast<int>(m_nextJob++);
-  m_jobs[static_cast<std::size_t>(job)].state = CJobState::kConverting;
-  m_slots[slot].job = job;
-  m_lastStarted = job;
-  return job;
+  for (;;) {
+    if (m_stopped) return {};
+    if (!m_albumWrites.empty()) {
+      const int job = m_albumWrites.front();
+      m_albumWrites.pop_front();
+      return {job, true};
+    }
+    while (m_nextJob < m_jobs.size() && m_jobs[m_nextJob].state != CJobState::kWaiting) ++m_nextJob;
+    if (m_nextJob < m_jobs.size()) {
+      const int job = static_cast<int>(m_nextJob++);
+      m_jobs[static_cast<std::size_t>(job)].state = CJobState::kConverting;
+      m_slots[slot].job = job;
+      m_lastStarted = job;
+      ++m_busy;
+      return {job, false};
+    }
+    // Nothing now; an album that a running conversion ends brings gains to
+    // write.
+    if (m_albumJobs.empty() || m_busy == 0) return {};
+    m_workChanged.wait(lock);
+  }
 }
 
 int CConversionBatch::FinishJob(std::size_t slot, int job, CConvertResult result) {
@@ -178,6 +198,12 @@ int CConversionBatch::FinishJob(std::size_t slot, int job, CConvertResult result
   m_slots[slot].job = -1;
   Job& finished = m_jobs[static_cast<std::size_t>(job)];
   const int album = finished.job.album;
+  const int ended = album >= 0 && m_albumLeft[static_cast<std::size_t>(album)] == 1 ? album : -1;
+  // The worker stays busy while it combines the album its job ends (below).
+  if (ended < 0 || (!result.Converted() && m_stopped)) {
+    --m_busy;
+    m_workChanged.notify_all();
+  }
   if (!result.Converted() && m_stopped) {
     // A conversion that a stop ended did not fail: its job waits again, and
     // its album stays unfinished.
@@ -201,34 +227,53 @@ int CConversionBatch::FinishJob(std::size_t slot, int job, CConvertResult result
   return --m_albumLeft[static_cast<std::size_t>(album)] == 0 ? album : -1;
 }
 
-void CConversionBatch::WriteAlbum(CConvertWorker& worker, int album) {
-  std::vector<int> converted;
-  std::vector<CAlbumTrack> tracks;
+void CConversionBatch::CombineAlbum(CConvertWorker& worker, int album) {
+  std::vector<std::shared_ptr<const CTrackLoudness>> measured;
   {
     std::lock_guard guard(m_lock);
-    for (int index : m_albumJobs[static_cast<std::size_t>(album)]) {
-      const Job& job = m_jobs[static_cast<std::size_t>(index)];
-      if (!job.awaitingAlbum) continue;
-      converted.push_back(index);
-      // Where its conversion wrote, through the same link.
-      tracks.push_back({FollowPermittedLinks(job.job.target), job.loudness});
-    }
+    for (int index : m_albumJobs[static_cast<std::size_t>(album)])
+      if (m_jobs[static_cast<std::size_t>(index)].awaitingAlbum)
+        measured.push_back(m_jobs[static_cast<std::size_t>(index)].loudness);
   }
-  if (tracks.empty()) return;
-  const std::vector<ConversionFailure> written = worker.WriteAlbumGain(tracks);
+  const std::optional<CAlbumGain> gain = measured.empty() ? std::nullopt : worker.CombineAlbumGain(measured);
   std::lock_guard guard(m_lock);
-  for (std::size_t track = 0; track < converted.size(); ++track) {
-    Job& job = m_jobs[static_cast<std::size_t>(converted[track])];
-    const ConversionFailure failure = track < written.size() ? written[track] : ConversionFailure::kOther;
-    if (failure == ConversionFailure::kStopped || (failure != ConversionFailure::kNone && m_stopped)) {
-      StopAwaitingLocked(job);
-      continue;
-    }
-    job.awaitingAlbum = false;
+  --m_busy;
+  m_workChanged.notify_all();
+  if (gain) m_albumGains[static_cast<std::size_t>(album)] = *gain;
+  for (int index : m_albumJobs[static_cast<std::size_t>(album)]) {
+    Job& job = m_jobs[static_cast<std::size_t>(index)];
+    if (!job.awaitingAlbum) continue;
     job.loudness.reset();
-    job.state = failure == ConversionFailure::kNone ? CJobState::kConverted : CJobState::kFailed;
-    job.failure = failure;
+    if (gain) {
+      m_albumWrites.push_back(index);
+    } else {
+      // Silence has no gain to write: the targets are done.
+      job.awaitingAlbum = false;
+      job.state = CJobState::kConverted;
+    }
   }
+}
+
+void CConversionBatch::WriteAlbumGain(CConvertWorker& worker, int index) {
+  std::string target;
+  CAlbumGain gain;
+  {
+    std::lock_guard guard(m_lock);
+    const Job& job = m_jobs[static_cast<std::size_t>(index)];
+    // Where its conversion wrote, through the same link.
+    target = FollowPermittedLinks(job.job.target);
+    gain = m_albumGains[static_cast<std::size_t>(job.job.album)];
+  }
+  const ConversionFailure failure = worker.WriteAlbumGain(target, gain);
+  std::lock_guard guard(m_lock);
+  Job& job = m_jobs[static_cast<std::size_t>(index)];
+  if (failure == ConversionFailure::kStopped || (failure != ConversionFailure::kNone && m_stopped)) {
+    StopAwaitingLocked(job);
+    return;
+  }
+  job.awaitingAlbum = false;
+  job.state = failure == ConversionFailure::kNone ? CJobState::kConverted : CJobState::kFailed;
+  job.failure = failure;
 }
 
 void CConversionBatch::StopAwaitingLocked(Job& job) {

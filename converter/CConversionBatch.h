@@ -25,17 +25,21 @@
 // Albums: the jobs that share an album number have their album's
 // ReplayGain written once every one of them has ended. Until then a
 // converted job of an album stays converting (at 100 %); then the worker
-// that ended the album's last job hands the converted ones, with what
-// their conversions measured, to its WriteAlbumGain, and each becomes
-// converted, or failed with the reason its target could not take the gain.
-// An album that a stop leaves unfinished is not written: its converted
-// jobs wait again, stopped, like every job the stop ended.
+// that ended the album's last job combines what their conversions measured
+// (CombineAlbumGain), and the workers write the album's gain into the
+// converted targets one each, before they take the next conversion; each
+// becomes converted, or failed with the reason its target could not take
+// the gain. A worker with nothing left to take waits while a conversion
+// runs that may end an album, so that the album's targets are written on
+// every worker, not on the last alone. An album that a stop leaves
+// unfinished is not written: its converted jobs wait again, stopped, like
+// every job the stop ended.
 //
 // Threads: the constructor starts the workers and returns; each worker
 // makes its converter on its own thread through the factory, uses it for
 // its jobs and destroys it there. Stop and Report may be called from any
 // thread and never wait for a conversion: they take the batch's lock, which
-// the workers hold only to hand out jobs and record results. The last
+// the workers hold only to hand out work and record results. The last
 // worker to end calls the `ended` notice on its own thread, holding no lock
 // of the batch's, so that a front end need not poll for the end. The
 // destructor stops the batch and joins the workers, which ends their
@@ -49,7 +53,9 @@
 #include "converter/ThreadStarter.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -167,13 +173,21 @@ class CConversionBatch {
     CConvertWorker* worker = nullptr;
     int job = -1;
   };
+  // A worker's next piece of work: a job to convert, or a converted job of
+  // a finished album whose gain to write.
+  struct Work {
+    int job = -1;  // -1: nothing is left
+    bool albumGain = false;
+  };
 
   void WorkerMain(std::size_t slot);
   // The `missing` last workers could not be started.
   void GoOnWithoutWorkers(std::size_t missing);
-  // The next job for the worker in `slot`, marked converting; -1 when none
-  // is left or the batch is stopping.
-  int TakeJob(std::size_t slot);
+  // The next work for the worker in `slot`, album gains first: a job to
+  // convert is marked converting. Waits while there is none yet but a
+  // conversion that may end an album runs; none when nothing is left or
+  // the batch is stopping.
+  Work TakeWork(std::size_t slot);
   // Converts job `index` on `worker`, with its folders, its retry, and its
   // renumbering when its name was taken meanwhile.
   CConvertResult ConvertJob(CConvertWorker& worker, std::size_t index);
@@ -184,8 +198,10 @@ class CConversionBatch {
   // Records what the job's conversion gave; the job's album when that was
   // the album's last job to end, else -1.
   int FinishJob(std::size_t slot, int job, CConvertResult result);
-  // Writes the album's gain into its converted jobs' targets and ends them.
-  void WriteAlbum(CConvertWorker& worker, int album);
+  // Combines the finished album's loudness and hands its converted jobs
+  // out to be written; without a gain to write they are converted at once.
+  void CombineAlbum(CConvertWorker& worker, int album);
+  void WriteAlbumGain(CConvertWorker& worker, int job);
   // A job of an album that cannot be finished now: it waits again, stopped.
   static void StopAwaitingLocked(Job& job);
   bool Stopping() const;
@@ -198,10 +214,17 @@ class CConversionBatch {
 
   mutable std::mutex m_lock;
   std::vector<Job> m_jobs;
-  // Per album: its jobs, and how many of them are still to end.
+  // Per album: its jobs, how many of them are still to end, and its gain
+  // once combined.
   std::vector<std::vector<int>> m_albumJobs;
   std::vector<int> m_albumLeft;
-  CBatchTargets m_targets;  // every job's target, and those renumbering claims
+  std::vector<CAlbumGain> m_albumGains;
+  std::deque<int> m_albumWrites;  // converted jobs whose album's gain to write
+  // Workers converting, or combining the album their conversion ended: an
+  // album gain may still come from them.
+  int m_busy = 0;
+  std::condition_variable m_workChanged;  // work came, or may no longer come
+  CBatchTargets m_targets;                // every job's target, and those renumbering claims
   std::vector<Slot> m_slots;
   std::size_t m_nextJob = 0;
   int m_lastStarted = -1;

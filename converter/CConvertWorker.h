@@ -3,8 +3,8 @@
 // that thread by the engine (CConvertEngine::CreateWorker) and destroyed on
 // it. A seam: the program's is CAudioConvertWorker, tests script their own.
 //
-// Threads: Convert and WriteAlbumGain on the worker's own thread only,
-// blocking it until they have ended. Stop and Progress from any thread,
+// Threads: Convert, CombineAlbumGain and WriteAlbumGain on the worker's own
+// thread only, blocking it until they have ended. Stop and Progress from any thread,
 // never waiting for a conversion. Paths are the files' own bytes.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "conversion/TargetCommit.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,10 @@ struct CConvertResult {
   bool Converted() const { return failure == ConversionFailure::kNone; }
 };
 
-// One converted file of an album, for its album's ReplayGain.
-struct CAlbumTrack {
-  std::string target;
-  std::shared_ptr<const CTrackLoudness> loudness;  // its conversion's; null when it measured none
+// An album's ReplayGain, from its tracks' loudness together.
+struct CAlbumGain {
+  double gain = 0;  // dB towards -18 LUFS
+  double peak = 0;  // the largest sample of the album, 1.0 full scale
 };
 
 class CConvertWorker {
@@ -52,13 +53,15 @@ class CConvertWorker {
   // stopped.
   [[nodiscard]] virtual CConvertResult Convert(const std::string& source, const std::string& target,
                                                const ConversionOutput& output, TargetCommit commit) = 0;
-  // Writes the album's ReplayGain, from every track's loudness together,
-  // into each track's target, which this engine's workers converted. One
-  // result per track, in order: kNone once written (or when the album has
-  // no loudness to give, as silence has none, so there is nothing to
-  // write), else why that target stays as its conversion left it. After a
-  // Stop the tracks not yet written give kStopped.
-  [[nodiscard]] virtual std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) = 0;
+  // The gain of the album whose tracks' conversions measured `tracks` (null
+  // ones left out); none when the album has no loudness to give, as
+  // silence has none, so that there is nothing to write.
+  [[nodiscard]] virtual std::optional<CAlbumGain> CombineAlbumGain(
+      const std::vector<std::shared_ptr<const CTrackLoudness>>& tracks) = 0;
+  // Writes `album` into `target`, which one of this engine's workers
+  // converted; a failure, or a Stop before, leaves it as its conversion left
+  // it (a stop gives kStopped).
+  [[nodiscard]] virtual ConversionFailure WriteAlbumGain(const std::string& target, const CAlbumGain& album) = 0;
   // Ends the running Convert at once (it fails) and makes every later one
   // fail without converting.
   virtual void Stop() = 0;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -54,20 +55,22 @@ class CScriptedEngine::CWorker final : public CConvertWorker {
     if (output.replayGain) result.loudness = std::make_shared<const CLoudness>(name);
     return result;
   }
-  std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override {
+  // The album's gain is its number among the engine's combined albums.
+  std::optional<CAlbumGain> CombineAlbumGain(
+      const std::vector<std::shared_ptr<const CTrackLoudness>>& tracks) override {
     std::lock_guard guard(m_engine.m_lock);
     AlbumCall call;
-    std::vector<ConversionFailure> written;
-    for (const CAlbumTrack& track : tracks) {
-      call.targets.push_back(track.target);
-      call.measured.push_back(track.loudness ? ScriptedLoudnessOf(*track.loudness) : std::string());
-      const auto failure = m_engine.m_albumFailures.find(NameOf(track.target));
-      written.push_back(m_stopped                                   ? ConversionFailure::kStopped
-                        : failure == m_engine.m_albumFailures.end() ? ConversionFailure::kNone
-                                                                    : failure->second);
-    }
+    for (const std::shared_ptr<const CTrackLoudness>& track : tracks)
+      call.measured.push_back(track ? ScriptedLoudnessOf(*track) : std::string());
     m_engine.m_albumGains.push_back(std::move(call));
-    return written;
+    return CAlbumGain{static_cast<double>(m_engine.m_albumGains.size() - 1), 0.0};
+  }
+  ConversionFailure WriteAlbumGain(const std::string& target, const CAlbumGain& album) override {
+    std::lock_guard guard(m_engine.m_lock);
+    if (m_stopped) return ConversionFailure::kStopped;
+    m_engine.m_albumGains.at(static_cast<std::size_t>(album.gain)).targets.push_back(target);
+    const auto failure = m_engine.m_albumFailures.find(NameOf(target));
+    return failure == m_engine.m_albumFailures.end() ? ConversionFailure::kNone : failure->second;
   }
   void Stop() override {
     std::lock_guard guard(m_engine.m_lock);
@@ -195,7 +198,10 @@ std::vector<std::string> CScriptedEngine::ConvertedNames() const {
 
 std::vector<CScriptedEngine::AlbumCall> CScriptedEngine::AlbumGains() const {
   std::lock_guard guard(m_lock);
-  return m_albumGains;
+  std::vector<AlbumCall> albums = m_albumGains;
+  // Written by any worker, in any order.
+  for (AlbumCall& album : albums) std::sort(album.targets.begin(), album.targets.end());
+  return albums;
 }
 
 std::string CScriptedEngine::ScriptedLoudnessOf(const CTrackLoudness& loudness) {

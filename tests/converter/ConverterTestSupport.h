@@ -70,7 +70,8 @@ class CScriptedBrowser final : public CFolderBrowser {
 // with TargetCommit::kNew, kTargetExists when something has the target's
 // name by then, as the real engine does. One whose output asks for
 // ReplayGain measures its source (ScriptedLoudnessOf names it). Album gains
-// are logged and give what their script says. The script and the holds are
+// are logged as combined and written, and a write gives what its script
+// says. The script and the holds are
 // set on the test's thread; the workers read them on theirs, so everything
 // is under a lock.
 class CScriptedEngine final : public CConvertEngine {
@@ -81,11 +82,12 @@ class CScriptedEngine final : public CConvertEngine {
     ConversionOutput output;
     TargetCommit commit;
   };
-  // One album's gain written: its tracks' targets, and the sources whose
-  // loudness came with each.
+  // One album's gain, as combined: the sources whose loudness it was
+  // combined from, in the album's order, and the targets it was written
+  // into, sorted.
   struct AlbumCall {
-    std::vector<std::string> targets;
     std::vector<std::string> measured;
+    std::vector<std::string> targets;
   };
   struct Type {
     std::string name;

@@ -64,8 +64,12 @@ class CHookedEngine final : public CConvertEngine {
       ++m_engine.m_calls;
       return m_real->Convert(source, target, output, commit);
     }
-    std::vector<ConversionFailure> WriteAlbumGain(const std::vector<CAlbumTrack>& tracks) override {
-      return m_real->WriteAlbumGain(tracks);
+    std::optional<CAlbumGain> CombineAlbumGain(
+        const std::vector<std::shared_ptr<const CTrackLoudness>>& tracks) override {
+      return m_real->CombineAlbumGain(tracks);
+    }
+    ConversionFailure WriteAlbumGain(const std::string& target, const CAlbumGain& album) override {
+      return m_real->WriteAlbumGain(target, album);
     }
     void Stop() override { m_real->Stop(); }
     double Progress() const override { return m_real->Progress(); }

@@ -296,8 +296,10 @@ TEST_F(BatchSessionTest, ReplayGainIsMeasuredAndAlbumsAreTheSourcesFolders) {
     m_session.reset();
     CScriptedEngine engine;
     CRecordingTracker tracker;
-    std::size_t albumsAtEnd = 0;
-    tracker.onFinished = [&] { albumsAtEnd = engine.AlbumGains().size(); };
+    std::size_t writtenAtEnd = 0;
+    tracker.onFinished = [&] {
+      for (const CScriptedEngine::AlbumCall& album : engine.AlbumGains()) writtenAtEnd += album.targets.size();
+    };
     m_session = std::make_unique<CBatchSession>(engine);
     m_session->AddTracker(tracker);
     ScanToEnd({Rooted("src")});
@@ -324,7 +326,9 @@ TEST_F(BatchSessionTest, ReplayGainIsMeasuredAndAlbumsAreTheSourcesFolders) {
       albums.insert(targets);
     }
     EXPECT_EQ(albums, c.albums);
-    EXPECT_EQ(albumsAtEnd, c.albums.size()) << "every album is written before the end is told";
+    std::size_t tracks = 0;
+    for (const std::vector<std::string>& album : c.albums) tracks += album.size();
+    EXPECT_EQ(writtenAtEnd, tracks) << "every album is written before the end is told";
     m_session.reset();  // before its engine and its tracker
   }
 }
