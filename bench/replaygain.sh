@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# bench/run replaygain: a 32-file album (one folder of one-minute 44.1 kHz
+# stereo WAV files, tones and a little noise) converted to MP3 V2 by the
+# command line with --replaygain album, against the same batch without
+# ReplayGain, both on the machine's every core. Each side runs three times,
+# alternating, as a whole process timed from outside; the album's run must
+# have written one album gain into every target, and the other none. The
+# figure is the ratio of the median wall times: what measuring every file
+# in its own conversion and then writing the album's gain into each costs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib/side-by-side.sh
+source bench/lib/batch-tracks.sh
+batch_setup replaygain
+program=$BENCH_BUILD_DIR/converter/converter
+[ -x "$program" ] || { echo "replaygain: $program was not built" >&2; exit 1; }
+work=$WORK
+files=32
+make_tracks "$work/src" $files 60
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+
+album() {
+  rm -rf "$work/album" && mkdir "$work/album"
+  measure "$work/album.kib" "$program" -q -c mp3 --replaygain album -o "$work/album" "$work/src"
+}
+plain() {
+  rm -rf "$work/plain" && mkdir "$work/plain"
+  measure "$work/plain.kib" "$program" -q -c mp3 -o "$work/plain" "$work/src"
+}
+side_by_side album plain
+
+# The tags as ffprobe reads them, one "key=value" a line, keys in lower case.
+tags() { ffprobe -v error -show_entries format_tags -of default=nw=1 "$1" | sed 's/^TAG://' | awk -F= '{ $1 = tolower($1) } 1' OFS==; }
+gains=$(for file in "$work/album"/*.mp3; do tags "$file" | grep '^replaygain_album_gain=' || echo none; done | sort -u)
+written=$(find "$work/album" -name '*.mp3' | wc -l)
+[ "$written" -eq $files ] || { echo "replaygain: the album's run wrote $written of $files files" >&2; exit 1; }
+[ "$(printf '%s\n' "$gains" | wc -l)" -eq 1 ] && [ "$gains" != none ] ||
+  { echo "replaygain: the album's targets do not share one album gain: $gains" >&2; exit 1; }
+expect_mp3s replaygain "$work/plain" $files track$files.mp3
+if tags "$work/plain/track01.mp3" | grep -q '^replaygain_'; then
+  echo "replaygain: the run without it wrote ReplayGain" >&2
+  exit 1
+fi
+
+album_s=$(median "${OUR_SECONDS[@]}")
+plain_s=$(median "${PEER_SECONDS[@]}")
+album_kib=$(median_of_lines "$work/album.kib")
+plain_kib=$(median_of_lines "$work/plain.kib")
+echo "$files files of 60 s, one folder, to MP3 V2 on $(nproc) cores (medians of 3 runs)"
+echo "  --replaygain album:  ${album_s} s, peak ${album_kib} KB, ${gains}"
+echo "  without:             ${plain_s} s, peak ${plain_kib} KB"
+awk -v a="$album_s" -v p="$plain_s" 'BEGIN { printf "replaygain: %.2f (target <= 1.15)\n", a / p }'
