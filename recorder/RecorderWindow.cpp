@@ -41,6 +41,8 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
       拖延时钟([this] { OnDelayTick(); }),
       通用对话框(std::move(dialog)),
       m_recoveryQuestion(std::move(recoveryQuestion)),
+      m_notice(*this,
+               {tr("录音机"), QStringLiteral("audiotools-recorder"), QStringLiteral("recorder"), tr("显示窗口")}),
       m_mixerChanges(this, [this] { OnMixerChanged(); }),
       m_reconnect([this] { return TryReconnect(); }),
       m_form(*this) {
@@ -255,7 +257,9 @@ void RecorderWindow::StopForDiskSpace() {
   m_pauseKey->setEnabled(false);
   录音控件.StopRecording();
   StopDisplay();
-  m_form.ShowStatus(QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped));
+  const QString stopped = QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped);
+  m_form.ShowStatus(stopped);
+  m_notice.Tell(tr("录音机"), stopped);
   m_form.SetFormatBoxesEnabled(true);
 }
 
@@ -294,6 +298,7 @@ void RecorderWindow::OnRecordingInterrupted() {
   // What was captured stays for the save; the display has nothing more to
   // follow. The server may be gone: the probe goes on looking for it.
   m_form.ShowStatus(StatusText(Status::Interrupted));
+  m_notice.Tell(tr("录音机"), StatusText(Status::Interrupted));
   StopDisplay();
 }
 

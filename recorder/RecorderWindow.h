@@ -6,8 +6,10 @@
 // Beyond the form, it watches the recording's device and the probe's
 // (DeviceWatch.h): the level meter 电平表 in the status bar, the sound lost,
 // a server or source that went away, which it then looks for again with a
-// back-off (BackOffRetry.h); and it follows the mixer's change reports with
-// its sliders (MixerChangeRelay.h).
+// back-off (BackOffRetry.h); it follows the mixer's change reports with
+// its sliders (MixerChangeRelay.h); and it tells the desktop (DesktopNotice)
+// when a recording is cut off or stops for a full disk while the window is
+// behind others.
 //
 // Thread: the GUI thread only; every handler runs there, one at a time. The
 // components' own threads never call into the window: the timers read their
@@ -21,6 +23,7 @@
 #include "capture/WaveInForm.h"
 #include "capture/WaveRecord.h"
 #include "platform/winmm/mixer.h"
+#include "program/DesktopNotice.h"
 #include "recorder/BackOffRetry.h"
 #include "recorder/DeviceWatch.h"
 #include "recorder/MixerChangeRelay.h"
@@ -128,6 +131,9 @@ class RecorderWindow : public QWidget {
   // when replaced and at the end.
   std::shared_ptr<DeviceWatch> m_recordingWatch;
   std::shared_ptr<DeviceWatch> m_probeWatch;
+  // Tells the desktop of a recording cut off or stopped for a full disk
+  // while the window is behind others.
+  DesktopNotice m_notice;
   MixerChangeRelay m_mixerChanges;
   BackOffRetry m_reconnect;
   // The item of 设备_组合框 whose source the handler last made the recording

@@ -267,6 +267,14 @@
         <source>延迟%1秒进行操作(&amp;T)</source>
         <translation>S&amp;tart in %1 s</translation>
     </message>
+    <message>
+        <source>录音机</source>
+        <translation>Sound Recorder</translation>
+    </message>
+    <message>
+        <source>显示窗口</source>
+        <translation>Show the window</translation>
+    </message>
 </context>
 <context>
     <name>RecordingSave</name>
