@@ -8,6 +8,7 @@
 #include "capture/RecoveryFolder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/WaitUntil.h"
 #include "wave/WaveHeader.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,6 @@ CWave Assemble(CWaveCapture& engine) {
   std::optional<CWave> wave = engine.AssembleRecording();
   EXPECT_TRUE(wave.has_value());
   return wave ? std::move(*wave) : CWave();
-}
-
-// Waits, up to 10 s, for `done`, which may also drive what it waits for.
-template <typename Done>
-bool WaitFor(Done done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    ::usleep(10000);
-  }
-  return false;
 }
 
 class CaptureEngine : public testing::Test {
@@ -270,7 +261,7 @@ TEST_F(CaptureEngine, TheRecordingIsInItsFileWhileItRuns) {
   // A pause has the file catch up at once.
   ASSERT_TRUE(engine.PauseDevice());
   const fs::path file = state.RecordingsFolder() / state.Recordings().at(0);
-  ASSERT_TRUE(WaitFor([&] { return LoadWave(file).GetFrameCount() == 5000; }));
+  ASSERT_TRUE(WaitUntil([&] { return LoadWave(file).GetFrameCount() == 5000; }));
   EXPECT_TRUE(Consecutive(FrameNumbers(LoadWave(file)), 0, 4));
   // Locked while it is written: no recorder would offer it as left.
   EXPECT_TRUE(RecoveryFolder::FindLeftRecordings().empty());
@@ -320,7 +311,7 @@ TEST_F(CaptureDiskSpace, TellsTheSecondsLeftAndStopsAtFiveKeepingWhatItHas) {
   device.Advance(20000, 4);
   SetFreeSeconds(5);
   // The writer measures once a second; the capture ends on its own.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     device.Advance(1000, 4);
     return !engine.IsCapturing();
   }));
@@ -356,7 +347,7 @@ TEST(CaptureFullDisk, AWriteThatFindsNoRoomStopsTheCaptureAndTheFileKeepsWholeFr
   engine.SetDeviceId(WAVE_MAPPER);
   ASSERT_TRUE(engine.OpenDevice());
   ASSERT_TRUE(engine.StartCapture(kBuffer));
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     device.Advance(4410, 4);
     return !engine.IsCapturing();
   }));
@@ -396,14 +387,11 @@ rlimit LimitAddressSpace(std::size_t headroom) {
 
 // Waits until the recording's file holds `bytes` bytes of data.
 bool WaitForFileData(const PrivateStateHome& state, std::uintmax_t bytes) {
-  for (int i = 0; i < 1000; ++i) {
+  return WaitUntil([&] {
     const std::vector<std::string> names = state.Recordings();
     std::error_code error;
-    if (names.size() == 1 && std::filesystem::file_size(state.RecordingsFolder() / names[0], error) == 44 + bytes)
-      return true;
-    ::usleep(10000);
-  }
-  return false;
+    return names.size() == 1 && std::filesystem::file_size(state.RecordingsFolder() / names[0], error) == 44 + bytes;
+  });
 }
 
 int ExitStatus(pid_t child) {

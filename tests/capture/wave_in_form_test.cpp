@@ -3,13 +3,14 @@
 #include "CaptureTestSupport.h"
 
 #include "capture/WaveInForm.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <fstream>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -24,21 +25,48 @@ std::size_t MonitorThreads() {
   return count;
 }
 
-// Waits until `done` holds, for at most five seconds.
-template <typename Condition>
-bool Eventually(Condition done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
-
 // No monitor thread is listed. A joined thread can stay listed under /proc
 // for a moment while the kernel reaps it, so the count may catch up.
 bool NoMonitorThread() {
-  return Eventually([] { return MonitorThreads() == 0; });
+  return WaitUntil([] { return MonitorThreads() == 0; });
 }
+
+// The last sample of each block that the probe told of, read in its notice:
+// the block a notice is about is already there to read. Notices come one
+// after another on the monitor thread, so once a block is listed, every
+// notice before it is too.
+class NoticeLog {
+ public:
+  explicit NoticeLog(WaveInForm& form) : m_form(form) {
+    form.SetNewBlockNotice([this] {
+      std::int16_t last = 0;
+      m_form.GetSample(last, 2048);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_blocks.push_back(last);
+    });
+  }
+  // A test that ends early leaves no notice to a log that is gone.
+  ~NoticeLog() { m_form.CloseMonitor(); }
+  NoticeLog(const NoticeLog&) = delete;
+  NoticeLog& operator=(const NoticeLog&) = delete;
+
+  std::vector<std::int16_t> Blocks() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_blocks;
+  }
+
+  bool WaitForBlockEndingAt(std::int16_t last) const {
+    return WaitUntil([&] {
+      const std::vector<std::int16_t> blocks = Blocks();
+      return std::find(blocks.begin(), blocks.end(), last) != blocks.end();
+    });
+  }
+
+ private:
+  WaveInForm& m_form;
+  mutable std::mutex m_mutex;
+  std::vector<std::int16_t> m_blocks;
+};
 
 class Probe : public testing::Test {
  protected:
@@ -76,7 +104,7 @@ TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
 
   device.sim->AdvanceFrames(2048);
   std::int16_t first = -1, last = -1;
-  ASSERT_TRUE(Eventually([&] { return form.GetSample(last, 2048) && last == 2047; }));
+  ASSERT_TRUE(WaitUntil([&] { return form.GetSample(last, 2048) && last == 2047; }));
   ASSERT_TRUE(form.GetSample(first, 1));
   EXPECT_EQ(first, 0);
   for (std::int32_t index = 1; index <= 2048; ++index) {
@@ -86,7 +114,7 @@ TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
   }
 
   // The monitor thread hands the block back: later fills keep arriving.
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     device.sim->AdvanceFrames(2048);
     std::int16_t sample;
     return form.GetSample(sample, 1) && sample != 0;
@@ -110,75 +138,63 @@ TEST_F(Probe, OpensDeviceZeroInItsOwnFormatAndKeepsTheLatestBlock) {
 }
 
 TEST_F(Probe, TellsOfEachNewBlockOnceItCanBeRead) {
-  std::atomic<int> notices{0};
-  std::atomic<bool> readable{true};
-  form.SetNewBlockNotice([&] {
-    // The block the notice is about is already there to read.
-    std::int16_t last = 0;
-    if (!form.GetSample(last, 2048) || last == 0) readable = false;
-    ++notices;
-  });
+  NoticeLog notices(form);
   ASSERT_TRUE(form.OpenMonitor());
   ASSERT_TRUE(form.ResumeMonitor());
-  EXPECT_EQ(notices.load(), 0);
+  EXPECT_TRUE(notices.Blocks().empty());
   // The block is queued again before the notice, so the next one can follow.
   for (int block = 1; block <= 3; ++block) {
     device.sim->AdvanceFrames(2048);
-    ASSERT_TRUE(Eventually([&] { return notices.load() == block; })) << block;
+    ASSERT_TRUE(notices.WaitForBlockEndingAt(2048 * block - 1)) << block;
   }
-  // Part of a block is no new block.
+  // Part of a block is no new block: the next notice is that of the block
+  // it began.
   device.sim->AdvanceFrames(1000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(notices.load(), 3);
-  EXPECT_TRUE(readable.load());
+  device.sim->AdvanceFrames(1048);
+  ASSERT_TRUE(notices.WaitForBlockEndingAt(4 * 2048 - 1));
+  EXPECT_EQ(notices.Blocks(), (std::vector<std::int16_t>{2047, 4095, 6143, 8191}));
 
+  // The notices come from the monitor thread, which closing joins.
   EXPECT_TRUE(form.CloseMonitor());
   device.sim->AdvanceFrames(4096);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(notices.load(), 3);
+  EXPECT_EQ(notices.Blocks().size(), 4u);
 }
 
 TEST_F(Probe, CapturesOnlyBetweenResumeAndPause) {
-  std::atomic<int> notices{0};
-  form.SetNewBlockNotice([&] { ++notices; });
+  NoticeLog notices(form);
   EXPECT_FALSE(form.ResumeMonitor()) << "closed";
   EXPECT_FALSE(form.PauseMonitor()) << "closed";
   ASSERT_TRUE(form.OpenMonitor());
   device.sim->AdvanceFrames(4096);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::int16_t last = -1;
   ASSERT_TRUE(form.GetSample(last, 2048));
   EXPECT_EQ(last, 0) << "an opened probe captures nothing yet";
-  EXPECT_EQ(notices.load(), 0);
 
+  // The notices come in order: had the frames before the resume been
+  // captured, their blocks would come before this one.
   ASSERT_TRUE(form.ResumeMonitor());
   device.sim->AdvanceFrames(2048);
-  ASSERT_TRUE(Eventually([&] { return notices.load() == 1; }));
-  ASSERT_TRUE(form.GetSample(last, 2048));
-  EXPECT_EQ(last, 2047) << "the device's first frames are those after the resume";
+  ASSERT_TRUE(notices.WaitForBlockEndingAt(2047));
+  EXPECT_EQ(notices.Blocks(), std::vector<std::int16_t>{2047}) << "the device's first frames are those after the resume";
 
   ASSERT_TRUE(form.PauseMonitor());
   device.sim->AdvanceFrames(4096);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(notices.load(), 1) << "a paused probe captures nothing";
-
   ASSERT_TRUE(form.ResumeMonitor());
   device.sim->AdvanceFrames(2048);
-  ASSERT_TRUE(Eventually([&] { return notices.load() == 2; }));
-  ASSERT_TRUE(form.GetSample(last, 2048));
-  EXPECT_EQ(last, 4095);
+  ASSERT_TRUE(notices.WaitForBlockEndingAt(4095));
+  EXPECT_EQ(notices.Blocks(), (std::vector<std::int16_t>{2047, 4095})) << "a paused probe captures nothing";
   EXPECT_TRUE(form.CloseMonitor());
 }
 
 TEST_F(Probe, OpeningTwiceLeavesOneMonitorThreadAndOneDevice) {
   EXPECT_TRUE(NoMonitorThread());
   ASSERT_TRUE(form.OpenMonitor());
-  EXPECT_TRUE(Eventually([] { return MonitorThreads() == 1; }));
+  EXPECT_TRUE(WaitUntil([] { return MonitorThreads() == 1; }));
   ASSERT_TRUE(form.OpenMonitor());
   EXPECT_TRUE(form.IsMonitorOpen());
   EXPECT_EQ(device.sim->OpenDeviceCount(), 1u);
   // The first thread was joined before the second was made.
-  EXPECT_TRUE(Eventually([] { return MonitorThreads() == 1; }));
+  EXPECT_TRUE(WaitUntil([] { return MonitorThreads() == 1; }));
   EXPECT_TRUE(form.CloseMonitor());
   EXPECT_TRUE(NoMonitorThread());
 }

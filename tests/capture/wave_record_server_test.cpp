@@ -6,15 +6,16 @@
 
 #include "capture/WaveInForm.h"
 #include "capture/WaveRecord.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <thread>
 
 namespace {
 
@@ -22,7 +23,38 @@ constexpr double kToneHz = 1000.0;
 constexpr double kToneAmplitude = 0.5;  // of full scale
 constexpr std::int16_t kMarker = 0x2A5A;
 
-void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The probe's own format (11025 Hz): a block of 2048 frames is 186 ms of the
+// server's time, whatever the load on this machine.
+constexpr double kProbeBlockSeconds = 2048.0 / 11025;
+
+// Counts the blocks a probe told of, so that a test can wait for the server
+// to have delivered some time's worth of audio.
+class ProbeBlocks {
+ public:
+  explicit ProbeBlocks(WaveInForm& probe) : m_probe(probe) {
+    probe.SetNewBlockNotice([this] { ++m_count; });
+  }
+  // A test that ends early leaves no notice to a count that is gone.
+  ~ProbeBlocks() { m_probe.CloseMonitor(); }
+  ProbeBlocks(const ProbeBlocks&) = delete;
+  ProbeBlocks& operator=(const ProbeBlocks&) = delete;
+
+  int Count() const { return m_count.load(); }
+  // Waits for at least `seconds` of blocks more than there are now.
+  bool WaitForSeconds(double seconds) const {
+    const int until = Count() + static_cast<int>(std::ceil(seconds / kProbeBlockSeconds));
+    return WaitUntil([&] { return Count() >= until; });
+  }
+
+ private:
+  WaveInForm& m_probe;
+  std::atomic<int> m_count{0};
+};
+
+// Waits until `record` holds `bytes` more than `from`.
+bool WaitForRecorded(const WaveRecord& record, std::int64_t from, std::int64_t bytes) {
+  return WaitUntil([&] { return record.GetRecordedBytes() >= from + bytes; }, std::chrono::seconds(20));
+}
 
 class ServerCapture : public testing::Test {
  protected:
@@ -96,9 +128,9 @@ TEST_P(ServerTriple, RecordsThreeSecondsOfTheSignalInTheChosenFormat) {
   WaveRecord record;
   ASSERT_TRUE(record.SetFormat(t.channels, t.rate, t.bits));
   ASSERT_TRUE(record.StartRecording());
-  Sleep(3000);
+  const std::int64_t bytesPerSecond = std::int64_t{t.channels} * t.rate * t.bits / 8;
+  ASSERT_TRUE(WaitForRecorded(record, 0, 3 * bytesPerSecond));
   EXPECT_TRUE(record.IsRecording());
-  EXPECT_GT(record.GetRecordedBytes(), 0);
   std::string name = folder.Path("take.wav");
   ASSERT_TRUE(record.SaveToFile(name, WaveRecord::kKeepExisting));
 
@@ -107,8 +139,10 @@ TEST_P(ServerTriple, RecordsThreeSecondsOfTheSignalInTheChosenFormat) {
   EXPECT_EQ(format.nChannels, t.channels);
   EXPECT_EQ(format.nSamplesPerSec, static_cast<DWORD>(t.rate));
   EXPECT_EQ(format.wBitsPerSample, t.bits);
+  // The save follows the three seconds at once; what came meanwhile is the
+  // server's last delivery and the save's own catching up.
   double seconds = static_cast<double>(saved.GetFrameCount()) / t.rate;
-  EXPECT_GT(seconds, 2.5);
+  EXPECT_GE(seconds, 3.0);
   EXPECT_LT(seconds, 3.6);
   // Past the first half second, every channel carries the tone and little
   // else.
@@ -141,17 +175,20 @@ TEST_F(ServerCapture, APauseKeepsTheSoundBeforeAndAfterAndNotDuringIt) {
   // The probe keeps the source running, as in the recorder's window while
   // it records, and drains what waited in the pipe.
   WaveInForm probe;
+  ProbeBlocks blocks(probe);
   ASSERT_TRUE(probe.OpenMonitor());
   ASSERT_TRUE(probe.ResumeMonitor());
-  Sleep(700);
+  ASSERT_TRUE(blocks.WaitForSeconds(0.7));
   WaveRecord record;
   ASSERT_TRUE(record.SetFormat(2, 44100, 16));
   ASSERT_TRUE(record.StartRecording());
-  Sleep(1000);
+  constexpr std::int64_t kSecond = 44100 * 4;
+  ASSERT_TRUE(WaitForRecorded(record, 0, kSecond));
   ASSERT_TRUE(record.PauseRecording());
-  Sleep(1000);
+  // The probe goes on through the pause and measures it in the server's time.
+  ASSERT_TRUE(blocks.WaitForSeconds(1.0));
   ASSERT_TRUE(record.ResumeRecording());
-  Sleep(1000);
+  ASSERT_TRUE(WaitForRecorded(record, record.GetRecordedBytes(), kSecond));
   ASSERT_TRUE(record.SaveToFile(folder.Path("paused.wav"), WaveRecord::kKeepExisting));
   probe.CloseMonitor();
 
@@ -184,9 +221,10 @@ TEST_F(ServerCapture, TheProbeSeesTheSoundOfTheDefaultSource) {
   PipeFeeder feeder(fifo, Tone);
   ASSERT_TRUE(feeder.IsFeeding());
   WaveInForm probe;
+  ProbeBlocks blocks(probe);
   ASSERT_TRUE(probe.OpenMonitor());
   ASSERT_TRUE(probe.ResumeMonitor());
-  Sleep(1000);
+  ASSERT_TRUE(blocks.WaitForSeconds(1.0));
   int nonZero = 0;
   std::int16_t largest = 0;
   for (std::int32_t index = 1; index <= probe.GetSampleCount(); ++index) {

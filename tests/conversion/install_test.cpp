@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // WavDest installation in a program whose resource BIN 1016 is the
 // registering stand-in module (REGISTER_MODULE_FILE).
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -13,6 +11,7 @@
 
 #include "InstallFixture.h"
 #include "conversion/WavDestInstall.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -216,19 +215,13 @@ TEST_F(WavDestInstall, ExtractFailuresWriteNothing) {
 TEST_F(WavDestInstall, WriteFailingPartWayLeavesNoPartialFile) {
   fs::path existing = m_root / "existing.ax";
   std::ofstream(existing) << "keep me";
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction oldAction {};
-  sigaction(SIGXFSZ, &ignore, &oldAction);
-  rlimit oldLimit{};
-  getrlimit(RLIMIT_FSIZE, &oldLimit);
-  rlimit limit = oldLimit;
-  limit.rlim_cur = 512;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  int result = ExtractResourceToFile(kWavDestResourceId, existing.c_str());
-  int missingResult = ExtractResourceToFile(kWavDestResourceId, (m_root / "new.ax").c_str());
-  setrlimit(RLIMIT_FSIZE, &oldLimit);
-  sigaction(SIGXFSZ, &oldAction, nullptr);
+  int result = -1, missingResult = -1;
+  {
+    ScopedFileSizeLimit limit(512);
+    ASSERT_TRUE(limit.Applied());
+    result = ExtractResourceToFile(kWavDestResourceId, existing.c_str());
+    missingResult = ExtractResourceToFile(kWavDestResourceId, (m_root / "new.ax").c_str());
+  }
 
   ASSERT_GT(fs::file_size(REGISTER_MODULE_FILE), 512u);
   EXPECT_EQ(result, 0);

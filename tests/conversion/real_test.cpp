@@ -5,7 +5,6 @@
 // results.
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,8 @@
 #include "platform/com/com_registry.h"
 #include "platform/dshow/dshow_interfaces.h"
 #include "platform/win32/win32_guid.h"
+#include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -257,18 +258,12 @@ TEST_F(RealConversion, WriteFailingWhileRunningGivesZeroAndKeepsTheTarget) {
   const std::string target = Out("target.wav");
   std::ofstream(target, std::ios::binary) << "old target";
 
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction oldAction {};
-  sigaction(SIGXFSZ, &ignore, &oldAction);
-  rlimit oldLimit{};
-  getrlimit(RLIMIT_FSIZE, &oldLimit);
-  rlimit limit = oldLimit;
-  limit.rlim_cur = 16384;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  int result = convert.Convert(source, target, index);
-  setrlimit(RLIMIT_FSIZE, &oldLimit);
-  sigaction(SIGXFSZ, &oldAction, nullptr);
+  int result = -1;
+  {
+    ScopedFileSizeLimit limit(16384);
+    ASSERT_TRUE(limit.Applied());
+    result = convert.Convert(source, target, index);
+  }
 
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile(target), "old target");
@@ -383,11 +378,12 @@ TEST_F(RealConversion, KilledConversionLeavesNothingBesideTheTarget) {
 
   bool writing = false;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!writing && std::chrono::steady_clock::now() < deadline && waitpid(child, &status, WNOHANG) == 0) {
-    writing = WritesIn(child, m_root / "out");
-    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  WaitUntil(
+      [&] {
+        writing = WritesIn(child, m_root / "out");
+        return writing || waitpid(child, &status, WNOHANG) != 0;
+      },
+      std::chrono::seconds(60));
   if (writing) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);

@@ -16,6 +16,7 @@
 #include "conversion/AudioConvert.h"
 #include "conversion/CConversionControl.h"
 #include "platform/com/com_registry.h"
+#include "tests/support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -83,9 +84,7 @@ TEST_F(WatchedConversion, StopEndsTheRunningConversionAndLeavesNoTrace) {
   CConversionControl control;
 
   std::thread stopper([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (control.Progress() <= 0.0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([&] { return control.Progress() > 0.0; }, std::chrono::seconds(60));
     control.Stop();
   });
   const int result = convert.Convert(source, target, index, control);

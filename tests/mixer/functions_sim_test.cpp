@@ -254,21 +254,34 @@ TEST_F(MixerFunctionsTest, ReadsAVolumePerChannelOrAsTheFirstChannel) {
   ASSERT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
   EXPECT_EQ(values[0].dwValue, 40000u);
   EXPECT_EQ(values[1].dwValue, 7u);
+}
 
-  details.cChannels = 3;
-  EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_INVALPARAM);
-  details.cChannels = 1;
-  details.cMultipleItems = 2;
-  EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_INVALPARAM);
-  details.cMultipleItems = 0;
-  details.cbDetails = 2;
-  EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MMSYSERR_INVALPARAM);
-  details.cbDetails = 4;
-  details.dwControlID = 0x999;
-  EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER), MIXERR_INVALCONTROL);
-  details.dwControlID = volume.dwControlID;
-  EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_LISTTEXT),
-            MMSYSERR_INVALPARAM);
+// Each record differs from a good one-channel read in one field only.
+TEST_F(MixerFunctionsTest, RefusesAVolumeReadOfTheWrongShape) {
+  MIXERCONTROLA volume{};
+  ASSERT_EQ(Control(kMicrophone, MIXERCONTROL_CONTROLTYPE_VOLUME, volume), MMSYSERR_NOERROR);
+  MIXERCONTROLDETAILS_UNSIGNED values[2] = {{7}, {7}};
+  MIXERCONTROLDETAILS good = Details(volume.dwControlID, 1, 0, sizeof values[0], values);
+  ASSERT_EQ(mixerGetControlDetailsA(Object(), &good, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+  const struct {
+    const char* name;
+    void (*change)(MIXERCONTROLDETAILS&);
+    DWORD flags;
+    MMRESULT result;
+  } cases[] = {
+      {"three channels", [](MIXERCONTROLDETAILS& d) { d.cChannels = 3; }, 0, MMSYSERR_INVALPARAM},
+      {"items of a volume", [](MIXERCONTROLDETAILS& d) { d.cMultipleItems = 2; }, 0, MMSYSERR_INVALPARAM},
+      {"a value of two bytes", [](MIXERCONTROLDETAILS& d) { d.cbDetails = 2; }, 0, MMSYSERR_INVALPARAM},
+      {"no such control", [](MIXERCONTROLDETAILS& d) { d.dwControlID = 0x999; }, 0, MIXERR_INVALCONTROL},
+      {"the texts of a volume", [](MIXERCONTROLDETAILS&) {}, MIXER_GETCONTROLDETAILSF_LISTTEXT, MMSYSERR_INVALPARAM},
+  };
+  for (const auto& c : cases) {
+    MIXERCONTROLDETAILS details = good;
+    c.change(details);
+    values[0].dwValue = values[1].dwValue = 7;
+    EXPECT_EQ(mixerGetControlDetailsA(Object(), &details, MIXER_OBJECTF_HMIXER | c.flags), c.result) << c.name;
+    EXPECT_EQ(values[0].dwValue, 7u) << c.name << ": a refused read writes nothing";
+  }
 }
 
 TEST_F(MixerFunctionsTest, ListsTheSelectorsItemsAndWhichOneRecords) {

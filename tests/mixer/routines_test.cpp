@@ -3,6 +3,7 @@
 
 #include "recorder/mixer/MixerFunctions.h"
 #include "tests/mixer/SimMixerFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST_F(MixerRoutinesTest, OpensWithNoticesToACallbackUntilClosed) {
   ASSERT_NE(m_handle, nullptr);
   EXPECT_EQ(m_backend->Calls().at(0).flags, CALLBACK_FUNCTION);
   m_backend->ReportChange(MM_MIXM_CONTROL_CHANGE, kMicrophoneLine);
-  for (int i = 0; i < 500 && notices.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitUntil([&] { return notices.load() > 0; }));
   EXPECT_EQ(notices.load(), 1);
   CloseMixer(m_handle);
   m_backend->ReportChange(MM_MIXM_CONTROL_CHANGE, kMicrophoneLine);

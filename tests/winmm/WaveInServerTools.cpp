@@ -13,6 +13,8 @@
 #include <fstream>
 #include <numbers>
 
+#include "tests/support/WaitUntil.h"
+
 namespace {
 std::string SoundServerScript() { return std::string(TEST_SOURCE_DIR) + "/scripts/sound-server"; }
 }  // namespace
@@ -49,12 +51,7 @@ bool OwnSoundServer::Kill() {
   pid_t pid = 0;
   std::ifstream(m_folder / "pulse/pid") >> pid;
   if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::kill(pid, 0) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([pid] { return ::kill(pid, 0) != 0; });
 }
 
 bool OwnSoundServer::Stall(std::chrono::milliseconds duration) { return StallServer(Dir(), duration); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/winmm/sim/SimWaveInBackend.h"
+#include "tests/support/WaitUntil.h"
 
 WAVEFORMATEX PcmFormat(WORD channels, DWORD rate, WORD bits) {
   WAVEFORMATEX format{};
@@ -123,13 +124,8 @@ DWORD Capture::Position() const {
 }
 
 bool Capture::WaitForSeconds(double seconds) {
-  using std::chrono::milliseconds;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) + milliseconds(int(seconds * 1000));
-  while (Seconds() < seconds) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
+  return WaitUntil([&] { return Seconds() >= seconds; },
+                   std::chrono::seconds(10) + std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
 MMRESULT Capture::Close() {

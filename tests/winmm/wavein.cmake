@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Wave input: the functions over the scripted device, and over a real server.
 add_library(wavein_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/WaveInTestSupport.cpp)
-target_link_libraries(wavein_test_support PUBLIC winmm_wavein)
+target_link_libraries(wavein_test_support PUBLIC winmm_wavein test_support)
 
 module_test(NAME wavein_sim_tests MODULE winmm
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wavein_sim_test.cpp

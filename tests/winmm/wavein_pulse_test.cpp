@@ -26,6 +26,7 @@
 #include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "tests/support/TonePitch.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -134,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(RecorderFormats, PulseTone, ::testing::ValuesIn(AllReco
                          });
 
 TEST_F(PulseWaveIn, StopResetAndPositionHoldOnTheServer) {
-  // 8000 bytes a second: a 4096-byte buffer lasts 512 ms, so a stop after
-  // 200 ms finds it partly filled.
+  // 8000 bytes a second: a 4096-byte buffer lasts 512 ms, so a stop as soon
+  // as the first bytes are in finds it partly filled.
   WAVEFORMATEX format = PcmFormat(1, 8000, 8);
   std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   CallbackLog log;
@@ -157,9 +158,7 @@ TEST_F(PulseWaveIn, StopResetAndPositionHoldOnTheServer) {
   EXPECT_EQ(position(), 0u);
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
   // Once the first bytes are in, stop in the middle of the buffer.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (position() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
-  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(WaitUntil([&] { return position() > 0; }));
   ASSERT_EQ(waveInStop(device), MMSYSERR_NOERROR);
   ASSERT_EQ(log.DataCount(), 1u);
   const DWORD stopped = position();
@@ -168,13 +167,19 @@ TEST_F(PulseWaveIn, StopResetAndPositionHoldOnTheServer) {
   EXPECT_EQ(a.header.dwBytesRecorded, stopped) << "every byte counted is in the returned buffer";
   EXPECT_TRUE(b.header.dwFlags & WHDR_INQUEUE);
 
-  std::this_thread::sleep_for(milliseconds(300));
+  {
+    // Another reader of the same source gets 300 ms of audio meanwhile: the
+    // stopped device would have had as much.
+    Capture beside(WAVE_MAPPER, format);
+    ASSERT_EQ(beside.OpenResult(), MMSYSERR_NOERROR);
+    ASSERT_EQ(beside.Start(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(beside.WaitForSeconds(0.3));
+  }
   EXPECT_EQ(position(), stopped) << "the position keeps its value while stopped";
   EXPECT_EQ(b.header.dwBytesRecorded, 0u);
 
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-  std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_GT(position(), stopped);
+  EXPECT_TRUE(WaitUntil([&] { return position() > stopped; }));
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
   EXPECT_EQ(log.DataCount(), 2u);
   EXPECT_EQ(b.header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
@@ -511,14 +516,11 @@ TEST_F(PulseWaveInServerLoss, KillingTheServerMidCaptureReturnsEveryBuffer) {
   ASSERT_TRUE(m_server.Kill());
 
   // Both buffers come back and stay back: re-queueing is refused now.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  auto bothBack = [&] {
+  ASSERT_TRUE(WaitUntil([&] {
     for (CaptureBuffer* buffer : capture.Buffers())
       if (std::atomic_ref<DWORD>(buffer->header.dwFlags).load() & WHDR_INQUEUE) return false;
     return true;
-  };
-  while (!bothBack() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_TRUE(bothBack());
+  }));
   CaptureBuffer* first = capture.Buffers().front();
   EXPECT_EQ(waveInStart(capture.Device()), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveInAddBuffer(capture.Device(), &first->header, kHdr), MMSYSERR_NODRIVER);
@@ -557,10 +559,7 @@ TEST_F(PulseWaveInServerLoss, ADeviceOpenedAfterTheServerCameBackCaptures) {
   Capture& stranded = *m_capture;
   ASSERT_TRUE(stranded.Log().WaitForData(2));
   ASSERT_TRUE(m_server.Kill());
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waveInStart(stranded.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_EQ(waveInStart(stranded.Device()), MMSYSERR_NODRIVER);
+  ASSERT_TRUE(WaitUntil([&] { return waveInStart(stranded.Device()) == MMSYSERR_NODRIVER; }));
 
   // The new server answers where the program's environment now points.
   OwnSoundServer second;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -95,15 +96,24 @@ TEST(FfmpegCompressorKind, EveryKindListsOrderedFormatsOfItsTag) {
 }
 
 TEST(FfmpegCompressorKind, AdpcmFormatsCarryTheirBlockLayout) {
+  // The block sizes and samples per block of the system's own IMA ADPCM
+  // codec, which files written elsewhere carry.
+  const std::vector<std::tuple<DWORD, WORD, WORD, WORD>> imaExpected = {
+      {8000, 1, 256, 505},    {8000, 2, 512, 505},    {11025, 1, 256, 505},   {11025, 2, 512, 505},
+      {16000, 1, 256, 505},   {16000, 2, 512, 505},   {22050, 1, 512, 1017},  {22050, 2, 1024, 1017},
+      {32000, 1, 512, 1017},  {32000, 2, 1024, 1017}, {44100, 1, 1024, 2041}, {44100, 2, 2048, 2041},
+      {48000, 1, 1024, 2041}, {48000, 2, 2048, 2041},
+  };
+  std::vector<std::tuple<DWORD, WORD, WORD, WORD>> ima;
   for (const CWaveFormatBlock& format : FfmpegOutputFormats(*FindFfmpegCompressorKind("IMA ADPCM"))) {
     const WAVEFORMATEX h = format.Header();
     ASSERT_EQ(h.cbSize, 2);
     WORD samplesPerBlock;
     std::memcpy(&samplesPerBlock, format.Extra().data(), 2);
-    EXPECT_EQ(samplesPerBlock, (h.nBlockAlign - 4 * h.nChannels) * 8 / (4 * h.nChannels) + 1);
-    EXPECT_EQ(h.nBlockAlign, 256 * h.nChannels * (h.nSamplesPerSec >= 44100 ? 4 : h.nSamplesPerSec >= 22050 ? 2 : 1));
+    ima.emplace_back(h.nSamplesPerSec, h.nChannels, h.nBlockAlign, samplesPerBlock);
     EXPECT_EQ(h.wBitsPerSample, 4);
   }
+  EXPECT_EQ(ima, imaExpected);
   for (const CWaveFormatBlock& format : FfmpegOutputFormats(*FindFfmpegCompressorKind("ADPCM"))) {
     const WAVEFORMATEX h = format.Header();
     // wSamplesPerBlock, wNumCoef and the seven standard coefficient pairs.
