@@ -9,10 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -101,16 +99,6 @@ bool RunTimed(const std::vector<std::string>& argv, double& seconds) {
   const bool succeeded = program.Wait();
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return succeeded;
-}
-
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return output;
-  char chunk[4096];
-  std::size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0) output.append(chunk, count);
-  return output;
 }
 
 double StatCpuSeconds(const std::string& statLine) {

@@ -52,9 +52,5 @@ class ChildProgram {
 // wall time from its start to its end, as seen from outside the program.
 bool RunTimed(const std::vector<std::string>& argv, double& seconds);
 
-// The standard output of a shell command run to its end; empty when it
-// cannot be run. For asking the sound server (pactl) outside a measured span.
-std::string CommandOutput(const std::string& command);
-
 // User and system CPU time from a /proc/.../stat line.
 double StatCpuSeconds(const std::string& statLine);

@@ -8,6 +8,7 @@
 #include "ChildProgram.h"
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
+#include "tests/support/ShellCommand.h"
 
 #include <algorithm>
 #include <array>

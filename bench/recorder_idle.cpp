@@ -11,6 +11,7 @@
 #include "ChildProgram.h"
 #include "ThreadUsage.h"
 #include "TonePeer.h"
+#include "tests/support/ShellCommand.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,6 +9,7 @@
 #include "BenchWindow.h"
 #include "CaptureCheck.h"
 #include "ChildProgram.h"
+#include "tests/support/ShellCommand.h"
 
 #include <QApplication>
 #include <QSlider>

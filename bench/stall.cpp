@@ -11,6 +11,7 @@
 #include "CaptureCheck.h"
 #include "ChildProgram.h"
 #include "capture/WaveRecord.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/winmm/ServerStallTools.h"
 
 #include <chrono>
