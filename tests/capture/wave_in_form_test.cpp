@@ -175,7 +175,8 @@ TEST_F(Probe, CapturesOnlyBetweenResumeAndPause) {
   ASSERT_TRUE(form.ResumeMonitor());
   device.sim->AdvanceFrames(2048);
   ASSERT_TRUE(notices.WaitForBlockEndingAt(2047));
-  EXPECT_EQ(notices.Blocks(), std::vector<std::int16_t>{2047}) << "the device's first frames are those after the resume";
+  EXPECT_EQ(notices.Blocks(), std::vector<std::int16_t>{2047})
+      << "the device's first frames are those after the resume";
 
   ASSERT_TRUE(form.PauseMonitor());
   device.sim->AdvanceFrames(4096);
