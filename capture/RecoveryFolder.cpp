@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,22 @@ std::string StartTimeName() {
   return name;
 }
 
+// Where a name stands among the takes: its start time, then the number
+// CreateRecording gave a second take of the same second ("-2" comes after
+// the plain name, "-10" after "-9"). Any other name is its own start time.
+std::pair<std::string, int> TakeOrder(const std::string& name) {
+  const std::string stem = name.substr(0, name.size() - (sizeof kExtension - 1));
+  const std::size_t dash = stem.rfind('-');
+  // A take's number follows the time of day, "-130405": six digits after a dash.
+  const std::size_t timeDash = dash == std::string::npos || dash == 0 ? std::string::npos : stem.rfind('-', dash - 1);
+  const bool numbered = timeDash != std::string::npos && dash - timeDash == 7 && dash + 1 < stem.size() &&
+                        stem.size() - dash <= 4 &&
+                        std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dash) + 1, stem.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  if (!numbered) return {stem, 1};
+  return {stem.substr(0, dash), std::stoi(stem.substr(dash + 1))};
+}
+
 }  // namespace
 
 namespace RecoveryFolder {
@@ -102,7 +120,8 @@ std::vector<std::unique_ptr<CWaveFileWriter>> FindLeftRecordings() {
     ::closedir(listing);
   }
   // The names carry the start time, so their order is that of the takes.
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return TakeOrder(a) < TakeOrder(b); });
   for (const std::string& name : names) {
     auto file = std::make_unique<CWaveFileWriter>();
     if (file->Reopen(folder + '/' + name) == 0 && file->GetDataSize() > 0) found.push_back(std::move(file));

@@ -131,15 +131,18 @@ TEST(RecoveryFolder, OffersOnlyTheRecordingsNoOneHoldsThatHoldAudio) {
 
 TEST(RecoveryFolder, OffersTheOldestFirst) {
   PrivateStateHome state;
-  // Names carry the start time; these two stand for takes of two days.
+  // Names carry the start time; these stand for takes of two days, three
+  // of them started in one second, numbered as CreateRecording numbers them.
   const fs::path folder = state.RecordingsFolder();
-  const std::string first = LeaveRecording(100);
-  const std::string second = LeaveRecording(200);
-  fs::rename(first, folder / "recording-20240101-090000.wav");
-  fs::rename(second, folder / "recording-20231231-235959.wav");
+  const char* const oldestFirst[] = {"recording-20231231-235959.wav", "recording-20240101-090000.wav",
+                                     "recording-20240101-090000-2.wav", "recording-20240101-090000-10.wav"};
+  // Left in another order than they are offered in.
+  for (int index : {2, 0, 3, 1})
+    fs::rename(LeaveRecording(static_cast<DWORD>(100 * (index + 1))), folder / oldestFirst[index]);
   const auto found = RecoveryFolder::FindLeftRecordings();
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(fs::path(found[0]->GetPath()).filename(), "recording-20231231-235959.wav");
-  EXPECT_EQ(found[0]->GetDataSize(), 400u);
-  EXPECT_EQ(fs::path(found[1]->GetPath()).filename(), "recording-20240101-090000.wav");
+  ASSERT_EQ(found.size(), 4u);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(fs::path(found[i]->GetPath()).filename(), oldestFirst[i]) << i;
+    EXPECT_EQ(found[i]->GetDataSize(), 200u * (i + 1)) << i;
+  }
 }

@@ -144,8 +144,8 @@ TEST(RecorderEndToEnd, RecordsTheStereoMixIntoTheChosenFile) {
   // A second and a half of sound; the window's own timers run the live
   // display meanwhile.
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= 44100 * 4 * 3 / 2; }, 15000));
-  QTest::qWait(200);
-  EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("已经录制时间(秒):")));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window.windowTitle().contains(QStringLiteral("已经录制时间(秒):")); }, 5000));
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("正在录制..."));
   EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("位置_标签"))->text().endsWith(QStringLiteral("/字节")));
   Click(window, "停止_按钮");

@@ -14,6 +14,7 @@
 #include "tests/support/MediaCommands.h"
 #include "tests/support/PrivateStateHome.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/winmm/WaveInServerTools.h"
 
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -236,7 +238,17 @@ TEST_F(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOff
     // Stopped before the kill: a pipe that nothing records blocks its writer.
     PipeWriter writer(server->Dir() + "/pipe", 30 * 44100);
     ASSERT_TRUE(child.Started());
-    QTest::qWait(5000);
+    // Five seconds of the signal in the child's recording file, which it
+    // writes as the sound arrives (44100 Hz stereo 16 bits).
+    constexpr std::uintmax_t kFiveSeconds = 5 * 44100 * 4;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<std::string> names = state.Recordings();
+          std::error_code error;
+          return names.size() == 1 &&
+                 std::filesystem::file_size(state.RecordingsFolder() / names[0], error) >= 44 + kFiveSeconds;
+        },
+        std::chrono::seconds(30)));
     // A recorder started meanwhile leaves the running recording alone.
     std::deque<QString> none;
     RecorderWindow beside(std::make_unique<QueuedDialog>(none),

@@ -53,8 +53,11 @@ TEST_F(RecorderWindowTest, WhilePausedTheDisplayStandsStill) {
   Click("暂停_按钮");
   const QString caption = window->windowTitle();
   const QString position = Label("位置_标签")->text();
+  // The display changes only on the time timer's tick, and a stopped timer
+  // does not tick.
+  EXPECT_FALSE(window->TimeTimer().IsRunning());
   AdvanceFrames(4000);
-  QTest::qWait(150);  // a stopped timer does not tick
+  QCoreApplication::processEvents();
   EXPECT_EQ(window->windowTitle(), caption);
   EXPECT_EQ(Label("位置_标签")->text(), position);
 
@@ -98,10 +101,12 @@ TEST_F(RecorderWindowTest, TheChartFollowsEachNewProbeBlockWithoutAPoll) {
         << "block " << block << " shows " << Chart()->ValueAt(99);
   }
 
-  // Paused, new blocks leave the chart as it was.
+  // Paused, new blocks leave the chart as it was: only the waveform timer's
+  // tick copies a block, and a stopped timer ignores the probe's wake-ups.
   Click("暂停_按钮");
+  EXPECT_FALSE(window->WaveformTimer().IsRunning());
   wave->AdvanceFrames(2048);
-  QTest::qWait(100);
+  QCoreApplication::processEvents();
   EXPECT_EQ(Chart()->ValueAt(99), 2048.0 * 2 + 99);
 }
 

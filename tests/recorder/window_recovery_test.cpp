@@ -83,9 +83,8 @@ TEST_F(RecorderRecoveryTest, LaterAndACancelledDialogKeepItAndDiscardDeletesIt) 
 }
 
 TEST_F(RecorderRecoveryTest, EachLeftRecordingIsOfferedOldestFirst) {
+  // Two takes started in one second keep their order too.
   LeaveRecording(1);
-  // Start times one second apart at least, so the names keep the order.
-  QTest::qWait(1100);
   MakeWindow();
   LeaveRecording(4);
   const QString path = dir.filePath(QStringLiteral("second.wav"));
