@@ -8,6 +8,7 @@
 #include "tests/mixer/MixerTestServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,10 @@ TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
   }
   EXPECT_TRUE(held);
   module.Unload();
+  // PipeWire's PulseAudio service answers the unload before the source has
+  // left its graph; the server's own list shows when it has.
+  ASSERT_TRUE(
+      WaitUntil([] { return CommandOutput("pactl list short sources").find("mixertest_line") == std::string::npos; }));
   EXPECT_FALSE(FindSourceLine(m_handle, kSourceLineInput));
   EXPECT_EQ(GetSourceVolume(m_handle, kSourceLineInput), -1);
 }
