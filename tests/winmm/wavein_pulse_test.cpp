@@ -346,16 +346,19 @@ TEST_F(PulseWaveIn, TheConnectionRunsAnOperationToItsEnd) {
 // Points the process at a server directory for one test, and back.
 // Once the sink renders, a capture started on its monitor gets its first
 // buffer back within a few buffers' worth of audio, counted in the frames the
-// player has handed to the server meanwhile (not in time): a stream that
-// held its first data back, a fragment or a start-up delay of the server's
-// defaults (seconds), would let dozens of buffers' worth go by.
+// player has handed to the server meanwhile: a stream that held its first
+// data back, a fragment or a start-up delay of the server's defaults
+// (seconds), would let dozens of buffers' worth go by. The player is another
+// process and goes on while this one waits for a core: on two cores busy
+// with other work that wait alone has let ten buffers' worth go by. The
+// bound, twenty buffers (under half a second), lies between the two.
 TEST_F(PulseWaveIn, ACaptureStartedOnTheMonitorReturnsItsFirstBufferWithinAFewBuffers) {
   std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
   WAVEFORMATEX format = PcmFormat(2, 44100, 16);
   const std::uint64_t framesPerBuffer = kBufferSize / format.nBlockAlign;
-  // The player counts whole chunks: four buffers' worth, rounded up to one.
+  // The player counts whole chunks: twenty buffers' worth, rounded up to one.
   const std::uint64_t bound =
-      (4 * framesPerBuffer + TonePlayer::kChunkFrames - 1) / TonePlayer::kChunkFrames * TonePlayer::kChunkFrames;
+      (20 * framesPerBuffer + TonePlayer::kChunkFrames - 1) / TonePlayer::kChunkFrames * TonePlayer::kChunkFrames;
   for (int round = 0; round < 3; ++round) {
     Capture capture(0, format);
     ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
