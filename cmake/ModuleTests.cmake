@@ -16,6 +16,10 @@
 # RUN_SERIAL: the tests load the whole machine, so CTest runs nothing beside
 # them. SESSION_BUS: each test runs on a private D-Bus session bus of its own
 # (dbus-run-session), which ends with it.
+#
+# Each label has a target of its own, tests_<label>, that builds its test
+# executables and what they run, so that a run of some labels builds no
+# more (./test --labels=...).
 include(GoogleTest)
 
 set(TEST_PIPEWIRE_SERVER "" CACHE PATH "Folder of the private PipeWire server the sound tests run against a second time")
@@ -64,6 +68,12 @@ function(module_test)
     set(serial SERIAL)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  foreach(label IN LISTS T_MODULE)
+    if(NOT TARGET tests_${label})
+      add_custom_target(tests_${label})
+    endif()
+    add_dependencies(tests_${label} ${T_NAME})
+  endforeach()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
