@@ -145,7 +145,7 @@ TEST_F(Probe, TellsOfEachNewBlockOnceItCanBeRead) {
   // The block is queued again before the notice, so the next one can follow.
   for (int block = 1; block <= 3; ++block) {
     device.sim->AdvanceFrames(2048);
-    ASSERT_TRUE(notices.WaitForBlockEndingAt(2048 * block - 1)) << block;
+    ASSERT_TRUE(notices.WaitForBlockEndingAt(static_cast<std::int16_t>(2048 * block - 1))) << block;
   }
   // Part of a block is no new block: the next notice is that of the block
   // it began.

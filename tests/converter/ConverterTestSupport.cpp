@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConverterTestSupport.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <thread>
 
 class CScriptedEngine::CLoudness final : public CTrackLoudness {
  public:
@@ -265,13 +265,12 @@ std::string CDeepTree::PathTo(std::size_t depth) const {
   return path;
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.hasExpired(limit.count())) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        if (done()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+      },
+      limit);
 }

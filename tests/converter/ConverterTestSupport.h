@@ -190,6 +190,7 @@ class CDeepTree {
   std::vector<std::string> m_names;
 };
 
-// Processes window events until `done` holds or `limit` has passed; whether
-// it held.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// WaitUntil (tests/support) that runs this thread's event loop between its
+// questions, so that the windows' queued signals and timers go on: whether
+// `done` held within `limit`.
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -136,7 +136,7 @@ class BatchFaultsTest : public RealEngineWindowTest {
     ASSERT_GE(Control<QComboBox>("解码器组合框")->currentIndex(), 0);
     m_browser.answers.push_back(QString::fromStdString(Source().string()));
     Control<QPushButton>("源文件按钮")->click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
     Control<QLineEdit>("输出目录编辑框")->setText(QString::fromStdString(Output().string()));
     Control<QComboBox>("声道组合框")->setCurrentIndex(0);  // ".mp3"
   }
@@ -147,7 +147,7 @@ class BatchFaultsTest : public RealEngineWindowTest {
   // Runs a batch to its end.
   void Start() {
     Control<QPushButton>("确定按钮")->click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }, std::chrono::seconds(120)));
   }
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
   std::vector<QString> States() const {
@@ -392,12 +392,12 @@ TEST_F(BatchFaultsTest, ClosingTheWindowMidConversionLeavesNothingBehind) {
   m_window->show();
   std::ofstream(Output() / "a.mp3") << "old target";
   Control<QPushButton>("确定按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(RunEventsUntil([&] {
     const QString state = m_window->JobList().Row(0).state;
     return state.startsWith(QStringLiteral("转换中 ")) && state != QStringLiteral("转换中 0%");
   })) << "row a was not seen converting";
   m_window->close();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
   EXPECT_FALSE(m_window->BatchRunning());
   EXPECT_EQ(States(), (std::vector<QString>{QString(), QString()}));
   EXPECT_EQ(Entries(Output()), std::vector<std::string>{"a.mp3"});

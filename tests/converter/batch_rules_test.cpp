@@ -70,7 +70,7 @@ class CWatchedBatch {
   // Reports until `done` holds for one; that report.
   std::optional<CBatchReport> ReportUntil(const std::function<bool(const CBatchReport&)>& done) {
     std::optional<CBatchReport> last;
-    const bool held = WaitUntil([&] {
+    const bool held = RunEventsUntil([&] {
       last = Report();
       return done(*last);
     });
@@ -267,7 +267,7 @@ TEST_F(ConversionBatchTest, WhatTakesATargetsNameMeanwhileIsReplacedOnlyWhenOver
     CScriptedEngine engine;
     engine.Hold({"a"});
     CWatchedBatch batch(engine, {job, other}, 1);
-    ASSERT_TRUE(WaitUntil([&] { return !engine.Converts().empty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !engine.Converts().empty(); }));
     MakeFile(fs::path(out) / "a.mp3");  // came meanwhile
     engine.Release("a");
     batch.RunToEnd();
@@ -349,7 +349,7 @@ TEST_F(ConversionBatchTest, AStopSendsTheRunningJobsBackToWaiting) {
   m_engine.Hold({"b", "c", "d", "e"});
   CWatchedBatch batch(m_engine, {Job("a"), Job("b"), Job("c"), Job("d"), Job("e")}, 2);
   ASSERT_TRUE(batch.ReportUntil([](const CBatchReport& report) { return report.converted == 1; }));
-  ASSERT_TRUE(WaitUntil([&] { return m_engine.Converts().size() == 3; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_engine.Converts().size() == 3; }));
   batch.Batch().Stop();
   const CBatchReport report = batch.RunToEnd();
   EXPECT_TRUE(report.stopped);

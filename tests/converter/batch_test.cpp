@@ -77,12 +77,12 @@ class BatchTest : public ::testing::Test {
     WaitForScan();
   }
   void WaitForScan() {
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
   }
   // Starts a batch and waits for its end.
   void RunToEnd() {
     Start();
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
   }
   QString Status() const { return Control<QLabel>("提示标签")->text(); }
   std::vector<QString> States() const {
@@ -183,7 +183,7 @@ TEST_P(BatchRules, RowsStartInListOrder) {
     const int finished = static_cast<int>(std::count(released.begin(), released.end(), true));
     for (int row = 0; row < static_cast<int>(names.size()) && row < finished + Workers(); ++row)
       if (!released[static_cast<std::size_t>(row)]) expected.push_back(row);
-    ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == expected; }))
+    ASSERT_TRUE(RunEventsUntil([&] { return ConvertingRows() == expected; }))
         << "converting: " << ::testing::PrintToString(ConvertingRows())
         << " expected: " << ::testing::PrintToString(expected);
     if (std::find(expected.begin(), expected.end(), next) == expected.end())
@@ -192,7 +192,7 @@ TEST_P(BatchRules, RowsStartInListOrder) {
     released[static_cast<std::size_t>(next)] = true;
   }
   for (const std::string& name : names) m_engine->Release(name);
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), std::vector<QString>(names.size(), kOk));
 }
 
@@ -225,12 +225,12 @@ TEST_P(BatchRules, StopInTheMiddleEndsEveryRunningConversion) {
   Start();
   std::vector<int> running;
   for (int row = 1; row <= Workers(); ++row) running.push_back(row);
-  ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == running; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return ConvertingRows() == running; }));
   QPushButton* stop = Control<QPushButton>("停止按钮");
   EXPECT_FALSE(stop->isHidden());
   EXPECT_TRUE(ButtonsHeld());
   stop->click();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
 
   std::vector<QString> states(names.size(), QString());
   states[0] = kOk;
@@ -250,9 +250,9 @@ TEST_P(BatchRules, CloseInTheMiddleStopsTheBatchBeforeTheWindowCloses) {
   m_window->show();
   m_engine->Hold({names.begin(), names.end()});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return static_cast<int>(ConvertingRows().size()) == Workers(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return static_cast<int>(ConvertingRows().size()) == Workers(); }));
   m_window->close();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
   EXPECT_FALSE(m_window->BatchRunning());
   EXPECT_EQ(States(), std::vector<QString>(names.size(), QString()));
   EXPECT_EQ(m_engine->Stopped(), Workers());
@@ -348,10 +348,10 @@ TEST_F(BatchTest, AKeptTreeNeverMakesTheOutputFolderAgain) {
   Control<QCheckBox>("保留目录结构_复选框")->setChecked(true);
   m_engine->Hold({"x.wav"});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return m_engine->Converts().size() == 1; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_engine->Converts().size() == 1; }));
   fs::remove_all(Root() / "out");
   m_engine->Release("x.wav");
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed}));
   EXPECT_EQ(m_engine->Converts().size(), 1u) << "y had nowhere to go";
   EXPECT_FALSE(fs::exists(Root() / "out"));
@@ -369,12 +369,12 @@ TEST_F(BatchTest, ARowThatFailsWhileOthersRunFailsAlone) {
   Start();
   // The held rows cannot end, so b fails while they convert; the last of
   // them may only show as converting in a later report than b's failure.
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(RunEventsUntil([&] {
     return States()[1] == kFailed && ConvertingRows() == std::vector<int>{0, 2, 3};
   })) << "converting: "
       << ::testing::PrintToString(ConvertingRows());
   for (const char* name : {"a.wav", "c.wav", "d.wav"}) m_engine->Release(name);
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), (std::vector<QString>{kOk, kFailed, kOk, kOk}));
   EXPECT_EQ(Status(), kAllDone + QStringLiteral(" 失败: 1"));
   const std::vector<std::string> names = m_engine->ConvertedNames();
@@ -403,10 +403,10 @@ TEST_F(BatchTest, ARowSaysWhyItDidNotConvert) {
   m_engine->SetFailures({});
   m_engine->Hold({"a.wav", "b.wav", "c.wav"});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == std::vector<int>{0}; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return ConvertingRows() == std::vector<int>{0}; }));
   EXPECT_EQ(cell(1, CJobListModel::kReason), QString()) << "a new batch starts without reasons";
   Control<QPushButton>("停止按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), std::vector<QString>(3, QString()));
   EXPECT_EQ(cell(0, CJobListModel::kReason), QStringLiteral("已停止"));
   EXPECT_EQ(cell(0, CJobListModel::kState, Qt::ToolTipRole), QStringLiteral("已停止"));
@@ -427,7 +427,7 @@ TEST_F(BatchTest, ARowShowsItsProgressWhileItConverts) {
   ChooseSource(Rooted("src"));
   m_engine->Hold({"a.wav"});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return States()[0] == kConverting; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return States()[0] == kConverting; }));
   EXPECT_EQ(States()[1], QString());
   EXPECT_EQ(SelectedRow(), 0);
   EXPECT_TRUE(ButtonsHeld());
@@ -436,13 +436,13 @@ TEST_F(BatchTest, ARowShowsItsProgressWhileItConverts) {
   EXPECT_TRUE(Status().endsWith(QStringLiteral(", 剩余 --:--"))) << Status().toStdString();
 
   m_engine->SetProgress("a.wav", 0.37);
-  ASSERT_TRUE(WaitUntil([&] { return States()[0] == QStringLiteral("转换中 37%"); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return States()[0] == QStringLiteral("转换中 37%"); }));
   // Three quarters of the bytes are a's: 0.37 * 0.75 of the batch.
   EXPECT_NEAR(Control<QProgressBar>("进度条")->value(), 0.37 * 0.75 * 1000, 1.0);
   EXPECT_FALSE(Status().endsWith(QStringLiteral("--:--")));
 
   m_engine->Release("a.wav");
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), (std::vector<QString>{kOk, kOk}));
   EXPECT_EQ(Control<QProgressBar>("进度条")->value(), 1000);
   EXPECT_EQ(Status(), kAllDone);
@@ -455,15 +455,15 @@ TEST_F(BatchTest, TheWindowAnswersWhileAConversionBlocks) {
   Open({"a.wav"});
   m_engine->HoldEveryConversionFor(std::chrono::seconds(2));
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return m_engine->Converts().size() == 1; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_engine->Converts().size() == 1; }));
   QElapsedTimer posted;
   qint64 handledAfter = -1;
   posted.start();
   QTimer::singleShot(0, m_window.get(), [&] { handledAfter = posted.elapsed(); });
-  ASSERT_TRUE(WaitUntil([&] { return handledAfter >= 0; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return handledAfter >= 0; }));
   EXPECT_LE(handledAfter, 100);
   EXPECT_TRUE(m_window->BatchRunning()) << "the conversion did not block";
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(States(), std::vector<QString>{kOk});
 }
 
@@ -482,12 +482,12 @@ TEST_F(BatchTest, AClickOnARowDuringTheBatchDoesNotRedirectIt) {
   Open({"a.wav", "b.wav", "c.wav"});
   m_engine->Hold({"a.wav"});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return ConvertingRows() == std::vector<int>{0}; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return ConvertingRows() == std::vector<int>{0}; }));
   QTableView* list = Control<QTableView>("超级列表框");
   list->selectionModel()->select(list->model()->index(2, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   m_engine->Release("a.wav");
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   EXPECT_EQ(m_engine->ConvertedNames(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
 }
 
@@ -511,10 +511,10 @@ TEST_F(BatchTest, TheOutputFolderIsTheOneCheckedAtTheStart) {
   Open({"a.wav", "b.wav"});
   m_engine->Hold({"a.wav"});
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return m_engine->Converts().size() == 1; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_engine->Converts().size() == 1; }));
   Control<QLineEdit>("输出目录编辑框")->setText(QString());
   m_engine->Release("a.wav");
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); }));
   ASSERT_EQ(m_engine->Converts().size(), 2u);
   EXPECT_EQ(m_engine->Converts()[1].target, Out("b.mp3"));
 }
@@ -598,7 +598,7 @@ TEST_F(BatchTest, ATypedSourceIsScannedOnEnterOrByTheStartButton) {
 
   source->setText(Rooted("nothing here"));
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "its scan did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); })) << "its scan did not end";
   EXPECT_EQ(m_window->JobList().rowCount(), 0);
   EXPECT_EQ(Status(), QStringLiteral("没有可转换的文件"));
 }

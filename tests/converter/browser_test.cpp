@@ -82,7 +82,7 @@ TEST_F(QtFolderBrowserTest, ShowsAFoldersTypeInTheProgramsLanguage) {
       auto* files = dialog.findChild<QFileSystemModel*>();
       ASSERT_NE(files, nullptr);
       // The model reads the folder on a thread of its own.
-      const bool listed = WaitUntil([&] {
+      const bool listed = RunEventsUntil([&] {
         const QModelIndex folder = files->index(Rooted("folder"));
         type = folder.isValid() ? files->type(folder) : QString();
         return !type.isEmpty();

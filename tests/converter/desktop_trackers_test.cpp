@@ -51,10 +51,10 @@ TEST_F(DesktopTrackersTest, TheTaskbarEntryShowsTheBatchFromItsStartToItsEnd) {
   window.findChild<QLineEdit*>(QStringLiteral("输出目录编辑框"))->setText(m_dir.filePath(QStringLiteral("out")));
   browser.answers.push_back(m_dir.filePath(QStringLiteral("music")));
   window.ChooseSource();
-  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); })) << "the scan did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.Scanning(); })) << "the scan did not end";
   window.RunBatch();
   ASSERT_TRUE(window.BatchRunning()) << "the batch did not start";
-  ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); })) << "the batch did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.BatchRunning(); })) << "the batch did not end";
   ASSERT_EQ(engine.Converts().size(), 4u);
 
   // Shown at the start, hidden at the end, and in between never back.

@@ -85,14 +85,14 @@ TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnl
 
   browser.answers = {QString::fromStdString(source.string()), QString::fromStdString(output.string())};
   Control<QPushButton>(window, "源文件按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.Scanning(); }));
   Control<QPushButton>(window, "输出目录按钮")->click();
   Control<QComboBox>(window, "声道组合框")->setCurrentIndex(0);  // ".mp3"
   Control<QCheckBox>(window, "保留目录结构_复选框")->setChecked(true);
   Control<QComboBox>(window, "已存在文件_组合框")->setCurrentIndex(1);  // 跳过
   ASSERT_EQ(window.JobList().rowCount(), static_cast<int>(targets.size()));
   Control<QPushButton>(window, "确定按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
 
   EXPECT_EQ(Control<QLabel>(window, "提示标签")->text(), QStringLiteral("所有操作已完成!"));
   for (int row = 0; row < window.JobList().rowCount(); ++row)
@@ -121,10 +121,10 @@ TEST_F(ConverterEndToEndTest, ConvertsAMusicFolderInItsTreeWithItsTagsAndThenOnl
   // One more file; Enter in the source box lists the folder again.
   ASSERT_TRUE(MakeTone(source / "album/05.flac", kSeconds, {"-c:a", "flac"}));
   QMetaObject::invokeMethod(Control<QLineEdit>(window, "源文件编辑框"), "returnPressed");
-  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.Scanning(); }));
   ASSERT_EQ(window.JobList().rowCount(), static_cast<int>(targets.size()) + 1);
   Control<QPushButton>(window, "确定按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
   for (int row = 0; row < window.JobList().rowCount(); ++row) {
     const CJobRow& job = window.JobList().Row(row);
     EXPECT_EQ(job.state, job.name == QStringLiteral("05.flac") ? QStringLiteral("OK") : QStringLiteral("已跳过"))
@@ -155,7 +155,7 @@ TEST_F(ConverterEndToEndTest, ASourceNamedInLatin1Converts) {
   CConverterWindow window(engine, browser);
   browser.answers = {QString::fromStdString(source.string()), QString::fromStdString(output.string())};
   Control<QPushButton>(window, "源文件按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !window.Scanning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.Scanning(); }));
   Control<QPushButton>(window, "输出目录按钮")->click();
   Control<QComboBox>(window, "声道组合框")->setCurrentIndex(0);  // ".mp3"
   ASSERT_EQ(window.JobList().rowCount(), 1);
@@ -163,7 +163,7 @@ TEST_F(ConverterEndToEndTest, ASourceNamedInLatin1Converts) {
   EXPECT_EQ(window.JobList().Row(0).size, SizeText(bytes) + QStringLiteral("/M"));
 
   Control<QPushButton>(window, "确定按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(60)));
   EXPECT_EQ(window.JobList().Row(0).state, QStringLiteral("OK"));
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(output)) written.push_back(entry.path().filename().string());

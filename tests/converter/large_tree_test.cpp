@@ -79,7 +79,7 @@ TEST(LargeTreeTest, ScansTwentyThousandFilesAndTwoHundredLevels) {
     tight.rlim_cur = std::min(saved.rlim_cur, DescriptorsInUse() + kSpareDescriptors);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     sourceButton->click();
-    const bool ended = WaitUntil([&] { return !window.Scanning(); }, std::chrono::seconds(120));
+    const bool ended = RunEventsUntil([&] { return !window.Scanning(); }, std::chrono::seconds(120));
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_TRUE(ended) << "the scan did not end";
 

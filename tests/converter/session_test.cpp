@@ -103,7 +103,7 @@ class BatchSessionTest : public ::testing::Test {
   }
   void ScanToEnd(const std::vector<QByteArray>& paths) {
     ASSERT_TRUE(m_session->Scan(paths));
-    ASSERT_TRUE(WaitUntil([&] { return !m_session->Scanning(); })) << "the scan did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_session->Scanning(); })) << "the scan did not end";
   }
   CBatchRequest Request(int workers = 1) const {
     CBatchRequest request;
@@ -115,7 +115,7 @@ class BatchSessionTest : public ::testing::Test {
   }
   void RunToEnd(const CBatchRequest& request) {
     ASSERT_TRUE(m_session->Run(request));
-    ASSERT_TRUE(WaitUntil([&] { return !m_session->Running(); })) << "the batch did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_session->Running(); })) << "the batch did not end";
   }
 
   QTemporaryDir m_dir;
@@ -139,7 +139,7 @@ TEST(SourceScanner, WithoutAThreadEachSourceIsToldAsNotScanned) {
   MakeFile(fs::path(folder.path().toStdString()) / "a.wav");
   const QByteArray path = QFile::encodeName(folder.path());
   ASSERT_TRUE(scanner.Start({path, "/elsewhere"}));
-  ASSERT_TRUE(WaitUntil([&] { return wakes > 0; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return wakes > 0; }));
   CSourceScanner::Finds finds = scanner.Take();
   EXPECT_TRUE(finds.ended);
   EXPECT_FALSE(scanner.Running());
@@ -156,7 +156,7 @@ TEST(SourceScanner, WithoutAThreadEachSourceIsToldAsNotScanned) {
   wakes = 0;
   ASSERT_TRUE(scanner.Start({path}));
   std::vector<CSourceScanner::Find> found;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(RunEventsUntil([&] {
     CSourceScanner::Finds more = scanner.Take();
     std::move(more.finds.begin(), more.finds.end(), std::back_inserter(found));
     return more.ended;
@@ -405,7 +405,7 @@ TEST_F(BatchSessionTest, RefusesToScanRunOrClearWhileAScanOrABatchRuns) {
   EXPECT_FALSE(session.Scan({Rooted("src")}));
   EXPECT_FALSE(session.Run(Request()));
   EXPECT_FALSE(session.ClearSources());
-  ASSERT_TRUE(WaitUntil([&] { return !session.Scanning(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !session.Scanning(); }));
   EXPECT_EQ(tracker.rows.size(), 2u);
 
   m_engine.Hold({"a.wav"});
@@ -415,7 +415,7 @@ TEST_F(BatchSessionTest, RefusesToScanRunOrClearWhileAScanOrABatchRuns) {
   EXPECT_FALSE(session.Scan({Rooted("src")}));
   EXPECT_FALSE(session.ClearSources());
   m_engine.Release("a.wav");
-  ASSERT_TRUE(WaitUntil([&] { return !session.Running(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !session.Running(); }));
   EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a.wav", "b.wav"}));
   EXPECT_EQ(session.Sources().size(), 2u);
 }
@@ -449,9 +449,9 @@ TEST_F(BatchSessionTest, AStopEndsTheBatchAndItsJobsWaitAgain) {
   ScanToEnd({Rooted("src")});
   m_engine.Hold({"a.wav", "b.wav", "c.wav"});
   ASSERT_TRUE(session.Run(Request(2)));
-  ASSERT_TRUE(WaitUntil([&] { return m_engine.Converts().size() == 2; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_engine.Converts().size() == 2; }));
   session.Stop();
-  ASSERT_TRUE(WaitUntil([&] { return !session.Running(); }));
+  ASSERT_TRUE(RunEventsUntil([&] { return !session.Running(); }));
   ASSERT_TRUE(tracker.finished);
   EXPECT_TRUE(tracker.finished->stopped);
   for (int job : {0, 1}) {

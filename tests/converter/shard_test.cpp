@@ -127,7 +127,7 @@ class ShardedSessionTest : public ::testing::Test {
     CJobsTracker tracker;
     session.AddTracker(tracker);
     EXPECT_TRUE(session.Scan({QByteArray::fromStdString((Root() / "music").string())}));
-    EXPECT_TRUE(WaitUntil([&] { return !session.Scanning(); })) << "the scan did not end";
+    EXPECT_TRUE(RunEventsUntil([&] { return !session.Scanning(); })) << "the scan did not end";
     CBatchRequest request;
     request.targets.outputFolder = QByteArray::fromStdString((Root() / "out").string());
     request.targets.extension = ".flac";
@@ -135,7 +135,7 @@ class ShardedSessionTest : public ::testing::Test {
     request.replayGain = replayGain;
     request.shard = shard;
     EXPECT_TRUE(session.Run(request));
-    EXPECT_TRUE(WaitUntil([&] { return !session.Running(); })) << "the batch did not end";
+    EXPECT_TRUE(RunEventsUntil([&] { return !session.Running(); })) << "the batch did not end";
     return tracker.jobs;
   }
 

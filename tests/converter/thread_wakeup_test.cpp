@@ -22,14 +22,14 @@ TEST(ThreadWakeup, AWakeFromAnotherThreadRunsTheCallOnTheGuiThread) {
     calledOn = std::this_thread::get_id();
     seenByCall = written;
   });
-  EXPECT_FALSE(WaitUntil([&] { return calls > 0; }, std::chrono::milliseconds(50))) << "called without a wake";
+  EXPECT_FALSE(RunEventsUntil([&] { return calls > 0; }, std::chrono::milliseconds(50))) << "called without a wake";
 
   // Joined only after the call: the wake alone orders the write before it.
   std::thread waker([&] {
     written = 42;
     wakeup.Wake();
   });
-  const bool called = WaitUntil([&] { return calls > 0; });
+  const bool called = RunEventsUntil([&] { return calls > 0; });
   waker.join();
   ASSERT_TRUE(called);
   EXPECT_EQ(calledOn, std::this_thread::get_id());
@@ -38,8 +38,8 @@ TEST(ThreadWakeup, AWakeFromAnotherThreadRunsTheCallOnTheGuiThread) {
   calls = 0;
   wakeup.Wake();
   wakeup.Wake();
-  ASSERT_TRUE(WaitUntil([&] { return calls > 0; }));
-  EXPECT_FALSE(WaitUntil([&] { return calls > 1; }, std::chrono::milliseconds(50))) << "two close wakes, one call";
+  ASSERT_TRUE(RunEventsUntil([&] { return calls > 0; }));
+  EXPECT_FALSE(RunEventsUntil([&] { return calls > 1; }, std::chrono::milliseconds(50))) << "two close wakes, one call";
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class ConverterWindowKeyboardTest : public ::testing::TestWithParam<const char*>
     m_window->findChild<QLineEdit*>(QStringLiteral("输出目录编辑框"))->setText(m_dir.filePath(QStringLiteral("out")));
     m_browser.answers.push_back(m_dir.filePath(QStringLiteral("music")));
     m_window->ChooseSource();
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
     ASSERT_EQ(m_window->JobList().rowCount(), 3);
   }
   QTableView* List() const { return m_window->findChild<QTableView*>(QStringLiteral("超级列表框")); }
@@ -99,7 +99,7 @@ TEST_P(ConverterWindowKeyboardTest, TabVisitsEveryControlFromTopToBottomAndLeave
   const std::vector<std::string> running = ExpectTabOrder(*m_window, kControls);
   EXPECT_EQ(running.size(), 11u) << "without the source button and Start, with Stop";
   m_window->StopBatch();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
 }
 
 TEST_P(ConverterWindowKeyboardTest, EveryControlHasItsOwnKeyAndANameInTheLanguage) {
@@ -116,7 +116,7 @@ TEST_P(ConverterWindowKeyboardTest, ArrowsMoveInTheListAndAltSStarts) {
   QTest::keyClick(List(), Qt::Key_Down);
   EXPECT_EQ(List()->currentIndex().row(), 1);
   QTest::keyClick(List(), Qt::Key_S, Qt::AltModifier);
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning() && m_engine.Converts().size() == 3; }))
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning() && m_engine.Converts().size() == 3; }))
       << "Alt+S did not convert the list";
 }
 

@@ -49,7 +49,7 @@ class ConverterWindowTest : public ::testing::Test {
   void ChooseSource(const QString& answer) {
     m_browser.answers.push_back(answer);
     Control<QPushButton>("源文件按钮")->click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+    ASSERT_TRUE(RunEventsUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
   }
   QString Cell(int row, int column) const {
     return m_window->JobList().data(m_window->JobList().index(row, column), Qt::DisplayRole).toString();
@@ -388,7 +388,7 @@ TEST_F(ConverterWindowTest, APlaceTheScanCannotTakeInIsARowAndTheOutputFolderIsN
 
   // The batch converts the one job and leaves the problem's row as it is.
   Control<QPushButton>("确定按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
   EXPECT_EQ(m_engine.ConvertedNames(), std::vector<std::string>{"x.mp3"});
   EXPECT_EQ(Cell(0, 4), QStringLiteral("OK"));
   EXPECT_EQ(Cell(1, 4), QStringLiteral("未读取"));
@@ -458,19 +458,19 @@ TEST_F(ConverterWindowTest, OpensWithTheFilesAFileManagerHandsIt) {
 
   Open();
   m_window->OpenSources({QFile::encodeName(Rooted("picked/a.flac")), QFile::encodeName(Rooted("picked/sub/b.ogg"))});
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
   ASSERT_EQ(m_window->JobList().rowCount(), 2);
   EXPECT_EQ(Cell(0, 2), Rooted("picked/a.flac"));
   EXPECT_EQ(Cell(1, 2), Rooted("picked/sub/b.ogg"));
   EXPECT_TRUE(Control<QLineEdit>("源文件编辑框")->text().isEmpty());
   EXPECT_EQ(Control<QLineEdit>("输出目录编辑框")->text(), Rooted("out"));
   Control<QPushButton>("确定按钮")->click();
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
   EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a.flac", "b.ogg"}));
 
   // One folder: the box shows it, as if chosen with its button.
   m_window->OpenSources({QFile::encodeName(Rooted("picked"))});
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->Scanning(); })) << "the scan did not end";
   EXPECT_EQ(Control<QLineEdit>("源文件编辑框")->text(), Rooted("picked"));
   EXPECT_EQ(m_window->JobList().rowCount(), 2);
 }
@@ -488,7 +488,7 @@ TEST_F(ConverterWindowTest, ClosingTheWindowEndsARunningScanFirst) {
   ASSERT_TRUE(m_window->Scanning());
   m_window->close();
   EXPECT_TRUE(m_window->isVisible()) << "it waits for the scan";
-  ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
+  ASSERT_TRUE(RunEventsUntil([&] { return !m_window->isVisible(); })) << "the window did not close";
   EXPECT_FALSE(m_window->Scanning());
   // No turn of the event loop came between the click and the close, so
   // nothing the scan found was handed over.
