@@ -10,6 +10,7 @@
 #include "conversion/AudioConvert.h"
 #include "conversion/CConversionControl.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -157,9 +158,7 @@ TEST_F(FailureReasons, ASourceCutShortWhileConvertingHasChanged) {
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
     CConversionControl control;
     std::thread cutter([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-      while (control.Progress() <= 0.01 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      WaitUntil([&] { return control.Progress() > 0.01; }, std::chrono::seconds(120));
       ASSERT_EQ(::truncate(copy.c_str(), static_cast<off_t>(size / 3)), 0);
     });
     ConversionOutput output;

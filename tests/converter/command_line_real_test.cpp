@@ -8,6 +8,7 @@
 #include "RealEngineWindowTest.h"
 #include "tests/support/MediaCommands.h"
 #include "tests/support/SmallTmpfs.h"
+#include "tests/support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -738,10 +739,8 @@ TEST_F(CommandLineTest, CtrlCInTheMiddleLeavesNoHalfWrittenOrTemporaryFile) {
     }
     const pid_t pid = Start({"-j", "1", "-o", OutText(), source.string()});
     ASSERT_GT(pid, 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Stdout().find("[1/6] OK") == std::string::npos && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_NE(Stdout().find("[1/6] OK"), std::string::npos) << Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return Stdout().find("[1/6] OK") != std::string::npos; }, std::chrono::seconds(60)))
+        << Stderr();
     ASSERT_EQ(::kill(pid, signal), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

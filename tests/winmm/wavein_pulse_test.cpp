@@ -270,10 +270,7 @@ TEST_F(PulseWaveIn, AChosenSourceThatGoesAwayEndsTheCapture) {
   ASSERT_EQ(capture.OpenResult(), MMSYSERR_NOERROR);
   ASSERT_EQ(capture.Start(), MMSYSERR_NOERROR);
   ASSERT_EQ(RunCommand("pactl unload-module " + module), 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waveInStart(capture.Device()) != MMSYSERR_NODRIVER && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(10));
-  EXPECT_EQ(waveInStart(capture.Device()), MMSYSERR_NODRIVER);
+  EXPECT_TRUE(WaitUntil([&] { return waveInStart(capture.Device()) == MMSYSERR_NODRIVER; }));
   EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
   Capture missing(WAVE_MAPPER, format);
   EXPECT_EQ(missing.OpenResult(), MMSYSERR_BADDEVICEID);
