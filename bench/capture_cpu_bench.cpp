@@ -49,8 +49,7 @@ int main() {
   getrusage(RUSAGE_SELF, &before);
   WaveInForm probe;
   WaveRecord record;
-  record.SetFormat(2, 44100, 16);
-  if (!probe.OpenMonitor() || !probe.ResumeMonitor() || !record.StartRecording()) {
+  if (!record.SetFormat(2, 44100, 16) || !probe.OpenMonitor() || !probe.ResumeMonitor() || !record.StartRecording()) {
     std::fprintf(stderr, "the components cannot record\n");
     return 1;
   }
@@ -61,7 +60,7 @@ int main() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   bool saved = record.SaveToFile(ours, WaveRecord::kReplaceExisting);
-  probe.CloseMonitor();
+  static_cast<void>(probe.CloseMonitor());  // it only ran beside the recording
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
 

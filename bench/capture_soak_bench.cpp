@@ -101,7 +101,10 @@ int main() {
   auto sim = std::make_shared<SimWaveInBackend>(1, SimClock::FullSpeed);
   ScopedWaveInBackend installed(sim);
   WaveRecord record;
-  record.SetFormat(2, 44100, 16);
+  if (!record.SetFormat(2, 44100, 16)) {
+    std::fprintf(stderr, "capture-soak: the recorder refuses the format; no figure\n");
+    return 1;
+  }
   const long baselineKiB = StatusKiB("VmRSS:");
   if (!ResetPeakMemory()) {
     std::fprintf(stderr, "capture-soak: the peak memory cannot be reset; no figure\n");

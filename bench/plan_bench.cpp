@@ -25,7 +25,7 @@ constexpr double kTargetSeconds = 2.0;
 // Seconds PlanBatch took over `count` sources; -1 when its plan is wrong.
 double TimePlan(int count, const QByteArray& output) {
   std::vector<CBatchSource> sources;
-  sources.reserve(count);
+  sources.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
     CBatchSource source;
     source.root = "/music/";

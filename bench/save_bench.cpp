@@ -107,7 +107,10 @@ int main() {
   auto sim = std::make_shared<SimWaveInBackend>(1, SimClock::FullSpeed);
   ScopedWaveInBackend installed(sim);
   WaveRecord record;
-  record.SetFormat(2, 44100, 16);
+  if (!record.SetFormat(2, 44100, 16)) {
+    std::fprintf(stderr, "save: the recorder refuses the format; no figure\n");
+    return 1;
+  }
 
   const std::string renamed = (folder / "renamed.wav").string(), copied = (other / "copied.wav").string();
   const std::string mvSource = (folder / "mv-source.wav").string(), mvTarget = (folder / "mv-target.wav").string();

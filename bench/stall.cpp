@@ -131,7 +131,10 @@ int main() {
   const std::string peerFile = (folder / "parecord.raw").string();
 
   WaveRecord record;
-  record.SetFormat(2, kRate, 16);
+  if (!record.SetFormat(2, kRate, 16)) {
+    std::fprintf(stderr, "stall: the recorder refuses the format; no figure\n");
+    return 1;
+  }
   if (!record.StartRecording()) {
     std::fprintf(stderr, "stall: WaveRecord cannot record\n");
     return 1;

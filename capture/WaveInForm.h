@@ -21,14 +21,14 @@ class WaveInForm {
   WaveInForm& operator=(const WaveInForm&) = delete;
 
   // True when a device was opened. It does not capture until ResumeMonitor.
-  bool OpenMonitor();
+  [[nodiscard]] bool OpenMonitor();
   bool IsMonitorOpen() const;
   // Starts and stops the open device's capture; false when the probe is
   // closed or the device refused.
-  bool ResumeMonitor();
-  bool PauseMonitor();
+  [[nodiscard]] bool ResumeMonitor();
+  [[nodiscard]] bool PauseMonitor();
   // Always true.
-  bool CloseMonitor();
+  [[nodiscard]] bool CloseMonitor();
   // 2048, in every state.
   std::int32_t GetSampleCount() const;
   // For 1 <= index <= 2048 sets `sample` to element index - 1 of the latest

@@ -29,17 +29,17 @@ class WaveRecord {
   // it was not saved). False when the device refuses the format (nothing is
   // opened then), when no file can be made for it, or when any device call
   // fails.
-  bool StartRecording();
+  [[nodiscard]] bool StartRecording();
   // The engine has a buffer with the device waiting to be filled.
   bool IsRecording() const;
-  bool PauseRecording();
-  bool ResumeRecording();
+  [[nodiscard]] bool PauseRecording();
+  [[nodiscard]] bool ResumeRecording();
   // Every buffer comes back with what it holds; the device stays open.
-  bool StopRecording();
+  [[nodiscard]] bool StopRecording();
 
   // Channels 1 or 2, 8000, 11025, 22050, 44100 or 48000 Hz, 8 or 16 bits:
   // stored for the next StartRecording (true). Anything else: nothing stored.
-  bool SetFormat(std::int32_t channels, std::int32_t samplesPerSec, std::int32_t bitsPerSample);
+  [[nodiscard]] bool SetFormat(std::int32_t channels, std::int32_t samplesPerSec, std::int32_t bitsPerSample);
   // Writes each field of the triple whose pointer is not null. Always true.
   bool GetFormat(std::int32_t* channels, std::int32_t* samplesPerSec, std::int32_t* bitsPerSample) const;
 
@@ -50,7 +50,7 @@ class WaveRecord {
   // written (an existing file is then left as it was, and the recording
   // stays to be saved elsewhere), and with the invalid-file cause when no
   // recording was ever started, which writes nothing.
-  bool SaveToFile(const std::string& fileName, bool overwrite);
+  [[nodiscard]] bool SaveToFile(const std::string& fileName, bool overwrite);
   // The two values of `overwrite`, so that a call says which it means.
   static constexpr bool kReplaceExisting = true;
   static constexpr bool kKeepExisting = false;

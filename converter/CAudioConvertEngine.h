@@ -13,7 +13,7 @@
 
 class CAudioConvertEngine final : public CConvertEngine {
  public:
-  int PrepareConverter() override { return m_convert.PrepareConverter(); }
+  [[nodiscard]] int PrepareConverter() override { return m_convert.PrepareConverter(); }
   std::vector<std::string> OutputTypes() override;
   // Each with its bit rate or quality, its rate and its channels as the
   // engine's AudioFileSettings describe them.

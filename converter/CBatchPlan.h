@@ -23,7 +23,7 @@ enum class CExistingTargets {
 // settings use.
 const char* ExistingTargetsName(CExistingTargets existing);
 // Sets `existing` from one of those names; false, leaving it, for any other.
-bool ParseExistingTargets(const QByteArray& name, CExistingTargets& existing);
+[[nodiscard]] bool ParseExistingTargets(const QByteArray& name, CExistingTargets& existing);
 
 struct CBatchOptions {
   QByteArray outputFolder;  // the folder checked before the batch

@@ -132,8 +132,9 @@ void CBatchSession::HandOver() {
 bool CBatchSession::Run(const CBatchRequest& request) {
   if (Scanning() || Running()) return false;
   // Installed and registered here, once, so that no worker ever writes or
-  // registers the engine's module while another converts.
-  m_engine.PrepareConverter();
+  // registers the engine's module while another converts. One that fails
+  // shows as each row's failure.
+  static_cast<void>(m_engine.PrepareConverter());
   m_jobs = PlanBatch(m_sources, request.targets);
   ConversionOutput output{request.type, request.setting};
   output.replayGain = request.replayGain != CReplayGain::kOff && request.type != kRiffMp3Type;

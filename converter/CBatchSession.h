@@ -74,12 +74,12 @@ class CBatchSession {
   const std::vector<CBatchSource>& Sources() const { return m_sources; }
   // Empties the source list; false, changing nothing, while a scan or a
   // batch runs.
-  bool ClearSources();
+  [[nodiscard]] bool ClearSources();
   // Starts listing the media files of `paths` (each a folder or a file)
   // after the rows already listed, never entering `outputFolder` (when one
   // is given) below them, whose files are the targets of earlier batches;
   // false, doing nothing, while a scan or a batch runs.
-  bool Scan(std::vector<QByteArray> paths, const QByteArray& outputFolder = {});
+  [[nodiscard]] bool Scan(std::vector<QByteArray> paths, const QByteArray& outputFolder = {});
   // From Scan until its ScanFinished.
   bool Scanning() const { return m_scanner.Running() || !m_handOver.empty() || m_scanEnded; }
 
@@ -88,7 +88,7 @@ class CBatchSession {
   // it; false, doing nothing, while a scan or a batch runs. With album
   // ReplayGain each album's gain is written on the batch's workers once its
   // files have converted, before the batch ends (CConversionBatch.h).
-  bool Run(const CBatchRequest& request);
+  [[nodiscard]] bool Run(const CBatchRequest& request);
   // From Run until its BatchFinished.
   bool Running() const { return m_batch != nullptr; }
 

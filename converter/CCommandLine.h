@@ -42,7 +42,7 @@ struct CCommandLineOptions {
 // --window takes SOURCEs, or none, and no other option. -f, -b and -V each
 // name the setting: at most one of them. Whether the type and the setting
 // exist is the engine's to say (CCommandLineBatch).
-bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error);
+[[nodiscard]] bool ParseCommandLine(int argc, char* argv[], CCommandLineOptions& options, std::string& error);
 
 // The text --help prints.
 const char* CommandLineHelp();

@@ -182,8 +182,8 @@ int CCommandLineBatch::Convert(CBatchRequest request) {
   session.AddTracker(*this);
   m_signals.OnStop([&session] { session.Stop(); });
 
-  // The files of every source, each once.
-  session.Scan(m_options.sources, m_options.output);
+  // The files of every source, each once. Nothing runs yet to refuse it.
+  static_cast<void>(session.Scan(m_options.sources, m_options.output));
   if (CStopSignals::Caught() != 0) session.Stop();  // one that came before the scan was there
   m_loop.exec();
   const bool stopped = CStopSignals::Caught() != 0;
@@ -196,7 +196,8 @@ int CCommandLineBatch::Convert(CBatchRequest request) {
     request.targets.existing = m_options.existing;
     request.workers = m_options.jobs;
     request.shard = m_options.shard;
-    session.Run(request);
+    // The scan has ended, and no batch ran before: nothing refuses it.
+    static_cast<void>(session.Run(request));
     // A stop that came before the batch was there reaches it now.
     if (CStopSignals::Caught() != 0) session.Stop();
     if (session.Running()) m_loop.exec();  // a batch with every target kept has ended already

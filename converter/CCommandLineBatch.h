@@ -41,22 +41,22 @@ class CCommandLineBatch final : private CBatchTracker {
   // kUsageError before anything is written. An engine that cannot be
   // prepared (its folder refused) is kSomeFailed, after its reason on
   // standard error.
-  int Run();
+  [[nodiscard]] int Run();
 
  private:
   // Installs the engine's filter module, once before anything asks it;
   // false after saying so.
-  bool Prepare();
-  int ListFormats();
+  [[nodiscard]] bool Prepare();
+  [[nodiscard]] int ListFormats();
   // Whether -c names one of the engine's types; false after saying so.
-  bool KnownType() const;
+  [[nodiscard]] bool KnownType() const;
   // The type, the setting, the ReplayGain and the extension the options
   // choose from the prepared engine, into `request`; false after saying
   // why they choose none.
-  bool ChooseOutput(CBatchRequest& request);
-  bool CheckOutputFolder() const;
-  bool CheckSources() const;
-  int Convert(CBatchRequest request);
+  [[nodiscard]] bool ChooseOutput(CBatchRequest& request);
+  [[nodiscard]] bool CheckOutputFolder() const;
+  [[nodiscard]] bool CheckSources() const;
+  [[nodiscard]] int Convert(CBatchRequest request);
 
   void ScanProblem(const CScanProblem& problem) override;
   void ScanFinished(bool stopped) override;

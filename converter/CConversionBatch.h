@@ -187,7 +187,7 @@ class CConversionBatch {
   // convert is marked converting. Waits while there is none yet but a
   // conversion that may end an album runs; none when nothing is left or
   // the batch is stopping.
-  Work TakeWork(std::size_t slot);
+  [[nodiscard]] Work TakeWork(std::size_t slot);
   // Converts job `index` on `worker`, with its folders, its retry, and its
   // renumbering when its name was taken meanwhile.
   CConvertResult ConvertJob(CConvertWorker& worker, std::size_t index);

@@ -31,7 +31,7 @@ class CConvertEngine {
  public:
   virtual ~CConvertEngine() = default;
   // 1 when the engine is ready (its filter installed), else 0.
-  virtual int PrepareConverter() = 0;
+  [[nodiscard]] virtual int PrepareConverter() = 0;
   // The output types, in the order to list them: riff-mp3 first.
   virtual std::vector<std::string> OutputTypes() = 0;
   // The settings of `type` in list order; empty for a name that is no

@@ -30,8 +30,9 @@ CConverterSettings CConverterSettings::Load() {
   settings.format = file.value("format").toString();
   settings.extension = file.value("extension").toString();
   settings.keepTree = file.value("keepTree", false).toBool();
-  ParseExistingTargets(file.value("existing").toString().toUtf8(), settings.existing);
-  ParseReplayGain(file.value("replayGain").toString().toUtf8(), settings.replayGain);
+  // A name this version does not know keeps the default.
+  static_cast<void>(ParseExistingTargets(file.value("existing").toString().toUtf8(), settings.existing));
+  static_cast<void>(ParseReplayGain(file.value("replayGain").toString().toUtf8(), settings.replayGain));
   return settings;
 }
 

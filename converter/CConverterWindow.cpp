@@ -70,7 +70,7 @@ CConverterWindow::~CConverterWindow() = default;
 void CConverterWindow::SetWorkerCount(int count) { m_workerCount = std::max(count, 1); }
 
 void CConverterWindow::FillTypeBox() {
-  m_engine.PrepareConverter();  // its result is seen in riff-mp3's settings
+  static_cast<void>(m_engine.PrepareConverter());  // its result is seen in riff-mp3's settings
   QComboBox* types = m_form.文件类型_组合框;
   types->clear();
   for (const std::string& type : m_engine.OutputTypes()) {
@@ -208,7 +208,8 @@ void CConverterWindow::ScanTypedSource() {
 }
 
 void CConverterWindow::ScanSourceAnew(const QString& path) {
-  m_session.ClearSources();
+  // Every caller is a window that is not busy: no scan or batch refuses it.
+  static_cast<void>(m_session.ClearSources());
   m_form.源文件编辑框->setText(path);
   m_listedSource = path;
   SetBusy(m_session.Scan({QFile::encodeName(path)}, QFile::encodeName(m_form.输出目录编辑框->text())));
@@ -223,7 +224,7 @@ void CConverterWindow::AddSources(const QList<QByteArray>& paths) {
 
 void CConverterWindow::OpenSources(const QList<QByteArray>& paths) {
   if (m_busy || paths.isEmpty()) return;
-  m_session.ClearSources();
+  static_cast<void>(m_session.ClearSources());  // not busy: nothing refuses it
   // A path the box cannot show as it is would be scanned as another one.
   QString shown;
   if (paths.size() == 1 && QFile::encodeName(QFile::decodeName(paths.first())) == paths.first())
@@ -286,7 +287,9 @@ void CConverterWindow::StartBatch(const CBatchRequest& request) {
     return;
   }
   SaveSettings();
-  m_session.Run(request);
+  // Only a window that is not busy gets here, or the scan's end, which no
+  // longer counts as scanning: nothing refuses it.
+  static_cast<void>(m_session.Run(request));
 }
 
 void CConverterWindow::StopBatch() {

@@ -51,7 +51,7 @@ class CSourceScanner {
   // never entering a folder of `leaveOut` below them (ScanFolder); false,
   // doing nothing, while a scan runs. When the system gives no thread to
   // scan on, the scan ends at once with each path a kNotScanned problem.
-  bool Start(std::vector<QByteArray> paths, std::vector<CFileIdentity> leaveOut = {});
+  [[nodiscard]] bool Start(std::vector<QByteArray> paths, std::vector<CFileIdentity> leaveOut = {});
   // Ends the running scan within one listing or one file; what it found
   // meanwhile is still there to Take, and so is its end.
   void Stop();

@@ -23,7 +23,7 @@ const char* NameIn(const CNamedValue<T> (&table)[N], T value) {
 
 // Sets `value` from its name in `table`; false, leaving it, for any other.
 template <typename T, std::size_t N>
-bool ParseNameIn(const CNamedValue<T> (&table)[N], const QByteArray& name, T& value) {
+[[nodiscard]] bool ParseNameIn(const CNamedValue<T> (&table)[N], const QByteArray& name, T& value) {
   for (const CNamedValue<T>& entry : table)
     if (name == entry.name) {
       value = entry.value;

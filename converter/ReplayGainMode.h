@@ -11,4 +11,4 @@ enum class CReplayGain { kOff, kTrack, kAlbum };
 // "off", "track", "album": the names the command line and the settings use.
 const char* ReplayGainName(CReplayGain mode);
 // Sets `mode` from one of those names; false, leaving it, for any other.
-bool ParseReplayGain(const QByteArray& name, CReplayGain& mode);
+[[nodiscard]] bool ParseReplayGain(const QByteArray& name, CReplayGain& mode);

@@ -10,4 +10,4 @@
 // which must exist: a batch never makes its output folder again, so a
 // folder removed meanwhile fails the job instead of growing back. True when
 // all of them are folders now.
-bool MakeTargetFolders(const std::string& outputFolder, const std::string& subfolders);
+[[nodiscard]] bool MakeTargetFolders(const std::string& outputFolder, const std::string& subfolders);

@@ -56,7 +56,7 @@ RecorderWindow::~RecorderWindow() {
   // change arrives, after Detach no device failure.
   CloseMixer(m_mixer);
   EndWatching();
-  录音音波控件.CloseMonitor();
+  static_cast<void>(录音音波控件.CloseMonitor());  // the program ends: nothing is left to show
   QCoreApplication::quit();
 }
 
@@ -117,8 +117,10 @@ void RecorderWindow::StartUp() {
 }
 
 void RecorderWindow::SetFormatFromBoxes() {
-  录音控件.SetFormat(RecorderForm::SelectedValue(m_form.声道_组合框), RecorderForm::SelectedValue(m_form.采样率_组合框),
-                     RecorderForm::SelectedValue(m_form.采样大小_组合框));
+  // The boxes offer only values the recorder takes.
+  static_cast<void>(录音控件.SetFormat(RecorderForm::SelectedValue(m_form.声道_组合框),
+                                       RecorderForm::SelectedValue(m_form.采样率_组合框),
+                                       RecorderForm::SelectedValue(m_form.采样大小_组合框)));
 }
 
 void RecorderWindow::OnChannelPicked() {
@@ -135,8 +137,9 @@ void RecorderWindow::OnFormatPicked() { SetFormatFromBoxes(); }
 bool RecorderWindow::StartRecordingNow() {
   // A server that came after the window, or back, before the retries found it.
   if (!录音音波控件.IsMonitorOpen() && TryReconnect()) m_reconnect.Stop();
-  // The waveform shows the source picked while the last recording ran.
-  if (m_probeBehindPick && 录音音波控件.IsMonitorOpen()) OpenProbe();
+  // The waveform shows the source picked while the last recording ran. A
+  // probe that does not open is tried again at the next start, above.
+  if (m_probeBehindPick && 录音音波控件.IsMonitorOpen()) static_cast<void>(OpenProbe());
   // The source last picked, or nothing: never another input in its place.
   if (CheckPickedSource(m_mixer, m_pickedItem) == RecordingSourceState::Missing) {
     m_form.ShowStatus(StatusText(Status::SourceMissing));
@@ -165,7 +168,8 @@ bool RecorderWindow::StartRecordingNow() {
 }
 
 void RecorderWindow::RunDisplay() {
-  录音音波控件.ResumeMonitor();
+  // The probe only draws the waveform; its failure comes as OnProbeLost.
+  static_cast<void>(录音音波控件.ResumeMonitor());
   波形时钟.SetPeriod(kWaveformPeriodMs);
   时间时钟.SetPeriod(kTimePeriodMs);
 }
@@ -173,7 +177,7 @@ void RecorderWindow::RunDisplay() {
 void RecorderWindow::StopDisplay() {
   波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
-  录音音波控件.PauseMonitor();
+  static_cast<void>(录音音波控件.PauseMonitor());  // as in RunDisplay
 }
 
 bool RecorderWindow::IsInterrupted() const { return m_recordingWatch && m_recordingWatch->HasFailed(); }
@@ -217,18 +221,20 @@ void RecorderWindow::OnDelayTextChanged() {
 
 void RecorderWindow::OnPause() {
   m_paused = true;
-  录音控件.PauseRecording();
+  // A device that refuses has failed, which its watch reports as the cut-off
+  // (OnRecordingInterrupted); so for Cont. and Stop below.
+  static_cast<void>(录音控件.PauseRecording());
   StopDisplay();
   if (录音控件.IsRecording() && !IsInterrupted()) m_form.ShowStatus(StatusText(Status::Paused));
 }
 
 void RecorderWindow::OnContinue() {
   m_paused = false;
-  录音控件.ResumeRecording();
+  static_cast<void>(录音控件.ResumeRecording());
   波形时钟.SetPeriod(kWaveformPeriodMs);
   时间时钟.SetPeriod(kTimePeriodMs);
   // The waveform only runs beside a recording that does.
-  if (录音控件.IsRecording() && !IsInterrupted()) 录音音波控件.ResumeMonitor();
+  if (录音控件.IsRecording() && !IsInterrupted()) static_cast<void>(录音音波控件.ResumeMonitor());
 }
 
 void RecorderWindow::OnPauseKey() {
@@ -240,7 +246,7 @@ void RecorderWindow::OnPauseKey() {
 
 void RecorderWindow::OnStop() {
   m_pauseKey->setEnabled(false);
-  录音控件.StopRecording();
+  static_cast<void>(录音控件.StopRecording());
   StopDisplay();
   // A recording that never started is never saved. One that was stays in
   // its file when the dialog is cancelled, and Stop offers it again.
@@ -253,9 +259,9 @@ void RecorderWindow::OnStop() {
 
 void RecorderWindow::StopForDiskSpace() {
   // The file keeps what it holds; Stop saves it, on the same disk by a
-  // rename that needs no room.
+  // rename that needs no room; as OnStop.
   m_pauseKey->setEnabled(false);
-  录音控件.StopRecording();
+  static_cast<void>(录音控件.StopRecording());
   StopDisplay();
   const QString stopped = QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped);
   m_form.ShowStatus(stopped);
@@ -313,7 +319,7 @@ bool RecorderWindow::OpenProbe() {
 
 void RecorderWindow::OnProbeLost() {
   // Its server went away; a reopened probe finds the next one.
-  录音音波控件.CloseMonitor();
+  static_cast<void>(录音音波控件.CloseMonitor());
   m_reconnect.Start();
 }
 
@@ -323,7 +329,7 @@ bool RecorderWindow::TryReconnect() {
   // records from.
   ApplySourcePick();
   if (!OpenProbe()) return false;
-  if (波形时钟.IsRunning()) 录音音波控件.ResumeMonitor();
+  if (波形时钟.IsRunning()) static_cast<void>(录音音波控件.ResumeMonitor());  // as in RunDisplay
   return true;
 }
 
@@ -358,7 +364,7 @@ void RecorderWindow::OnSourceItemPicked() {
   if (录音控件.IsRecording())
     m_probeBehindPick = true;
   else if (录音音波控件.IsMonitorOpen())
-    OpenProbe();
+    static_cast<void>(OpenProbe());  // one that does not open is tried again at the next start
 }
 
 void RecorderWindow::ShowSourceState(RecordingSourceState state) {
@@ -390,6 +396,6 @@ void RecorderWindow::EndWatching() {
 void RecorderWindow::closeEvent(QCloseEvent* event) {
   CloseMixer(m_mixer);
   EndWatching();
-  录音音波控件.CloseMonitor();
+  static_cast<void>(录音音波控件.CloseMonitor());  // the window goes: nothing is left to show
   event->accept();
 }

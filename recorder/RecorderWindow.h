@@ -90,16 +90,16 @@ class RecorderWindow : public QWidget {
   void ShowSourceControls(const RecordingSourceControls& controls);
 
   // False when the recording did not start; the status says why.
-  bool StartRecordingNow();
+  [[nodiscard]] bool StartRecordingNow();
   // Opens the probe, watched; true when it is open.
-  bool OpenProbe();
+  [[nodiscard]] bool OpenProbe();
   // The picked source's handler without its status, at start-up and for a
   // server found again.
   RecordingSourceState ApplySourcePick();
   void OnRecordingInterrupted();
   void OnProbeLost();
   // A try of m_reconnect: true once a server answers again.
-  bool TryReconnect();
+  [[nodiscard]] bool TryReconnect();
   void OnMixerChanged();
   // No device failure and no retry reaches the window after it.
   void EndWatching();

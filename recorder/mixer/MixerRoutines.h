@@ -40,4 +40,4 @@ std::int32_t GetSourceVolumeMaximum(HMIXER handle, int source);
 std::int32_t GetSourceVolumeMinimum(HMIXER handle, int source);
 // Sets that control to `value` on every channel, once its current value
 // could be read; true when the mixer took the new value.
-bool SetSourceVolume(HMIXER handle, int source, std::int32_t value);
+[[nodiscard]] bool SetSourceVolume(HMIXER handle, int source, std::int32_t value);

@@ -56,7 +56,9 @@ RecordingSourceState Select(HMIXER mixer, RecordingSourceItem item) {
   // "默认" makes no choice of the program's own: the desktop's choice
   // records, whatever it is and becomes.
   if (item == RecordingSourceItem::Default) {
-    FollowSystemRecordingSource(mixer);
+    // Without a server there is no choice of the program's own to give
+    // back, and one found again is given the pick anew.
+    static_cast<void>(FollowSystemRecordingSource(mixer));
     return RecordingSourceState::SystemChoice;
   }
   const int source = ActionOf(item).selectedSource;
@@ -73,6 +75,14 @@ int SliderSourceOfCaption(const std::string& caption) {
   if (caption == kCdPlayerVolumeCaption) return kSourceCdPlayer;
   if (caption == kMonoMixVolumeCaption) return kSourceMonoMix;
   return 0;
+}
+
+// Sets `source`'s volume where the mixer has it. The side sources that the
+// Stereo Mix slider moves along are often not there, and one that goes away
+// comes with a change of the mixer that loads the sliders again: a refusal
+// has nothing to add.
+void SetVolumeWhereThere(HMIXER mixer, int source, std::int32_t value) {
+  static_cast<void>(SetSourceVolume(mixer, source, value));
 }
 
 }  // namespace
@@ -103,22 +113,22 @@ void OnMixerChanged(HMIXER mixer, RecordingSourceControls& controls) {
 }
 
 void OnMicrophoneSliderMoved(HMIXER mixer, const RecordingSourceControls& controls) {
-  SetSourceVolume(mixer, kSourceMicrophone, VolumeOfSliderPosition(controls.microphoneSlider.position));
+  SetVolumeWhereThere(mixer, kSourceMicrophone, VolumeOfSliderPosition(controls.microphoneSlider.position));
 }
 
 void OnSourceSliderMoved(HMIXER mixer, const RecordingSourceControls& controls) {
   const int position = controls.sourceSlider.position;
   const std::string& caption = controls.volumeCaption;
   if (caption == kStereoMixVolumeCaption) {
-    SetSourceVolume(mixer, kSourceStereoMix, VolumeOfSliderPosition(position));
-    SetSourceVolume(mixer, kSourceCdPlayer, position * kVolumePerSliderStepOfSideSources);
-    SetSourceVolume(mixer, kSourceLineInput, position * kVolumePerSliderStepOfSideSources);
-    SetSourceVolume(mixer, kSourceOtherAnalog, position * kVolumePerSliderStepOfSideSources);
+    SetVolumeWhereThere(mixer, kSourceStereoMix, VolumeOfSliderPosition(position));
+    SetVolumeWhereThere(mixer, kSourceCdPlayer, position * kVolumePerSliderStepOfSideSources);
+    SetVolumeWhereThere(mixer, kSourceLineInput, position * kVolumePerSliderStepOfSideSources);
+    SetVolumeWhereThere(mixer, kSourceOtherAnalog, position * kVolumePerSliderStepOfSideSources);
   } else if (caption == kLineInputVolumeCaption) {
-    SetSourceVolume(mixer, kSourceLineInput, VolumeOfSliderPosition(position));
+    SetVolumeWhereThere(mixer, kSourceLineInput, VolumeOfSliderPosition(position));
   } else if (caption == kCdPlayerVolumeCaption) {
-    SetSourceVolume(mixer, kSourceCdPlayer, VolumeOfSliderPosition(position));
+    SetVolumeWhereThere(mixer, kSourceCdPlayer, VolumeOfSliderPosition(position));
   } else if (caption == kMonoMixVolumeCaption) {
-    SetSourceVolume(mixer, kSourceMonoMix, VolumeOfSliderPosition(position));
+    SetVolumeWhereThere(mixer, kSourceMonoMix, VolumeOfSliderPosition(position));
   }
 }

@@ -12,9 +12,9 @@
 // True when the selector was set to the first item of class `source`. No
 // item of that class (such as source 20, which no line has): false, and
 // the selector is left as it was.
-bool SelectRecordingSource(HMIXER handle, int source);
+[[nodiscard]] bool SelectRecordingSource(HMIXER handle, int source);
 
 // Sets the selector with no item marked, which leaves the recording source
 // to the system (on PulseAudio the desktop's default input, followed as it
 // changes); true when the selector took it.
-bool FollowSystemRecordingSource(HMIXER handle);
+[[nodiscard]] bool FollowSystemRecordingSource(HMIXER handle);

@@ -190,7 +190,7 @@ TEST_F(ServerCapture, APauseKeepsTheSoundBeforeAndAfterAndNotDuringIt) {
   ASSERT_TRUE(record.ResumeRecording());
   ASSERT_TRUE(WaitForRecorded(record, record.GetRecordedBytes(), kSecond));
   ASSERT_TRUE(record.SaveToFile(folder.Path("paused.wav"), WaveRecord::kKeepExisting));
-  probe.CloseMonitor();
+  EXPECT_TRUE(probe.CloseMonitor());
 
   CWave saved = LoadWave(folder.Path("paused.wav"));
   ASSERT_GT(saved.GetFrameCount(), 44100u);

@@ -137,7 +137,7 @@ TEST_F(Recorder, ARecordingThatNeverStartedIsNeverSaved) {
     SCOPED_TRACE(when);
     const std::string name = folder.Path("nothing.wav");
     try {
-      record.SaveToFile(name, WaveRecord::kReplaceExisting);
+      static_cast<void>(record.SaveToFile(name, WaveRecord::kReplaceExisting));  // throws
       ADD_FAILURE() << "no file error";
     } catch (const CFileError& error) {
       EXPECT_EQ(error.GetCause(), CFileError::invalidFile);
@@ -223,7 +223,7 @@ TEST_F(Recorder, AFileThatCannotBeWrittenRaisesTheFileErrorAfterClosing) {
   Advance(100, 2);
   std::string name = folder.Path("no/such/folder/take.wav");
   try {
-    record.SaveToFile(name, WaveRecord::kKeepExisting);
+    static_cast<void>(record.SaveToFile(name, WaveRecord::kKeepExisting));  // throws
     FAIL() << "no file error";
   } catch (const CFileError& error) {
     EXPECT_EQ(error.GetCause(), CFileError::fileNotFound);
@@ -284,7 +284,8 @@ TEST_F(Recorder, SavesByRenameOnTheSameDiskAndByCopyAcrossDisks) {
 TEST_F(Recorder, AFailedSaveKeepsTheRecordingInItsRecoveryFile) {
   ASSERT_TRUE(record.StartRecording());
   Advance(1000, 2);
-  EXPECT_THROW(record.SaveToFile(folder.Path("no/such/take.wav"), WaveRecord::kReplaceExisting), CFileError);
+  EXPECT_THROW(static_cast<void>(record.SaveToFile(folder.Path("no/such/take.wav"), WaveRecord::kReplaceExisting)),
+               CFileError);
   const std::vector<std::string> recordings = state.Recordings();
   ASSERT_EQ(recordings.size(), 1u);
   CWave kept = LoadWave((state.RecordingsFolder() / recordings[0]).string());
