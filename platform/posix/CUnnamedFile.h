@@ -5,9 +5,13 @@
 // Open makes the file, empty and open for reading and writing, in the
 // folder. Where the file system allows it the file has no name while it is
 // written (O_TMPFILE): a process killed meanwhile leaves nothing behind.
-// Elsewhere it is a hidden file with a short name of its own
-// (".xxxxxxxxxxxx"), which such a kill does leave. Either way the name is
-// short, so a final name that fills NAME_MAX works as well as any.
+// Elsewhere it is a hidden file with a short name of its own that tells
+// whose it is, ".<program>.<process id>.<12 hex digits>" (the program's
+// name cut to 32 bytes), which such a kill does leave; so the first Open of
+// a later run in a folder (one per folder and process) removes the hidden
+// files this program of this user left there whose process is gone, and
+// nothing else. Either way the name is short, so a final name that fills
+// NAME_MAX works as well as any.
 //
 // A commit gives the file its final name in the folder, in one of two ways:
 //   CommitReplacing  whatever has the name is replaced atomically (by rename

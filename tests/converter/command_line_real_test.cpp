@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -586,6 +587,43 @@ TEST_F(CommandLineTest, APlantedLinkAtATargetIsReplacedAndTheFileItNamesStays) {
     EXPECT_EQ(ReadText(precious) == "precious", !followed);
     EXPECT_EQ(Probe((followed ? precious : link).string(), "stream", "codec_name"), "mp3");
   }
+}
+
+// On a file system without unnamed files (here every one, through a shim)
+// a conversion is written under a hidden name that a kill -9 leaves: the
+// name tells it is the converter's, and whose process; the next run that
+// writes into that folder removes it.
+TEST_F(CommandLineTest, HiddenFilesAKilledRunLeftAreRemovedByTheNext) {
+  const fs::path source = Root() / "long";
+  for (int file = 1; file <= 4; ++file) ASSERT_TRUE(MakeTone(source / ("t" + std::to_string(file) + ".wav"), 40.0));
+  ScopedEnvironment shim;
+  shim.Set("LD_PRELOAD", NO_TMPFILE_SHIM);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  shim.Set("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0");
+  const pid_t pid = Start({"-j", "2", "-o", OutText(), source.string()});
+  ASSERT_GT(pid, 0);
+  const std::string prefix = ".converter." + std::to_string(pid) + ".";
+  const auto leftovers = [&] {
+    std::set<std::string> hidden;
+    for (const std::string& name : NamesIn(Out()))
+      if (name.front() == '.') hidden.insert(name);
+    return hidden;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Stdout().find("[1/4] OK") == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(Stdout().find("[1/4] OK"), std::string::npos) << Stderr();
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::set<std::string> left = leftovers();
+  ASSERT_FALSE(left.empty()) << "the killed run wrote under no hidden name: " << Stdout();
+  for (const std::string& name : left) EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+
+  std::ofstream(Out() / ".converter.notes") << "not a leftover";
+  ASSERT_EQ(Status({"-j", "2", "--existing", "skip", "-o", OutText(), source.string()}), 0) << Stderr();
+  EXPECT_EQ(leftovers(), std::set<std::string>{".converter.notes"});
+  EXPECT_EQ(NamesIn(Out()).size(), 5u);
 }
 
 // An answer or a report that could not be written (standard output on a

@@ -173,7 +173,7 @@ TEST_P(ReplacementFile, WhileWrittenTheFileIsUnnamedOrShortAndHidden) {
   } else {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0][0], '.');
-    EXPECT_LE(names[0].size(), 16u);
+    EXPECT_LE(names[0].size(), 64u) << "short, whatever the final name";
   }
 }
 

@@ -12,7 +12,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <regex>
 
 #include <filesystem>
 #include <fstream>
@@ -208,7 +212,7 @@ TEST_P(UnnamedFile, AnUncommittedFileLeavesNoTrace) {
   } else {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0][0], '.');
-    EXPECT_LE(names[0].size(), 16u);
+    EXPECT_LE(names[0].size(), 64u) << "short, whatever the final name";
   }
   file.Discard();
   EXPECT_FALSE(file.IsOpen());
@@ -250,5 +254,82 @@ TEST_P(UnnamedFile, AFolderThatCannotBeOpenedIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Staging, UnnamedFile, ::testing::Values(Staging::unnamedWherePossible, Staging::hiddenName),
                          [](const auto& test) { return std::string(NameOf(test.param)); });
+
+// A hidden name tells whose file it is: the program's name and the
+// process's id, then a random part.
+TEST(UnnamedFileNames, AHiddenNameCarriesTheProgramAndTheProcess) {
+  TemporaryFolder folder;
+  CUnnamedFile file;
+  ASSERT_EQ(file.Open(folder.Root().string(), 0600, Staging::hiddenName), 0);
+  const std::vector<std::string> names = folder.Names();
+  ASSERT_EQ(names.size(), 1u);
+  const std::regex pattern("\\." + std::string(program_invocation_short_name) + "\\." + std::to_string(::getpid()) +
+                           "\\.[0-9a-f]{12}");
+  EXPECT_TRUE(std::regex_match(names[0], pattern)) << names[0];
+}
+
+// A process killed while it wrote under a hidden name leaves that file; the
+// next Open of this program in the folder removes it, and only what is
+// certainly such a leftover of this program and this user: not a file of a
+// process that runs, of another program, of another user, nor what only
+// looks like one.
+TEST(UnnamedFileNames, TheNextOpenRemovesTheHiddenFilesOfProcessesThatAreGone) {
+  TemporaryFolder folder;
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  // A process of this program that runs until the test ends.
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::close(hold[1]);
+    char byte = 0;
+    const ssize_t ignored = ::read(hold[0], &byte, 1);
+    ::_exit(ignored < 0 ? 1 : 0);
+  }
+  ::close(hold[0]);
+  const std::string program = program_invocation_short_name;
+  const auto hidden = [&](const std::string& who, pid_t pid, const char* random) {
+    return "." + who + "." + std::to_string(pid) + "." + random;
+  };
+  constexpr uid_t kMe = static_cast<uid_t>(-1);
+  struct Case {
+    const char* what;
+    std::string name;
+    uid_t owner;  // kMe: the user's
+    bool removed;
+  };
+  const Case cases[] = {
+      {"this program's, its process gone", hidden(program, gone, "0123456789ab"), kMe, true},
+      {"this process's own", hidden(program, ::getpid(), "0123456789ab"), kMe, false},
+      {"another program's", hidden("other", gone, "0123456789ab"), kMe, false},
+      {"a running process's", hidden(program, running, "0123456789ab"), kMe, false},
+      {"a number now given to another program (pid 1)", hidden(program, 1, "0123456789ab"), kMe, true},
+      {"a random part that is not hex", hidden(program, gone, "0123456789xy"), kMe, false},
+      {"a random part too short", hidden(program, gone, "0123"), kMe, false},
+      {"a visible name", hidden(program, gone, "0123456789ab").substr(1), kMe, false},
+      {"another user's", hidden(program, gone, "ba9876543210"), 65534, false},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != kMe && ::geteuid() != 0) continue;  // only root gives a file away
+    std::ofstream(folder / c.name) << "left";
+    if (c.owner != kMe) {
+      ASSERT_EQ(::chown((folder / c.name).c_str(), c.owner, c.owner), 0);
+    }
+  }
+  fs::create_directory(folder / hidden(program, gone, "abcdefabcdef"));  // a folder is never such a file
+  CUnnamedFile file;
+  ASSERT_EQ(file.Open(folder.Root().string(), 0600, Staging::unnamedWherePossible), 0);
+  for (const Case& c : cases) {
+    if (c.owner != kMe && ::geteuid() != 0) continue;
+    EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.what;
+  }
+  EXPECT_TRUE(fs::is_directory(folder / hidden(program, gone, "abcdefabcdef")));
+  ::close(hold[1]);
+  ::waitpid(running, nullptr, 0);
+}
 
 }  // namespace
