@@ -192,9 +192,7 @@ TEST_F(FailureReasons, AFileThatTakesTheNameMeanwhileIsKeptUnlessReplacing) {
       const std::string target = Path("out/target");
       CConversionControl control;
       std::thread planter([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (control.Progress() <= 0.01 && std::chrono::steady_clock::now() < deadline)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitUntil([&] { return control.Progress() > 0.01; }, std::chrono::seconds(120));
         std::ofstream(target, std::ios::binary) << "came meanwhile";
       });
       ConversionOutput output;

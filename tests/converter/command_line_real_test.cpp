@@ -609,10 +609,8 @@ TEST_F(CommandLineTest, HiddenFilesAKilledRunLeftAreRemovedByTheNext) {
       if (name.front() == '.') hidden.insert(name);
     return hidden;
   };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Stdout().find("[1/4] OK") == std::string::npos && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_NE(Stdout().find("[1/4] OK"), std::string::npos) << Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return Stdout().find("[1/4] OK") != std::string::npos; }, std::chrono::seconds(60)))
+      << Stderr();
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
