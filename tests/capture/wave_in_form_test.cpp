@@ -45,8 +45,9 @@ class NoticeLog {
       m_blocks.push_back(last);
     });
   }
-  // A test that ends early leaves no notice to a log that is gone.
-  ~NoticeLog() { m_form.CloseMonitor(); }
+  // A test that ends early leaves no notice to a log that is gone; whether
+  // the probe closed, a destructor has no one to tell.
+  ~NoticeLog() { static_cast<void>(m_form.CloseMonitor()); }
   NoticeLog(const NoticeLog&) = delete;
   NoticeLog& operator=(const NoticeLog&) = delete;
 

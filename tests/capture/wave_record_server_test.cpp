@@ -34,8 +34,9 @@ class ProbeBlocks {
   explicit ProbeBlocks(WaveInForm& probe) : m_probe(probe) {
     probe.SetNewBlockNotice([this] { ++m_count; });
   }
-  // A test that ends early leaves no notice to a count that is gone.
-  ~ProbeBlocks() { m_probe.CloseMonitor(); }
+  // A test that ends early leaves no notice to a count that is gone; whether
+  // the probe closed, a destructor has no one to tell.
+  ~ProbeBlocks() { static_cast<void>(m_probe.CloseMonitor()); }
   ProbeBlocks(const ProbeBlocks&) = delete;
   ProbeBlocks& operator=(const ProbeBlocks&) = delete;
 
