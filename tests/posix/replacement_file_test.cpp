@@ -5,7 +5,7 @@
 // when the writing process is killed.
 #include "platform/posix/CReplacementFile.h"
 #include "platform/posix/WriteAll.h"
-#include "tests/posix/StagingNames.h"
+#include "tests/posix/FileTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>
@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 using Staging = CReplacementFile::Staging;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat info {};

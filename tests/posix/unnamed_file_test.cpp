@@ -6,7 +6,7 @@
 // with the hidden name that stands in for it where a file system has none.
 #include "platform/posix/CUnnamedFile.h"
 #include "platform/posix/WriteAll.h"
-#include "tests/posix/StagingNames.h"
+#include "tests/posix/FileTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>
@@ -30,11 +30,6 @@ using Staging = CUnnamedFile::Staging;
 using AtCommit = CUnnamedFile::AtCommit;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What has the name before the commit.
 enum class AtName { nothing, file, linkToFile, danglingLink, folder };
