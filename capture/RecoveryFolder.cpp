@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/RecoveryFolder.h"
 
+#include "platform/posix/OpenSafeFolder.h"
 #include "platform/posix/UniqueFd.h"
+#include "platform/win32/win32_debug.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -37,14 +40,7 @@ std::string StateHome() {
   return home.empty() ? std::string() : home + "/.local/state";
 }
 
-// Makes each missing folder of `path`, private, like mkdir -p -m 0700.
-int MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return errno;
-    if (slash == std::string::npos) return 0;
-  }
-}
+constexpr char kRecordingsName[] = "recordings";
 
 bool IsRecordingName(const std::string& name) {
   const std::size_t length = sizeof kExtension - 1;
@@ -84,11 +80,20 @@ namespace RecoveryFolder {
 int Open(std::string& folder) {
   const std::string stateHome = StateHome();
   if (stateHome.empty()) return ENOENT;
-  folder = stateHome + "/audiotools/recordings";
-  if (int error = MakeFolders(folder)) return error;
+  const std::string parent = stateHome + "/audiotools";
+  folder = parent + '/' + kRecordingsName;
+  // The way there is one that no one else can change, so that no one else
+  // can move the recordings away or put a folder of theirs in its place.
+  std::string refusal;
+  const UniqueFd above = OpenSafeFolder(parent, refusal);
+  if (!above) {
+    DebugTrace("capture", "no recording folder: %s", refusal.c_str());
+    return EACCES;
+  }
+  if (::mkdirat(above.Get(), kRecordingsName, kPrivateFolderMode) != 0 && errno != EEXIST) return errno;
   // Checked and corrected through one descriptor of the folder itself, so a
   // link put in its place meanwhile is refused, not followed.
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::openat(above.Get(), kRecordingsName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return errno == ELOOP ? ENOTDIR : errno;
   struct stat status {};
   if (::fstat(fd.Get(), &status) != 0) return errno;
@@ -124,7 +129,20 @@ std::vector<std::unique_ptr<CWaveFileWriter>> FindLeftRecordings() {
             [](const std::string& a, const std::string& b) { return TakeOrder(a) < TakeOrder(b); });
   for (const std::string& name : names) {
     auto file = std::make_unique<CWaveFileWriter>();
-    if (file->Reopen(folder + '/' + name) == 0 && file->GetDataSize() > 0) found.push_back(std::move(file));
+    if (file->Reopen(folder + '/' + name) != 0) continue;
+    // A file that is not the user's own, or that others may change, is
+    // not the user's recording whatever it holds: it is left as it is.
+    struct stat status {};
+    if (::fstat(file->Descriptor(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+      continue;
+    // A take that never got its first sound is nothing to save.
+    if (file->GetDataSize() == 0) {
+      if (int error = file->Remove())
+        DebugTrace("capture", "a take without audio stays: %s: %s", name.c_str(), std::strerror(error));
+      continue;
+    }
+    found.push_back(std::move(file));
   }
   return found;
 }

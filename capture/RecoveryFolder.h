@@ -21,9 +21,11 @@
 namespace RecoveryFolder {
 
 // The folder, made with its missing parents when it is not there, and made
-// private (0700) when it was open to others. 0, or errno: ENOENT without a
-// home folder, ENOTDIR when it is not a folder, EACCES when it belongs to
-// someone else.
+// private (0700) when it was open to others. The way to it is walked as
+// OpenSafeFolder walks it: every folder above it the user's or root's, and
+// none that others may write (but a sticky one such as /tmp). 0, or errno:
+// ENOENT without a home folder, ENOTDIR when it is not a folder, EACCES
+// when it or a folder on the way is refused (the debug trace says which).
 [[nodiscard]] int Open(std::string& folder);
 
 // A new recording file in the folder, named by the time it starts
@@ -32,9 +34,10 @@ namespace RecoveryFolder {
 [[nodiscard]] int CreateRecording(const WAVEFORMATEX& format, CWaveFileWriter& file);
 
 // The recordings that earlier runs left there and that no running recorder
-// holds, oldest first, each open and locked until it is closed. Files
-// without audio or not written by this system are passed over and left as
-// they are.
+// holds, oldest first, each open and locked until it is closed. A file that
+// is not the user's own regular file, that others may write, or that this
+// system did not write is passed over and left as it is; a take of this
+// system's without audio is removed.
 std::vector<std::unique_ptr<CWaveFileWriter>> FindLeftRecordings();
 
 }  // namespace RecoveryFolder

@@ -11,6 +11,14 @@
 
 namespace RecoveryOffer {
 
+std::int64_t TakeSeconds(const WAVEFORMATEX& format, std::uint64_t dataBytes) {
+  // The rate and the frame's size are what a player goes by; the header's
+  // bytes a second are a claim of its own, which a file may get wrong.
+  const std::uint64_t bytesPerSecond = std::uint64_t{format.nSamplesPerSec} * format.nBlockAlign;
+  if (bytesPerSecond == 0) return 0;
+  return static_cast<std::int64_t>((dataBytes + bytesPerSecond / 2) / bytesPerSecond);
+}
+
 QString QuestionText(std::int64_t seconds) {
   return QCoreApplication::translate("RecoveryOffer", "发现未保存的录音 (%1 秒)，是否保存?").arg(seconds);
 }
@@ -18,10 +26,7 @@ QString QuestionText(std::int64_t seconds) {
 QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog) {
   QString status;
   for (const auto& recording : RecoveryFolder::FindLeftRecordings()) {
-    const WAVEFORMATEX& format = recording->GetFormat();
-    // Whole seconds, rounded: what the user remembers of a take.
-    const std::uint64_t rate = format.nAvgBytesPerSec;
-    const auto seconds = static_cast<std::int64_t>((recording->GetDataSize() + rate / 2) / rate);
+    const std::int64_t seconds = TakeSeconds(recording->GetFormat(), recording->GetDataSize());
     switch (question.Ask(parent, QuestionText(seconds))) {
       case RecoveryQuestion::Answer::save:
         status = RecordingSave::ThroughDialog(dialog, parent, [&](const std::string& fileName) {

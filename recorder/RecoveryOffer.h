@@ -5,11 +5,15 @@
 // the user is asked "发现未保存的录音 (N 秒)，是否保存?": Save goes through
 // the save dialog (a cancelled dialog keeps the recording, as Later does),
 // Discard deletes it, Later keeps it for the next start. Nothing is deleted
-// but by Discard or by a save that put it in the user's place.
+// but by Discard or by a save that put it in the user's place (and a take
+// without audio, which the recovery folder removes as it looks). Only the
+// user's own files are offered (RecoveryFolder::FindLeftRecordings), each
+// with the length its audio has.
 //
 // Thread: the GUI thread; blocks in the question, the dialog and the save.
 #pragma once
 
+#include "platform/win32/win32_types.h"
 #include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
 
@@ -20,6 +24,10 @@
 class QWidget;
 
 namespace RecoveryOffer {
+
+// A take's length in whole seconds, rounded (what the user remembers of
+// it), from its rate and frame size: `dataBytes` of audio in `format`.
+std::int64_t TakeSeconds(const WAVEFORMATEX& format, std::uint64_t dataBytes);
 
 // The question's text for a recording of `seconds` seconds.
 QString QuestionText(std::int64_t seconds);

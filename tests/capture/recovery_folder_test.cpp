@@ -4,13 +4,16 @@
 #include "capture/RecoveryFolder.h"
 
 #include "CaptureTestSupport.h"
+#include "tests/support/PrivateStateHome.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -110,6 +113,7 @@ TEST(RecoveryFolder, OffersOnlyTheRecordingsNoOneHoldsThatHoldAudio) {
   ASSERT_EQ(running.Sync(), 0);
   CWaveFileWriter empty;
   ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 16), empty), 0);
+  const std::string emptyPath = empty.GetPath();
   empty.Close();
   const fs::path folder = state.RecordingsFolder();
   std::ofstream(folder / "noise.wav") << "not a recording";
@@ -125,8 +129,10 @@ TEST(RecoveryFolder, OffersOnlyTheRecordingsNoOneHoldsThatHoldAudio) {
   EXPECT_TRUE(RecoveryFolder::FindLeftRecordings().empty());
   found.clear();
   EXPECT_EQ(RecoveryFolder::FindLeftRecordings().size(), 1u);
-  // The rest is passed over, and none of it deleted.
-  EXPECT_EQ(state.Recordings().size(), 6u);
+  // The take without audio is removed; the rest is passed over, and none
+  // of it deleted.
+  EXPECT_FALSE(fs::exists(emptyPath));
+  EXPECT_EQ(state.Recordings().size(), 5u);
 }
 
 TEST(RecoveryFolder, OffersTheOldestFirst) {
@@ -144,5 +150,80 @@ TEST(RecoveryFolder, OffersTheOldestFirst) {
   for (std::size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(fs::path(found[i]->GetPath()).filename(), oldestFirst[i]) << i;
     EXPECT_EQ(found[i]->GetDataSize(), 200u * (i + 1)) << i;
+  }
+}
+
+// A file in the folder that is not the user's own regular file, or that
+// others may change, is never offered as the user's recording, whatever it
+// holds, and is left as it is; the user's own take is offered.
+TEST(RecoveryFolder, NeverOffersAFileThatIsNotTheUsersOwnOrThatOthersMayWrite) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // 0: the test's own user when it is root
+    bool offered;
+  };
+  const Case cases[] = {
+      {"the user's own take", 0600, 0, true},
+      {"one others may write", 0666, 0, false},
+      {"one its group may write", 0620, 0, false},
+      {"another user's", 0600, 65534, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && ::geteuid() != 0) continue;  // only root gives a file away
+    PrivateStateHome state;
+    const std::string take = LeaveRecording(8000);
+    ASSERT_EQ(::chmod(take.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(::chown(take.c_str(), c.owner, c.owner), 0);
+    }
+    EXPECT_EQ(RecoveryFolder::FindLeftRecordings().size(), c.offered ? 1u : 0u);
+    EXPECT_TRUE(fs::exists(take));
+  }
+  // A planted take without audio is not the user's to remove either.
+  PrivateStateHome state;
+  CWaveFileWriter empty;
+  ASSERT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 16), empty), 0);
+  const std::string planted = empty.GetPath();
+  empty.Close();
+  ::chmod(planted.c_str(), 0666);
+  EXPECT_TRUE(RecoveryFolder::FindLeftRecordings().empty());
+  EXPECT_TRUE(fs::exists(planted));
+}
+
+// The folder is reached as the converter's own is: through folders only the
+// user (or root) may change, or a sticky one such as /tmp; one below a
+// folder others may write is refused, and nothing is made or found there.
+TEST(RecoveryFolder, IsReachedOnlyThroughFoldersNoOneElseMayChange) {
+  TemporaryFolder root;
+  struct Case {
+    const char* what;
+    mode_t mode;  // of the folder above the state home
+    uid_t owner;
+    int opened;  // Open's result
+  };
+  const Case cases[] = {
+      {"below a folder of the user's", 0755, 0, 0},
+      {"below a shared folder that is sticky", 01777, 0, 0},
+      {"below a shared folder that is not sticky", 0777, 0, EACCES},
+      {"below another user's folder that others may write", 0777, 65534, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != 0 && ::geteuid() != 0) continue;
+    const fs::path above = root / c.what;
+    fs::create_directory(above);
+    ASSERT_EQ(::chown(above.c_str(), c.owner == 0 ? ::geteuid() : c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(above.c_str(), c.mode), 0);
+    const fs::path stateHome = above / "state";
+    fs::create_directory(stateHome);
+    ScopedEnvironment environment("XDG_STATE_HOME", stateHome.string());
+    std::string folder;
+    EXPECT_EQ(RecoveryFolder::Open(folder), c.opened);
+    EXPECT_EQ(fs::exists(stateHome / "audiotools"), c.opened == 0);
+    CWaveFileWriter file;
+    EXPECT_EQ(RecoveryFolder::CreateRecording(Pcm(1, 8000, 16), file) == 0, c.opened == 0);
+    EXPECT_EQ(RecoveryFolder::FindLeftRecordings().empty(), true);
   }
 }

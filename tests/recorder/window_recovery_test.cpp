@@ -58,6 +58,48 @@ TEST_F(RecorderRecoveryTest, AnUnsavedRecordingIsOfferedAtTheNextStartAndSaved) 
   EXPECT_TRUE(question->asked.isEmpty()) << "a saved recording is not offered again";
 }
 
+// A take's length comes from its rate and its frames' size, what a player
+// goes by: the header's bytes a second are a claim a file may get wrong.
+TEST(RecoveryOffer, ATakesLengthIsItsFramesOverItsRate) {
+  struct Case {
+    DWORD rate;
+    WORD blockAlign;
+    DWORD claimed;  // nAvgBytesPerSec
+    std::uint64_t bytes;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {8000, 2, 16000, 48000, 3},  {44100, 4, 176400, 176400 * 10 + 88200, 11},  // 10.5 rounds up
+      {44100, 4, 1, 176400, 1},    {8000, 1, 4000000000u, 8000 * 60, 60},
+      {48000, 4, 192000, 0, 0},    {0, 4, 192000, 1000, 0},
+      {48000, 0, 192000, 1000, 0}, {8000, 2, 16000, 7999, 0},
+  };
+  for (const Case& c : cases) {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nSamplesPerSec = c.rate;
+    format.nBlockAlign = c.blockAlign;
+    format.nAvgBytesPerSec = c.claimed;
+    EXPECT_EQ(RecoveryOffer::TakeSeconds(format, c.bytes), c.seconds) << c.rate << " " << c.claimed << " " << c.bytes;
+  }
+}
+
+// A header whose bytes a second say a take is days long: the offer tells
+// the length its audio has.
+TEST_F(RecorderRecoveryTest, TheOfferTellsTheLengthTheAudioHasWhateverTheHeaderClaims) {
+  LeaveRecording(3);
+  ASSERT_EQ(state.Recordings().size(), 1u);
+  const std::filesystem::path take = state.RecordingsFolder() / state.Recordings().front();
+  {
+    QFile file(QString::fromStdString(take.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(28));  // nAvgBytesPerSec
+    ASSERT_EQ(file.write(QByteArray("\x01\x00\x00\x00", 4)), 4);
+  }
+  MakeWindow({Answer::later});
+  EXPECT_EQ(question->asked, QStringList{QStringLiteral("发现未保存的录音 (3 秒)，是否保存?")});
+}
+
 TEST_F(RecorderRecoveryTest, LaterAndACancelledDialogKeepItAndDiscardDeletesIt) {
   LeaveRecording(2);
   struct Step {
