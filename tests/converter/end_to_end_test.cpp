@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -171,6 +172,68 @@ TEST_F(ConverterEndToEndTest, ASourceNamedInLatin1Converts) {
   std::map<std::string, std::string> probe = Probe(output / (name + ".mp3"));
   EXPECT_EQ(probe["codec_name"], "mp3");
   EXPECT_NEAR(std::atof(probe["duration"].c_str()), kSeconds, 0.15);
+}
+
+// The window offers every type the engine writes, each with its extension
+// and its default setting, and converts an album to each, with album
+// ReplayGain where the type has a place for it: one gain in every target.
+TEST_F(ConverterEndToEndTest, ConvertsAnAlbumToEveryTypeWithItsReplayGain) {
+  const fs::path source = Root() / "album";
+  ASSERT_TRUE(MakeTone(source / "01.wav", kSeconds));
+  ASSERT_TRUE(MakeTone(source / "02.flac", 2 * kSeconds, {"-c:a", "flac", "-af", "volume=0.25"}));
+  CAudioConvertEngine engine;
+  CScriptedBrowser browser;
+  CConverterWindow window(engine, browser);
+  browser.answers = {QString::fromStdString(source.string())};
+  Control<QPushButton>(window, "源文件按钮")->click();
+  ASSERT_TRUE(RunEventsUntil([&] { return !window.Scanning(); }));
+  ASSERT_EQ(window.JobList().rowCount(), 2);
+  QComboBox* types = Control<QComboBox>(window, "文件类型_组合框");
+  QStringList offered;
+  for (int index = 0; index < types->count(); ++index) offered << types->itemText(index);
+  EXPECT_EQ(offered, QStringList({"riff-mp3", "mp3", "opus", "aac", "flac", "vorbis"}));
+
+  struct Case {
+    const char* type;
+    const char* extension;
+    const char* setting;  // the default, as shown
+    const char* codec;
+    const char* albumGainTag;  // as ffprobe names it; null: none
+    const char* tags;          // where ffprobe finds it: Ogg's are the stream's
+  };
+  const Case cases[] = {
+      {"riff-mp3", ".mp3", "128 kBit/s, 44100 Hz, 立体声", "mp3", nullptr, nullptr},
+      {"mp3", ".mp3", "V2", "mp3", "replaygain_album_gain", "format_tags"},
+      {"opus", ".opus", "128 kbit/s", "opus", "R128_ALBUM_GAIN", "stream_tags"},
+      {"aac", ".m4a", "192 kbit/s", "aac", "replaygain_album_gain", "format_tags"},
+      {"flac", ".flac", "压缩级别 5", "flac", "REPLAYGAIN_ALBUM_GAIN", "format_tags"},
+      {"vorbis", ".ogg", "q5", "vorbis", "REPLAYGAIN_ALBUM_GAIN", "stream_tags"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const fs::path output = Root() / "out" / c.type;
+    fs::create_directories(output);
+    types->setCurrentIndex(types->findText(QString::fromUtf8(c.type)));
+    EXPECT_EQ(Control<QComboBox>(window, "声道组合框")->currentText(), QString::fromUtf8(c.extension));
+    EXPECT_EQ(Control<QComboBox>(window, "解码器组合框")->currentText(), QString::fromUtf8(c.setting));
+    Control<QCheckBox>(window, "回放增益_复选框")->setChecked(true);
+    Control<QComboBox>(window, "回放增益_组合框")->setCurrentIndex(1);  // per album
+    Control<QLineEdit>(window, "输出目录编辑框")->setText(QString::fromStdString(output.string()));
+    Control<QPushButton>(window, "确定按钮")->click();
+    ASSERT_TRUE(RunEventsUntil([&] { return !window.BatchRunning(); }, std::chrono::seconds(120)));
+    std::set<std::string> albumGains;
+    for (const char* name : {"01", "02"}) {
+      const std::string target = (output / (std::string(name) + c.extension)).string();
+      EXPECT_EQ(::Probe(target, "stream", "codec_name"), c.codec) << target;
+      if (c.albumGainTag) albumGains.insert(::Probe(target, c.tags, c.albumGainTag));
+    }
+    EXPECT_EQ(window.JobList().Row(0).state, QStringLiteral("OK"));
+    EXPECT_EQ(window.JobList().Row(1).state, QStringLiteral("OK"));
+    if (c.albumGainTag) {
+      ASSERT_EQ(albumGains.size(), 1u) << "one album, one gain";
+      EXPECT_FALSE(albumGains.begin()->empty()) << "no album gain";
+    }
+  }
 }
 
 }  // namespace
