@@ -9,17 +9,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
+source bench/lib/music.sh
 
 tool=$BENCH_BUILD_DIR/bench/bench_convert_tool
 [ -x "$tool" ] || { echo "convert: $tool was not built" >&2; exit 1; }
 work=$(mktemp -d -t bench-convert.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-ffmpeg -nostdin -y -loglevel error \
-  -f lavfi -i "aevalsrc=0.25*sin(2*PI*440*t)+0.15*sin(2*PI*1250*t)|0.2*sin(2*PI*660*t)+0.1*sin(2*PI*3150*t):s=44100:d=60" \
-  -f lavfi -i "anoisesrc=d=60:c=pink:r=44100:a=0.08" \
-  -filter_complex "[1]asplit[n1][n2];[n1][n2]amerge=inputs=2[noise];[0][noise]amix=inputs=2:normalize=0" \
-  -c:a pcm_s16le "$work/in.wav"
+make_music "$work/in.wav" 60
 
 graph() {
   rm -f "$work/ours.wav"
@@ -41,10 +38,8 @@ done
 
 our_time=$(median "${OUR_SECONDS[@]}")
 their_time=$(median "${PEER_SECONDS[@]}")
-mapfile -t our_kib <"$work/ours.kib"
-mapfile -t their_kib <"$work/theirs.kib"
-our_mem=$(median "${our_kib[@]}")
-their_mem=$(median "${their_kib[@]}")
+our_mem=$(median_of_lines "$work/ours.kib")
+their_mem=$(median_of_lines "$work/theirs.kib")
 echo "graph:  ${our_time} s, ${our_mem} KB peak ($(stat -c %s "$work/ours.wav") bytes out)"
 echo "ffmpeg: ${their_time} s, ${their_mem} KB peak ($(stat -c %s "$work/theirs.wav") bytes out)"
 awk -v ot="$our_time" -v tt="$their_time" -v om="$our_mem" -v tm="$their_mem" 'BEGIN {

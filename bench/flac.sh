@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
+source bench/lib/music.sh
 
 program=$BENCH_BUILD_DIR/converter/converter
 [ -x "$program" ] || { echo "flac: $program was not built" >&2; exit 1; }
@@ -19,11 +20,7 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 
 seconds=600
-ffmpeg -nostdin -y -loglevel error \
-  -f lavfi -i "aevalsrc=0.25*sin(2*PI*440*t)+0.15*sin(2*PI*1250*t)|0.2*sin(2*PI*660*t)+0.1*sin(2*PI*3150*t):s=44100:d=$seconds" \
-  -f lavfi -i "anoisesrc=d=$seconds:c=pink:r=44100:a=0.08" \
-  -filter_complex "[1]asplit[n1][n2];[n1][n2]amerge=inputs=2[noise];[0][noise]amix=inputs=2:normalize=0" \
-  -c:a pcm_s16le "$work/in.wav"
+make_music "$work/in.wav" $seconds
 
 ours() {
   rm -rf "$work/ours" && mkdir "$work/ours"
@@ -41,10 +38,8 @@ done
 
 our_s=$(median "${OUR_SECONDS[@]}")
 their_s=$(median "${PEER_SECONDS[@]}")
-mapfile -t kib <"$work/ours.kib"
-our_kib=$(median "${kib[@]}")
-mapfile -t kib <"$work/theirs.kib"
-their_kib=$(median "${kib[@]}")
+our_kib=$(median_of_lines "$work/ours.kib")
+their_kib=$(median_of_lines "$work/theirs.kib")
 echo "one ${seconds} s 44.1 kHz stereo WAV to FLAC level 5 (medians of 3 runs)"
 echo "  converter -c flac:  ${our_s} s, peak ${our_kib} KB, $(stat -c %s "$work/ours/in.flac") bytes"
 echo "  flac -5:            ${their_s} s, peak ${their_kib} KB, $(stat -c %s "$work/theirs.flac") bytes"

@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
+source bench/lib/music.sh
 
 program=$BENCH_BUILD_DIR/converter/converter
 [ -x "$program" ] || { echo "formats: $program was not built" >&2; exit 1; }
@@ -21,13 +22,9 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 
 seconds=600
-ffmpeg -nostdin -y -loglevel error \
-  -f lavfi -i "aevalsrc=0.25*sin(2*PI*440*t)+0.15*sin(2*PI*1250*t)|0.2*sin(2*PI*660*t)+0.1*sin(2*PI*3150*t):s=44100:d=$seconds" \
-  -f lavfi -i "anoisesrc=d=$seconds:c=pink:r=44100:a=0.08" \
-  -filter_complex "[1]asplit[n1][n2];[n1][n2]amerge=inputs=2[noise];[0][noise]amix=inputs=2:normalize=0" \
-  -c:a pcm_s16le "$work/in.wav"
+make_music "$work/in.wav" $seconds
 
-# type extension codec ffmpeg-arguments...
+# peer_arguments TYPE: the ffmpeg command's encoder and settings for TYPE.
 peer_arguments() {
   case $1 in
     mp3) echo "-c:a libmp3lame -q:a 2 -id3v2_version 3" ;;
@@ -58,8 +55,6 @@ worst=0
 memory_ok=yes
 for type in mp3 opus aac flac vorbis; do
   extension=$(extension_of "$type")
-  codec=$type
-  [ "$type" = aac ] && codec=aac
   rm -f "$work/ours.kib" "$work/theirs.kib"
   ours() {
     rm -rf "$work/ours" && mkdir "$work/ours"
@@ -72,14 +67,13 @@ for type in mp3 opus aac flac vorbis; do
       "$work/theirs.$extension"
   }
   side_by_side ours theirs
-  check_target "$work/ours/in.$extension" "$codec"
-  check_target "$work/theirs.$extension" "$codec"
+  # Each type's codec is named as the type.
+  check_target "$work/ours/in.$extension" "$type"
+  check_target "$work/theirs.$extension" "$type"
   our_s=$(median "${OUR_SECONDS[@]}")
   their_s=$(median "${PEER_SECONDS[@]}")
-  mapfile -t kib <"$work/ours.kib"
-  our_kib=$(median "${kib[@]}")
-  mapfile -t kib <"$work/theirs.kib"
-  their_kib=$(median "${kib[@]}")
+  our_kib=$(median_of_lines "$work/ours.kib")
+  their_kib=$(median_of_lines "$work/theirs.kib")
   wall=$(awk -v o="$our_s" -v t="$their_s" 'BEGIN { printf "%.2f", o / t }')
   memory=$(awk -v o="$our_kib" -v t="$their_kib" 'BEGIN { printf "%.2f", o / t }')
   worst=$(awk -v w="$worst" -v r="$wall" 'BEGIN { print (r > w ? r : w) }')

@@ -3,7 +3,7 @@
 # bench/run replaygain: a 32-file album (one folder of one-minute 44.1 kHz
 # stereo WAV files, tones and a little noise) converted to MP3 V2 by the
 # command line with --replaygain album, against the same batch without
-# ReplayGain, both on the machine's every core. Each side runs three times,
+# ReplayGain, both on the machine's every core. Each side runs seven times,
 # alternating, as a whole process timed from outside; the album's run must
 # have written one album gain into every target, and the other none. The
 # figure is the ratio of the median wall times: what measuring every file
@@ -28,7 +28,9 @@ plain() {
   rm -rf "$work/plain" && mkdir "$work/plain"
   measure "$work/plain.kib" "$program" -q -c mp3 -o "$work/plain" "$work/src"
 }
-side_by_side album plain
+# Seven rounds: a batch of a few seconds on every core feels every other
+# load of the machine.
+side_by_side album plain 7
 
 # The tags as ffprobe reads them, one "key=value" a line, keys in lower case.
 tags() { ffprobe -v error -show_entries format_tags -of default=nw=1 "$1" | sed 's/^TAG://' | awk -F= '{ $1 = tolower($1) } 1' OFS==; }
@@ -47,7 +49,7 @@ album_s=$(median "${OUR_SECONDS[@]}")
 plain_s=$(median "${PEER_SECONDS[@]}")
 album_kib=$(median_of_lines "$work/album.kib")
 plain_kib=$(median_of_lines "$work/plain.kib")
-echo "$files files of 60 s, one folder, to MP3 V2 on $(nproc) cores (medians of 3 runs)"
+echo "$files files of 60 s, one folder, to MP3 V2 on $(nproc) cores (medians of 7 runs)"
 echo "  --replaygain album:  ${album_s} s, peak ${album_kib} KB, ${gains}"
 echo "  without:             ${plain_s} s, peak ${plain_kib} KB"
 awk -v a="$album_s" -v p="$plain_s" 'BEGIN { printf "replaygain: %.2f (target <= 1.15)\n", a / p }'

@@ -56,11 +56,3 @@ xargs_ffmpeg() {
   [ "$(wc -l <"$target.rss")" -eq "$count" ] || { echo "xargs: not every ffmpeg ran" >&2; return 1; }
   awk '{ sum += $1 } END { print sum }' "$target.rss" >>"$kib"
 }
-
-# median_of_lines FILE: the median of the figures in FILE, one a line (the
-# KIB-FILE of xargs_ffmpeg, or that of a side measured with measure).
-median_of_lines() {
-  local figures
-  mapfile -t figures <"$1"
-  median "${figures[@]}"
-}

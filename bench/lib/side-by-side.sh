@@ -5,12 +5,13 @@
 # Under `set -e` a run that fails ends the benchmark before any figure is
 # printed.
 
-# side_by_side OURS PEER: calls the shell functions OURS and PEER three times,
-# alternating; their seconds go to OUR_SECONDS and PEER_SECONDS.
+# side_by_side OURS PEER [ROUNDS]: calls the shell functions OURS and PEER
+# ROUNDS times (three unless given), alternating; their seconds go to
+# OUR_SECONDS and PEER_SECONDS.
 side_by_side() {
   OUR_SECONDS=() PEER_SECONDS=()
   local round t0 t1 t2
-  for round in 1 2 3; do
+  for round in $(seq "${3:-3}"); do
     t0=$EPOCHREALTIME
     "$1"
     t1=$EPOCHREALTIME
@@ -36,6 +37,14 @@ measure() {
 
 # median NUMBER...: the middle value.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# median_of_lines FILE: the median of the figures in FILE, one a line (the
+# KIB-FILE of xargs_ffmpeg, or that of a side measured with measure).
+median_of_lines() {
+  local figures
+  mapfile -t figures <"$1"
+  median "${figures[@]}"
+}
 
 # expect_mp3s BENCH FOLDER COUNT SAMPLE: FOLDER holds COUNT files and its file
 # SAMPLE holds MP3, so the work was really done; else says so and fails.
