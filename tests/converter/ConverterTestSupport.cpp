@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConverterTestSupport.h"
 
-#include "tests/support/WaitUntil.h"
-
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -263,14 +259,4 @@ std::string CDeepTree::PathTo(std::size_t depth) const {
   std::string path = m_folder.string();
   for (std::size_t level = 0; level <= depth; ++level) path += "/" + m_names[level];
   return path;
-}
-
-bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  return WaitUntil(
-      [&] {
-        if (done()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-      },
-      limit);
 }

@@ -5,6 +5,7 @@
 
 #include "converter/CConvertEngine.h"
 #include "converter/CFolderBrowser.h"
+#include "tests/support/RunEventsUntil.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -189,8 +190,3 @@ class CDeepTree {
   std::filesystem::path m_folder;
   std::vector<std::string> m_names;
 };
-
-// WaitUntil (tests/support) that runs this thread's event loop between its
-// questions, so that the windows' queued signals and timers go on: whether
-// `done` held within `limit`.
-bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));

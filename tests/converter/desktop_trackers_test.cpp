@@ -8,6 +8,7 @@
 #include "converter/CNotificationTracker.h"
 #include "converter/CommandLineTexts.h"
 #include "program/DesktopNotice.h"
+#include "tests/support/RunEventsUntil.h"
 #include "tests/support/ScriptedNotificationService.h"
 
 #include "ConverterTestSupport.h"
@@ -59,7 +60,7 @@ TEST_F(DesktopTrackersTest, TheTaskbarEntryShowsTheBatchFromItsStartToItsEnd) {
 
   // Shown at the start, hidden at the end, and in between never back.
   ASSERT_TRUE(m_service->WaitForUpdates(2));
-  ASSERT_TRUE(TurnUntil([&] {
+  ASSERT_TRUE(RunEventsUntil([&] {
     const QJsonObject last = m_service->Updates().back().value("properties").toObject();
     return !last.value("progress-visible").toBool(true);
   })) << "the entry's progress was not hidden at the end";
@@ -88,7 +89,7 @@ TEST_F(DesktopTrackersTest, ALongBatchThatEndsBehindOtherWindowsIsNoticed) {
   window.show();
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(TurnUntil([&] { return QApplication::activeWindow() == &other; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return QApplication::activeWindow() == &other; }));
   DesktopNotice notice(window, {QStringLiteral("音频转换器"), QStringLiteral("audiotools-converter"),
                                 QStringLiteral("converter"), QStringLiteral("显示窗口")});
   CNotificationTracker tracker(notice);

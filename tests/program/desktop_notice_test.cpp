@@ -5,6 +5,7 @@
 // window is active, that the action raises the window, and that without a
 // service nothing is sent and nothing breaks.
 #include "program/DesktopNotice.h"
+#include "tests/support/RunEventsUntil.h"
 #include "tests/support/ScriptedNotificationService.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ namespace {
 bool Activate(QWidget& widget) {
   widget.show();
   widget.activateWindow();
-  return TurnUntil([&] { return QApplication::activeWindow() == &widget; });
+  return RunEventsUntil([&] { return QApplication::activeWindow() == &widget; });
 }
 
 class DesktopNoticeTest : public ::testing::Test {
@@ -65,7 +66,7 @@ TEST_F(DesktopNoticeTest, SendsNothingWhileTheWindowIsActiveAndReplacesItsLastNo
   EXPECT_TRUE(m_notice.Tell(QStringLiteral("音频转换器"), QStringLiteral("second")));
   ASSERT_TRUE(m_service->WaitForNotices(1));
   // The service's id has come back before the next notice.
-  ASSERT_TRUE(TurnUntil([&] { return m_notice.Showing() != 0; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_notice.Showing() != 0; }));
   EXPECT_TRUE(m_notice.Tell(QStringLiteral("音频转换器"), QStringLiteral("third")));
   ASSERT_TRUE(m_service->WaitForNotices(2));
   const std::vector<QJsonObject>& notices = m_service->Notices();
@@ -81,7 +82,7 @@ TEST_F(DesktopNoticeTest, TheNoticesActionBringsTheWindowBack) {
   ASSERT_TRUE(m_notice.Tell(QStringLiteral("录音机"), QStringLiteral("录音已中断")));
   ASSERT_TRUE(m_service->WaitForNotices(1));
   const unsigned id = static_cast<unsigned>(m_service->Notices().front().value("id").toInt());
-  ASSERT_TRUE(TurnUntil([&] { return m_notice.Showing() == id; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return m_notice.Showing() == id; }));
   // A click on another program's notice, or another action, does nothing.
   // The service signals before it answers, and the bus keeps the order: by
   // the answer, the signal waits in the event queue.
@@ -90,7 +91,7 @@ TEST_F(DesktopNoticeTest, TheNoticesActionBringsTheWindowBack) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(m_window.isMinimized());
   ASSERT_TRUE(m_service->InvokeAction(id, QStringLiteral("default")));
-  EXPECT_TRUE(TurnUntil([&] { return QApplication::activeWindow() == &m_window && !m_window.isMinimized(); }))
+  EXPECT_TRUE(RunEventsUntil([&] { return QApplication::activeWindow() == &m_window && !m_window.isMinimized(); }))
       << "the window did not come back";
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/KeyboardAccess.h"
 
+#include "tests/support/RunEventsUntil.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QTest>
@@ -18,10 +19,7 @@ namespace {
 bool ShowActive(QWidget& window) {
   window.show();
   window.activateWindow();
-  QDeadlineTimer deadline(10000);
-  while (QApplication::activeWindow() != &window && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return QApplication::activeWindow() == &window;
+  return RunEventsUntil([&] { return QApplication::activeWindow() == &window; });
 }
 
 QWidget* Control(const QWidget& window, const char* name) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ScriptedNotificationService.h"
 
-#include <QCoreApplication>
+#include "tests/support/RunEventsUntil.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 
 namespace {
@@ -19,19 +19,10 @@ bool Registered() {
 
 }  // namespace
 
-bool TurnUntil(const std::function<bool()>& done, int seconds) {
-  QDeadlineTimer deadline(seconds * 1000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 ScriptedNotificationService::ScriptedNotificationService() {
   m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(NOTIFICATION_SERVICE)});
-  TurnUntil([this] {
+  RunEventsUntil([this] {
     ReadLines();
     return m_ready || m_process.state() == QProcess::NotRunning;
   });
@@ -61,11 +52,11 @@ const std::vector<QJsonObject>& ScriptedNotificationService::Updates() {
 }
 
 bool ScriptedNotificationService::WaitForNotices(std::size_t count) {
-  return TurnUntil([&] { return Notices().size() >= count; });
+  return RunEventsUntil([&] { return Notices().size() >= count; });
 }
 
 bool ScriptedNotificationService::WaitForUpdates(std::size_t count) {
-  return TurnUntil([&] { return Updates().size() >= count; });
+  return RunEventsUntil([&] { return Updates().size() >= count; });
 }
 
 bool ScriptedNotificationService::InvokeAction(unsigned id, const QString& action) {
@@ -79,10 +70,10 @@ bool ScriptedNotificationService::InvokeAction(unsigned id, const QString& actio
 void ScriptedNotificationService::Stop() {
   if (m_process.state() == QProcess::NotRunning) return;
   m_process.closeWriteChannel();
-  TurnUntil([this] { return m_process.state() == QProcess::NotRunning; });
+  RunEventsUntil([this] { return m_process.state() == QProcess::NotRunning; });
   if (m_process.state() != QProcess::NotRunning) {
     m_process.kill();
     m_process.waitForFinished();
   }
-  TurnUntil([] { return !Registered(); });
+  RunEventsUntil([] { return !Registered(); });
 }

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class ScriptedNotificationService {
@@ -45,6 +44,3 @@ class ScriptedNotificationService {
   std::vector<QJsonObject> m_notices;
   std::vector<QJsonObject> m_updates;
 };
-
-// Turns the event loop until `done` is true, at most `seconds`.
-bool TurnUntil(const std::function<bool()>& done, int seconds = 10);
