@@ -97,8 +97,11 @@ class CReadFiles {
   // one now (through a link too), or it has a source's name in a source's
   // folder though no file has that name at the moment.
   bool WouldReplace(const QByteArray& target) {
-    if (m_files.count(CFileIdentity::Of(target)) != 0) return true;
-    const QByteArray key = NameKey(target);
+    return m_files.count(CFileIdentity::Of(target)) != 0 || IsSourceName(target);
+  }
+  // Whether `path` has a source's name in that source's folder.
+  bool IsSourceName(const QByteArray& path) {
+    const QByteArray key = NameKey(path);
     return !key.isEmpty() && m_names.contains(key);
   }
 
@@ -136,10 +139,11 @@ std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const
   CReadFiles reads(sources, folders);
   const CFileIdentity output = folders.Of(options.outputFolder);
   CBatchTargets targets;
-  // A name a source has is as taken as one on disk.
+  // A name that exists on disk (a source's among them) is taken, and so is
+  // one a source had when it was listed.
   const CBatchTargets::Taken takenOnDisk = options.existing == CExistingTargets::kRename
                                                ? CBatchTargets::Taken([&](const QByteArray& target) {
-                                                   return ExistsOnDisk(target) || reads.WouldReplace(target);
+                                                   return ExistsOnDisk(target) || reads.IsSourceName(target);
                                                  })
                                                : CBatchTargets::Taken();
   std::vector<CBatchJob> jobs;
@@ -160,7 +164,8 @@ std::vector<CBatchJob> PlanBatch(const std::vector<CBatchSource>& sources, const
     const QByteArray plain = TargetPath(folder, source.path, options.extension);
     const QByteArray target = targets.Claim(plain, options.extension, takenOnDisk);
     job.target = target.toStdString();
-    if (reads.WouldReplace(target))
+    // A name a rename claimed is neither on disk nor a source's.
+    if (options.existing != CExistingTargets::kRename && reads.WouldReplace(target))
       job.failure = ConversionFailure::kTargetIsSource;
     else if (folders.Below(SplitPath(source.path, PathPart::Folder), source.root, output))
       job.skip = true;  // an earlier batch's target, listed before this output folder was chosen
