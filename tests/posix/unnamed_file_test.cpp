@@ -10,13 +10,13 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <regex>
 
 #include <filesystem>
 #include <fstream>
@@ -258,9 +258,10 @@ TEST(UnnamedFileNames, AHiddenNameCarriesTheProgramAndTheProcess) {
   ASSERT_EQ(file.Open(folder.Root().string(), 0600, Staging::hiddenName), 0);
   const std::vector<std::string> names = folder.Names();
   ASSERT_EQ(names.size(), 1u);
-  const std::regex pattern("\\." + std::string(program_invocation_short_name) + "\\." + std::to_string(::getpid()) +
-                           "\\.[0-9a-f]{12}");
-  EXPECT_TRUE(std::regex_match(names[0], pattern)) << names[0];
+  // GoogleTest's own regular expressions: GCC 12 reports std::regex's
+  // insides as used uninitialized in the sanitizer builds.
+  EXPECT_THAT(names[0], ::testing::MatchesRegex("\\." + std::string(program_invocation_short_name) + "\\." +
+                                                std::to_string(::getpid()) + "\\.[0-9a-f]{12}"));
 }
 
 // A process killed while it wrote under a hidden name leaves that file; the
