@@ -5,12 +5,21 @@
 // sent it, Notify calls and launcher updates, each as the JSON object it
 // printed, and a user's click on a notice's action.
 //
+// The service is started by posix_spawn, not QProcess: Qt starts its
+// children with a clone that shares the parent's memory until the exec, and
+// what the child's calls do to ThreadSanitizer's state of the starting
+// thread stays there, so that the sanitizer then misses that thread's locks
+// and reports races that are none.
+//
 // GUI or main thread of a QCoreApplication; the waits turn its event loop.
 #pragma once
 
+#include "platform/posix/UniqueFd.h"
+
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
+
+#include <sys/types.h>
 
 #include <vector>
 
@@ -37,8 +46,12 @@ class ScriptedNotificationService {
 
  private:
   void ReadLines();
+  // Whether the child runs; one that ended is reaped.
+  bool Running();
 
-  QProcess m_process;
+  pid_t m_pid = -1;
+  UniqueFd m_input;   // its standard input: the service ends when it closes
+  UniqueFd m_output;  // its standard output, non-blocking
   QByteArray m_partial;
   bool m_ready = false;
   std::vector<QJsonObject> m_notices;
