@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/CWaveLayout.h"
 
+#include "platform/dshow/EarlyEnd.h"
 #include "platform/dshow/RiffFields.h"
 #include "platform/dshow/media_type.h"
 
@@ -8,6 +9,9 @@
 #include <cstring>
 
 namespace {
+
+// The data chunk size that states no size.
+constexpr LONGLONG kUnstatedSize = 0xFFFFFFFF;
 
 // A PCM format of 16 bytes has no cbSize; anything bigger says how many
 // extra bytes follow, which must fit the chunk.
@@ -39,6 +43,17 @@ bool IsPossiblePcm(const CWaveLayout& layout) {
 }  // namespace
 
 bool CWaveLayout::IsPcm() const { return IsPcmWaveFormat(Format(), static_cast<ULONG>(format.size())); }
+
+bool CWaveLayout::EndsEarly() const {
+  if (statedDataSize <= dataSize) return false;
+  // The clock of the samples' times (CWaveParser), the block rate where the
+  // header gives no byte rate.
+  const WAVEFORMATEX& wfx = Format();
+  const LONGLONG bytesPerSecond = wfx.nAvgBytesPerSec != 0
+                                      ? static_cast<LONGLONG>(wfx.nAvgBytesPerSec)
+                                      : static_cast<LONGLONG>(wfx.nSamplesPerSec) * wfx.nBlockAlign;
+  return EndedEarly(statedDataSize * UNITS / bytesPerSecond, dataSize * UNITS / bytesPerSecond);
+}
 
 HRESULT CWaveLayout::Read(IAsyncReader* reader, CWaveLayout& layout) {
   LONGLONG total = 0, available = 0;
@@ -79,6 +94,7 @@ HRESULT CWaveLayout::Read(IAsyncReader* reader, CWaveLayout& layout) {
     } else if (id == FourCc("data") && !haveData) {
       result.dataOffset = body;
       result.dataSize = std::min<LONGLONG>(size, total - body);
+      result.statedDataSize = size == kUnstatedSize ? -1 : size;
       haveData = true;
     }
     position = body + size + (size & 1);

@@ -63,7 +63,9 @@ HRESULT CWaveParserOutputPin::OnThreadStart() {
 HRESULT CWaveParserOutputPin::DeliverNext() {
   const CWaveLayout& layout = m_parser->m_layout;
   LONGLONG left = layout.dataSize - m_position;
-  if (left <= 0) return S_FALSE;
+  // A file cut well short of the data its header states is no whole
+  // recording: its stream ends as the FFmpeg source ends such a file's.
+  if (left <= 0) return layout.EndsEarly() ? HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) : S_FALSE;
   const WAVEFORMATEX& wfx = layout.Format();
   LONGLONG block = std::max<LONGLONG>(wfx.nBlockAlign, kBlockBytes - kBlockBytes % wfx.nBlockAlign);
   LONG length = static_cast<LONG>(std::min(left, block));

@@ -7,7 +7,10 @@
 // The header is read when the input connects (a file that is not RIFF/WAVE
 // refuses the connection with VFW_E_INVALID_FILE_FORMAT). The output pin's
 // thread pulls the data chunk through IAsyncReader in blocks of whole
-// frames and pushes them downstream.
+// frames and pushes them downstream. A file that holds much less of its data
+// chunk than its header states (CWaveLayout::EndsEarly) ends its stream,
+// after what it holds, with HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) (reported
+// as EC_ERRORABORT) instead of its end.
 #pragma once
 
 #include "platform/dshow/CBaseFilter.h"

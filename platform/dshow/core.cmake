@@ -17,6 +17,7 @@ target_link_libraries(dshow_base PUBLIC com Threads::Threads)
 # dshow: the Filter Graph Manager and the built-in filters.
 add_library(dshow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ErrnoResult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EarlyEnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CFilterGraph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CGraphEventQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CIntelligentConnect.cpp

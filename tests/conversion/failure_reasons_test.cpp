@@ -2,9 +2,11 @@
 // Why a conversion failed, as the engine tells it (AudioConvert::LastFailure):
 // broken inputs and unwritable targets against their reasons, for the
 // RIFF/WAVE output and an audio file type alike; and sources whose audio
-// ends before its time: one cut short while it converts, one whose header
-// claims more than it holds, against honest files whose stated length is
-// only a guess (VBR MP3 without a Xing frame), which convert.
+// ends before its time: one cut short while it converts, FLAC and WAVE
+// files whose header claims much more than they hold, against honest files
+// whose stated length is only a guess (VBR MP3 without a Xing frame), WAVEs
+// a little short, and those whose data size says nothing (as streaming
+// writers leave it), which convert.
 #include "MediaTools.h"
 #include "RealEngineFixture.h"
 #include "conversion/AudioConvert.h"
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -216,7 +219,9 @@ TEST_F(FailureReasons, AFileThatTakesTheNameMeanwhileIsKeptUnlessReplacing) {
   }
 }
 
-// Lengths stated in the file against the audio that decodes.
+// Lengths stated in the file against the audio that decodes, by one rule
+// whichever source reads the file: the FFmpeg source, or for PCM RIFF/WAVE
+// the WAVE Parser.
 TEST_F(FailureReasons, OnlyASourceThatEndsWellBeforeItsStatedLengthEndedEarly) {
   // FLAC's STREAMINFO states 20 s; the file holds the first quarter of them.
   const std::string whole = Signal("whole.flac", 20.0, {"-c:a", "flac"});
@@ -233,6 +238,24 @@ TEST_F(FailureReasons, OnlyASourceThatEndsWellBeforeItsStatedLengthEndedEarly) {
       guessed));
   // A WAVE that states its data honestly.
   const std::string wave = Signal("honest.wav", 5.0, {"-c:a", "pcm_s16le"});
+  // A WAVE whose data chunk states `states` seconds and whose file holds
+  // `holds` of them (44100 Hz stereo 16 bits: 176400 bytes a second).
+  const auto cutWave = [&](const std::string& name, double states, double holds) {
+    const std::string path = Signal(name, states, {"-fflags", "+bitexact", "-c:a", "pcm_s16le"});
+    const std::uintmax_t header = fs::file_size(path) - static_cast<std::uintmax_t>(states * 176400);
+    fs::resize_file(path, header + static_cast<std::uintmax_t>(holds * 176400));
+    return path;
+  };
+  // A WAVE whose data chunk states `size`, as streaming writers leave it.
+  const auto statingWave = [&](const std::string& name, std::uint32_t size) {
+    const std::string path = Signal(name, 5.0, {"-fflags", "+bitexact", "-c:a", "pcm_s16le"});
+    std::string bytes = ReadFile(path);
+    const std::size_t data = bytes.find("data");
+    EXPECT_NE(data, std::string::npos);
+    for (std::size_t i = 0; i < 4; ++i) bytes[data + 4 + i] = static_cast<char>(size >> (8 * i));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+  };
   struct Case {
     const char* what;
     std::string source;
@@ -243,10 +266,15 @@ TEST_F(FailureReasons, OnlyASourceThatEndsWellBeforeItsStatedLengthEndedEarly) {
       {"VBR MP3 without Xing", guessed, ConversionFailure::kNone},
       {"honest FLAC", whole, ConversionFailure::kNone},
       {"honest WAVE", wave, ConversionFailure::kNone},
+      {"WAVE of 10 s holding 0.2 s", cutWave("cut.wav", 10.0, 0.2), ConversionFailure::kSourceEndedEarly},
+      {"WAVE of 10 s holding 9.2 s", cutWave("nearly.wav", 10.0, 9.2), ConversionFailure::kNone},
+      {"WAVE of 1.5 s holding 0.2 s", cutWave("short.wav", 1.5, 0.2), ConversionFailure::kNone},
+      {"WAVE stating a data size of 0xFFFFFFFF", statingWave("streamed.wav", 0xFFFFFFFF), ConversionFailure::kNone},
+      {"WAVE stating a data size of 0", statingWave("unsized.wav", 0), ConversionFailure::kNone},
   };
-  for (const char* type : {"riff-mp3", "flac"}) {
+  for (const std::string& type : OutputTypeNames()) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(type) + ": " + c.what);
+      SCOPED_TRACE(type + ": " + c.what);
       const std::string target = Path("out/target");
       EXPECT_STREQ(Name(Convert(c.source, target, type)), Name(c.expected));
       EXPECT_EQ(fs::exists(target), c.expected == ConversionFailure::kNone);

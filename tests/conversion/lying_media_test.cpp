@@ -78,7 +78,7 @@ const LyingSource kLyingSources[] = {
        WriteFile(path, wave);
        return true;
      },
-     1.0},
+     0},  // it ended early: nine tenths of what it states are missing
     {"declares_the_most_data_a_header_can.wav",
      [](const fs::path& path, std::string wave) {
        PutLe32(wave, DataSizeField(wave), 0xFFFFFFFF);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/ffmpeg/CFfmpegAudioDecoder.h"
 
+#include "platform/dshow/EarlyEnd.h"
 #include "platform/dshow/ErrnoResult.h"
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
@@ -22,15 +23,6 @@ namespace {
 constexpr int kBytesPerSample = 2;      // AV_SAMPLE_FMT_S16
 constexpr int kDeepBytesPerSample = 4;  // AV_SAMPLE_FMT_S32
 constexpr WORD kDeepValidBits = 24;     // what FLAC and 24-bit WAV keep
-
-// A source is taken to have ended early when its audio stops short of the
-// stated length by more than both of these. The stated length of an honest
-// file can be a little off (an MP4's priming, a video's longer track, a
-// rounded header), never by a tenth; and lengths that libavformat only
-// guesses from the bit rate (VBR MP3 without a Xing header) are not held
-// against the file at all.
-constexpr double kEarlyEndShare = 0.10;
-constexpr LONGLONG kEarlyEndSlack = 2 * 10000000LL;  // 2 s in 100 ns units
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -188,10 +180,11 @@ HRESULT CFfmpegAudioDecoder::EndCheck() const {
     DebugTrace("ffmpeg", "%s changed while it was read", m_path.c_str());
     return HRESULT_FROM_WIN32(ERROR_FILE_INVALID);
   }
+  // Lengths that libavformat only guesses from the bit rate (VBR MP3
+  // without a Xing header) are not held against the file.
   if (m_lengthStated && m_duration > 0 && m_format.nSamplesPerSec > 0) {
-    const LONGLONG decoded = m_framesOut * 10000000LL / m_format.nSamplesPerSec;
-    const LONGLONG missing = m_duration - decoded;
-    if (missing > kEarlyEndSlack && missing > static_cast<LONGLONG>(kEarlyEndShare * static_cast<double>(m_duration))) {
+    const LONGLONG decoded = m_framesOut * UNITS / m_format.nSamplesPerSec;
+    if (EndedEarly(m_duration, decoded)) {
       DebugTrace("ffmpeg", "%s ends after %lld of its %lld (100 ns)", m_path.c_str(), static_cast<long long>(decoded),
                  static_cast<long long>(m_duration));
       return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
