@@ -23,7 +23,9 @@ sources=$(find "$work/music" -type f | sort)
 
 cat >"$work/local-ssh" <<SSH
 #!/bin/sh
-# ssh HOST -- COMMAND, run here.
+# ssh HOST -- COMMAND, run here. sshd gives every session the user's login
+# shell in SHELL, which parallel's remote worker runs the command with.
+export SHELL=/bin/sh
 echo "\$1" >>"$work/hosts"
 shift
 [ "\$1" = "--" ] && shift

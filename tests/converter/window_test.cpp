@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -466,7 +467,10 @@ TEST_F(ConverterWindowTest, OpensWithTheFilesAFileManagerHandsIt) {
   EXPECT_EQ(Control<QLineEdit>("输出目录编辑框")->text(), Rooted("out"));
   Control<QPushButton>("确定按钮")->click();
   ASSERT_TRUE(RunEventsUntil([&] { return !m_window->BatchRunning(); })) << "the batch did not end";
-  EXPECT_EQ(m_engine.ConvertedNames(), (std::vector<std::string>{"a.flac", "b.ogg"}));
+  // The batch's workers convert side by side, in no set order.
+  std::vector<std::string> converted = m_engine.ConvertedNames();
+  std::sort(converted.begin(), converted.end());
+  EXPECT_EQ(converted, (std::vector<std::string>{"a.flac", "b.ogg"}));
 
   // One folder: the box shows it, as if chosen with its button.
   m_window->OpenSources({QFile::encodeName(Rooted("picked"))});
