@@ -6,10 +6,13 @@
 #include "platform/win32/win32_sync.h"
 #include "wave/CFileError.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -50,17 +53,21 @@ bool CWaveCapture::OpenDevice() {
   // A device that would not close still calls back into this object: a
   // second one is not opened beside it.
   if (!CloseDevice()) return false;
+  HWAVEIN device = nullptr;
+  if (!OpenNewDevice(device)) return false;
+  m_device = device;
+  return true;
+}
+
+bool CWaveCapture::OpenNewDevice(HWAVEIN& device) {
   WAVEFORMATEX format;
   {
     std::lock_guard lock(m_mutex);
     format = m_wave.GetWaveFormat();
   }
-  HWAVEIN device = nullptr;
-  if (waveInOpen(&device, m_deviceId, &format, reinterpret_cast<DWORD_PTR>(&CWaveCapture::OnBufferDone), 0,
-                 CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
-    return false;
-  m_device = device;
-  return true;
+  m_openResult = waveInOpen(&device, m_deviceId, &format, reinterpret_cast<DWORD_PTR>(&CWaveCapture::OnBufferDone), 0,
+                            CALLBACK_FUNCTION);
+  return m_openResult == MMSYSERR_NOERROR;
 }
 
 bool CWaveCapture::StartCapture(DWORD bufferSize) {
@@ -74,32 +81,136 @@ bool CWaveCapture::StartCapture(DWORD bufferSize) {
   auto file = std::make_unique<CWaveFileWriter>();
   if (int error = RecoveryFolder::CreateRecording(format, *file)) {
     DebugTrace("capture", "no file for a new recording: %s", std::strerror(error));
+    m_fileError = error;
     return false;
   }
+  // A disk that holds no more than the writer's last seconds would stop the
+  // recording at once.
+  auto writer = std::make_unique<CRecordingWriter>(*file, format.nAvgBytesPerSec);
+  if (writer->GetStop() != WriteStop::none) {
+    writer.reset();
+    file->Remove();
+    m_fileError = ENOSPC;
+    return false;
+  }
+  m_fileError = 0;
   ReleaseRecording();
   m_captureStarted = false;
   m_file = std::move(file);
-  auto writer = std::make_unique<CRecordingWriter>(*m_file, format.nAvgBytesPerSec);
   {
     std::lock_guard lock(m_mutex);
     m_writer = std::move(writer);
     m_finishedStop = WriteStop::none;
-    m_stopping = false;
     m_outOfMemory = false;
     m_keptBytes = 0;
     m_keptAtReset = 0;
-    for (int i = 0; i < 2; ++i) {
-      m_headerData[i].reset();
-      m_headers[i].lpData = nullptr;
-    }
+    m_keptAtDeviceZero = 0;
+    m_silenceBytes = 0;
+    m_pausedAt.reset();
+    m_pausedFor = {};
     m_wave.SetPcmFormat(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample);
-    m_currentHeader = 1;
     m_bufferSize = bufferSize;
-    if (!QueueNextBufferLocked(lock, m_device)) return false;
-    if (!QueueNextBufferLocked(lock, m_device)) return false;
+    if (!StartDeviceLocked(lock)) return false;
   }
   m_captureStarted = waveInStart(m_device) == MMSYSERR_NOERROR;
   return m_captureStarted;
+}
+
+bool CWaveCapture::StartDeviceLocked(const std::lock_guard<std::mutex>& lock) {
+  m_stopping = false;
+  m_lastBufferAt = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2; ++i) {
+    m_headerData[i].reset();
+    m_headers[i].lpData = nullptr;
+  }
+  m_currentHeader = 1;
+  return QueueNextBufferLocked(lock, m_device) && QueueNextBufferLocked(lock, m_device);
+}
+
+bool CWaveCapture::ContinueOnNewDevice() {
+  if (!HasRecording() || m_device == nullptr || !m_writer || m_writer->GetStop() != WriteStop::none) return false;
+  // The new device first: without one the recording stays as it is.
+  HWAVEIN fresh = nullptr;
+  if (!OpenNewDevice(fresh)) return false;
+  if (!ReturnBuffers()) {
+    waveInClose(fresh);
+    return false;
+  }
+  if (waveInClose(m_device) != MMSYSERR_NOERROR) DebugTrace("capture", "the failed device stays open");
+  m_device = fresh;
+  std::uint64_t missed = 0;
+  bool paused;
+  {
+    std::lock_guard lock(m_mutex);
+    paused = m_pausedAt.has_value();
+    const auto end = m_pausedAt.value_or(std::chrono::steady_clock::now());
+    const auto gone = end - m_lastBufferAt - m_pausedFor;
+    const WAVEFORMATEX& format = m_wave.GetWaveFormat();
+    if (gone.count() > 0 && format.nBlockAlign != 0) {
+      const auto frames = static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(gone).count() * format.nSamplesPerSec / 1000000);
+      missed = frames * format.nBlockAlign;
+    }
+  }
+  if (!WriteSilence(missed)) return false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_keptAtDeviceZero = m_keptBytes;
+    m_pausedFor = {};
+    if (paused) m_pausedAt = std::chrono::steady_clock::now();
+    if (!StartDeviceLocked(lock)) return false;
+  }
+  return paused || waveInStart(m_device) == MMSYSERR_NOERROR;
+}
+
+bool CWaveCapture::WriteSilence(std::uint64_t bytes) {
+  WAVEFORMATEX format;
+  {
+    std::lock_guard lock(m_mutex);
+    format = m_wave.GetWaveFormat();
+  }
+  const BYTE silence = format.wBitsPerSample == 8 ? 0x80 : 0;
+  // A second at a time, so that a long gap needs no more memory than that.
+  const std::uint64_t piece = format.nAvgBytesPerSec - format.nAvgBytesPerSec % format.nBlockAlign;
+  for (std::uint64_t left = bytes; left > 0;) {
+    const auto length = static_cast<DWORD>(std::min(left, piece));
+    std::vector<BYTE> data(length, silence);
+    CSampleBlock chunk;
+    if (!chunk.CopyData(data.data(), length / format.nBlockAlign, format.nBlockAlign) ||
+        !m_writer->Push(std::move(chunk)))
+      return false;
+    std::lock_guard lock(m_mutex);
+    m_keptBytes += length;
+    m_silenceBytes += length;
+    left -= length;
+  }
+  return true;
+}
+
+std::uint64_t CWaveCapture::GetSilenceBytes() const {
+  std::lock_guard lock(m_mutex);
+  return m_silenceBytes;
+}
+
+bool CWaveCapture::HasUnsavedRecording() const {
+  if (!HasRecording() || m_file->IsSaved()) return false;
+  if (GetBytePosition() > 0) return true;
+  std::lock_guard lock(m_mutex);
+  return m_keptBytes > 0;
+}
+
+bool CWaveCapture::DiscardRecording() {
+  if (!CloseDevice()) return false;
+  FinishWriting();
+  if (m_file) {
+    if (int error = m_file->Remove()) {
+      DebugTrace("capture", "the discarded recording stays: %s: %s", m_file->GetPath().c_str(), std::strerror(error));
+      return false;
+    }
+    m_file.reset();
+  }
+  m_captureStarted = false;
+  return true;
 }
 
 bool CWaveCapture::QueueNextBufferLocked(const std::lock_guard<std::mutex>&, HWAVEIN device) {
@@ -157,6 +268,8 @@ void CWaveCapture::HandleBufferDone(HWAVEIN device, WAVEHDR& header) {
       m_stopping = true;  // the disk is full or failed: what is in the file stays
   }
   std::lock_guard lock(m_mutex);
+  m_lastBufferAt = std::chrono::steady_clock::now();
+  m_pausedFor = {};
   // A buffer that cannot be queued again is left out: the other one carries
   // the capture, and the layer keeps what arrives meanwhile for it.
   if (!m_stopping) static_cast<void>(QueueNextBufferLocked(lock, device));
@@ -178,6 +291,10 @@ std::optional<CSampleBlock> CWaveCapture::TakeChunkLocked(const std::lock_guard<
 
 bool CWaveCapture::PauseDevice() {
   if (m_device == nullptr) return true;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_pausedAt) m_pausedAt = std::chrono::steady_clock::now();
+  }
   if (waveInStop(m_device) != MMSYSERR_NOERROR) return false;
   // A pause may be long: what came before it goes to the disk now.
   if (m_writer) m_writer->SyncSoon();
@@ -186,11 +303,29 @@ bool CWaveCapture::PauseDevice() {
 
 bool CWaveCapture::ResumeDevice() {
   if (m_device == nullptr) return true;
+  {
+    // A device that failed meanwhile refuses to start: the time from here
+    // on is missed sound all the same.
+    std::lock_guard lock(m_mutex);
+    if (m_pausedAt) m_pausedFor += std::chrono::steady_clock::now() - *m_pausedAt;
+    m_pausedAt.reset();
+  }
   return waveInStart(m_device) == MMSYSERR_NOERROR;
 }
 
 bool CWaveCapture::ResetDevice() {
   if (m_device == nullptr) return true;
+  if (!ReturnBuffers()) return false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_keptAtReset = m_keptBytes;
+    m_keptAtDeviceZero = m_keptBytes;
+  }
+  if (m_writer) m_writer->SyncSoon();
+  return true;
+}
+
+bool CWaveCapture::ReturnBuffers() {
   bool wasCapturing;
   {
     std::lock_guard lock(m_mutex);
@@ -201,13 +336,7 @@ bool CWaveCapture::ResetDevice() {
   // buffers are pulled back. Once the flag was up already, every callback
   // since has seen it.
   if (wasCapturing) Sleep(kResetSettleMs);
-  if (waveInReset(m_device) != MMSYSERR_NOERROR) return false;
-  {
-    std::lock_guard lock(m_mutex);
-    m_keptAtReset = m_keptBytes;
-  }
-  if (m_writer) m_writer->SyncSoon();
-  return true;
+  return waveInReset(m_device) == MMSYSERR_NOERROR;
 }
 
 bool CWaveCapture::CloseDevice() {
@@ -241,9 +370,9 @@ void CWaveCapture::ReleaseRecording() {
 bool CWaveCapture::IsCapturing() const {
   std::lock_guard lock(m_mutex);
   if (m_currentHeader != 0 && m_currentHeader != 1) return false;
-  DWORD flags = LoadFlags(const_cast<WAVEHDR&>(m_headers[m_currentHeader]));
-  if (flags == 0) return false;
-  return (flags & WHDR_DONE) == 0;
+  // A header prepared but refused (by a device that failed) is not with it.
+  const DWORD flags = LoadFlags(const_cast<WAVEHDR&>(m_headers[m_currentHeader]));
+  return (flags & WHDR_INQUEUE) != 0 && (flags & WHDR_DONE) == 0;
 }
 
 std::int64_t CWaveCapture::GetBytePosition() const {
@@ -252,7 +381,8 @@ std::int64_t CWaveCapture::GetBytePosition() const {
   time.wType = TIME_BYTES;
   if (waveInGetPosition(m_device, &time, sizeof(MMTIME)) != MMSYSERR_NOERROR) return -1;
   std::lock_guard lock(m_mutex);
-  return WidenBytePosition(time.u.cb, m_keptBytes - m_keptAtReset);
+  return static_cast<std::int64_t>(m_keptAtDeviceZero - m_keptAtReset) +
+         WidenBytePosition(time.u.cb, m_keptBytes - m_keptAtDeviceZero);
 }
 
 std::optional<CWave> CWaveCapture::AssembleRecording() {

@@ -17,6 +17,11 @@
 // Memory: two buffers, and the chunks the writer has not yet written (at
 // most CRecordingWriter::kMaxQueuedBytes). A chunk that cannot be allocated,
 // or a disk that is full, ends the capture; what was kept stays.
+//
+// A device that failed (its server went away) leaves the recording as it
+// was; ContinueOnNewDevice goes on with it on a device opened anew, into the
+// same file, after silence as long as the sound it missed, so that the
+// recording's timeline stays true.
 #pragma once
 
 #include "capture/CRecordingWriter.h"
@@ -25,6 +30,7 @@
 #include "wave/CWave.h"
 #include "wave/CWaveFileWriter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,17 +53,35 @@ class CWaveCapture {
   void SetDeviceId(UINT deviceId);
   // Closes any open device (ignoring the result) and opens the device.
   [[nodiscard]] bool OpenDevice();
+  // What the last waveInOpen answered.
+  MMRESULT GetOpenResult() const { return m_openResult; }
   // Makes the new recording's file, then lets go of the previous recording
   // (its file stays in the recovery folder when it holds audio that was not
   // saved), queues two buffers of `bufferSize` bytes and starts the device.
-  // False without a file for it: the previous recording is then kept.
+  // False without a file for it, or when the disk holds no more than
+  // CRecordingWriter::kStopSeconds of it: the previous recording is then
+  // kept, and GetFileError tells why (ENOSPC for the full disk).
   [[nodiscard]] bool StartCapture(DWORD bufferSize);
+  // errno of the last StartCapture that found no file; 0 after one that did.
+  int GetFileError() const { return m_fileError; }
+  // The recording's device failed: closes it, opens the device again and,
+  // unless the recording is paused, writes silence for the time since the
+  // last sound it got and captures on. False, with nothing changed, when
+  // there is no recording to go on with or the device cannot be opened.
+  [[nodiscard]] bool ContinueOnNewDevice();
+  // The silence written for sound the recording missed.
+  std::uint64_t GetSilenceBytes() const;
   // With no device open these three return true and do nothing.
   [[nodiscard]] bool PauseDevice();
   [[nodiscard]] bool ResumeDevice();
   // Stops re-queueing, waits 10 ms when that stopped a capture, then returns
   // every buffer.
   [[nodiscard]] bool ResetDevice();
+  // The recording has not been saved and holds sound.
+  bool HasUnsavedRecording() const;
+  // Closes the device and deletes the recording's file: the recording is
+  // gone. True when there is no file left.
+  [[nodiscard]] bool DiscardRecording();
   // ResetDevice, then closes; on failure the handle is kept. The file then
   // holds the whole recording.
   [[nodiscard]] bool CloseDevice();
@@ -97,6 +121,15 @@ class CWaveCapture {
   void FinishWriting();
   // Lets go of the recording: see the destructor.
   void ReleaseRecording();
+  // Stops re-queueing, waits 10 ms when that stopped a capture, then returns
+  // every buffer; the position counts on.
+  [[nodiscard]] bool ReturnBuffers();
+  // Opens the device into `device`; the result is kept.
+  [[nodiscard]] bool OpenNewDevice(HWAVEIN& device);
+  // Queues the two buffers and starts the device.
+  [[nodiscard]] bool StartDeviceLocked(const std::lock_guard<std::mutex>& lock);
+  // Appends `bytes` of silence of the recording's format to its file.
+  [[nodiscard]] bool WriteSilence(std::uint64_t bytes);
 
   mutable std::mutex m_mutex;
   bool m_stopping = true;
@@ -110,10 +143,20 @@ class CWaveCapture {
   std::unique_ptr<CRecordingWriter> m_writer;
   WriteStop m_finishedStop = WriteStop::none;  // the writer's, once it ended
   bool m_captureStarted = false;
-  // Bytes handed to the writer since the start, and their count at the
-  // last reset, which puts the device's position back to 0.
+  // Bytes handed to the writer since the start (silence included), their
+  // count at the last reset, which puts the position back to 0, and at the
+  // last time the device's own count was 0 (open, reset, a new device).
   std::uint64_t m_keptBytes = 0;
   std::uint64_t m_keptAtReset = 0;
+  std::uint64_t m_keptAtDeviceZero = 0;
+  std::uint64_t m_silenceBytes = 0;
+  // When the last buffer came back, and when the owner paused (none while it
+  // runs): the sound a failed device missed is what came between.
+  std::chrono::steady_clock::time_point m_lastBufferAt;
+  std::optional<std::chrono::steady_clock::time_point> m_pausedAt;
+  std::chrono::steady_clock::duration m_pausedFor{};  // paused since the last buffer
+  MMRESULT m_openResult = MMSYSERR_NOERROR;
+  int m_fileError = 0;
   int m_currentHeader = -1;
   DWORD m_bufferSize = 0;
   WAVEHDR m_headers[2]{};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/CWaveInDevice.h"
 
-bool CWaveInDevice::SupportsFormat(const CWave& wave) const {
+MMRESULT CWaveInDevice::QueryFormat(const CWave& wave) const {
   WAVEFORMATEX format = wave.GetWaveFormat();
-  return waveInOpen(nullptr, m_deviceId, &format, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+  return waveInOpen(nullptr, m_deviceId, &format, 0, 0, WAVE_FORMAT_QUERY);
 }

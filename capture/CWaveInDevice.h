@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Names the wave-input device a recording uses and asks it about formats.
-// Any thread; SupportsFormat blocks while the device is asked (at most about
+// Any thread; QueryFormat blocks while the device is asked (at most about
 // 2 s, see platform/winmm/wavein.h).
 #pragma once
 
@@ -9,8 +9,9 @@
 
 class CWaveInDevice {
  public:
-  // True when the device accepts the wave's format (WAVE_FORMAT_QUERY).
-  bool SupportsFormat(const CWave& wave) const;
+  // Whether the device accepts the wave's format (WAVE_FORMAT_QUERY):
+  // MMSYSERR_NOERROR when it does.
+  MMRESULT QueryFormat(const CWave& wave) const;
   UINT GetDeviceId() const { return m_deviceId; }
 
  private:

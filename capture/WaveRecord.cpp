@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/WaveRecord.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -15,17 +16,47 @@ bool CanOpenForReading(const std::string& fileName) {
   return true;
 }
 
+WaveRecord::StartFailure FailureOfDevice(MMRESULT result) {
+  switch (result) {
+    case MMSYSERR_NODRIVER:
+      return WaveRecord::StartFailure::noServer;
+    case MMSYSERR_BADDEVICEID:
+      return WaveRecord::StartFailure::sourceMissing;
+    default:
+      return WaveRecord::StartFailure::refused;
+  }
+}
+
+WaveRecord::StartFailure FailureOfFile(int error) {
+  if (error == 0) return WaveRecord::StartFailure::refused;
+  return error == ENOSPC || error == EDQUOT ? WaveRecord::StartFailure::diskFull
+                                            : WaveRecord::StartFailure::folderNotWritable;
+}
+
 }  // namespace
 
 bool WaveRecord::StartRecording() {
   m_wave.SetPcmFormat(static_cast<WORD>(m_channels), static_cast<DWORD>(m_samplesPerSec),
                       static_cast<WORD>(m_bitsPerSample));
-  if (!m_device.SupportsFormat(m_wave)) return false;
+  if (const MMRESULT query = m_device.QueryFormat(m_wave); query != MMSYSERR_NOERROR) {
+    m_startFailure = FailureOfDevice(query);
+    return false;
+  }
   m_capture.SetCaptureFormat(m_wave.GetWaveFormat());
   m_capture.SetDeviceId(m_device.GetDeviceId());
-  if (!m_capture.OpenDevice()) return false;
-  return m_capture.StartCapture(kCaptureBufferBytes);
+  if (!m_capture.OpenDevice()) {
+    m_startFailure = FailureOfDevice(m_capture.GetOpenResult());
+    return false;
+  }
+  if (!m_capture.StartCapture(kCaptureBufferBytes)) {
+    m_startFailure = FailureOfFile(m_capture.GetFileError());
+    return false;
+  }
+  m_startFailure = StartFailure::none;
+  return true;
 }
+
+bool WaveRecord::ContinueRecording() { return m_capture.ContinueOnNewDevice(); }
 
 bool WaveRecord::IsRecording() const { return m_capture.IsCapturing(); }
 

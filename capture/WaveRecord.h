@@ -20,6 +20,16 @@
 
 class WaveRecord {
  public:
+  // What kept the last StartRecording from starting a recording.
+  enum class StartFailure {
+    none,
+    noServer,           // no sound server answers
+    sourceMissing,      // the device, or the source it records from, is not there
+    refused,            // the device refused the format or a call
+    folderNotWritable,  // no file can be made in the recovery folder
+    diskFull,           // the disk holds no more than CRecordingWriter::kStopSeconds of audio
+  };
+
   WaveRecord() = default;
   WaveRecord(const WaveRecord&) = delete;
   WaveRecord& operator=(const WaveRecord&) = delete;
@@ -30,6 +40,15 @@ class WaveRecord {
   // opened then), when no file can be made for it, or when any device call
   // fails.
   [[nodiscard]] bool StartRecording();
+  StartFailure GetStartFailure() const { return m_startFailure; }
+  // The recording's device failed (its server went away): goes on with the
+  // same recording on the device opened again, after silence as long as the
+  // sound it missed (see CWaveCapture::ContinueOnNewDevice); a paused
+  // recording stays paused. False, with nothing changed, when there is none
+  // to go on with or the device cannot be opened yet.
+  bool ContinueRecording();
+  // The silence that ContinueRecording wrote for missed sound, in bytes.
+  std::uint64_t GetSilenceBytes() const { return m_capture.GetSilenceBytes(); }
   // The engine has a buffer with the device waiting to be filled.
   bool IsRecording() const;
   [[nodiscard]] bool PauseRecording();
@@ -60,6 +79,12 @@ class WaveRecord {
 
   // A recording was started and can be saved.
   bool HasRecording() const { return m_capture.HasRecording(); }
+  // One that holds sound and was not saved: what a new recording or the end
+  // of the program would leave behind.
+  bool HasUnsavedRecording() const { return m_capture.HasUnsavedRecording(); }
+  // Stops, closes the device and deletes the recording's file; true when it
+  // is gone.
+  bool DiscardRecording() { return m_capture.DiscardRecording(); }
   // The recording stopped taking audio because its disk was full, or had
   // CWaveCapture's few seconds left: what it holds stays to be saved.
   bool IsStoppedForDiskSpace() const;
@@ -74,4 +99,5 @@ class WaveRecord {
   std::int32_t m_channels = 1;
   std::int32_t m_samplesPerSec = 8000;
   std::int32_t m_bitsPerSample = 16;
+  StartFailure m_startFailure = StartFailure::none;
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 
 #include <malloc.h>
@@ -324,14 +325,17 @@ TEST_F(CaptureDiskSpace, TellsTheSecondsLeftAndStopsAtFiveKeepingWhatItHas) {
   EXPECT_TRUE(Consecutive(FrameNumbers(wave), 0, 4));
 }
 
-TEST_F(CaptureDiskSpace, AStartWithFiveSecondsLeftStopsAtOnce) {
-  SetFreeSeconds(5);
+// A recording that the full disk would stop at once does not start: the
+// start says why, leaves no file, and the recording before stays.
+TEST_F(CaptureDiskSpace, AStartWithFiveSecondsLeftIsRefusedAndKeepsTheRecordingBefore) {
   Start(stereo16);
-  EXPECT_EQ(engine.GetWriteStop(), CWaveCapture::WriteStop::diskFull);
   device.Advance(5000, 4);
-  EXPECT_FALSE(engine.IsCapturing());
+  SetFreeSeconds(5);
+  EXPECT_FALSE(engine.StartCapture(kBuffer));
+  EXPECT_EQ(engine.GetFileError(), ENOSPC);
+  EXPECT_EQ(state.Recordings().size(), 1u);
   ASSERT_TRUE(engine.CloseDevice());
-  EXPECT_EQ(Assemble().GetFrameCount(), 0u);
+  EXPECT_EQ(Assemble().GetFrameCount(), 5000u);
 }
 
 TEST(CaptureFullDisk, AWriteThatFindsNoRoomStopsTheCaptureAndTheFileKeepsWholeFrames) {

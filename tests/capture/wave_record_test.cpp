@@ -2,14 +2,18 @@
 // The recorder component over the scripted device.
 #include "CaptureTestSupport.h"
 
+#include "capture/FreeDiskSpace.h"
 #include "capture/WaveRecord.h"
 #include "tests/support/SmallTmpfs.h"
 #include "wave/CFileError.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -291,4 +295,121 @@ TEST_F(Recorder, AFailedSaveKeepsTheRecordingInItsRecoveryFile) {
   CWave kept = LoadWave((state.RecordingsFolder() / recordings[0]).string());
   EXPECT_EQ(kept.GetFrameCount(), 1000u);
   EXPECT_TRUE(Consecutive(FrameNumbers(kept), 0, 2));
+}
+
+// Why a start failed, each reason from what stood in its way; a start that
+// then works says none.
+TEST_F(Recorder, AFailedStartSaysWhy) {
+  device.sim->FailCall(WaveInCall::Open, MMSYSERR_NODRIVER);
+  EXPECT_FALSE(record.StartRecording());
+  EXPECT_EQ(record.GetStartFailure(), WaveRecord::StartFailure::noServer);
+
+  device.sim->FailCall(WaveInCall::Open, MMSYSERR_BADDEVICEID);
+  EXPECT_FALSE(record.StartRecording());
+  EXPECT_EQ(record.GetStartFailure(), WaveRecord::StartFailure::sourceMissing);
+
+  device.sim->FailCall(WaveInCall::Start, MMSYSERR_ERROR);
+  EXPECT_FALSE(record.StartRecording());
+  EXPECT_EQ(record.GetStartFailure(), WaveRecord::StartFailure::refused);
+
+  {
+    // Five seconds of room: the writer would stop the recording at once.
+    const std::size_t files = state.Recordings().size();
+    ScopedFreeDiskSpace nearlyFull([](int) { return std::int64_t{5} * 16000; });
+    EXPECT_FALSE(record.StartRecording());
+    EXPECT_EQ(record.GetStartFailure(), WaveRecord::StartFailure::diskFull);
+    EXPECT_EQ(state.Recordings().size(), files) << "no file is left of it";
+  }
+
+  ASSERT_TRUE(record.StartRecording());
+  EXPECT_EQ(record.GetStartFailure(), WaveRecord::StartFailure::none);
+  ASSERT_TRUE(record.StopRecording());
+  // A recordings folder that cannot be written.
+  ASSERT_EQ(::chmod(state.RecordingsFolder().c_str(), 0500), 0);
+  if (::access(state.RecordingsFolder().c_str(), W_OK) != 0) {
+    EXPECT_FALSE(record.StartRecording());
+    EXPECT_EQ(record.GetStartFailure(), WaveRecord::StartFailure::folderNotWritable);
+  }
+  ASSERT_EQ(::chmod(state.RecordingsFolder().c_str(), 0700), 0);
+}
+
+// A device that failed leaves the recording to go on with: on a device opened
+// again, into the same file, after silence as long as the time it missed,
+// which lies between the test's own readings of the clock around the gap.
+TEST_F(Recorder, ARecordingGoesOnAfterItsDeviceFailedWithSilenceForTheGap) {
+  using Clock = std::chrono::steady_clock;
+  ASSERT_TRUE(record.StartRecording());
+  Advance(8000, 2);
+  const Clock::time_point beforeLoss = Clock::now();
+  device.sim->DisconnectAll();
+  const Clock::time_point afterLoss = Clock::now();
+  EXPECT_FALSE(record.IsRecording());
+
+  device.sim->FailCall(WaveInCall::Open, MMSYSERR_NODRIVER);
+  EXPECT_FALSE(record.ContinueRecording()) << "no server yet";
+  const Clock::time_point beforeContinue = Clock::now();
+  ASSERT_TRUE(record.ContinueRecording());
+  const Clock::time_point afterContinue = Clock::now();
+  EXPECT_TRUE(record.IsRecording());
+  Advance(4000, 2);
+
+  const std::uint64_t silence = record.GetSilenceBytes();
+  const auto frames = [](Clock::duration gap) {
+    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(gap).count() * 8 / 1000);
+  };
+  EXPECT_GE(static_cast<std::int64_t>(silence / 2), frames(beforeContinue - afterLoss) - 1);
+  EXPECT_LE(static_cast<std::int64_t>(silence / 2), frames(afterContinue - beforeLoss) + 1);
+  EXPECT_EQ(record.GetRecordedBytes(), 16000 + static_cast<std::int64_t>(silence) + 8000);
+
+  ASSERT_TRUE(record.StopRecording());
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
+  CWave saved = LoadWave(folder.Path("take.wav"));
+  const std::vector<std::uint32_t> numbers = FrameNumbers(saved);
+  const std::size_t gap = silence / 2;
+  ASSERT_EQ(numbers.size(), 8000 + gap + 4000);
+  EXPECT_TRUE(Consecutive({numbers.begin(), numbers.begin() + 8000}, 0, 2));
+  EXPECT_TRUE(
+      std::all_of(numbers.begin() + 8000, numbers.begin() + 8000 + gap, [](std::uint32_t n) { return n == 0; }));
+  EXPECT_TRUE(Consecutive({numbers.begin() + 8000 + gap, numbers.end()}, 0, 2)) << "the new device's own frames";
+}
+
+// A recording paused when its device failed goes on paused, having missed
+// nothing, and records once continued.
+TEST_F(Recorder, APausedRecordingGoesOnPausedWithoutSilence) {
+  ASSERT_TRUE(record.StartRecording());
+  Advance(4000, 2);
+  ASSERT_TRUE(record.PauseRecording());
+  device.sim->DisconnectAll();
+  ASSERT_TRUE(record.ContinueRecording());
+  EXPECT_EQ(record.GetSilenceBytes(), 0u);
+  Advance(1000, 2);
+  EXPECT_EQ(record.GetRecordedBytes(), 8000) << "nothing is taken in while paused";
+  ASSERT_TRUE(record.ResumeRecording());
+  Advance(1000, 2);
+  ASSERT_TRUE(record.StopRecording());
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
+  EXPECT_EQ(LoadWave(folder.Path("take.wav")).GetFrameCount(), 5000u);
+}
+
+// What a new recording or the end of the program would leave behind: a take
+// with sound that was not saved; and the discard that deletes it.
+TEST_F(Recorder, AnUnsavedRecordingIsToldAndCanBeDiscarded) {
+  EXPECT_FALSE(record.HasUnsavedRecording());
+  ASSERT_TRUE(record.StartRecording());
+  EXPECT_FALSE(record.HasUnsavedRecording()) << "no sound yet";
+  Advance(1000, 2);
+  EXPECT_TRUE(record.HasUnsavedRecording());
+  ASSERT_TRUE(record.StopRecording());
+  EXPECT_TRUE(record.HasUnsavedRecording());
+  ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
+  EXPECT_FALSE(record.HasUnsavedRecording());
+
+  ASSERT_TRUE(record.StartRecording());
+  Advance(1000, 2);
+  ASSERT_EQ(state.Recordings().size(), 1u);
+  EXPECT_TRUE(record.DiscardRecording());
+  EXPECT_FALSE(record.HasUnsavedRecording());
+  EXPECT_FALSE(record.HasRecording());
+  EXPECT_TRUE(state.Recordings().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder.Path("take.wav"))) << "the saved take is the user's";
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -194,11 +195,20 @@ TEST_P(RecorderWindowLanguageTest, EveryTextFitsItsControl) {
   for (const QString& text : statuses) EXPECT_LE(TextSize(status, text).width(), status->width()) << text.toStdString();
   // A sentence a little wider than the label at the dialog font is shown
   // whole in a smaller one.
-  ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });
+  // The disk runs low under a running recording, which the writer finds in
+  // its once-a-second measure.
+  std::atomic<std::int64_t> freeBytes{std::int64_t{1} << 40};
+  ScopedFreeDiskSpace freeSpace([&freeBytes](int) { return freeBytes.load(); });
   Click("录制_按钮");
-  window->TimeTimer().Tick();
+  freeBytes = std::int64_t{5} * 16000;
   const QString diskFull = QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped);
-  EXPECT_EQ(status->text(), diskFull);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Advance(100);
+        window->TimeTimer().Tick();
+        return status->text() == diskFull;
+      },
+      10000));
   EXPECT_LE(TextSize(status, diskFull).width(), status->width());
   EXPECT_LE(TextSize(status, diskFull).height(), status->height());
   // The level meter's lamp takes what its bar leaves of it.
