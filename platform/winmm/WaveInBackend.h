@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/winmm/WaveInPeakMeter.h"
 #include "platform/winmm/wavein.h"
 
 // The wave-input functions, for backends that make chosen calls fail.
@@ -95,6 +96,15 @@ class WaveInBackend {
   // outlives the stream.
   virtual MMRESULT Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
                         std::unique_ptr<WaveInStream>& stream) = 0;
+  // Opens a meter of the peaks of the device's source (WaveInPeakMeter.h);
+  // a backend without meters has none to open.
+  virtual MMRESULT OpenPeakMeter(UINT deviceId, WaveInPeakMeter::OnPeak onPeak,
+                                 std::unique_ptr<WaveInPeakMeter>& meter) {
+    (void)deviceId;
+    (void)onPeak;
+    (void)meter;
+    return MMSYSERR_NOTSUPPORTED;
+  }
   // Asked before each wave-input function on this backend's devices; a result
   // other than MMSYSERR_NOERROR makes the call fail with it at once.
   virtual MMRESULT BeforeCall(WaveInCall call) {

@@ -17,6 +17,8 @@ class WaveInStreamName {
 
   // The name in force on this thread; empty when there is none.
   static std::string Current();
+  // The name a stream opened now gets: Current(), else the application's.
+  static std::string ForNewStream();
 
  private:
   std::string m_name;

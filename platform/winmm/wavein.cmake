@@ -17,10 +17,13 @@ add_library(winmm_wavein STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInHandle.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInHandleTable.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInObserver.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WaveInPeakMeter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WaveInStreamName.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInStream.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulsePeakMeter.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInBackend.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInStream.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInStream.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimPeakMeter.cpp)
 target_include_directories(winmm_wavein PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(winmm_wavein PUBLIC win32 winmm_pulse)

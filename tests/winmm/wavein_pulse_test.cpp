@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "WaveInTestSupport.h"
 #include "platform/winmm/SoundServerApplication.h"
 #include "platform/winmm/WaveInBackendFactory.h"
+#include "platform/winmm/WaveInPeakMeter.h"
 #include "platform/winmm/WaveInStreamName.h"
 #include "platform/winmm/pulse/PulseConnection.h"
 #include "platform/winmm/pulse/PulseSourceChoice.h"
@@ -274,6 +277,49 @@ TEST_F(PulseWaveIn, AChosenSourceThatGoesAwayEndsTheCapture) {
   EXPECT_EQ(capture.Close(), MMSYSERR_NOERROR);
   Capture missing(WAVE_MAPPER, format);
   EXPECT_EQ(missing.OpenResult(), MMSYSERR_BADDEVICEID);
+}
+
+// The peaks a meter hands on, kept for the test's thread.
+class PeakLog {
+ public:
+  WaveInPeakMeter::OnPeak Callback() {
+    return [this](float peak) {
+      std::lock_guard lock(m_mutex);
+      m_peaks.push_back(peak);
+      m_arrived.notify_all();
+    };
+  }
+  // Waits (at most 10 s) for `count` peaks; the peaks so far.
+  std::vector<float> WaitFor(std::size_t count) {
+    std::unique_lock lock(m_mutex);
+    m_arrived.wait_for(lock, std::chrono::seconds(10), [&] { return m_peaks.size() >= count; });
+    return m_peaks;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  std::vector<float> m_peaks;
+};
+
+// A meter of the chosen source tells its level, the tone's amplitude
+// (12000 of 32768), without any sound reaching the program; a meter of a
+// source that is not there is not opened.
+TEST_F(PulseWaveIn, APeakMeterTellsTheLevelOfTheChosenSource) {
+  std::unique_ptr<TonePlayer> tone = PlayToneAndWaitForTheMonitor();
+  ASSERT_EQ(SetDefaultSource(m_serverDir, "pipe"), 0);
+  std::optional<ScopedSourceChoice> chosen(std::in_place, "virt.monitor");
+  PeakLog log;
+  std::unique_ptr<WaveInPeakMeter> meter;
+  ASSERT_EQ(OpenWaveInPeakMeter(WAVE_MAPPER, log.Callback(), meter), MMSYSERR_NOERROR);
+  const std::vector<float> peaks = log.WaitFor(12);
+  ASSERT_GE(peaks.size(), 12u);
+  for (std::size_t k = peaks.size() - 5; k < peaks.size(); ++k) EXPECT_NEAR(peaks[k], 12000.0 / 32768, 0.03) << k;
+  meter.reset();
+
+  chosen.emplace("no_such_source");
+  EXPECT_EQ(OpenWaveInPeakMeter(0, log.Callback(), meter), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(meter, nullptr);
 }
 
 TEST_F(PulseWaveIn, TenSecondsOfCaptureHoldAtLeast9Point8Seconds) {

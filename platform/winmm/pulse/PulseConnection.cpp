@@ -39,6 +39,13 @@ void OnOperationState(pa_operation*, void* mainloop) {
 
 }  // namespace
 
+void PaStreamDeleter::operator()(pa_stream* stream) const {
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+}
+
 void PulseConnection::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const {
   pa_threaded_mainloop_free(mainloop);
 }

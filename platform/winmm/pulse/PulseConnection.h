@@ -35,6 +35,13 @@ struct PaOperationDeleter {
 // Owns a reference to an operation; freeing it does not cancel it.
 using PaOperationPtr = std::unique_ptr<pa_operation, PaOperationDeleter>;
 
+// Owns a stream: freeing it takes its callbacks away, disconnects it and
+// lets it go. Free it holding the connection's Lock.
+struct PaStreamDeleter {
+  void operator()(pa_stream* stream) const;
+};
+using PaStreamPtr = std::unique_ptr<pa_stream, PaStreamDeleter>;
+
 class PulseConnection {
  public:
   using Clock = std::chrono::steady_clock;

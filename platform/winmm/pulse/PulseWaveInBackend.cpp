@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/winmm/pulse/PulseWaveInBackend.h"
 
+#include "platform/winmm/pulse/PulsePeakMeter.h"
 #include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 #include "platform/winmm/pulse/PulseWaveInStream.h"
@@ -130,4 +131,15 @@ MMRESULT PulseWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, Wav
   MMRESULT result = Resolve(deviceId, *connection, deadline, target);
   if (result != MMSYSERR_NOERROR) return result;
   return PulseWaveInStream::Open(std::move(connection), target.source, target.keep, format, sink, deadline, stream);
+}
+
+MMRESULT PulseWaveInBackend::OpenPeakMeter(UINT deviceId, WaveInPeakMeter::OnPeak onPeak,
+                                           std::unique_ptr<WaveInPeakMeter>& meter) {
+  auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+  std::shared_ptr<PulseConnection> connection = SharedConnection(deadline);
+  if (!connection) return MMSYSERR_NODRIVER;
+  Target target;
+  MMRESULT result = Resolve(deviceId, *connection, deadline, target);
+  if (result != MMSYSERR_NOERROR) return result;
+  return PulsePeakMeter::Open(std::move(connection), target.source, target.keep, std::move(onPeak), deadline, meter);
 }

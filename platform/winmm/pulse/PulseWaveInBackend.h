@@ -32,6 +32,8 @@ class PulseWaveInBackend final : public WaveInBackend {
   MMRESULT Query(UINT deviceId, const WAVEFORMATEX& format) override;
   MMRESULT Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
                 std::unique_ptr<WaveInStream>& stream) override;
+  MMRESULT OpenPeakMeter(UINT deviceId, WaveInPeakMeter::OnPeak onPeak,
+                         std::unique_ptr<WaveInPeakMeter>& meter) override;
 
  private:
   struct Target {

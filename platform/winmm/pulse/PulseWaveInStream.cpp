@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/winmm/SoundServerApplication.h"
 #include "platform/winmm/WaveInStreamName.h"
 
 namespace {
@@ -25,13 +24,6 @@ constexpr uint32_t kLargestFragment = 4096;
 constexpr BYTE kUnsignedSilence = 0x80;
 
 }  // namespace
-
-void PulseWaveInStream::StreamDeleter::operator()(pa_stream* stream) const {
-  pa_stream_set_read_callback(stream, nullptr, nullptr);
-  pa_stream_set_state_callback(stream, nullptr, nullptr);
-  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
-  pa_stream_unref(stream);
-}
 
 PulseWaveInStream::PulseWaveInStream(std::shared_ptr<PulseConnection> connection, const WAVEFORMATEX& format,
                                      WaveInSink& sink)
@@ -56,8 +48,7 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   else
     pa_channel_map_init_stereo(&map);
 
-  std::string name = WaveInStreamName::Current();
-  if (name.empty()) name = CurrentSoundServerApplication().name;
+  const std::string name = WaveInStreamName::ForNewStream();
   std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
   pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "production");
   // PipeWire mixes stereo down to mono as (L + R) / sqrt 2, 3 dB louder than

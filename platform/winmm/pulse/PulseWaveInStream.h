@@ -51,10 +51,6 @@ class PulseWaveInStream final : public WaveInStream {
   void BufferQueued() override;
 
  private:
-  struct StreamDeleter {
-    void operator()(pa_stream* stream) const;
-  };
-
   PulseWaveInStream(std::shared_ptr<PulseConnection> connection, const WAVEFORMATEX& format, WaveInSink& sink);
   static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
   static void OnState(pa_stream* stream, void* self);
@@ -71,7 +67,7 @@ class PulseWaveInStream final : public WaveInStream {
   MMRESULT CorkLocked(PulseConnection::Lock& lock, Cork cork);
 
   std::shared_ptr<PulseConnection> m_connection;
-  std::unique_ptr<pa_stream, StreamDeleter> m_stream;  // freed before m_connection
+  PaStreamPtr m_stream;  // freed before m_connection
   WaveInSink& m_sink;
   const BYTE m_silence;
   const std::size_t m_backlogLimit;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/winmm/sim/SimPeakMeter.h"
 #include "platform/winmm/sim/SimWaveInStream.h"
 
 SimWaveInBackend::SimWaveInBackend(UINT deviceCount, SimClock clock) : m_deviceCount(deviceCount), m_clock(clock) {}
@@ -108,6 +109,27 @@ MMRESULT SimWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveI
   return MMSYSERR_NOERROR;
 }
 
+MMRESULT SimWaveInBackend::OpenPeakMeter(UINT deviceId, WaveInPeakMeter::OnPeak onPeak,
+                                         std::unique_ptr<WaveInPeakMeter>& meter) {
+  // The layer asks before its own functions; a meter goes straight to the
+  // backend, so it asks here.
+  MMRESULT result = BeforeCall(WaveInCall::Open);
+  if (result == MMSYSERR_NOERROR) result = Query(deviceId, WAVEFORMATEX{});
+  if (result != MMSYSERR_NOERROR) return result;
+  meter = std::make_unique<SimPeakMeter>(shared_from_this(), std::move(onPeak));
+  return MMSYSERR_NOERROR;
+}
+
+void SimWaveInBackend::SendPeak(float peak) {
+  std::lock_guard registry(m_registryMutex);
+  for (const SimPeakMeter* meter : m_meters) meter->Send(peak);
+}
+
+UINT SimWaveInBackend::OpenPeakMeterCount() const {
+  std::lock_guard registry(m_registryMutex);
+  return static_cast<UINT>(m_meters.size());
+}
+
 MMRESULT SimWaveInBackend::BeforeCall(WaveInCall call) {
   std::lock_guard lock(m_mutex);
   auto found = m_failures.find(call);
@@ -141,6 +163,16 @@ void SimWaveInBackend::Register(SimWaveInStream* stream) {
 void SimWaveInBackend::Unregister(SimWaveInStream* stream) {
   std::lock_guard registry(m_registryMutex);
   std::erase(m_streams, stream);
+}
+
+void SimWaveInBackend::Register(SimPeakMeter* meter) {
+  std::lock_guard registry(m_registryMutex);
+  m_meters.push_back(meter);
+}
+
+void SimWaveInBackend::Unregister(SimPeakMeter* meter) {
+  std::lock_guard registry(m_registryMutex);
+  std::erase(m_meters, meter);
 }
 
 std::uint32_t SimWaveInFrameNumber(const BYTE* frame, WORD blockAlign) {

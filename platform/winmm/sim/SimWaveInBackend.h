@@ -36,6 +36,7 @@
 
 #include "platform/winmm/WaveInBackend.h"
 
+class SimPeakMeter;
 class SimWaveInStream;
 
 enum class SimClock { Virtual, RealTime, FullSpeed };
@@ -64,6 +65,8 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
   void ReturnNextBufferAt(DWORD bytes);
   // Every open device loses its stream, as when the server goes away.
   void DisconnectAll();
+  // Every open peak meter hands on `peak`, on this thread.
+  void SendPeak(float peak);
   // Every started device lets `frames` frames go by uncaptured, as one whose
   // buffers were all out for that long: they are lost, and the signal goes
   // on after them.
@@ -71,6 +74,7 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
 
   // Observations.
   UINT OpenDeviceCount() const;
+  UINT OpenPeakMeterCount() const;
   std::uint64_t DroppedFrames() const;
   // Formats the open devices were opened with, oldest first.
   std::vector<WAVEFORMATEX> OpenFormats() const;
@@ -80,9 +84,13 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
   MMRESULT Query(UINT deviceId, const WAVEFORMATEX& format) override;
   MMRESULT Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
                 std::unique_ptr<WaveInStream>& stream) override;
+  // A meter of the device; Open's failures apply to it too.
+  MMRESULT OpenPeakMeter(UINT deviceId, WaveInPeakMeter::OnPeak onPeak,
+                         std::unique_ptr<WaveInPeakMeter>& meter) override;
   MMRESULT BeforeCall(WaveInCall call) override;
 
  private:
+  friend class SimPeakMeter;
   friend class SimWaveInStream;
   static constexpr DWORD kEmpty = 0xFFFFFFFF;
   struct Failure {
@@ -97,11 +105,14 @@ class SimWaveInBackend : public WaveInBackend, public std::enable_shared_from_th
   void AddDropped(std::uint64_t frames);
   void Register(SimWaveInStream* stream);
   void Unregister(SimWaveInStream* stream);
+  void Register(SimPeakMeter* meter);
+  void Unregister(SimPeakMeter* meter);
 
   // Held while the test's clock or DisconnectAll drives the streams, and
   // by a stream that (un)registers; taken before a stream's own lock.
   mutable std::mutex m_registryMutex;
   std::vector<SimWaveInStream*> m_streams;
+  std::vector<SimPeakMeter*> m_meters;
 
   // The switches and counters; taken after a stream's lock.
   mutable std::mutex m_mutex;
