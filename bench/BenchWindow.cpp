@@ -9,7 +9,7 @@ namespace {
 
 class CancelDialog : public SaveFileDialog {
  public:
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<SaveAnswer> Ask(QWidget*, const SaveRequest&) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/RecoveryFolder.h"
 
+#include "capture/FreeDiskSpace.h"
 #include "platform/posix/OpenSafeFolder.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/win32/win32_debug.h"
@@ -100,6 +101,16 @@ int Open(std::string& folder) {
   if (status.st_uid != ::geteuid()) return EACCES;
   if ((status.st_mode & 07777) != kPrivateFolderMode && ::fchmod(fd.Get(), kPrivateFolderMode) != 0) return errno;
   return 0;
+}
+
+int CheckRoom(std::uint64_t bytes) {
+  std::string folder;
+  if (int error = Open(folder)) return error;
+  if (::access(folder.c_str(), W_OK) != 0) return errno;
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return errno;
+  const std::int64_t available = FreeDiskSpace::Available(fd.Get());
+  return available >= 0 && static_cast<std::uint64_t>(available) <= bytes ? ENOSPC : 0;
 }
 
 int CreateRecording(const WAVEFORMATEX& format, CWaveFileWriter& file) {

@@ -14,6 +14,7 @@
 #include "platform/win32/win32_types.h"
 #include "wave/CWaveFileWriter.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ namespace RecoveryFolder {
 // ENOENT without a home folder, ENOTDIR when it is not a folder, EACCES
 // when it or a folder on the way is refused (the debug trace says which).
 [[nodiscard]] int Open(std::string& folder);
+
+// Whether a recording could start now: the folder is there and writable
+// (0, or errno as Open, EACCES when it cannot be written), and its disk has
+// room for more than `bytes` (else ENOSPC; a disk that does not tell has).
+[[nodiscard]] int CheckRoom(std::uint64_t bytes);
 
 // A new recording file in the folder, named by the time it starts
 // ("recording-20250102-130405.wav", "-2" and on for a name taken), with the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/WaveRecord.h"
 
+#include "capture/RecoveryFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -54,6 +56,16 @@ bool WaveRecord::StartRecording() {
   }
   m_startFailure = StartFailure::none;
   return true;
+}
+
+WaveRecord::StartFailure WaveRecord::FindStartObstacle() {
+  m_wave.SetPcmFormat(static_cast<WORD>(m_channels), static_cast<DWORD>(m_samplesPerSec),
+                      static_cast<WORD>(m_bitsPerSample));
+  if (const MMRESULT query = m_device.QueryFormat(m_wave); query != MMSYSERR_NOERROR) return FailureOfDevice(query);
+  const std::uint64_t lastSeconds =
+      std::uint64_t{m_wave.GetWaveFormat().nAvgBytesPerSec} * CRecordingWriter::kStopSeconds;
+  if (const int error = RecoveryFolder::CheckRoom(lastSeconds)) return FailureOfFile(error);
+  return StartFailure::none;
 }
 
 bool WaveRecord::ContinueRecording() { return m_capture.ContinueOnNewDevice(); }

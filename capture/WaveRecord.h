@@ -41,6 +41,10 @@ class WaveRecord {
   // fails.
   [[nodiscard]] bool StartRecording();
   StartFailure GetStartFailure() const { return m_startFailure; }
+  // What would keep a StartRecording from starting now, the device and the
+  // recovery folder asked without starting anything: none once a start
+  // would succeed. Blocks while they answer.
+  StartFailure FindStartObstacle();
   // The recording's device failed (its server went away): goes on with the
   // same recording on the device opened again, after silence as long as the
   // sound it missed (see CWaveCapture::ContinueOnNewDevice); a paused

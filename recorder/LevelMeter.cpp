@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +32,13 @@ void LevelMeter::ShowPeak(std::int32_t magnitude) {
   if (m_peakDbfs && *m_peakDbfs == dbfs) return;
   m_peakDbfs = dbfs;
   Changed();
+}
+
+bool LevelMeter::ReadsAlike(std::int32_t magnitude, std::int32_t other) {
+  const double a = PcmLevel::Dbfs(magnitude), b = PcmLevel::Dbfs(other);
+  const bool silentA = a <= PcmLevel::kSilenceDbfs, silentB = b <= PcmLevel::kSilenceDbfs;
+  if (silentA || silentB) return silentA == silentB;
+  return std::lround(a * 10) == std::lround(b * 10);
 }
 
 void LevelMeter::ShowClippedSamples(std::uint64_t count) {

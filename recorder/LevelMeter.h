@@ -26,6 +26,10 @@ class LevelMeter : public QWidget {
   // Back to no reading and no clip, as before the first recording.
   void Clear();
 
+  // Whether two peaks read the same ("-12.3 dBFS"): showing one after the
+  // other changes nothing the user sees.
+  static bool ReadsAlike(std::int32_t magnitude, std::int32_t other);
+
   // What the bar and the lamp say, as shown in the program's language ("-12.3 dBFS", "-∞ dBFS", empty
   // before a reading; "削波 0").
   QString PeakText() const;

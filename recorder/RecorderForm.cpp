@@ -197,13 +197,18 @@ void RecorderForm::SetFormatBoxesEnabled(bool enabled) {
   采样大小_组合框->setEnabled(enabled);
 }
 
-int RecorderForm::SelectedValue(const QComboBox* box) {
-  return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
+RecorderForm::Format RecorderForm::ShownFormat() const {
+  auto selected = [](const QComboBox* box) { return box->currentIndex() < 0 ? -1 : box->currentData().toInt(); };
+  return {selected(声道_组合框), selected(采样率_组合框), selected(采样大小_组合框)};
 }
 
-void RecorderForm::SelectByValue(QComboBox* box, int value) {
-  const int index = box->findData(value);
-  if (index >= 0) box->setCurrentIndex(index);
+void RecorderForm::ShowFormat(const Format& format) {
+  auto select = [](QComboBox* box, int value) {
+    if (const int index = box->findData(value); index >= 0) box->setCurrentIndex(index);
+  };
+  select(声道_组合框, format.channels);
+  select(采样率_组合框, format.samplesPerSec);
+  select(采样大小_组合框, format.bitsPerSample);
 }
 
 RecordingSourceControls RecorderForm::SourceControls(const std::string& volumeCaption) const {

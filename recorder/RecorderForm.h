@@ -47,11 +47,15 @@ class RecorderForm {
   void SetRecordingButtonsEnabled(bool enabled);  // Pause, Continue, Stop
   void SetFormatBoxesEnabled(bool enabled);       // channels, rate, size
 
-  // The item value of a format box's selected item, -1 without a selection.
-  static int SelectedValue(const QComboBox* box);
-  // Selects the item whose value is `value`; without one the box keeps its
-  // selection.
-  static void SelectByValue(QComboBox* box, int value);
+  // The item values of the three format boxes' selected items (channels,
+  // rate, size), -1 for a box without a selection.
+  struct Format {
+    int channels, samplesPerSec, bitsPerSample;
+  };
+  Format ShownFormat() const;
+  // Selects in each box the item of the format's value; a box without one
+  // keeps its selection.
+  void ShowFormat(const Format& format);
 
   // The source box, 标签5's untranslated caption `volumeCaption` and the
   // sliders as the mixer logic sees them, and back; showing a slider from the

@@ -10,11 +10,11 @@
 #include "recorder/RecordingSave.h"
 #include "recorder/RecoveryOffer.h"
 #include "recorder/SoundServerNames.h"
+#include "recorder/StartFailureStatus.h"
 #include "recorder/mixer/MixerRoutines.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,16 +34,19 @@ using DisplayText::StatusText;
 }  // namespace
 
 RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
-                               std::unique_ptr<RecoveryQuestion> recoveryQuestion, QWidget* parent)
+                               std::unique_ptr<RecoveryQuestion> recoveryQuestion,
+                               std::unique_ptr<UnsavedTakeQuestion> takeQuestion, QWidget* parent)
     : QWidget(parent),
       时间时钟([this] { OnTimeTick(); }),
       波形时钟([this] { OnWaveformTick(); }, WindowTimer::Pacing::OnWake),
       拖延时钟([this] { OnDelayTick(); }),
       通用对话框(std::move(dialog)),
       m_recoveryQuestion(std::move(recoveryQuestion)),
+      m_takeQuestion(std::move(takeQuestion)),
+      m_settings(RecorderSettings::Load()),
       m_notice(*this,
                {tr("录音机"), QStringLiteral("audiotools-recorder"), QStringLiteral("recorder"), tr("显示窗口")}),
-      m_mixerChanges(this, [this] { OnMixerChanged(); }),
+      m_mixerChanges(this, [this] { m_sources.FollowMixer(); }),
       m_reconnect([this] { return TryReconnect(); }),
       m_form(*this) {
   ConnectHandlers();
@@ -52,8 +55,9 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
 
 RecorderWindow::~RecorderWindow() {
   // Window end: both closes do nothing when the close request already ran.
-  // A recording that was not saved is lost here. After CloseMixer no mixer
+  // A take not saved stays in the recovery folder. After CloseMixer no mixer
   // change arrives, after Detach no device failure.
+  m_settings.Save();
   CloseMixer(m_mixer);
   EndWatching();
   static_cast<void>(录音音波控件.CloseMonitor());  // the program ends: nothing is left to show
@@ -63,7 +67,7 @@ RecorderWindow::~RecorderWindow() {
 void RecorderWindow::ConnectHandlers() {
   // Only a pick by the user runs a combo box's handler (activated), never the
   // program's own selection; the delay box reports every change, also the
-  // countdown's own.
+  // countdown's own, and only the user's edits are the delay to remember.
   connect(m_form.声道_组合框, &QComboBox::activated, this, [this] { OnChannelPicked(); });
   connect(m_form.采样率_组合框, &QComboBox::activated, this, [this] { OnFormatPicked(); });
   connect(m_form.采样大小_组合框, &QComboBox::activated, this, [this] { OnFormatPicked(); });
@@ -76,12 +80,13 @@ void RecorderWindow::ConnectHandlers() {
   m_pauseKey->setEnabled(false);
   connect(m_pauseKey, &QShortcut::activated, this, [this] { OnPauseKey(); });
   connect(m_form.延时_编辑框, &QLineEdit::textChanged, this, [this] { OnDelayTextChanged(); });
+  connect(m_form.延时_编辑框, &QLineEdit::textEdited, this, [this](const QString& text) { m_settings.delay = text; });
   // A slider action is every movement by the user, by mouse, wheel or key;
   // the release that ends a drag is none, and setting a range or position
   // from the program triggers none either. The action fires before the value
   // follows, so the handlers read sliderPosition().
-  connect(m_form.滑块条1, &QSlider::actionTriggered, this, [this] { OnMicrophoneVolumeMoved(); });
-  connect(m_form.滑块条2, &QSlider::actionTriggered, this, [this] { OnSourceVolumeMoved(); });
+  connect(m_form.滑块条1, &QSlider::actionTriggered, this, [this] { m_sources.OnMicrophoneSliderMoved(); });
+  connect(m_form.滑块条2, &QSlider::actionTriggered, this, [this] { m_sources.OnSourceSliderMoved(); });
 }
 
 void RecorderWindow::StartUp() {
@@ -91,36 +96,37 @@ void RecorderWindow::StartUp() {
   m_form.曲线图控件1->SetCaptionColor(m_form.曲线图控件1->BackgroundColor());
   // With notices, so that the sliders follow changes made elsewhere.
   m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
-  // The source is picked before the probe opens, which records from it.
-  m_form.设备_组合框->setCurrentIndex(static_cast<int>(RecordingSourceItem::StereoMix));
-  const RecordingSourceState picked = ApplySourcePick();
+  // The source last picked (the stereo mix the first time) is picked before
+  // the probe opens, which records from it.
+  m_form.设备_组合框->setCurrentIndex(m_settings.sourceItem);
+  const RecordingSourceState picked = m_sources.ApplyPick();
   // The chart changes only when the probe has a new block, a few times a
   // second: the waveform timer ticks then instead of polling every 10 ms.
   // The probe's thread has ended before the window's timers go.
   录音音波控件.SetNewBlockNotice([this] { 波形时钟.Wake(); });
   // A server that starts after the window is found by the retries.
   if (!OpenProbe()) m_reconnect.Start();
+  m_levelWatch.Start();
   m_sampleCount = 录音音波控件.GetSampleCount();
   m_form.曲线图控件1->SetPointCount(m_sampleCount);
 
-  std::int32_t channels = 0, samplesPerSec = 0, bitsPerSample = 0;
-  录音控件.GetFormat(&channels, &samplesPerSec, &bitsPerSample);
-  RecorderForm::SelectByValue(m_form.声道_组合框, channels);
-  RecorderForm::SelectByValue(m_form.采样率_组合框, samplesPerSec);
-  RecorderForm::SelectByValue(m_form.采样大小_组合框, bitsPerSample);
-  ShowSourceState(picked);
+  录音控件.SetFormat(m_settings.channels, m_settings.samplesPerSec, m_settings.bitsPerSample);
+  RecorderForm::Format format{};
+  录音控件.GetFormat(&format.channels, &format.samplesPerSec, &format.bitsPerSample);
+  m_form.ShowFormat(format);
+  m_form.延时_编辑框->setText(m_settings.delay);
+  m_sources.ShowState(picked);
 
   // What an earlier run left unsaved is offered before anything new is
   // recorded.
-  const QString recovered = RecoveryOffer::OfferLeftRecordings(this, *m_recoveryQuestion, *通用对话框);
+  const QString recovered = RecoveryOffer::OfferLeftRecordings(this, *m_recoveryQuestion, *通用对话框, m_settings);
   if (!recovered.isEmpty()) m_form.ShowStatus(recovered);
 }
 
 void RecorderWindow::SetFormatFromBoxes() {
-  // The boxes offer only values the recorder takes.
-  static_cast<void>(录音控件.SetFormat(RecorderForm::SelectedValue(m_form.声道_组合框),
-                                       RecorderForm::SelectedValue(m_form.采样率_组合框),
-                                       RecorderForm::SelectedValue(m_form.采样大小_组合框)));
+  const RecorderForm::Format format = m_form.ShownFormat();
+  if (录音控件.SetFormat(format.channels, format.samplesPerSec, format.bitsPerSample))
+    录音控件.GetFormat(&m_settings.channels, &m_settings.samplesPerSec, &m_settings.bitsPerSample);
 }
 
 void RecorderWindow::OnChannelPicked() {
@@ -141,24 +147,29 @@ bool RecorderWindow::StartRecordingNow() {
   // probe that does not open is tried again at the next start, above.
   if (m_probeBehindPick && 录音音波控件.IsMonitorOpen()) static_cast<void>(OpenProbe());
   // The source last picked, or nothing: never another input in its place.
-  if (CheckPickedSource(m_mixer, m_pickedItem) == RecordingSourceState::Missing) {
-    m_form.ShowStatus(StatusText(Status::SourceMissing));
-    return false;
-  }
+  WaveRecord::StartFailure failure = WaveRecord::StartFailure::sourceMissing;
+  bool started = !m_sources.IsPickedSourceMissing();
   auto watch = std::make_shared<DeviceWatch>(this, [this] { OnRecordingInterrupted(); });
-  bool started;
-  {
+  if (started) {
+    // The meter shows the recording's own level from now on.
+    m_levelWatch.Stop();
     WaveInObserverScope observed(watch);
     WaveInStreamName streamName(SoundServerNames::Recording().toStdString());
     started = 录音控件.StartRecording();
+    failure = 录音控件.GetStartFailure();
   }
   if (!started) {
-    m_form.ShowStatus(StatusText(Status::NotStarted));
+    m_startObstacle.Failed(failure);
+    if (!m_levelWatch.IsRunning()) m_levelWatch.Start();
     return false;
   }
+  m_startObstacle.Stop();
   if (m_recordingWatch) m_recordingWatch->Detach();
   m_recordingWatch = std::move(watch);
+  m_takeStartedAt = QDateTime::currentDateTime();
+  m_takeCutOff = false;
   m_paused = false;
+  m_lostBefore = 0;
   m_pauseKey->setEnabled(true);
   m_form.电平表->Clear();
   if (const QString warning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk()); !warning.isEmpty())
@@ -183,6 +194,8 @@ void RecorderWindow::StopDisplay() {
 bool RecorderWindow::IsInterrupted() const { return m_recordingWatch && m_recordingWatch->HasFailed(); }
 
 void RecorderWindow::OnRecord() {
+  // The take before is saved or let go first, or nothing starts.
+  if (!SettleUnsavedTake()) return;
   // Only a positive count can run down to "0"; anything else starts at once
   // instead of counting into negative numbers with the box locked.
   if (DisplayText::LeadingInteger(m_form.延时_编辑框->text()) <= 0) {
@@ -198,6 +211,38 @@ void RecorderWindow::OnRecord() {
   }
   m_form.SetRecordingButtonsEnabled(true);
   m_form.SetFormatBoxesEnabled(false);
+}
+
+bool RecorderWindow::SettleUnsavedTake() {
+  if (!录音控件.HasUnsavedRecording()) return true;
+  switch (m_takeQuestion->Ask(this)) {
+    case UnsavedTakeQuestion::Answer::save:
+      StopTake();
+      return SaveTake();
+    case UnsavedTakeQuestion::Answer::discard:
+      StopTake();
+      录音控件.DiscardRecording();
+      return true;
+    case UnsavedTakeQuestion::Answer::cancel:
+      break;
+  }
+  return false;
+}
+
+bool RecorderWindow::SaveTake() {
+  const RecordingSave::Outcome outcome = RecordingSave::ThroughDialog(
+      *通用对话框, this, m_settings, m_takeStartedAt,
+      [this](const std::string& fileName, int) { return 录音控件.SaveToFile(fileName, WaveRecord::kReplaceExisting); });
+  m_form.ShowStatus(outcome.status);
+  return outcome.result == RecordingSave::Outcome::Result::saved;
+}
+
+void RecorderWindow::StopTake() {
+  m_pauseKey->setEnabled(false);
+  static_cast<void>(录音控件.StopRecording());  // a refusing device has failed, which its watch reports
+  StopDisplay();
+  m_takeCutOff = false;
+  m_form.SetFormatBoxesEnabled(true);
 }
 
 void RecorderWindow::OnDelayTick() {
@@ -245,28 +290,21 @@ void RecorderWindow::OnPauseKey() {
 }
 
 void RecorderWindow::OnStop() {
-  m_pauseKey->setEnabled(false);
-  static_cast<void>(录音控件.StopRecording());
-  StopDisplay();
+  StopTake();
   // A recording that never started is never saved. One that was stays in
   // its file when the dialog is cancelled, and Stop offers it again.
-  if (录音控件.HasRecording())
-    m_form.ShowStatus(RecordingSave::ThroughDialog(*通用对话框, this, [this](const std::string& fileName) {
-      return 录音控件.SaveToFile(fileName, WaveRecord::kReplaceExisting);
-    }));
-  m_form.SetFormatBoxesEnabled(true);
+  if (录音控件.HasRecording()) SaveTake();
+  m_levelWatch.Start();
 }
 
 void RecorderWindow::StopForDiskSpace() {
   // The file keeps what it holds; Stop saves it, on the same disk by a
-  // rename that needs no room; as OnStop.
-  m_pauseKey->setEnabled(false);
-  static_cast<void>(录音控件.StopRecording());
-  StopDisplay();
+  // rename that needs no room.
+  StopTake();
   const QString stopped = QCoreApplication::translate("DiskSpaceStatus", DiskSpaceStatus::kStopped);
   m_form.ShowStatus(stopped);
   m_notice.Tell(tr("录音机"), stopped);
-  m_form.SetFormatBoxesEnabled(true);
+  m_levelWatch.Start();
 }
 
 void RecorderWindow::OnTimeTick() {
@@ -292,8 +330,9 @@ void RecorderWindow::ShowRecordingStatus() {
   DisplayText::RecordingFacts facts;
   facts.interrupted = IsInterrupted();
   facts.diskWarning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk());
+  facts.lostBytes = m_lostBefore + 录音控件.GetSilenceBytes();
   if (m_recordingWatch) {
-    facts.lostBytes = m_recordingWatch->LostBytes();
+    facts.lostBytes += m_recordingWatch->LostBytes();
     facts.bytesPerSecond = m_recordingWatch->BytesPerSecond();
   }
   const QString status = DisplayText::RecordingStatus(facts);
@@ -301,11 +340,32 @@ void RecorderWindow::ShowRecordingStatus() {
 }
 
 void RecorderWindow::OnRecordingInterrupted() {
-  // What was captured stays for the save; the display has nothing more to
-  // follow. The server may be gone: the probe goes on looking for it.
+  // What was captured stays for the save, and the take goes on once the
+  // server, or the source, is back; the display has nothing to follow until
+  // then.
   m_form.ShowStatus(StatusText(Status::Interrupted));
   m_notice.Tell(tr("录音机"), StatusText(Status::Interrupted));
   StopDisplay();
+  m_takeCutOff = true;
+  m_reconnect.Start();
+}
+
+bool RecorderWindow::ContinueTake() {
+  auto watch = std::make_shared<DeviceWatch>(this, [this] { OnRecordingInterrupted(); });
+  {
+    WaveInObserverScope observed(watch);
+    WaveInStreamName streamName(SoundServerNames::Recording().toStdString());
+    if (!录音控件.ContinueRecording()) return false;
+  }
+  if (m_recordingWatch) {
+    m_lostBefore += m_recordingWatch->LostBytes();
+    m_recordingWatch->Detach();
+  }
+  m_recordingWatch = std::move(watch);
+  m_takeCutOff = false;
+  if (!m_paused) RunDisplay();
+  ShowRecordingStatus();
+  return true;
 }
 
 bool RecorderWindow::OpenProbe() {
@@ -327,8 +387,10 @@ bool RecorderWindow::TryReconnect() {
   if (IsNoMixer(m_mixer)) m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
   // The new server knows nothing of the user's pick, which the probe then
   // records from.
-  ApplySourcePick();
-  if (!OpenProbe()) return false;
+  m_sources.ApplyPick();
+  if (!录音音波控件.IsMonitorOpen() && !OpenProbe()) return false;
+  if (m_takeCutOff && !ContinueTake()) return false;
+  if (!录音控件.IsRecording()) m_levelWatch.Start();
   if (波形时钟.IsRunning()) static_cast<void>(录音音波控件.ResumeMonitor());  // as in RunDisplay
   return true;
 }
@@ -345,55 +407,35 @@ void RecorderWindow::OnWaveformTick() {
   }
 }
 
-void RecorderWindow::ShowSourceControls(const RecordingSourceControls& controls) {
-  m_volumeCaption = controls.volumeCaption;
-  m_form.ShowSourceControls(controls);
-}
-
-RecordingSourceState RecorderWindow::ApplySourcePick() {
-  RecordingSourceControls controls = m_form.SourceControls(m_volumeCaption);
-  m_pickedItem = controls.selectedItem;
-  const RecordingSourceState state = OnRecordingSourcePicked(m_mixer, controls);
-  ShowSourceControls(controls);
-  return state;
-}
-
 void RecorderWindow::OnSourceItemPicked() {
-  ShowSourceState(ApplySourcePick());
-  // A running recording keeps its source, and the waveform with it.
-  if (录音控件.IsRecording())
+  m_sources.ShowState(m_sources.ApplyPick());
+  // A pick may have removed what kept the last start from starting.
+  m_startObstacle.CheckNow();
+  // A running recording keeps its source, and the waveform with it; the
+  // idle probe and the meter follow the pick.
+  if (录音控件.IsRecording()) {
     m_probeBehindPick = true;
-  else if (录音音波控件.IsMonitorOpen())
-    static_cast<void>(OpenProbe());  // one that does not open is tried again at the next start
+    return;
+  }
+  // One that does not open is tried again at the next start.
+  if (录音音波控件.IsMonitorOpen()) static_cast<void>(OpenProbe());
+  m_levelWatch.Start();
 }
-
-void RecorderWindow::ShowSourceState(RecordingSourceState state) {
-  const QString missing = StatusText(Status::SourceMissing);
-  if (state == RecordingSourceState::Missing)
-    m_form.ShowStatus(missing);
-  else if (m_form.提示标签->text() == missing)
-    m_form.ShowStatus(QString());
-}
-
-void RecorderWindow::OnMixerChanged() {
-  RecordingSourceControls controls = m_form.SourceControls(m_volumeCaption);
-  ::OnMixerChanged(m_mixer, controls);
-  ShowSourceControls(controls);
-}
-
-void RecorderWindow::OnMicrophoneVolumeMoved() {
-  ::OnMicrophoneSliderMoved(m_mixer, m_form.SourceControls(m_volumeCaption));
-}
-
-void RecorderWindow::OnSourceVolumeMoved() { ::OnSourceSliderMoved(m_mixer, m_form.SourceControls(m_volumeCaption)); }
 
 void RecorderWindow::EndWatching() {
   for (const auto& watch : {m_recordingWatch, m_probeWatch})
     if (watch) watch->Detach();
   m_reconnect.Stop();
+  m_startObstacle.Stop();
+  m_levelWatch.Stop();
 }
 
 void RecorderWindow::closeEvent(QCloseEvent* event) {
+  // A take with sound is saved or let go first, or the window stays.
+  if (!SettleUnsavedTake()) {
+    event->ignore();
+    return;
+  }
   CloseMixer(m_mixer);
   EndWatching();
   static_cast<void>(录音音波控件.CloseMonitor());  // the window goes: nothing is left to show

@@ -3,21 +3,28 @@
 // holds the controls; the window owns the recorder component 录音控件, the
 // waveform probe 录音音波控件, the mixer handle and its three window timers,
 // and runs every handler of the form.
+//
 // Beyond the form, it watches the recording's device and the probe's
 // (DeviceWatch.h): the level meter 电平表 in the status bar, the sound lost,
 // a server or source that went away, which it then looks for again with a
-// back-off (BackOffRetry.h); it follows the mixer's change reports with
-// its sliders (MixerChangeRelay.h); and it tells the desktop (DesktopNotice)
-// when a recording is cut off or stops for a full disk while the window is
-// behind others.
+// back-off (BackOffRetry.h), and a recording cut off by it goes on into the
+// same take once it is back. While nothing records the meter shows the
+// picked source's level (SourceLevelWatch.h). The window follows the
+// mixer's change reports with its sliders (MixerChangeRelay.h), asks before
+// a new recording or its end would leave a take unsaved
+// (UnsavedTakeQuestion.h), says why a recording did not start until a start
+// would succeed, and keeps its choices between runs (RecorderSettings.h).
+// It tells the desktop (DesktopNotice) when a recording is cut off or stops
+// for a full disk while the window is behind others.
 //
 // Thread: the GUI thread only; every handler runs there, one at a time. The
 // components' own threads never call into the window: the timers read their
 // state, the probe's thread only wakes the waveform timer, and the devices'
-// failures and the mixer's changes arrive as queued calls. Start-up runs in
-// the constructor, the window-end steps in the destructor. The save dialog
-// and the question about recordings an earlier run left (asked at the end of
-// start-up) are handed in, so a test can answer them.
+// failures, the peaks and the mixer's changes arrive as queued calls.
+// Start-up runs in the constructor, the window-end steps in the destructor.
+// The save dialog and the two questions (the recordings an earlier run left,
+// asked at the end of start-up; an unsaved take) are handed in, so a test
+// can answer them.
 #pragma once
 
 #include "capture/WaveInForm.h"
@@ -28,18 +35,23 @@
 #include "recorder/DeviceWatch.h"
 #include "recorder/MixerChangeRelay.h"
 #include "recorder/RecorderForm.h"
+#include "recorder/RecorderSettings.h"
+#include "recorder/RecorderSources.h"
 #include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
+#include "recorder/SourceLevelWatch.h"
+#include "recorder/StartObstacleWatch.h"
+#include "recorder/UnsavedTakeQuestion.h"
 #include "recorder/WindowTimer.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QShortcut>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 class RecorderWindow : public QWidget {
   Q_DECLARE_TR_FUNCTIONS(RecorderWindow)
@@ -47,6 +59,7 @@ class RecorderWindow : public QWidget {
  public:
   explicit RecorderWindow(std::unique_ptr<SaveFileDialog> dialog = std::make_unique<QtSaveFileDialog>(),
                           std::unique_ptr<RecoveryQuestion> recoveryQuestion = std::make_unique<QtRecoveryQuestion>(),
+                          std::unique_ptr<UnsavedTakeQuestion> takeQuestion = std::make_unique<QtUnsavedTakeQuestion>(),
                           QWidget* parent = nullptr);
   ~RecorderWindow() override;
 
@@ -60,6 +73,9 @@ class RecorderWindow : public QWidget {
   HMIXER MixerHandle() const { return m_mixer; }
   // Runs while the window looks for a sound server again.
   const BackOffRetry& Reconnect() const { return m_reconnect; }
+  // Runs while the window waits for a start to be possible again.
+  const StartObstacleWatch& StartObstacle() const { return m_startObstacle; }
+  const SourceLevelWatch& LevelWatch() const { return m_levelWatch; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -81,26 +97,25 @@ class RecorderWindow : public QWidget {
   void OnTimeTick();
   void OnWaveformTick();
   void OnSourceItemPicked();
-  // The status a pick leaves: "所选录音源不可用" for a source that is not
-  // there, which another pick clears.
-  void ShowSourceState(RecordingSourceState state);
-  void OnMicrophoneVolumeMoved();
-  void OnSourceVolumeMoved();
-  // Shows what a source handler wrote, and keeps 标签5's caption.
-  void ShowSourceControls(const RecordingSourceControls& controls);
 
   // False when the recording did not start; the status says why.
   [[nodiscard]] bool StartRecordingNow();
+  // Before a new recording or the end: true when no take with sound is left
+  // unsaved, because there was none or the user saved or discarded it.
+  [[nodiscard]] bool SettleUnsavedTake();
+  // Stop's save of the take through the dialog; true once it is saved.
+  bool SaveTake();
+  // The take stops and the display with it; nothing goes on with it.
+  void StopTake();
   // Opens the probe, watched; true when it is open.
   [[nodiscard]] bool OpenProbe();
-  // The picked source's handler without its status, at start-up and for a
-  // server found again.
-  RecordingSourceState ApplySourcePick();
   void OnRecordingInterrupted();
   void OnProbeLost();
-  // A try of m_reconnect: true once a server answers again.
+  // A try of m_reconnect: true once a server answers again (and a take it
+  // cut off goes on).
   [[nodiscard]] bool TryReconnect();
-  void OnMixerChanged();
+  // The take cut off goes on on a device opened again; true when it does.
+  [[nodiscard]] bool ContinueTake();
   // No device failure and no retry reaches the window after it.
   void EndWatching();
   void ShowRecordingStatus();
@@ -122,10 +137,10 @@ class RecorderWindow : public QWidget {
   WindowTimer 拖延时钟;
   std::unique_ptr<SaveFileDialog> 通用对话框;
   std::unique_ptr<RecoveryQuestion> m_recoveryQuestion;
+  std::unique_ptr<UnsavedTakeQuestion> m_takeQuestion;
+  RecorderSettings m_settings;
 
   HMIXER m_mixer = nullptr;
-  // What 滑块条2 controls: 标签5's caption before translation.
-  std::string m_volumeCaption = kMonoMixVolumeCaption;
   std::int32_t m_sampleCount = 0;  // N, the probe's block length
   // Of the recording last started, and of the probe last opened; detached
   // when replaced and at the end.
@@ -136,9 +151,6 @@ class RecorderWindow : public QWidget {
   DesktopNotice m_notice;
   MixerChangeRelay m_mixerChanges;
   BackOffRetry m_reconnect;
-  // The item of 设备_组合框 whose source the handler last made the recording
-  // source (what the box shows can differ: the channel handler changes it).
-  int m_pickedItem = -1;
   // The probe opened before the last pick, which a running recording kept
   // it from following.
   bool m_probeBehindPick = false;
@@ -149,6 +161,19 @@ class RecorderWindow : public QWidget {
   // What a countdown changed, for a recording that then fails to start.
   bool m_buttonsBeforeCountdown = false;
   bool m_formatBoxesBeforeCountdown = true;
+  // The take: when it started (its proposed name), whether its device failed
+  // and it waits to go on (paused or not, m_paused), and the sound lost on
+  // its devices before the last.
+  QDateTime m_takeStartedAt;
+  bool m_takeCutOff = false;
+  std::uint64_t m_lostBefore = 0;
 
   RecorderForm m_form;
+  RecorderSources m_sources{m_form, m_mixer, m_settings};
+  SourceLevelWatch m_levelWatch{*m_form.电平表};
+  StartObstacleWatch m_startObstacle{m_form, [this] {
+                                       return m_sources.IsPickedSourceMissing()
+                                                  ? WaveRecord::StartFailure::sourceMissing
+                                                  : 录音控件.FindStartObstacle();
+                                     }};
 };

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/RecordingSave.h"
 
+#include "recorder/SaveTypes.h"
 #include "wave/CFileError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace RecordingSave {
 
@@ -31,17 +35,54 @@ QString CauseText(CFileError::Cause cause) {
 
 }  // namespace
 
-QString ThroughDialog(SaveFileDialog& dialog, QWidget* parent, const Save& save) {
-  const std::optional<QString> fileName = dialog.Ask(parent, Text(kFilter), kExtension);
+QString ProposedName(const QDateTime& startedAt, const QString& extension) {
+  return QCoreApplication::translate("RecordingSave", "录音 %1")
+             .arg(startedAt.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))) +
+         QLatin1Char('.') + extension;
+}
+
+QString StartFolder(const QString& lastFolder) {
+  if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (!music.isEmpty() && QFileInfo(music).isDir()) return music;
+  return QDir::homePath();
+}
+
+SaveRequest TakeRequest(const RecorderSettings& settings, const QDateTime& startedAt) {
+  const int index = SaveTypeIndex(settings.saveType).value_or(0);
+  SaveRequest request;
+  request.filter = SaveTypesFilter();
+  request.filterIndex = index;
+  request.folder = StartFolder(settings.lastFolder);
+  request.fileName =
+      ProposedName(startedAt, QString::fromLatin1(SaveTypes()[static_cast<std::size_t>(index)].extension));
+  return request;
+}
+
+Outcome ThroughDialog(SaveFileDialog& dialog, QWidget* parent, RecorderSettings& settings, const QDateTime& startedAt,
+                      const Save& save) {
+  Outcome outcome;
+  const std::optional<SaveAnswer> answer = dialog.Ask(parent, TakeRequest(settings, startedAt));
   // Cancelled: the recording stays where it is, to be saved later.
-  if (!fileName) return Text(kNotSavedStatus);
-  try {
-    return save(SavePathBytes(*fileName)) ? Text(kSavedStatus)
-                                          : QCoreApplication::translate("RecordingSave", "保存失败");
-  } catch (const CFileError& error) {
-    return QCoreApplication::translate("RecordingSave", "保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
-           QFile::decodeName(QByteArray::fromStdString(error.GetFileName()));
+  if (!answer) {
+    outcome.status = Text(kNotSavedStatus);
+    return outcome;
   }
+  settings.lastFolder = QFileInfo(answer->path).absolutePath();
+  settings.saveType = SaveTypeName(answer->filterIndex);
+  outcome.result = Outcome::Result::failed;
+  try {
+    if (save(SavePathBytes(answer->path), answer->filterIndex)) {
+      outcome.result = Outcome::Result::saved;
+      outcome.status = Text(kSavedStatus);
+    } else {
+      outcome.status = QCoreApplication::translate("RecordingSave", "保存失败");
+    }
+  } catch (const CFileError& error) {
+    outcome.status = QCoreApplication::translate("RecordingSave", "保存失败: ") + CauseText(error.GetCause()) +
+                     QLatin1Char(' ') + QFile::decodeName(QByteArray::fromStdString(error.GetFileName()));
+  }
+  return outcome;
 }
 
 }  // namespace RecordingSave

@@ -6,6 +6,9 @@
 #include "recorder/RecordingSave.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -23,17 +26,29 @@ QString QuestionText(std::int64_t seconds) {
   return QCoreApplication::translate("RecoveryOffer", "发现未保存的录音 (%1 秒)，是否保存?").arg(seconds);
 }
 
-QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog) {
+QDateTime StartOfRecoveryFile(const std::string& path) {
+  static const QRegularExpression name(QStringLiteral("^recording-(\\d{8}-\\d{6})(-\\d+)?\\.wav$"));
+  const QRegularExpressionMatch match = name.match(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+  if (!match.hasMatch()) return QDateTime();
+  return QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog,
+                            RecorderSettings& settings) {
   QString status;
   for (const auto& recording : RecoveryFolder::FindLeftRecordings()) {
     const std::int64_t seconds = TakeSeconds(recording->GetFormat(), recording->GetDataSize());
     switch (question.Ask(parent, QuestionText(seconds))) {
-      case RecoveryQuestion::Answer::save:
-        status = RecordingSave::ThroughDialog(dialog, parent, [&](const std::string& fileName) {
-          recording->SaveAs(fileName);
-          return true;
-        });
+      case RecoveryQuestion::Answer::save: {
+        QDateTime startedAt = StartOfRecoveryFile(recording->GetPath());
+        if (!startedAt.isValid()) startedAt = QDateTime::currentDateTime();
+        status =
+            RecordingSave::ThroughDialog(dialog, parent, settings, startedAt, [&](const std::string& fileName, int) {
+              recording->SaveAs(fileName);
+              return true;
+            }).status;
         break;
+      }
       case RecoveryQuestion::Answer::discard:
         if (int error = recording->Remove())
           DebugTrace("capture", "the discarded recording stays: %s: %s", recording->GetPath().c_str(),

@@ -14,12 +14,15 @@
 #pragma once
 
 #include "platform/win32/win32_types.h"
+#include "recorder/RecorderSettings.h"
 #include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 class QWidget;
 
@@ -33,7 +36,15 @@ std::int64_t TakeSeconds(const WAVEFORMATEX& format, std::uint64_t dataBytes);
 QString QuestionText(std::int64_t seconds);
 
 // Asks about each recording left; the status text of the last save it
-// tried, or an empty text when it saved none.
-QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog);
+// tried, or an empty text when it saved none. The dialog opens where
+// `settings` say, proposing a name by the time the recording started, and
+// the folder and type answered are kept there.
+QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog,
+                            RecorderSettings& settings);
+
+// When the recording in the recovery file `path` started, by the name the
+// recovery folder gave it ("recording-20250102-130405.wav"); invalid for
+// another name.
+QDateTime StartOfRecoveryFile(const std::string& path);
 
 }  // namespace RecoveryOffer

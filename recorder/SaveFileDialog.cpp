@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/SaveFileDialog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -14,6 +18,8 @@
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+// QFileDialog's own question, which Qt's translations hold.
+const char* const kReplaceQuestion = "%1 already exists.\nDo you want to replace it?";
 
 // The entry of `folder` that Qt shows as `shown` (valid UTF-8 holding
 // U+FFFD), when there is exactly one.
@@ -41,17 +47,52 @@ QStringList QtSaveFileDialog::QtNameFilters(const QString& filter) {
   return filters;
 }
 
-std::optional<QString> QtSaveFileDialog::Ask(QWidget* parent, const QString& filter, const QString& defaultExtension) {
+QStringList QtSaveFileDialog::Extensions(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList extensions;
+  for (qsizetype i = 1; i < parts.size(); i += 2) {
+    QString pattern = parts[i].section(QLatin1Char(';'), 0, 0);
+    extensions << pattern.remove(0, pattern.indexOf(QLatin1Char('.')) + 1);
+  }
+  return extensions;
+}
+
+std::optional<SaveAnswer> QtSaveFileDialog::Ask(QWidget* parent, const SaveRequest& request) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setNameFilters(QtNameFilters(filter));
-  QString suffix = defaultExtension;
-  if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
-  dialog.setDefaultSuffix(suffix);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().constFirst();
+  const QStringList filters = QtNameFilters(request.filter);
+  const QStringList extensions = Extensions(request.filter);
+  dialog.setNameFilters(filters);
+  const int shown = request.filterIndex >= 0 && request.filterIndex < filters.size() ? request.filterIndex : 0;
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters[shown]);
+  if (shown < extensions.size()) dialog.setDefaultSuffix(extensions[shown]);
+  if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    const qsizetype index = filters.indexOf(filter);
+    if (index < 0 || index >= extensions.size()) return;
+    dialog.setDefaultSuffix(extensions[index]);
+    // The proposed name, or what the user made of it, in the new type.
+    const QStringList selected = dialog.selectedFiles();
+    if (selected.isEmpty()) return;
+    const QFileInfo typed(selected.constFirst());
+    if (typed.fileName().isEmpty()) return;
+    dialog.selectFile(typed.completeBaseName() + QLatin1Char('.') + extensions[index]);
+  });
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
+    // Qt asks about the file its text names. A name that is not UTF-8 names
+    // another file for Qt than for the save (SavePathBytes): Qt saw none and
+    // did not ask, so the question is asked here, in Qt's own words.
+    if (QFileInfo::exists(path) || !std::filesystem::exists(SavePathBytes(path)) ||
+        QMessageBox::warning(
+            &dialog, dialog.windowTitle(),
+            QCoreApplication::translate("QFileDialog", kReplaceQuestion).arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+      return SaveAnswer{path, static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+  }
 }
 
 std::string SavePathBytes(const QString& path) {

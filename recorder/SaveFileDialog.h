@@ -1,35 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SaveFileDialog: the Recorder window's common file dialog in save mode.
 //
-// The window hands over a filter in the common dialog's form
-// ("description|pattern|description|pattern...") and a default extension
-// (".wav"), and gets back the confirmed file name, or nothing when the user
-// cancelled. The dialog never asks whether an existing file may be replaced.
-// A test gives the window its own implementation to answer the dialog.
+// The window hands over a request: the filter in the common dialog's form
+// ("description|pattern|description|pattern..."), the filter shown first,
+// the folder the dialog opens in and the name it proposes there; it gets
+// back the confirmed file name with the filter left selected, or nothing
+// when the user cancelled. The dialog asks before it replaces a file. A test
+// gives the window its own implementation to answer the dialog.
 //
 // Thread: the GUI thread; Ask() blocks in a modal loop until the user answers.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
 
 class QWidget;
 
+struct SaveRequest {
+  QString filter;
+  int filterIndex = 0;
+  QString folder;
+  QString fileName;  // in `folder`, with the extension of the filter shown
+};
+
+struct SaveAnswer {
+  QString path;
+  int filterIndex = 0;
+};
+
 class SaveFileDialog {
  public:
   virtual ~SaveFileDialog() = default;
-  virtual std::optional<QString> Ask(QWidget* parent, const QString& filter, const QString& defaultExtension) = 0;
+  virtual std::optional<SaveAnswer> Ask(QWidget* parent, const SaveRequest& request) = 0;
 };
 
-// The real dialog, a QFileDialog.
+// The real dialog, a QFileDialog. A name typed without an extension gets the
+// selected filter's; choosing another filter gives the proposed name that
+// filter's extension.
 class QtSaveFileDialog : public SaveFileDialog {
  public:
-  std::optional<QString> Ask(QWidget* parent, const QString& filter, const QString& defaultExtension) override;
+  std::optional<SaveAnswer> Ask(QWidget* parent, const SaveRequest& request) override;
 
   // "声音文件（*.wav)|*.wav" becomes Qt's "声音文件（*.wav) (*.wav)".
   static QStringList QtNameFilters(const QString& filter);
+  // The extension of each filter, its first pattern's, without the dot.
+  static QStringList Extensions(const QString& filter);
 };
 
 // The bytes of the file that the dialog's answer `path` names, to open it by.

@@ -13,6 +13,8 @@ QString Recording() { return QCoreApplication::translate("SoundServerNames", "�
 
 QString Waveform() { return QCoreApplication::translate("SoundServerNames", "波形"); }
 
+QString Level() { return QCoreApplication::translate("SoundServerNames", "电平"); }
+
 void Install() { SetSoundServerApplication({Application().toStdString(), kIconName}); }
 
 }  // namespace SoundServerNames

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The names under which the recorder appears in the desktop's volume
 // controls, in the program's language: the application, with the icon of
-// its menu entry, and its two record streams, the recording and the
-// waveform probe. GUI thread.
+// its menu entry, and its record streams: the recording, the waveform probe
+// and the level meter. GUI thread.
 #pragma once
 
 #include <QString>
@@ -18,6 +18,8 @@ QString Application();
 QString Recording();
 // "波形", the stream of the live waveform.
 QString Waveform();
+// "电平", the level meter's stream while nothing records.
+QString Level();
 
 // Makes Application() and kIconName the process's sound server application,
 // for the devices and the mixer opened from then on.

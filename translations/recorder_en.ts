@@ -315,8 +315,8 @@
         <translation>Recording not saved</translation>
     </message>
     <message>
-        <source>声音文件（*.wav)|*.wav</source>
-        <translation>Sound files|*.wav</translation>
+        <source>录音 %1</source>
+        <translation>Recording %1</translation>
     </message>
 </context>
 <context>
@@ -361,6 +361,13 @@
     </message>
 </context>
 <context>
+    <name>SaveTypes</name>
+    <message>
+        <source>声音文件（*.wav)</source>
+        <translation>Sound files</translation>
+    </message>
+</context>
+<context>
     <name>SoundServerNames</name>
     <message>
         <source>录音机</source>
@@ -373,6 +380,48 @@
     <message>
         <source>波形</source>
         <translation>Waveform</translation>
+    </message>
+    <message>
+        <source>电平</source>
+        <translation>Level</translation>
+    </message>
+</context>
+<context>
+    <name>StartFailureStatus</name>
+    <message>
+        <source>没有声音服务器</source>
+        <translation>no sound server</translation>
+    </message>
+    <message>
+        <source>录音文件夹无法写入</source>
+        <translation>recordings folder not writable</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>UnsavedTakeQuestion</name>
+    <message>
+        <source>保存当前录音?</source>
+        <translation>Save the current recording?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>丢弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

@@ -413,3 +413,23 @@ TEST_F(Recorder, AnUnsavedRecordingIsToldAndCanBeDiscarded) {
   EXPECT_TRUE(state.Recordings().empty());
   EXPECT_TRUE(std::filesystem::exists(folder.Path("take.wav"))) << "the saved take is the user's";
 }
+
+// The obstacle a start would meet now, found without starting anything; none
+// once it is gone.
+TEST_F(Recorder, TheObstacleToAStartIsFoundWithoutStarting) {
+  EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::none);
+  device.sim->SetDeviceCount(0);
+  EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::sourceMissing);
+  device.sim->SetDeviceCount(1);
+  {
+    ScopedFreeDiskSpace nearlyFull([](int) { return std::int64_t{5} * 16000; });
+    EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::diskFull);
+  }
+  ASSERT_EQ(::chmod(state.RecordingsFolder().c_str(), 0500), 0);
+  if (::access(state.RecordingsFolder().c_str(), W_OK) != 0)
+    EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::folderNotWritable);
+  ASSERT_EQ(::chmod(state.RecordingsFolder().c_str(), 0700), 0);
+  EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::none);
+  EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);
+  EXPECT_TRUE(state.Recordings().empty());
+}

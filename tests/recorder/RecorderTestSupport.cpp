@@ -44,3 +44,10 @@ QByteArray WavData(const QString& path, int channels, int rate, int bits) {
   EXPECT_EQ(u32(40), static_cast<std::uint32_t>(bytes.size() - 44));
   return bytes.mid(44);
 }
+
+std::optional<SaveAnswer> QueuedSaveDialog::Ask(QWidget*, const SaveRequest& request) {
+  if (m_answers.empty()) return std::nullopt;
+  SaveAnswer answer{m_answers.front(), request.filterIndex};
+  m_answers.pop_front();
+  return answer;
+}

@@ -3,9 +3,14 @@
 // the user's click or pick on it, and the WAV file a save wrote.
 #pragma once
 
+#include "recorder/SaveFileDialog.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+
+#include <deque>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -25,3 +30,17 @@ void Pick(QWidget& window, const char* name, int index);
 // The data of the canonical 44-byte-header WAV file `path`, after checking
 // its header against the given PCM format.
 QByteArray WavData(const QString& path, int channels, int rate, int bits);
+
+// Answers the save dialog from a queue, the filter shown kept; no answer
+// left cancels it. The queue is its own, or one the test holds on to.
+class QueuedSaveDialog : public SaveFileDialog {
+ public:
+  QueuedSaveDialog() : m_answers(answers) {}
+  explicit QueuedSaveDialog(std::deque<QString>& answers) : m_answers(answers) {}
+  std::optional<SaveAnswer> Ask(QWidget*, const SaveRequest& request) override;
+
+  std::deque<QString> answers;
+
+ private:
+  std::deque<QString>& m_answers;
+};

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/recorder/RecorderWindowFixture.h"
 
-std::optional<QString> AnsweringDialog::Ask(QWidget*, const QString& filter, const QString& defaultExtension) {
+std::optional<SaveAnswer> AnsweringDialog::Ask(QWidget*, const SaveRequest& request) {
   ++asked;
-  lastFilter = filter;
-  lastExtension = defaultExtension;
+  lastRequest = request;
   std::optional<QString> answer;
   if (!answers.empty()) {
     answer.swap(answers.front());
     answers.pop_front();
   }
+  if (!answer) return std::nullopt;
+  return SaveAnswer{*answer, request.filterIndex};
+}
+
+UnsavedTakeQuestion::Answer AnsweringTakeQuestion::Ask(QWidget*) {
+  ++asked;
+  if (answers.empty()) return Answer::cancel;
+  const Answer answer = answers.front();
+  answers.pop_front();
   return answer;
 }
 

@@ -30,13 +30,23 @@
 #include <memory>
 #include <optional>
 
-// Answers the save dialog from a queue and remembers how it was asked.
+// Answers the save dialog from a queue (nothing: cancelled) and remembers how
+// it was asked.
 class AnsweringDialog : public SaveFileDialog {
  public:
-  std::optional<QString> Ask(QWidget*, const QString& filter, const QString& defaultExtension) override;
+  std::optional<SaveAnswer> Ask(QWidget*, const SaveRequest& request) override;
   std::deque<std::optional<QString>> answers;
   int asked = 0;
-  QString lastFilter, lastExtension;
+  SaveRequest lastRequest;
+};
+
+// Answers the question about an unsaved take from a queue (none left:
+// cancel) and counts how often it was asked.
+class AnsweringTakeQuestion : public UnsavedTakeQuestion {
+ public:
+  Answer Ask(QWidget*) override;
+  std::deque<Answer> answers;
+  int asked = 0;
 };
 
 // Answers the question about left recordings from a queue (none left:
@@ -77,7 +87,10 @@ class RecorderWindowTest : public ::testing::Test {
     auto answeringQuestion = std::make_unique<AnsweringQuestion>();
     question = answeringQuestion.get();
     question->answers = std::move(questionAnswers);
-    window = std::make_unique<RecorderWindow>(std::move(answering), std::move(answeringQuestion));
+    auto answeringTake = std::make_unique<AnsweringTakeQuestion>();
+    takeQuestion = answeringTake.get();
+    window =
+        std::make_unique<RecorderWindow>(std::move(answering), std::move(answeringQuestion), std::move(answeringTake));
   }
 
   template <typename T>
@@ -145,5 +158,6 @@ class RecorderWindowTest : public ::testing::Test {
   QTemporaryDir dir;
   AnsweringDialog* dialog = nullptr;
   AnsweringQuestion* question = nullptr;
+  AnsweringTakeQuestion* takeQuestion = nullptr;
   std::unique_ptr<RecorderWindow> window;
 };

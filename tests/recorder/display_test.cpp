@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -291,38 +293,76 @@ void AnswerFileDialog(const std::function<void(QFileDialog*)>& answer) {
   });
 }
 
-void AcceptFileDialogWith(const QString& name) {
-  AnswerFileDialog([name](QFileDialog* dialog) {
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (edit) edit->setText(name);
-    static_cast<QDialog*>(dialog)->accept();
-  });
-}
-
 void CancelFileDialog() {
   AnswerFileDialog([](QFileDialog* dialog) { dialog->reject(); });
 }
 
-TEST(SaveFileDialog, RealDialogAddsTheDefaultExtensionAndNeverAsksToReplace) {
+// Answers the next modal question box, once it is up: its text into `text`,
+// Yes or No.
+void AnswerQuestionBox(bool yes, QString* text) {
+  QTimer::singleShot(0, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return AnswerQuestionBox(yes, text);
+    *text = box->text();
+    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+  });
+}
+
+SaveRequest WavRequest(const QString& folder, const QString& name) {
+  return SaveRequest{QStringLiteral("声音文件（*.wav)|*.wav"), 0, folder, name};
+}
+
+// The dialog opens in the folder asked for with the name proposed; a name
+// typed without an extension gets the type's.
+TEST(SaveFileDialog, RealDialogOpensWhereAskedWithTheProposedName) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QtSaveFileDialog dialog;
-
-  AcceptFileDialogWith(dir.filePath(QStringLiteral("take")));
-  auto chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
+  const QString proposed = QStringLiteral("录音 2027-01-02 20-15-03.wav");
+  QString shownFolder, shownName;
+  AnswerFileDialog([&](QFileDialog* open) {
+    shownFolder = open->directory().absolutePath();
+    auto* edit = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit) shownName = edit->text();
+    if (edit) edit->setText(QStringLiteral("take"));
+    static_cast<QDialog*>(open)->accept();
+  });
+  const std::optional<SaveAnswer> chosen = dialog.Ask(nullptr, WavRequest(dir.path(), proposed));
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("take.wav")));
+  EXPECT_EQ(shownFolder, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(shownName, proposed);
+  EXPECT_EQ(chosen->path, dir.filePath(QStringLiteral("take.wav")));
+  EXPECT_EQ(chosen->filterIndex, 0);
 
+  CancelFileDialog();
+  EXPECT_FALSE(dialog.Ask(nullptr, WavRequest(dir.path(), proposed)).has_value());
+}
+
+// An existing file is replaced only once the user said so: No keeps the
+// dialog open, Yes takes the name.
+TEST(SaveFileDialog, RealDialogAsksBeforeReplacingAFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
   QFile existing(dir.filePath(QStringLiteral("old.wav")));
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
-  AcceptFileDialogWith(existing.fileName());
-  chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
+  QtSaveFileDialog dialog;
+  QString firstQuestion, secondQuestion;
+  bool stayedOpen = false;
+  AnswerFileDialog([&](QFileDialog* open) {
+    open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(existing.fileName());
+    AnswerQuestionBox(false, &firstQuestion);
+    static_cast<QDialog*>(open)->accept();
+    stayedOpen = open->isVisible() && open->result() != QDialog::Accepted;
+    AnswerQuestionBox(true, &secondQuestion);
+    static_cast<QDialog*>(open)->accept();
+  });
+  const std::optional<SaveAnswer> chosen = dialog.Ask(nullptr, WavRequest(dir.path(), QStringLiteral("new.wav")));
+  EXPECT_TRUE(stayedOpen) << "No keeps the dialog open";
+  EXPECT_FALSE(firstQuestion.isEmpty()) << "the dialog asked";
+  EXPECT_TRUE(firstQuestion.contains(QStringLiteral("old.wav"))) << firstQuestion.toStdString();
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(*chosen, existing.fileName());
-
-  CancelFileDialog();
-  EXPECT_FALSE(dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav")).has_value());
+  EXPECT_EQ(chosen->path, existing.fileName());
 }
 
 // A file or folder whose name is not UTF-8, as Qt shows it: U+FFFD for each
@@ -372,10 +412,16 @@ TEST(SaveFileDialog, RealDialogAnswerForALatin1NameNamesThatFile) {
   const std::string root = QFile::encodeName(dir.path()).toStdString();
   Touch(root + "/caf\xE9.wav");
   QtSaveFileDialog dialog;
-  AcceptFileDialogWith(dir.path() + AsQtShows("/caf\xE9.wav"));
-  auto chosen = dialog.Ask(nullptr, QStringLiteral("声音文件（*.wav)|*.wav"), QStringLiteral(".wav"));
+  QString question;
+  AnswerFileDialog([&](QFileDialog* open) {
+    open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(dir.path() + AsQtShows("/caf\xE9.wav"));
+    AnswerQuestionBox(true, &question);
+    static_cast<QDialog*>(open)->accept();
+  });
+  auto chosen = dialog.Ask(nullptr, WavRequest(dir.path(), QString()));
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(SavePathBytes(*chosen), root + "/caf\xE9.wav");
+  EXPECT_FALSE(question.isEmpty()) << "the file is there: the dialog asked";
+  EXPECT_EQ(SavePathBytes(chosen->path), root + "/caf\xE9.wav");
 }
 
 }  // namespace

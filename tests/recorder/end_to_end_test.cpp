@@ -40,7 +40,9 @@ namespace {
 class OneAnswerDialog : public SaveFileDialog {
  public:
   explicit OneAnswerDialog(QString answer) : m_answer(std::move(answer)) {}
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override { return m_answer; }
+  std::optional<SaveAnswer> Ask(QWidget*, const SaveRequest& request) override {
+    return SaveAnswer{m_answer, request.filterIndex};
+  }
 
  private:
   QString m_answer;
@@ -239,7 +241,8 @@ TEST(RecorderEndToEnd, WithoutAServerTheWindowStaysUpAndSaysSo) {
   EXPECT_EQ(window.MixerHandle(), nullptr);
   EXPECT_FALSE(window.Probe().IsMonitorOpen());
   Click(window, "录制_按钮");
-  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("无法开始录音"));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(),
+            QStringLiteral("无法开始录音: 没有声音服务器"));
   EXPECT_FALSE(window.TimeTimer().IsRunning());
   // The buttons stayed as they were: there is nothing to stop or save.
   for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"})

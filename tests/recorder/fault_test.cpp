@@ -47,21 +47,6 @@
 
 namespace {
 
-// Answers the save dialog from a queue; no answer left cancels it.
-class QueuedDialog : public SaveFileDialog {
- public:
-  explicit QueuedDialog(std::deque<QString>& answers) : m_answers(answers) {}
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override {
-    if (m_answers.empty()) return std::nullopt;
-    QString answer = m_answers.front();
-    m_answers.pop_front();
-    return answer;
-  }
-
- private:
-  std::deque<QString>& m_answers;
-};
-
 QString Status(RecorderWindow& window) { return Find<QLabel>(window, "提示标签")->text(); }
 
 QByteArray ReadAll(const QString& path) {
@@ -116,7 +101,7 @@ TEST_F(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave)
   const QString path = dir.filePath(QStringLiteral("before-the-kill.wav"));
   std::deque<QString> answers{path};
   {
-    RecorderWindow window(std::make_unique<QueuedDialog>(answers));
+    RecorderWindow window(std::make_unique<QueuedSaveDialog>(answers));
     ASSERT_NE(window.MixerHandle(), nullptr);
     window.show();
     // The microphone is the pipe source; its own format, so the signal
@@ -165,9 +150,9 @@ TEST_F(RecorderFaults, ServerKilledWhileRecordingKeepsWhatWasCapturedForTheSave)
     EXPECT_GE(data.size(), before) << "every byte captured before the kill is in the file";
     EXPECT_GE(LongestPipeRun(data), 44100u / 2) << "the pipe's signal, unbroken";
 
-    // A Record on the dead server fails and says so.
+    // A Record on the dead server fails and says why.
     Click(window, "录制_按钮");
-    EXPECT_EQ(Status(window), QStringLiteral("无法开始录音"));
+    EXPECT_EQ(Status(window), QStringLiteral("无法开始录音: 没有声音服务器"));
   }
 }
 
@@ -251,7 +236,7 @@ TEST_F(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOff
         std::chrono::seconds(30)));
     // A recorder started meanwhile leaves the running recording alone.
     std::deque<QString> none;
-    RecorderWindow beside(std::make_unique<QueuedDialog>(none),
+    RecorderWindow beside(std::make_unique<QueuedSaveDialog>(none),
                           std::make_unique<CountingQuestion>(asked, RecoveryQuestion::Answer::discard));
     EXPECT_TRUE(asked.isEmpty());
   }
@@ -275,7 +260,7 @@ TEST_F(RecorderFaults, ARecordingKilledAfterFiveSecondsIsInItsRecoveryFileAndOff
   const QString saved = dir.filePath(QStringLiteral("recovered.wav"));
   std::deque<QString> answers{saved};
   {
-    RecorderWindow next(std::make_unique<QueuedDialog>(answers),
+    RecorderWindow next(std::make_unique<QueuedSaveDialog>(answers),
                         std::make_unique<CountingQuestion>(asked, RecoveryQuestion::Answer::save));
   }
   ASSERT_EQ(asked.size(), 1);
@@ -291,7 +276,7 @@ class RecorderFullFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(elsewhere.isValid());
-    window = std::make_unique<RecorderWindow>(std::make_unique<QueuedDialog>(answers));
+    window = std::make_unique<RecorderWindow>(std::make_unique<QueuedSaveDialog>(answers));
   }
 
   // Records kFrames of the sim signal, saves into `full` (which cannot take

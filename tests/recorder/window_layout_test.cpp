@@ -183,7 +183,8 @@ TEST(RecorderWindowNothingThere, NoDeviceAndNoMixerLeaveTheWindowUp) {
   EXPECT_TRUE(window.Reconnect().IsRunning());
 
   QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("录制_按钮")), Qt::LeftButton);
-  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("无法开始录音"));
+  // No device: the source it would record from is not there.
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("提示标签"))->text(), QStringLiteral("所选录音源不可用"));
   // Nothing started, so nothing can be paused, continued or stopped (and so
   // no empty recording saved), and the format can still be chosen.
   for (const char* name : {"暂停_按钮", "继续_按钮", "停止_按钮"})

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdint>
 
 namespace {
@@ -65,9 +67,39 @@ TEST_F(RecorderWindowTest, TheMeterShowsTheLatestPeakAndCountsClippedSamplesSinc
   EXPECT_EQ(meter->ClippedSamples(), 2u);
 
   // A new recording counts again.
+  takeQuestion->answers.push_back(UnsavedTakeQuestion::Answer::discard);
   Click("录制_按钮");
   EXPECT_EQ(meter->ClippedSamples(), 0u);
   EXPECT_EQ(meter->PeakText(), QString());
+}
+
+// Before Record the meter shows the picked source's level, from the peaks of
+// a meter of its own, not from the probe; while a recording runs that meter
+// is closed and the meter shows the recording's level; after Stop it meters
+// the source again, and a pick opens it anew on the source picked.
+TEST_F(RecorderWindowTest, TheMeterShowsTheSourcesLevelWhileNothingRecords) {
+  auto* meter = Find<LevelMeter>("电平表");
+  EXPECT_TRUE(window->LevelWatch().IsRunning());
+  EXPECT_EQ(wave->OpenPeakMeterCount(), 1u);
+  wave->SendPeak(0.5f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return meter->PeakText() == QStringLiteral("-6.0 dBFS"); }, 5000));
+  EXPECT_FALSE(window->WaveformTimer().IsRunning()) << "the probe stays as it was";
+
+  Click("录制_按钮");
+  EXPECT_EQ(wave->OpenPeakMeterCount(), 0u);
+  EXPECT_EQ(meter->PeakText(), QString());
+  AdvanceFrames(1000);
+  window->TimeTimer().Tick();
+  EXPECT_DOUBLE_EQ(*meter->PeakDbfs(), PcmLevel::Dbfs(999));
+
+  Click("停止_按钮");
+  EXPECT_EQ(wave->OpenPeakMeterCount(), 1u);
+  EXPECT_EQ(meter->PeakText(), QString()) << "no reading of the source yet";
+  wave->SendPeak(1.0f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return meter->PeakText() == QStringLiteral("0.0 dBFS"); }, 5000));
+  Pick("设备_组合框", 0);
+  EXPECT_EQ(wave->OpenPeakMeterCount(), 1u);
+  EXPECT_EQ(meter->PeakText(), QString()) << "the meter of the new pick has not read yet";
 }
 
 TEST_F(RecorderWindowTest, SoundTheDeviceCouldNotKeepIsShownAsLost) {
@@ -87,30 +119,49 @@ TEST_F(RecorderWindowTest, SoundTheDeviceCouldNotKeepIsShownAsLost) {
   EXPECT_EQ(Status(*window), QStringLiteral("丢失 1 秒音频"));
 }
 
-TEST_F(RecorderWindowTest, ARecordingWhoseDeviceWentAwaySaysSoAndStaysSaveable) {
+// A recording whose device went away says so, and once the window finds a
+// device again it goes on into the same take: after silence as long as the
+// time it missed, which lies between the clock's readings around the gap and
+// is at least the first wait of the window's retries; the status reports it
+// as lost, and Stop saves the whole take.
+TEST_F(RecorderWindowTest, ARecordingWhoseDeviceWentAwayGoesOnWithTheGapAsSilence) {
+  using Clock = std::chrono::steady_clock;
   const QString path = dir.filePath(QStringLiteral("interrupted.wav"));
   dialog->answers.push_back(path);
   Click("录制_按钮");
   AdvanceFrames(8000);
+  const Clock::time_point beforeLoss = Clock::now();
   wave->DisconnectAll();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Status(*window) == QStringLiteral("录音已中断"); }, 5000));
   EXPECT_FALSE(window->TimeTimer().IsRunning());
   EXPECT_FALSE(window->WaveformTimer().IsRunning());
-  // A tick that still comes keeps saying it.
-  window->TimeTimer().Tick();
-  EXPECT_EQ(Status(*window), QStringLiteral("录音已中断"));
   EXPECT_TRUE(Button("停止_按钮")->isEnabled());
 
-  // The probe went with it; the window finds the device again.
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return !window->Reconnect().IsRunning() && window->Probe().IsMonitorOpen(); }, 5000));
+  // The device is back at once; the window finds it on its first retry.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->TimeTimer().IsRunning(); }, 5000)) << "the take goes on";
+  const Clock::time_point afterContinue = Clock::now();
+  EXPECT_FALSE(window->Reconnect().IsRunning());
+  EXPECT_TRUE(window->Probe().IsMonitorOpen());
+  const std::uint64_t silence = window->Recorder().GetSilenceBytes();
+  EXPECT_GE(silence, 2u * BackOffRetry::kFirstWait.count() * 8 - 2);
+  EXPECT_LE(
+      silence,
+      2u * static_cast<std::uint64_t>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(afterContinue - beforeLoss).count() * 8 + 8));
+  AdvanceFrames(4000);
+  window->TimeTimer().Tick();
+  EXPECT_EQ(Status(*window), DisplayText::LostAudio(silence, 16000));
+
   Click("停止_按钮");
   EXPECT_EQ(Status(*window), QStringLiteral("完成录制..."));
   const QByteArray data = WavData(path, 1, 8000, 16);
-  ASSERT_EQ(data.size(), 16000) << "every frame captured before the loss";
-  for (int frame = 0; frame < 8000; frame += 997)
-    EXPECT_EQ(SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + 2 * frame, 2),
-              static_cast<std::uint32_t>(frame));
+  ASSERT_EQ(static_cast<std::uint64_t>(data.size()), 16000 + silence + 8000) << "one take, its timeline whole";
+  const auto frame = [&data](std::uint64_t at) {
+    return SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + at, 2);
+  };
+  for (int at = 0; at < 8000; at += 997) EXPECT_EQ(frame(2 * at), static_cast<std::uint32_t>(at));
+  for (std::uint64_t at = 16000; at < 16000 + silence; at += 2) ASSERT_EQ(frame(at), 0u) << at;
+  for (int at = 0; at < 4000; at += 997) EXPECT_EQ(frame(16000 + silence + 2 * at), static_cast<std::uint32_t>(at));
 
   // And records again.
   Click("录制_按钮");

@@ -101,8 +101,8 @@ TEST_F(RecorderWindowTest, StopSavesWhatTheDialogNames) {
   Click("停止_按钮");
 
   EXPECT_EQ(dialog->asked, 1);
-  EXPECT_EQ(dialog->lastFilter, QStringLiteral("声音文件（*.wav)|*.wav"));
-  EXPECT_EQ(dialog->lastExtension, QStringLiteral(".wav"));
+  EXPECT_EQ(dialog->lastRequest.filter, QStringLiteral("声音文件（*.wav)|*.wav"));
+  EXPECT_EQ(dialog->lastRequest.filterIndex, 0);
   const QByteArray data = WavData(path, 1, 8000, 16);
   ASSERT_EQ(data.size(), 16000);
   for (int frame = 0; frame < 8000; frame += 997)
@@ -117,7 +117,9 @@ TEST_F(RecorderWindowTest, StopSavesWhatTheDialogNames) {
   EXPECT_FALSE(window->WaveformTimer().IsRunning());
 }
 
-TEST_F(RecorderWindowTest, StopReplacesAnExistingFileWithoutAsking) {
+// The dialog asked before it gave a name that exists (QtSaveFileDialog):
+// the save then replaces the file.
+TEST_F(RecorderWindowTest, StopReplacesAnExistingFileTheDialogConfirmed) {
   const QString path = dir.filePath(QStringLiteral("old.wav"));
   {
     QFile old(path);
@@ -250,21 +252,23 @@ TEST_F(RecorderWindowTest, AFailedStartIsShownAndLeavesTheButtonsAsTheyWere) {
   }
 }
 
-TEST_F(RecorderWindowTest, ClosingWhileRecordingEndsTheProgramWithoutSaving) {
+// A window closed while it records, with no sound yet to lose, asks
+// nothing and ends the program.
+TEST_F(RecorderWindowTest, ClosingWhileRecordingWithNothingToLoseEndsTheProgram) {
   dialog->answers.push_back(dir.filePath(QStringLiteral("never.wav")));
   window->show();
   QTimer::singleShot(0, [&] {
     Click("录制_按钮");
-    AdvanceFrames(1000);
     window->close();
   });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(dialog->asked, 0);
+  EXPECT_EQ(takeQuestion->asked, 0);
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
   // The close request closed the mixer and the probe.
   EXPECT_EQ(window->MixerHandle(), nullptr);
   EXPECT_FALSE(window->Probe().IsMonitorOpen());
-  EXPECT_EQ(wave->OpenDeviceCount(), 1u);  // only the recording's, lost with the window
+  EXPECT_EQ(wave->OpenDeviceCount(), 1u);  // only the recording's, let go with the window
   window.reset();
   EXPECT_EQ(wave->OpenDeviceCount(), 0u);
 }

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(RecorderRecoveryTest, AnUnsavedRecordingIsOfferedAtTheNextStartAndSaved) 
   MakeWindow({Answer::save}, {path});
   EXPECT_EQ(question->asked, QStringList{QStringLiteral("发现未保存的录音 (3 秒)，是否保存?")});
   EXPECT_EQ(dialog->asked, 1);
-  EXPECT_EQ(dialog->lastFilter, QStringLiteral("声音文件（*.wav)|*.wav"));
+  EXPECT_EQ(dialog->lastRequest.filter, QStringLiteral("声音文件（*.wav)|*.wav"));
   ExpectFrames(path, 24000);
   EXPECT_TRUE(state.Recordings().empty());
   EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
@@ -179,19 +181,96 @@ TEST_F(RecorderRecoveryTest, ACancelledSaveKeepsTheRecordingInItsFileAndStopOffe
   EXPECT_TRUE(state.Recordings().empty());
 }
 
-TEST_F(RecorderRecoveryTest, ANewRecordingEndsTheOfferButTheUnsavedOneWaitsForTheNextStart) {
-  Click("录制_按钮");
-  AdvanceFrames(8000);
-  dialog->answers.push_back(std::nullopt);
-  Click("停止_按钮");
-  Click("录制_按钮");
-  AdvanceFrames(2000);
-  const QString path = dir.filePath(QStringLiteral("new.wav"));
-  dialog->answers.push_back(path);
-  Click("停止_按钮");
-  ExpectFrames(path, 2000);
+struct UnsavedTakeCase {
+  const char* what;
+  UnsavedTakeQuestion::Answer answer;
+  bool dialogSaves;      // the save dialog names a file (else it is cancelled)
+  bool newTakeStarts;    // Record goes on with a new recording
+  bool oldTakeSaved;     // the take before is in the file named
+  bool oldTakeInFolder;  // the take before stays in the recovery folder
+};
+
+// Record with a take that holds sound and was not saved asks first, before
+// anything starts: Save goes through the dialog (whose cancel cancels the
+// Record too), Discard deletes the take, Cancel starts nothing.
+TEST_F(RecorderRecoveryTest, RecordWithAnUnsavedTakeAsksFirst) {
+  using TakeAnswer = UnsavedTakeQuestion::Answer;
+  const UnsavedTakeCase cases[] = {
+      {"save", TakeAnswer::save, true, true, true, false},
+      {"save, then cancel the dialog", TakeAnswer::save, false, false, false, true},
+      {"discard", TakeAnswer::discard, false, true, false, false},
+      {"cancel", TakeAnswer::cancel, false, false, false, true},
+  };
+  for (const UnsavedTakeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeWindow();
+    const QString path = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".wav"));
+    Click("录制_按钮");
+    AdvanceFrames(8000);
+    dialog->answers.push_back(std::nullopt);
+    Click("停止_按钮");
+    ASSERT_EQ(state.Recordings().size(), 1u);
+
+    takeQuestion->answers.push_back(c.answer);
+    dialog->answers.push_back(c.dialogSaves ? std::optional<QString>(path) : std::nullopt);
+    Click("录制_按钮");
+    EXPECT_EQ(takeQuestion->asked, 1);
+    EXPECT_EQ(window->Recorder().IsRecording(), c.newTakeStarts);
+    if (c.oldTakeSaved) ExpectFrames(path, 8000);
+    EXPECT_EQ(window->Recorder().HasUnsavedRecording(), !c.newTakeStarts) << "the take before is kept";
+    // Once the window is gone, what is left in the recovery folder is the
+    // take before, if it was kept: the new one holds no sound.
+    window.reset();
+    EXPECT_EQ(state.Recordings().size(), c.oldTakeInFolder ? 1u : 0u);
+    for (const std::string& name : state.Recordings()) std::filesystem::remove(state.RecordingsFolder() / name);
+  }
+  // A take with no sound leaves nothing to lose: nothing is asked.
   MakeWindow();
-  EXPECT_EQ(question->asked, QStringList{RecoveryOffer::QuestionText(1)});
+  Click("录制_按钮");
+  Click("录制_按钮");
+  EXPECT_EQ(takeQuestion->asked, 0);
+  EXPECT_TRUE(window->Recorder().IsRecording());
+}
+
+struct ClosingCase {
+  const char* what;
+  UnsavedTakeQuestion::Answer answer;
+  bool closes;
+  bool saved;         // the take is in the file the dialog named
+  bool leftInFolder;  // the take stays in the recovery folder
+};
+
+// Closing the window with an unsaved take asks the same, and Cancel keeps
+// the window open with its recording running.
+TEST_F(RecorderRecoveryTest, ClosingWithAnUnsavedTakeAsksFirst) {
+  using TakeAnswer = UnsavedTakeQuestion::Answer;
+  const ClosingCase cases[] = {
+      {"save", TakeAnswer::save, true, true, false},
+      {"discard", TakeAnswer::discard, true, false, false},
+      {"cancel", TakeAnswer::cancel, false, false, true},
+  };
+  for (const ClosingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeWindow();
+    const QString path = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".wav"));
+    dialog->answers.push_back(path);
+    takeQuestion->answers.push_back(c.answer);
+    window->show();
+    Click("录制_按钮");
+    AdvanceFrames(4000);
+    EXPECT_EQ(window->close(), c.closes);
+    EXPECT_EQ(takeQuestion->asked, 1);
+    EXPECT_EQ(window->isVisible(), !c.closes);
+    EXPECT_EQ(QFile::exists(path), c.saved);
+    if (c.saved) ExpectFrames(path, 4000);
+    EXPECT_EQ(state.Recordings().size(), c.leftInFolder ? 1u : 0u);
+    if (!c.closes) {
+      EXPECT_TRUE(window->Recorder().IsRecording()) << "the recording goes on";
+      window->Recorder().StopRecording();
+      window->Recorder().DiscardRecording();
+    }
+    window.reset();
+  }
 }
 
 class RecorderDiskSpaceTest : public RecorderWindowTest {

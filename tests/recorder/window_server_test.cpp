@@ -22,40 +22,18 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-class QueuedDialog : public SaveFileDialog {
- public:
-  std::optional<QString> Ask(QWidget*, const QString&, const QString&) override {
-    if (answers.empty()) return std::nullopt;
-    QString answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<QString> answers;
-};
-
 QString Status(RecorderWindow& window) { return Find<QLabel>(window, "提示标签")->text(); }
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
-  return found;
-}
-
-// The corked state of the server's record streams, as pactl lists them.
-std::string CorkedStates() {
-  const std::string outputs = CommandOutput("pactl list source-outputs");
-  return std::to_string(Count(outputs, "Corked: yes")) + " corked, " + std::to_string(Count(outputs, "Corked: no")) +
-         " running";
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -64,24 +42,56 @@ std::string Trimmed(std::string text) {
 
 std::string DefaultSource() { return Trimmed(CommandOutput("pactl get-default-source")); }
 
-// The source that the record stream named `stream` (its media.name) reads,
-// as the server names it; empty when there is no such stream.
-std::string SourceOfStream(const std::string& stream) {
+// A record stream on the server, as `pactl list source-outputs` lists it.
+struct ServerStream {
+  std::string name;    // media.name
+  std::string source;  // the source it reads, by the server's name
+  bool corked = false;
+};
+
+std::vector<ServerStream> ServerStreams() {
   std::map<std::string, std::string> sourceNames;
   std::istringstream sources(CommandOutput("pactl list short sources"));
   for (std::string index, name, rest; sources >> index >> name && std::getline(sources, rest);)
     sourceNames[index] = name;
+  std::vector<ServerStream> streams;
   std::istringstream outputs(CommandOutput("pactl list source-outputs"));
-  std::string source;
+  const std::string nameKey = "media.name = \"";
   for (std::string line; std::getline(outputs, line);) {
     const std::size_t text = line.find_first_not_of(" \t");
     if (text == std::string::npos) continue;
     line.erase(0, text);
-    if (line.rfind("Source Output #", 0) == 0) source.clear();
-    if (line.rfind("Source: ", 0) == 0) source = sourceNames[line.substr(8)];
-    if (line == "media.name = \"" + stream + "\"") return source;
+    if (line.rfind("Source Output #", 0) == 0) streams.emplace_back();
+    if (streams.empty()) continue;
+    if (line.rfind("Source: ", 0) == 0) streams.back().source = sourceNames[line.substr(8)];
+    if (line == "Corked: yes") streams.back().corked = true;
+    if (line.rfind(nameKey, 0) == 0)
+      streams.back().name = line.substr(nameKey.size(), line.size() - nameKey.size() - 1);
   }
+  return streams;
+}
+
+// The source that the record stream named `stream` reads; empty when there
+// is no such stream.
+std::string SourceOfStream(const std::string& stream) {
+  for (const ServerStream& found : ServerStreams())
+    if (found.name == stream) return found.source;
   return {};
+}
+
+// Each record stream of the recorder by its role, and whether it runs:
+// "level running, waveform corked".
+std::string StreamStates() {
+  const std::map<std::string, std::string> roles = {{SoundServerNames::Recording().toStdString(), "recording"},
+                                                    {SoundServerNames::Waveform().toStdString(), "waveform"},
+                                                    {SoundServerNames::Level().toStdString(), "level"}};
+  std::map<std::string, std::string> states;
+  for (const ServerStream& stream : ServerStreams())
+    if (auto role = roles.find(stream.name); role != roles.end())
+      states[role->second] = stream.corked ? "corked" : "running";
+  std::string text;
+  for (const auto& [role, state] : states) text += (text.empty() ? "" : ", ") + role + " " + state;
+  return text;
 }
 
 class RecorderOnTheSharedServer : public ::testing::Test {
@@ -111,23 +121,23 @@ class RecorderOnTheSharedServer : public ::testing::Test {
 };
 
 TEST_F(RecorderOnTheSharedServer, TheProbeIsCorkedWhileNothingRecords) {
-  auto dialog = std::make_unique<QueuedDialog>();
+  auto dialog = std::make_unique<QueuedSaveDialog>();
   RecorderWindow window(std::move(dialog));
   ASSERT_TRUE(window.Probe().IsMonitorOpen());
-  EXPECT_EQ(CorkedStates(), "1 corked, 0 running") << "the idle window keeps no input in use";
+  EXPECT_EQ(StreamStates(), "level running, waveform corked") << "the idle window only meters its source";
   Click(window, "录制_按钮");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() > 0; }, 5000));
-  EXPECT_EQ(CorkedStates(), "0 corked, 2 running");
+  EXPECT_EQ(StreamStates(), "recording running, waveform running") << "the meter shows the recording's level";
   Click(window, "暂停_按钮");
-  EXPECT_EQ(CorkedStates(), "2 corked, 0 running");
+  EXPECT_EQ(StreamStates(), "recording corked, waveform corked");
   Click(window, "继续_按钮");
-  EXPECT_EQ(CorkedStates(), "0 corked, 2 running");
+  EXPECT_EQ(StreamStates(), "recording running, waveform running");
   Click(window, "停止_按钮");
-  EXPECT_EQ(CorkedStates(), "2 corked, 0 running");
+  EXPECT_EQ(StreamStates(), "level running, recording corked, waveform corked");
 }
 
 TEST_F(RecorderOnTheSharedServer, TheSlidersFollowAVolumeChangedWithPactl) {
-  RecorderWindow window(std::make_unique<QueuedDialog>());
+  RecorderWindow window(std::make_unique<QueuedSaveDialog>());
   auto* microphone = Find<QSlider>(window, "滑块条1");
   auto* stereoMix = Find<QSlider>(window, "滑块条2");
   ASSERT_EQ(microphone->value(), 255);
@@ -159,20 +169,25 @@ TEST_F(RecorderOnItsOwnServer, AMicrophoneThatIsNotThereIsReportedAndNothingReco
   ASSERT_TRUE(server.Started());
   environment.emplace(server.Dir());
   ASSERT_EQ(RunCommand("pactl unload-module module-pipe-source"), 0);
-  RecorderWindow window(std::make_unique<QueuedDialog>());
+  RecorderWindow window(std::make_unique<QueuedSaveDialog>());
   Pick(window, "设备_组合框", 0);
   EXPECT_EQ(Status(window), QStringLiteral("所选录音源不可用"));
   Click(window, "录制_按钮");
   EXPECT_EQ(Status(window), QStringLiteral("所选录音源不可用"));
   EXPECT_FALSE(window.Recorder().IsRecording());
-  EXPECT_EQ(Count(CommandOutput("pactl list source-outputs"), "Source Output #"), 1u) << "the probe's only";
+  EXPECT_EQ(SourceOfStream(SoundServerNames::Recording().toStdString()), "") << "no recording from another input";
   EXPECT_FALSE(Find<QPushButton>(window, "停止_按钮")->isEnabled());
 }
 
-TEST_F(RecorderOnItsOwnServer, AServerKilledUnderARecordingIsReportedAndOneThatComesInItsPlaceIsUsed) {
+// A server killed under a recording is reported; the one that comes in its
+// place is used, and the take goes on into the same file, after silence as
+// long as the time between the loss and the new start (bounded by the
+// test's own clock readings around both), reported as lost sound.
+TEST_F(RecorderOnItsOwnServer, AServerKilledUnderARecordingIsReportedAndTheTakeGoesOnOnTheNext) {
+  using Clock = std::chrono::steady_clock;
   const QString path = dir.filePath(QStringLiteral("cut.wav"));
-  auto dialog = std::make_unique<QueuedDialog>();
-  QueuedDialog& answers = *dialog;
+  auto dialog = std::make_unique<QueuedSaveDialog>();
+  QueuedSaveDialog& answers = *dialog;
   OwnSoundServer first;
   ASSERT_TRUE(first.Started());
   environment.emplace(first.Dir());
@@ -183,27 +198,44 @@ TEST_F(RecorderOnItsOwnServer, AServerKilledUnderARecordingIsReportedAndOneThatC
   window.TimeTimer().Tick();
   EXPECT_EQ(Status(window), QStringLiteral("正在录制..."));
 
+  const Clock::time_point beforeLoss = Clock::now();
   ASSERT_TRUE(first.Kill());
+  const Clock::time_point afterLoss = Clock::now();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Status(window) == QStringLiteral("录音已中断"); }, 5000));
   EXPECT_FALSE(window.TimeTimer().IsRunning());
   EXPECT_TRUE(window.Reconnect().IsRunning());
+  const std::int64_t beforeTheGap = window.Recorder().GetRecordedBytes();
 
   OwnSoundServer second;
   ASSERT_TRUE(second.Started());
+  const Clock::time_point secondStarted = Clock::now();
   environment.reset();
   environment.emplace(second.Dir());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reconnect().IsRunning(); }, 15000));
+  const Clock::time_point afterContinue = Clock::now();
   EXPECT_TRUE(window.Probe().IsMonitorOpen());
+  EXPECT_TRUE(window.TimeTimer().IsRunning()) << "the take goes on";
   EXPECT_EQ(Find<QSlider>(window, "滑块条2")->maximum(), 255) << "the sliders come from the new server's mixer";
   EXPECT_EQ(CommandOutput("pactl get-default-source"), "pipe\n") << "the new server's default is left alone";
 
-  // What the first server gave is saved.
+  const auto bytesOf = [](Clock::duration span) {
+    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) * 16;
+  };
+  const auto silence = static_cast<std::int64_t>(window.Recorder().GetSilenceBytes());
+  EXPECT_GE(silence, bytesOf(secondStarted - afterLoss) - 2);
+  EXPECT_LE(silence, bytesOf(afterContinue - beforeLoss) + 16);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= beforeTheGap + silence + 8000; }, 5000));
+  window.TimeTimer().Tick();
+  EXPECT_EQ(Status(window), DisplayText::LostAudio(static_cast<std::uint64_t>(silence), 16000));
+
+  // One take: what the first server gave, the gap, what the second gave.
   answers.answers.push_back(path);
   Click(window, "停止_按钮");
   EXPECT_EQ(Status(window), QStringLiteral("完成录制..."));
-  EXPECT_GE(WavData(path, 1, 8000, 16).size(), 16000);
+  EXPECT_GE(WavData(path, 1, 8000, 16).size(), beforeTheGap + silence + 8000);
 
-  // And the window records from the new one.
+  // And the window records anew from the new server.
   Click(window, "录制_按钮");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.Recorder().GetRecordedBytes() >= 16000; }, 5000));
   window.TimeTimer().Tick();
@@ -243,7 +275,7 @@ TEST_F(RecorderOnItsOwnServer, TheDefaultInputIsLeftAloneThroughStartChoiceAndRe
   environment.emplace(server->Dir());
   const std::string waveform = SoundServerNames::Waveform().toStdString();
   std::string expectedDefault = "pipe";
-  RecorderWindow window(std::make_unique<QueuedDialog>());
+  RecorderWindow window(std::make_unique<QueuedSaveDialog>());
   for (const SourceStep& step : steps) {
     SCOPED_TRACE(step.what);
     if (step.item >= 0) Pick(window, "设备_组合框", step.item);
@@ -275,7 +307,7 @@ TEST_F(RecorderOnItsOwnServer, TheDefaultInputIsLeftAloneThroughStartChoiceAndRe
 TEST_F(RecorderOnItsOwnServer, AServerThatStartsAfterTheWindowBringsItToLife) {
   OwnSoundServer server(OwnSoundServer::Starting::Later);
   environment.emplace(server.Dir());
-  RecorderWindow window(std::make_unique<QueuedDialog>());
+  RecorderWindow window(std::make_unique<QueuedSaveDialog>());
   EXPECT_FALSE(window.Probe().IsMonitorOpen());
   EXPECT_EQ(window.MixerHandle(), nullptr);
   ASSERT_TRUE(window.Reconnect().IsRunning());
