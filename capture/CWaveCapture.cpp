@@ -89,7 +89,9 @@ bool CWaveCapture::StartCapture(DWORD bufferSize) {
   auto writer = std::make_unique<CRecordingWriter>(*file, format.nAvgBytesPerSec);
   if (writer->GetStop() != WriteStop::none) {
     writer.reset();
-    file->Remove();
+    if (const int error = file->Remove())
+      DebugTrace("capture", "the refused recording's file stays: %s: %s", file->GetPath().c_str(),
+                 std::strerror(error));
     m_fileError = ENOSPC;
     return false;
   }

@@ -365,8 +365,8 @@ TEST_F(Recorder, ARecordingGoesOnAfterItsDeviceFailedWithSilenceForTheGap) {
   ASSERT_TRUE(record.SaveToFile(folder.Path("take.wav"), WaveRecord::kKeepExisting));
   CWave saved = LoadWave(folder.Path("take.wav"));
   const std::vector<std::uint32_t> numbers = FrameNumbers(saved);
-  const std::size_t gap = silence / 2;
-  ASSERT_EQ(numbers.size(), 8000 + gap + 4000);
+  const auto gap = static_cast<std::ptrdiff_t>(silence / 2);
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(8000 + gap + 4000));
   EXPECT_TRUE(Consecutive({numbers.begin(), numbers.begin() + 8000}, 0, 2));
   EXPECT_TRUE(
       std::all_of(numbers.begin() + 8000, numbers.begin() + 8000 + gap, [](std::uint32_t n) { return n == 0; }));
@@ -426,8 +426,9 @@ TEST_F(Recorder, TheObstacleToAStartIsFoundWithoutStarting) {
     EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::diskFull);
   }
   ASSERT_EQ(::chmod(state.RecordingsFolder().c_str(), 0500), 0);
-  if (::access(state.RecordingsFolder().c_str(), W_OK) != 0)
+  if (::access(state.RecordingsFolder().c_str(), W_OK) != 0) {
     EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::folderNotWritable);
+  }
   ASSERT_EQ(::chmod(state.RecordingsFolder().c_str(), 0700), 0);
   EXPECT_EQ(record.FindStartObstacle(), WaveRecord::StartFailure::none);
   EXPECT_EQ(device.sim->OpenDeviceCount(), 0u);

@@ -36,7 +36,7 @@ QByteArray WavData(const QString& path, int channels, int rate, int bits);
 class QueuedSaveDialog : public SaveFileDialog {
  public:
   QueuedSaveDialog() : m_answers(answers) {}
-  explicit QueuedSaveDialog(std::deque<QString>& answers) : m_answers(answers) {}
+  explicit QueuedSaveDialog(std::deque<QString>& queue) : m_answers(queue) {}
   std::optional<SaveAnswer> Ask(QWidget*, const SaveRequest& request) override;
 
   std::deque<QString> answers;

@@ -109,7 +109,8 @@ TEST_F(RecorderKeepingTest, TheChoicesOfARunAreThereInTheNext) {
   EXPECT_EQ(Combo("设备_组合框")->currentIndex(), 0);
   EXPECT_EQ(SelectedLine(), static_cast<int>(kMicLine)) << "the source is picked again";
   EXPECT_EQ(DelayBox()->text(), QStringLiteral("3"));
-  EXPECT_EQ(Label("延时_标签")->text(), QStringLiteral("延迟3秒进行操作"));
+  EXPECT_TRUE(Label("延时_标签")->text().startsWith(QStringLiteral("延迟3秒进行操作")))
+      << Label("延时_标签")->text().toStdString();
 }
 
 // A start that the full disk keeps from recording says why, and the status

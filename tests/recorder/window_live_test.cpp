@@ -159,9 +159,9 @@ TEST_F(RecorderWindowTest, ARecordingWhoseDeviceWentAwayGoesOnWithTheGapAsSilenc
   const auto frame = [&data](std::uint64_t at) {
     return SimWaveInFrameNumber(reinterpret_cast<const BYTE*>(data.constData()) + at, 2);
   };
-  for (int at = 0; at < 8000; at += 997) EXPECT_EQ(frame(2 * at), static_cast<std::uint32_t>(at));
+  for (std::uint32_t at = 0; at < 8000; at += 997) EXPECT_EQ(frame(2 * at), at);
   for (std::uint64_t at = 16000; at < 16000 + silence; at += 2) ASSERT_EQ(frame(at), 0u) << at;
-  for (int at = 0; at < 4000; at += 997) EXPECT_EQ(frame(16000 + silence + 2 * at), static_cast<std::uint32_t>(at));
+  for (std::uint32_t at = 0; at < 4000; at += 997) EXPECT_EQ(frame(16000 + silence + 2 * at), at);
 
   // And records again.
   Click("录制_按钮");
