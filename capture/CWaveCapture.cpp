@@ -201,6 +201,13 @@ bool CWaveCapture::HasUnsavedRecording() const {
   return m_keptBytes > 0;
 }
 
+bool CWaveCapture::ExportRecording(const std::function<bool(const CWaveFileWriter& file)>& save) {
+  if (!HasRecording() || !CloseDevice()) return false;
+  FinishWriting();
+  if (!save(*m_file)) return false;
+  return DiscardRecording();
+}
+
 bool CWaveCapture::DiscardRecording() {
   if (!CloseDevice()) return false;
   FinishWriting();

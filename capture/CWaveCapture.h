@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,12 @@ class CWaveCapture {
   // Closes the device and deletes the recording's file: the recording is
   // gone. True when there is no file left.
   [[nodiscard]] bool DiscardRecording();
+  // Closes the device and hands the recording's complete file to `save`,
+  // which puts the recording in a file of the user's; once `save` returns
+  // true the recording's file is deleted. False, with the recording kept,
+  // without a recording, when the device cannot be closed or when `save`
+  // returns false.
+  [[nodiscard]] bool ExportRecording(const std::function<bool(const CWaveFileWriter& file)>& save);
   // ResetDevice, then closes; on failure the handle is kept. The file then
   // holds the whole recording.
   [[nodiscard]] bool CloseDevice();

@@ -88,7 +88,15 @@ class WaveRecord {
   bool HasUnsavedRecording() const { return m_capture.HasUnsavedRecording(); }
   // Stops, closes the device and deletes the recording's file; true when it
   // is gone.
-  bool DiscardRecording() { return m_capture.DiscardRecording(); }
+  [[nodiscard]] bool DiscardRecording() { return m_capture.DiscardRecording(); }
+  // Stops, closes the device and hands the recording's complete file to
+  // `save`, which writes the recording into a file of the user's (another
+  // type, say); once `save` returns true the recording's file is deleted.
+  // False, the recording kept, when there is none, the device cannot be
+  // closed, or `save` returns false.
+  [[nodiscard]] bool ExportRecording(const std::function<bool(const CWaveFileWriter& file)>& save) {
+    return m_capture.ExportRecording(save);
+  }
   // The recording stopped taking audio because its disk was full, or had
   // CWaveCapture's few seconds left: what it holds stays to be saved.
   bool IsStoppedForDiskSpace() const;

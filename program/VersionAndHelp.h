@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two options a program answers before its window: "--version" and
-// "--help". main() asks before it makes its QApplication, so that both work
-// without a display: Qt has loaded no platform plugin yet.
+// The two answers the recorder gives before its window, "--version" and
+// "--help", printed to standard output. main() answers before it makes its
+// QApplication, so that both work without a display: Qt has loaded no
+// platform plugin yet.
 #pragma once
 
-#include <optional>
+#include <string>
 
-// Looks for "--version" or "--help" among the arguments. "--version" prints
-// "<program> <version>" with the project's version, "--help" a usage line,
-// `summary` and the two options, both to standard output. Gives the exit
-// status when it answered one (1 when the text could not be written), nothing
-// when neither was given: the arguments then go to Qt as before.
-std::optional<int> AnswerVersionOrHelp(int argc, char* argv[], const char* program, const char* summary);
+// Prints "<program> <version>" with the project's version. The exit status:
+// 0, or 1 when the text could not be written (a full disk, a closed pipe).
+int AnswerVersion(const char* program);
+// Prints `help`; the exit status as AnswerVersion's.
+int AnswerHelp(const std::string& help);

@@ -11,6 +11,7 @@
 #include "recorder/RecoveryOffer.h"
 #include "recorder/SoundServerNames.h"
 #include "recorder/StartFailureStatus.h"
+#include "recorder/TakeSaving.h"
 #include "recorder/mixer/MixerRoutines.h"
 
 #include <QCloseEvent>
@@ -35,7 +36,8 @@ using DisplayText::StatusText;
 
 RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
                                std::unique_ptr<RecoveryQuestion> recoveryQuestion,
-                               std::unique_ptr<UnsavedTakeQuestion> takeQuestion, QWidget* parent)
+                               std::unique_ptr<UnsavedTakeQuestion> takeQuestion,
+                               std::unique_ptr<ExportProgress> exportProgress, QWidget* parent)
     : QWidget(parent),
       时间时钟([this] { OnTimeTick(); }),
       波形时钟([this] { OnWaveformTick(); }, WindowTimer::Pacing::OnWake),
@@ -43,6 +45,7 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
       通用对话框(std::move(dialog)),
       m_recoveryQuestion(std::move(recoveryQuestion)),
       m_takeQuestion(std::move(takeQuestion)),
+      m_exportProgress(std::move(exportProgress)),
       m_settings(RecorderSettings::Load()),
       m_notice(*this,
                {tr("录音机"), QStringLiteral("audiotools-recorder"), QStringLiteral("recorder"), tr("显示窗口")}),
@@ -119,7 +122,8 @@ void RecorderWindow::StartUp() {
 
   // What an earlier run left unsaved is offered before anything new is
   // recorded.
-  const QString recovered = RecoveryOffer::OfferLeftRecordings(this, *m_recoveryQuestion, *通用对话框, m_settings);
+  const QString recovered =
+      RecoveryOffer::OfferLeftRecordings(this, *m_recoveryQuestion, *通用对话框, m_settings, *m_exportProgress);
   if (!recovered.isEmpty()) m_form.ShowStatus(recovered);
 }
 
@@ -221,7 +225,9 @@ bool RecorderWindow::SettleUnsavedTake() {
       return SaveTake();
     case UnsavedTakeQuestion::Answer::discard:
       StopTake();
-      录音控件.DiscardRecording();
+      // A file that cannot be deleted stays in the recovery folder, offered
+      // at the next start: nothing is lost either way.
+      static_cast<void>(录音控件.DiscardRecording());
       return true;
     case UnsavedTakeQuestion::Answer::cancel:
       break;
@@ -231,8 +237,9 @@ bool RecorderWindow::SettleUnsavedTake() {
 
 bool RecorderWindow::SaveTake() {
   const RecordingSave::Outcome outcome = RecordingSave::ThroughDialog(
-      *通用对话框, this, m_settings, m_takeStartedAt,
-      [this](const std::string& fileName, int) { return 录音控件.SaveToFile(fileName, WaveRecord::kReplaceExisting); });
+      *通用对话框, this, m_settings, m_takeStartedAt, [this](const std::string& fileName, int typeIndex) {
+        return TakeSaving::SaveRecording(录音控件, fileName, typeIndex, m_takeStartedAt, *m_exportProgress, this);
+      });
   m_form.ShowStatus(outcome.status);
   return outcome.result == RecordingSave::Outcome::Result::saved;
 }

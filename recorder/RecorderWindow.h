@@ -22,9 +22,9 @@
 // state, the probe's thread only wakes the waveform timer, and the devices'
 // failures, the peaks and the mixer's changes arrive as queued calls.
 // Start-up runs in the constructor, the window-end steps in the destructor.
-// The save dialog and the two questions (the recordings an earlier run left,
-// asked at the end of start-up; an unsaved take) are handed in, so a test
-// can answer them.
+// The save dialog, the two questions (the recordings an earlier run left,
+// asked at the end of start-up; an unsaved take) and the progress of a save
+// into a compressed type are handed in, so a test can answer them.
 #pragma once
 
 #include "capture/WaveInForm.h"
@@ -33,6 +33,7 @@
 #include "program/DesktopNotice.h"
 #include "recorder/BackOffRetry.h"
 #include "recorder/DeviceWatch.h"
+#include "recorder/ExportProgress.h"
 #include "recorder/MixerChangeRelay.h"
 #include "recorder/RecorderForm.h"
 #include "recorder/RecorderSettings.h"
@@ -60,6 +61,7 @@ class RecorderWindow : public QWidget {
   explicit RecorderWindow(std::unique_ptr<SaveFileDialog> dialog = std::make_unique<QtSaveFileDialog>(),
                           std::unique_ptr<RecoveryQuestion> recoveryQuestion = std::make_unique<QtRecoveryQuestion>(),
                           std::unique_ptr<UnsavedTakeQuestion> takeQuestion = std::make_unique<QtUnsavedTakeQuestion>(),
+                          std::unique_ptr<ExportProgress> exportProgress = std::make_unique<QtExportProgress>(),
                           QWidget* parent = nullptr);
   ~RecorderWindow() override;
 
@@ -138,6 +140,7 @@ class RecorderWindow : public QWidget {
   std::unique_ptr<SaveFileDialog> 通用对话框;
   std::unique_ptr<RecoveryQuestion> m_recoveryQuestion;
   std::unique_ptr<UnsavedTakeQuestion> m_takeQuestion;
+  std::unique_ptr<ExportProgress> m_exportProgress;
   RecorderSettings m_settings;
 
   HMIXER m_mixer = nullptr;

@@ -59,6 +59,11 @@ SaveRequest TakeRequest(const RecorderSettings& settings, const QDateTime& start
   return request;
 }
 
+QString FailedStatus(const CFileError& error) {
+  return QCoreApplication::translate("RecordingSave", "保存失败: ") + CauseText(error.GetCause()) + QLatin1Char(' ') +
+         QFile::decodeName(QByteArray::fromStdString(error.GetFileName()));
+}
+
 Outcome ThroughDialog(SaveFileDialog& dialog, QWidget* parent, RecorderSettings& settings, const QDateTime& startedAt,
                       const Save& save) {
   Outcome outcome;
@@ -72,15 +77,21 @@ Outcome ThroughDialog(SaveFileDialog& dialog, QWidget* parent, RecorderSettings&
   settings.saveType = SaveTypeName(answer->filterIndex);
   outcome.result = Outcome::Result::failed;
   try {
-    if (save(SavePathBytes(answer->path), answer->filterIndex)) {
-      outcome.result = Outcome::Result::saved;
-      outcome.status = Text(kSavedStatus);
-    } else {
-      outcome.status = QCoreApplication::translate("RecordingSave", "保存失败");
+    outcome.result = save(SavePathBytes(answer->path), answer->filterIndex);
+    switch (outcome.result) {
+      case Outcome::Result::saved:
+        outcome.status = Text(kSavedStatus);
+        break;
+      case Outcome::Result::cancelled:
+        outcome.status = Text(kNotSavedStatus);
+        break;
+      case Outcome::Result::failed:
+        outcome.status = QCoreApplication::translate("RecordingSave", "保存失败");
+        break;
     }
   } catch (const CFileError& error) {
-    outcome.status = QCoreApplication::translate("RecordingSave", "保存失败: ") + CauseText(error.GetCause()) +
-                     QLatin1Char(' ') + QFile::decodeName(QByteArray::fromStdString(error.GetFileName()));
+    outcome.result = Outcome::Result::failed;
+    outcome.status = FailedStatus(error);
   }
   return outcome;
 }

@@ -11,6 +11,7 @@
 
 #include "recorder/RecorderSettings.h"
 #include "recorder/SaveFileDialog.h"
+#include "wave/CFileError.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,10 +46,14 @@ struct Outcome {
   QString status;
 };
 
+// "保存失败: <cause> <file>", in the program's language.
+QString FailedStatus(const CFileError& error);
+
 // Asks with TakeRequest and saves through `save`, given the name's bytes and
-// the type chosen; `save` returns whether the file was written and may raise
-// CFileError. The folder and type answered are kept in `settings`.
-using Save = std::function<bool(const std::string& fileName, int typeIndex)>;
+// the type chosen; `save` says how it went (cancelled: the user stopped an
+// encoding, and the take stays as when the dialog was cancelled) and may
+// raise CFileError. The folder and type answered are kept in `settings`.
+using Save = std::function<Outcome::Result(const std::string& fileName, int typeIndex)>;
 Outcome ThroughDialog(SaveFileDialog& dialog, QWidget* parent, RecorderSettings& settings, const QDateTime& startedAt,
                       const Save& save);
 

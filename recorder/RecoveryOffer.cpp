@@ -4,6 +4,7 @@
 #include "capture/RecoveryFolder.h"
 #include "platform/win32/win32_debug.h"
 #include "recorder/RecordingSave.h"
+#include "recorder/TakeSaving.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,7 +35,7 @@ QDateTime StartOfRecoveryFile(const std::string& path) {
 }
 
 QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog,
-                            RecorderSettings& settings) {
+                            RecorderSettings& settings, ExportProgress& progress) {
   QString status;
   for (const auto& recording : RecoveryFolder::FindLeftRecordings()) {
     const std::int64_t seconds = TakeSeconds(recording->GetFormat(), recording->GetDataSize());
@@ -42,11 +43,12 @@ QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFil
       case RecoveryQuestion::Answer::save: {
         QDateTime startedAt = StartOfRecoveryFile(recording->GetPath());
         if (!startedAt.isValid()) startedAt = QDateTime::currentDateTime();
-        status =
-            RecordingSave::ThroughDialog(dialog, parent, settings, startedAt, [&](const std::string& fileName, int) {
-              recording->SaveAs(fileName);
-              return true;
-            }).status;
+        status = RecordingSave::ThroughDialog(dialog, parent, settings, startedAt,
+                                              [&](const std::string& fileName, int typeIndex) {
+                                                return TakeSaving::SaveLeftRecording(*recording, fileName, typeIndex,
+                                                                                     startedAt, progress, parent);
+                                              })
+                     .status;
         break;
       }
       case RecoveryQuestion::Answer::discard:

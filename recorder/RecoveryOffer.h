@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/win32/win32_types.h"
+#include "recorder/ExportProgress.h"
 #include "recorder/RecorderSettings.h"
 #include "recorder/RecoveryQuestion.h"
 #include "recorder/SaveFileDialog.h"
@@ -38,9 +39,10 @@ QString QuestionText(std::int64_t seconds);
 // Asks about each recording left; the status text of the last save it
 // tried, or an empty text when it saved none. The dialog opens where
 // `settings` say, proposing a name by the time the recording started, and
-// the folder and type answered are kept there.
+// the folder and type answered are kept there; `progress` shows a save into a
+// compressed type.
 QString OfferLeftRecordings(QWidget* parent, RecoveryQuestion& question, SaveFileDialog& dialog,
-                            RecorderSettings& settings);
+                            RecorderSettings& settings, ExportProgress& progress);
 
 // When the recording in the recovery file `path` started, by the name the
 // recovery folder gave it ("recording-20250102-130405.wav"); invalid for

@@ -2,13 +2,18 @@
 #include "recorder/SaveTypes.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <array>
 
 namespace {
 
 constexpr std::array kTypes = {
-    SaveType{"wav", "wav", QT_TRANSLATE_NOOP("SaveTypes", "声音文件（*.wav)")},
+    SaveType{"wav", "wav", QT_TRANSLATE_NOOP("SaveTypes", "声音文件（*.wav)"), std::nullopt},
+    SaveType{"flac", "flac", QT_TRANSLATE_NOOP("SaveTypes", "FLAC 无损音频"), AudioFileType::kFlac},
+    SaveType{"opus", "opus", QT_TRANSLATE_NOOP("SaveTypes", "Opus 音频"), AudioFileType::kOpus},
+    SaveType{"mp3", "mp3", QT_TRANSLATE_NOOP("SaveTypes", "MP3 音频"), AudioFileType::kMp3},
+    SaveType{"ogg", "ogg", QT_TRANSLATE_NOOP("SaveTypes", "Ogg Vorbis 音频"), AudioFileType::kVorbis},
 };
 
 }  // namespace
@@ -29,7 +34,9 @@ std::optional<int> SaveTypeIndex(const QString& name) {
   return std::nullopt;
 }
 
-QString SaveTypeName(int index) {
+const SaveType& SaveTypeAt(int index) {
   const bool known = index >= 0 && static_cast<std::size_t>(index) < kTypes.size();
-  return QString::fromLatin1(kTypes[known ? static_cast<std::size_t>(index) : 0].name);
+  return kTypes[known ? static_cast<std::size_t>(index) : 0];
 }
+
+QString SaveTypeName(int index) { return QString::fromLatin1(SaveTypeAt(index).name); }

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>CommandLineRecording</name>
+    <message>
+        <source>%1 已存在，不会被替换</source>
+        <translation>%1 exists; it is not replaced</translation>
+    </message>
+    <message>
+        <source>无法写入文件夹 %1</source>
+        <translation>cannot write into the folder %1</translation>
+    </message>
+    <message>
+        <source>录音设备没有停止</source>
+        <translation>the recording device did not stop</translation>
+    </message>
+</context>
+<context>
     <name>DiskSpaceStatus</name>
     <message>
         <source>磁盘空间仅够录制 %1 秒</source>
@@ -37,6 +52,13 @@
     <message>
         <source>丢失 %1 秒音频</source>
         <translation>Lost %1 s of audio</translation>
+    </message>
+</context>
+<context>
+    <name>ExportProgress</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -366,6 +388,22 @@
         <source>声音文件（*.wav)</source>
         <translation>Sound files</translation>
     </message>
+    <message>
+        <source>FLAC 无损音频</source>
+        <translation>FLAC, lossless</translation>
+    </message>
+    <message>
+        <source>Opus 音频</source>
+        <translation>Opus</translation>
+    </message>
+    <message>
+        <source>MP3 音频</source>
+        <translation>MP3</translation>
+    </message>
+    <message>
+        <source>Ogg Vorbis 音频</source>
+        <translation>Ogg Vorbis</translation>
+    </message>
 </context>
 <context>
     <name>SoundServerNames</name>
@@ -403,6 +441,13 @@
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TakeSaving</name>
+    <message>
+        <source>正在保存录音...</source>
+        <translation>Saving the recording...</translation>
     </message>
 </context>
 <context>

@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The shared PulseAudio connection and the source this process records from
-# (also used by the mixer's backend).
+# The shared PulseAudio connection, the application's name and the source
+# this process records from (also used by the mixer's backend).
 add_library(winmm_pulse STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseConnection.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseTrace.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseSourceChoice.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/RecordingSourceChoice.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SoundServerApplication.cpp)
 target_include_directories(winmm_pulse PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(winmm_pulse PUBLIC win32 PkgConfig::PULSE Threads::Threads)

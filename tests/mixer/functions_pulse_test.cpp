@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer functions on the shared private sound server.
 #include "platform/winmm/MixerBackendFactory.h"
+#include "platform/winmm/RecordingSourceChoice.h"
 #include "platform/winmm/mixer.h"
-#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "tests/mixer/MixerNoticeLog.h"
 #include "tests/mixer/MixerTestServer.h"
 
@@ -112,20 +112,20 @@ TEST_F(PulseMixerFunctionsTest, TheSelectorFollowsTheDefaultSourceOfTheServer) {
 }
 
 // A selection is this program's own: the MUX reads it back, the streams of
-// the process record from it (PulseSourceChoice.h), and the desktop's default
+// the process record from it (RecordingSourceChoice.h), and the desktop's default
 // source stays the user's. A selection of none gives the choice back.
 TEST_F(PulseMixerFunctionsTest, ASelectionIsTheProgramsOwnAndLeavesTheDefaultSourceAlone) {
   SetDefaultSource("pipe");
   ASSERT_EQ(Select({0, 1}), MMSYSERR_NOERROR);
   EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
   EXPECT_EQ(DefaultSource(), "pipe");
-  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"virt.monitor", ""}));
+  EXPECT_EQ(CurrentRecordingSourceChoice(), (RecordingSourceChoice{"virt.monitor", ""}));
   // The user's choice of default, made meanwhile, changes nothing of it.
   SetDefaultSource("virt.monitor");
   SetDefaultSource("pipe");
   EXPECT_EQ(Selection(), (std::vector<LONG>{0, 1}));
   ASSERT_EQ(Select({0, 0}), MMSYSERR_NOERROR);
-  EXPECT_EQ(CurrentPulseSourceChoice(), std::nullopt);
+  EXPECT_EQ(CurrentRecordingSourceChoice(), std::nullopt);
   EXPECT_EQ(Selection(), (std::vector<LONG>{1, 0})) << "the default source's line";
   EXPECT_EQ(DefaultSource(), "pipe");
   EXPECT_EQ(Select({1, 1}), MMSYSERR_INVALPARAM);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer routines and handlers against a real sound server.
 #include "platform/winmm/MixerBackendFactory.h"
-#include "platform/winmm/pulse/PulseSourceChoice.h"
+#include "platform/winmm/RecordingSourceChoice.h"
 #include "recorder/mixer/MixerRoutines.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 #include "recorder/mixer/RecordingSourceSelector.h"
@@ -103,15 +103,15 @@ TEST_F(PulseMixerTest, SelectingASourceLeavesTheDefaultSourceAlone) {
   SetDefaultSource("pipe");
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceStereoMix));
   EXPECT_EQ(DefaultSource(), "pipe");
-  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"virt.monitor", ""}));
+  EXPECT_EQ(CurrentRecordingSourceChoice(), (RecordingSourceChoice{"virt.monitor", ""}));
   SetDefaultSource("virt.monitor");
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceMicrophone));
   EXPECT_EQ(DefaultSource(), "virt.monitor");
-  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"pipe", ""}));
+  EXPECT_EQ(CurrentRecordingSourceChoice(), (RecordingSourceChoice{"pipe", ""}));
   EXPECT_FALSE(SelectRecordingSource(m_handle, 20));
-  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"pipe", ""}));
+  EXPECT_EQ(CurrentRecordingSourceChoice(), (RecordingSourceChoice{"pipe", ""}));
   EXPECT_TRUE(FollowSystemRecordingSource(m_handle));
-  EXPECT_EQ(CurrentPulseSourceChoice(), std::nullopt);
+  EXPECT_EQ(CurrentRecordingSourceChoice(), std::nullopt);
   EXPECT_EQ(DefaultSource(), "virt.monitor");
 }
 
@@ -126,7 +126,7 @@ TEST_F(PulseMixerTest, PickingStereoMixLoadsTheSlidersAndRecordsFromTheMonitor) 
   EXPECT_EQ(controls.microphoneSlider.maximum, 255);
   EXPECT_EQ(controls.microphoneSlider.position, 155);  // 40000 / 65536 of 65535, / 257
   EXPECT_EQ(controls.sourceSlider.position, 255);
-  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"virt.monitor", ""}));
+  EXPECT_EQ(CurrentRecordingSourceChoice(), (RecordingSourceChoice{"virt.monitor", ""}));
   EXPECT_EQ(DefaultSource(), "pipe");
 
   controls.sourceSlider.position = 100;
@@ -143,7 +143,7 @@ TEST_F(PulseMixerTest, SeesASourceAddedOrRemovedByTheNextCall) {
   const std::optional<MIXERLINEA> line = FindSourceLine(m_handle, kSourceLineInput);
   EXPECT_TRUE(line);
   EXPECT_TRUE(SelectRecordingSource(m_handle, kSourceLineInput));
-  EXPECT_EQ(CurrentPulseSourceChoice(), (PulseSourceChoice{"mixertest_line", ""}));
+  EXPECT_EQ(CurrentRecordingSourceChoice(), (RecordingSourceChoice{"mixertest_line", ""}));
   // WirePlumber puts a new source's volume back to 100 % while it sets the
   // source up: a volume set before that does not hold, one set after does.
   bool held = false;

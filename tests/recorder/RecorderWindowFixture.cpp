@@ -10,7 +10,18 @@ std::optional<SaveAnswer> AnsweringDialog::Ask(QWidget*, const SaveRequest& requ
     answers.pop_front();
   }
   if (!answer) return std::nullopt;
-  return SaveAnswer{*answer, request.filterIndex};
+  int type = request.filterIndex;
+  if (!answerTypes.empty()) {
+    type = answerTypes.front();
+    answerTypes.pop_front();
+  }
+  return SaveAnswer{*answer, type};
+}
+
+void AnsweringProgress::Run(QWidget*, const QString& text, const Work& work) {
+  ++runs;
+  lastText = text;
+  work([this](double done) { return !cancelAt || done < *cancelAt; });
 }
 
 UnsavedTakeQuestion::Answer AnsweringTakeQuestion::Ask(QWidget*) {

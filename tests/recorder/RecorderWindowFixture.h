@@ -36,8 +36,20 @@ class AnsweringDialog : public SaveFileDialog {
  public:
   std::optional<SaveAnswer> Ask(QWidget*, const SaveRequest& request) override;
   std::deque<std::optional<QString>> answers;
+  // The save type each answer picks; none left: the one the dialog showed.
+  std::deque<int> answerTypes;
   int asked = 0;
   SaveRequest lastRequest;
+};
+
+// Runs an export at once, on the test's thread; with `cancelAt`, the user
+// cancels once it has reported that share done.
+class AnsweringProgress : public ExportProgress {
+ public:
+  void Run(QWidget*, const QString& text, const Work& work) override;
+  std::optional<double> cancelAt;
+  int runs = 0;
+  QString lastText;
 };
 
 // Answers the question about an unsaved take from a queue (none left:
@@ -89,8 +101,10 @@ class RecorderWindowTest : public ::testing::Test {
     question->answers = std::move(questionAnswers);
     auto answeringTake = std::make_unique<AnsweringTakeQuestion>();
     takeQuestion = answeringTake.get();
-    window =
-        std::make_unique<RecorderWindow>(std::move(answering), std::move(answeringQuestion), std::move(answeringTake));
+    auto answeringProgress = std::make_unique<AnsweringProgress>();
+    progress = answeringProgress.get();
+    window = std::make_unique<RecorderWindow>(std::move(answering), std::move(answeringQuestion),
+                                              std::move(answeringTake), std::move(answeringProgress));
   }
 
   template <typename T>
@@ -159,5 +173,6 @@ class RecorderWindowTest : public ::testing::Test {
   AnsweringDialog* dialog = nullptr;
   AnsweringQuestion* question = nullptr;
   AnsweringTakeQuestion* takeQuestion = nullptr;
+  AnsweringProgress* progress = nullptr;
   std::unique_ptr<RecorderWindow> window;
 };

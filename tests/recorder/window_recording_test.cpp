@@ -101,7 +101,7 @@ TEST_F(RecorderWindowTest, StopSavesWhatTheDialogNames) {
   Click("停止_按钮");
 
   EXPECT_EQ(dialog->asked, 1);
-  EXPECT_EQ(dialog->lastRequest.filter, QStringLiteral("声音文件（*.wav)|*.wav"));
+  EXPECT_TRUE(dialog->lastRequest.filter.startsWith(QStringLiteral("声音文件（*.wav)|*.wav|"))) << "WAV first";
   EXPECT_EQ(dialog->lastRequest.filterIndex, 0);
   const QByteArray data = WavData(path, 1, 8000, 16);
   ASSERT_EQ(data.size(), 16000);

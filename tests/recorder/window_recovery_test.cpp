@@ -51,7 +51,7 @@ TEST_F(RecorderRecoveryTest, AnUnsavedRecordingIsOfferedAtTheNextStartAndSaved) 
   MakeWindow({Answer::save}, {path});
   EXPECT_EQ(question->asked, QStringList{QStringLiteral("发现未保存的录音 (3 秒)，是否保存?")});
   EXPECT_EQ(dialog->asked, 1);
-  EXPECT_EQ(dialog->lastRequest.filter, QStringLiteral("声音文件（*.wav)|*.wav"));
+  EXPECT_TRUE(dialog->lastRequest.filter.startsWith(QStringLiteral("声音文件（*.wav)|*.wav|"))) << "WAV first";
   ExpectFrames(path, 24000);
   EXPECT_TRUE(state.Recordings().empty());
   EXPECT_EQ(Label("提示标签")->text(), QStringLiteral("完成录制..."));
@@ -267,7 +267,7 @@ TEST_F(RecorderRecoveryTest, ClosingWithAnUnsavedTakeAsksFirst) {
     if (!c.closes) {
       EXPECT_TRUE(window->Recorder().IsRecording()) << "the recording goes on";
       window->Recorder().StopRecording();
-      window->Recorder().DiscardRecording();
+      EXPECT_TRUE(window->Recorder().DiscardRecording());
     }
     window.reset();
   }

@@ -21,12 +21,12 @@
 
 #include "WaveInServerTools.h"
 #include "WaveInTestSupport.h"
+#include "platform/winmm/RecordingSourceChoice.h"
 #include "platform/winmm/SoundServerApplication.h"
 #include "platform/winmm/WaveInBackendFactory.h"
 #include "platform/winmm/WaveInPeakMeter.h"
 #include "platform/winmm/WaveInStreamName.h"
 #include "platform/winmm/pulse/PulseConnection.h"
-#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "tests/support/TonePitch.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/WaitUntil.h"
@@ -218,8 +218,10 @@ double DominantFrequencyOf(Capture& capture, DWORD rate) {
 // The process's choice of source, put back to none however the test ends.
 class ScopedSourceChoice {
  public:
-  explicit ScopedSourceChoice(std::string source) { SetPulseSourceChoice(PulseSourceChoice{std::move(source), ""}); }
-  ~ScopedSourceChoice() { SetPulseSourceChoice(std::nullopt); }
+  explicit ScopedSourceChoice(std::string source) {
+    SetRecordingSourceChoice(RecordingSourceChoice{std::move(source), ""});
+  }
+  ~ScopedSourceChoice() { SetRecordingSourceChoice(std::nullopt); }
   ScopedSourceChoice(const ScopedSourceChoice&) = delete;
   ScopedSourceChoice& operator=(const ScopedSourceChoice&) = delete;
 };

@@ -102,7 +102,7 @@ constexpr auto kReadingFreshFor = std::chrono::milliseconds(1);
 // server may report such a change only after it has answered later requests,
 // so a call that reads a volume asks for that one source afresh, together
 // with the server information when that is due, in the same round trip. The
-// MUX is the process's choice of source (PulseSourceChoice.h); without one it
+// MUX is the process's choice of source (RecordingSourceChoice.h); without one it
 // shows the default source, so a call that reads it then asks for the server
 // information, which names that.
 class PulseMixerDevice : public MixerDevice {
@@ -126,7 +126,7 @@ class PulseMixerDevice : public MixerDevice {
       PulseServerReading reading;
       const auto asked = PulseConnection::Clock::now();
       const auto deadline = asked + PulseConnection::kDefaultTimeout;
-      const std::optional<PulseSourceChoice> choice = CurrentPulseSourceChoice();
+      const std::optional<RecordingSourceChoice> choice = CurrentRecordingSourceChoice();
       const bool readsMux = valueControl == PulseDestinationLineId() && !choice;
       const bool askServer = m_changed || readsMux || !m_askedAt || asked - *m_askedAt >= kReadingFreshFor;
       PulseServerReading server;
@@ -199,7 +199,7 @@ class PulseMixerDevice : public MixerDevice {
     for (std::size_t k = 0; k < selected.size() && k < destination.sources.size(); ++k)
       if (selected[k]) chosen = &destination.sources[k];
     if (chosen == nullptr) {
-      SetPulseSourceChoice(std::nullopt);
+      SetRecordingSourceChoice(std::nullopt);
       ReportSelectionChanged();
       return MMSYSERR_NOERROR;
     }
@@ -218,7 +218,7 @@ class PulseMixerDevice : public MixerDevice {
       m_changed = true;
       if (!(ran && portSet.succeeded)) return MMSYSERR_ERROR;
     }
-    SetPulseSourceChoice(PulseSourceChoice{line.sourceName, line.portName});
+    SetRecordingSourceChoice(RecordingSourceChoice{line.sourceName, line.portName});
     ReportSelectionChanged();
     return MMSYSERR_NOERROR;
   }

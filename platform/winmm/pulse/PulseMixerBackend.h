@@ -13,7 +13,7 @@
 // VOLUME controls), a source that comes or goes (the lines), the server's
 // (the MUX).
 //
-// The MUX is the process's own choice of source (PulseSourceChoice.h): a
+// The MUX is the process's own choice of source (RecordingSourceChoice.h): a
 // selection sets that choice, and a MUX set with no item marked gives the
 // choice back to the desktop. The server's default source is never changed;
 // picking a line that is a port makes it the active port of its source.

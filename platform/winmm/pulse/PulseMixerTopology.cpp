@@ -95,7 +95,7 @@ std::uint32_t PulseDestinationLineId() { return kDestinationLineId; }
 
 MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
                                       std::map<std::uint32_t, PulseLineTarget>& targets,
-                                      const std::optional<PulseSourceChoice>& choice) {
+                                      const std::optional<RecordingSourceChoice>& choice) {
   targets.clear();
   MixerDestinationState destination;
   destination.lineId = kDestinationLineId;

@@ -7,12 +7,12 @@
 // ports is one line), then the monitor of each sink as an analog line named
 // "Stereo Mix", the default sink's first. Each line's VOLUME control is its
 // source's volume on 0..65535 for 0..100 %; the destination's MUX marks the
-// line this process chose (PulseSourceChoice.h), and without a choice the
+// line this process chose (RecordingSourceChoice.h), and without a choice the
 // line of the default source (and of its active port).
 #pragma once
 
 #include "platform/winmm/MixerTopology.h"
-#include "platform/winmm/pulse/PulseSourceChoice.h"
+#include "platform/winmm/RecordingSourceChoice.h"
 
 #include <pulse/volume.h>
 
@@ -68,7 +68,7 @@ std::uint32_t PulseDestinationLineId();
 // `targets` receives each line's target.
 MixerTopology BuildPulseMixerTopology(const PulseServerReading& reading,
                                       std::map<std::uint32_t, PulseLineTarget>& targets,
-                                      const std::optional<PulseSourceChoice>& choice = std::nullopt);
+                                      const std::optional<RecordingSourceChoice>& choice = std::nullopt);
 
 // 0..65535 stands for 0..PA_VOLUME_NORM; louder than 100 % reads as 65535.
 std::uint32_t MixerVolumeOfPulse(pa_volume_t volume);

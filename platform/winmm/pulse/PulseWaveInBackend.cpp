@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/winmm/pulse/PulseWaveInBackend.h"
 
+#include "platform/winmm/RecordingSourceChoice.h"
 #include "platform/winmm/pulse/PulsePeakMeter.h"
-#include "platform/winmm/pulse/PulseSourceChoice.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 #include "platform/winmm/pulse/PulseWaveInStream.h"
 
@@ -45,7 +45,7 @@ bool PulseWaveInBackend::ListSources(PulseConnection& connection, PulseConnectio
                              },
                              deadline);
   if (!answered) return false;
-  const std::optional<PulseSourceChoice> choice = CurrentPulseSourceChoice();
+  const std::optional<RecordingSourceChoice> choice = CurrentRecordingSourceChoice();
   const std::string& first = choice ? choice->sourceName : listing.defaultSource;
   sources.clear();
   for (const std::string& name : listing.others)
@@ -64,7 +64,7 @@ MMRESULT PulseWaveInBackend::Resolve(UINT deviceId, PulseConnection& connection,
   if (!ListSources(connection, deadline, sources)) return MMSYSERR_NODRIVER;
   if (sources.empty()) return MMSYSERR_BADDEVICEID;
   if (deviceId == WAVE_MAPPER || deviceId == 0) {
-    if (const std::optional<PulseSourceChoice> choice = CurrentPulseSourceChoice()) {
+    if (const std::optional<RecordingSourceChoice> choice = CurrentRecordingSourceChoice()) {
       // The process's own choice, and nothing else in its place.
       target.source = choice->sourceName;
     } else {

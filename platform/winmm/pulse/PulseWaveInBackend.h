@@ -2,7 +2,7 @@
 // Wave input on the PulseAudio server.
 //
 // Devices: 0 and WAVE_MAPPER are the source this process chose through the
-// mixer's MUX (PulseSourceChoice.h), opened by name and kept: a stream fails
+// mixer's MUX (RecordingSourceChoice.h), opened by name and kept: a stream fails
 // when its source goes away rather than record another. Without a choice they
 // are the desktop's default source, followed when it changes. Then come every
 // other source in the server's order. Each open device has its own record stream; the devices open

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/winmm/pulse/PulseSourceChoice.h"
+#include "platform/winmm/RecordingSourceChoice.h"
 
 #include <mutex>
 #include <utility>
@@ -7,16 +7,16 @@
 namespace {
 
 std::mutex choiceMutex;
-std::optional<PulseSourceChoice> choice;  // under choiceMutex
+std::optional<RecordingSourceChoice> choice;  // under choiceMutex
 
 }  // namespace
 
-std::optional<PulseSourceChoice> CurrentPulseSourceChoice() {
+std::optional<RecordingSourceChoice> CurrentRecordingSourceChoice() {
   std::lock_guard lock(choiceMutex);
   return choice;
 }
 
-void SetPulseSourceChoice(std::optional<PulseSourceChoice> chosen) {
+void SetRecordingSourceChoice(std::optional<RecordingSourceChoice> chosen) {
   std::lock_guard lock(choiceMutex);
   choice = std::move(chosen);
 }
