@@ -41,8 +41,8 @@ bool WriteRecording(const std::string& path, CWaveFileWriter& file) {
   for (int s = 0; s < kSeconds; ++s) {
     for (int i = 0; i < kRate; ++i) {
       const double t = (static_cast<double>(s) * kRate + i) / kRate;
-      const double chord = std::sin(2 * M_PI * 220 * t) + 0.6 * std::sin(2 * M_PI * 277.2 * t) +
-                           0.4 * std::sin(2 * M_PI * 329.6 * t);
+      const double chord =
+          std::sin(2 * M_PI * 220 * t) + 0.6 * std::sin(2 * M_PI * 277.2 * t) + 0.4 * std::sin(2 * M_PI * 329.6 * t);
       second[2 * static_cast<std::size_t>(i)] = static_cast<std::int16_t>(5000 * chord + spread(noise));
       second[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::int16_t>(4000 * chord + spread(noise));
     }
@@ -53,8 +53,8 @@ bool WriteRecording(const std::string& path, CWaveFileWriter& file) {
 
 // The seconds ffprobe says `path` holds; 0 when it cannot.
 double ProbedSeconds(const std::string& path) {
-  return std::atof(CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'")
-                       .c_str());
+  return std::atof(
+      CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'").c_str());
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -97,14 +97,14 @@ int main(int argc, char* argv[]) {
   const std::string tf = (folder / "flac.flac").string(), to = (folder / "ffmpeg.opus").string();
   const Side flac = Tool({"flac", "-5", "-s", "-f", "-o", tf, wav}, tf);
   const Side oursFlac = OursAs(take, "flac", f);
-  const Side ffmpeg = Tool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", wav, "-c:a", "libopus", "-b:a",
-                            "128k", to},
-                           to);
+  const Side ffmpeg =
+      Tool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", wav, "-c:a", "libopus", "-b:a", "128k", to}, to);
   const Side oursOpus = OursAs(take, "opus", o);
   std::printf("FLAC: recorder %.2f s, flac -5 %.2f s; Opus: recorder %.2f s, ffmpeg -c:a libopus %.2f s\n",
               oursFlac.seconds, flac.seconds, oursOpus.seconds, ffmpeg.seconds);
   if (!flac.ok || !oursFlac.ok || !ffmpeg.ok || !oursOpus.ok) {
-    std::fprintf(stderr, "save-formats: a save did not hold the hour (recorder FLAC %d, flac %d, recorder Opus %d, "
+    std::fprintf(stderr,
+                 "save-formats: a save did not hold the hour (recorder FLAC %d, flac %d, recorder Opus %d, "
                  "ffmpeg %d); no figure\n",
                  oursFlac.ok, flac.ok, oursOpus.ok, ffmpeg.ok);
     return 1;

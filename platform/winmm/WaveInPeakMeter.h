@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The level of a wave-input device's source without recording it, for a
 // level meter that runs while nothing records: the sound server measures
-// the source's peak about 25 times a second and hands each one over (on
-// PulseAudio a peak-detect stream, as the desktop's volume controls use).
+// the source's peak about 25 times a second and hands them over, a few
+// times a second (on PulseAudio a peak-detect stream, as the desktop's
+// volume controls use).
 // No sound reaches the program, so a meter costs almost nothing.
 //
 // A project's own addition to the wave-input functions: it goes through
@@ -21,7 +22,8 @@
 
 class WaveInPeakMeter {
  public:
-  // The largest magnitude since the last peak, 0 to 1 of full scale.
+  // The largest magnitude since the last peak handed over, 0 to 1 of full
+  // scale.
   using OnPeak = std::function<void(float peak)>;
   static constexpr unsigned kPeaksPerSecond = 25;
 

@@ -7,6 +7,12 @@
 #include "platform/winmm/WaveInStreamName.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
+namespace {
+
+constexpr unsigned kPeaksPerFragment = 2;
+
+}  // namespace
+
 MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const std::string& source, bool keep,
                               OnPeak onPeak, PulseConnection::Clock::time_point deadline,
                               std::unique_ptr<WaveInPeakMeter>& meter) {
@@ -34,13 +40,15 @@ MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const
   pa_stream_set_state_callback(raw, &PulsePeakMeter::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulsePeakMeter::OnRead, opened.get());
 
-  // One peak to a fragment: the server sends each as it has measured it.
+  // Two peaks to a fragment: the server measures 25 a second, as the
+  // desktop's volume controls ask, and sends them two at a time, so the
+  // meter wakes the program 12.5 times a second with the larger of each pair.
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<uint32_t>(-1);
   attributes.tlength = static_cast<uint32_t>(-1);
   attributes.prebuf = static_cast<uint32_t>(-1);
   attributes.minreq = static_cast<uint32_t>(-1);
-  attributes.fragsize = sizeof(float);
+  attributes.fragsize = kPeaksPerFragment * sizeof(float);
   int flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
   if (keep) flags |= PA_STREAM_DONT_MOVE;
   if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes,

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A peak meter on PulseAudio (WaveInPeakMeter.h): a record stream with
-// PA_STREAM_PEAK_DETECT, one float per fragment at 25 frames a second, as
-// pavucontrol's meters are, so the server sends each peak it measured and
-// no sound. It does not keep the source from suspending.
+// PA_STREAM_PEAK_DETECT at 25 frames a second, as pavucontrol's meters are,
+// so the server sends the peaks it measured and no sound, two to a fragment
+// (see PulsePeakMeter.cpp). It does not keep the source from suspending.
 //
 // Threads: `onPeak` runs on the connection's loop thread, with the loop lock
 // held. Open and the destructor on any other thread.
