@@ -115,7 +115,8 @@ class TerminalProgress : public ExportProgress {
 class Recording {
  public:
   explicit Recording(const RecordOptions& options) : m_options(options) {
-    m_record.SetFormat(options.channels, options.samplesPerSec, options.bitsPerSample);
+    // The options take only what the recorder takes (RecordCommandLine).
+    static_cast<void>(m_record.SetFormat(options.channels, options.samplesPerSec, options.bitsPerSample));
     m_bytesPerSecond = std::int64_t{options.samplesPerSec} * options.channels * options.bitsPerSample / 8;
   }
 

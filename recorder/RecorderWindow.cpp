@@ -21,11 +21,8 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <algorithm>
-
 namespace {
 
-constexpr int kWaveformPeriodMs = 1;
 constexpr int kTimePeriodMs = 100;
 constexpr int kDelayPeriodMs = 1000;
 
@@ -40,7 +37,6 @@ RecorderWindow::RecorderWindow(std::unique_ptr<SaveFileDialog> dialog,
                                std::unique_ptr<ExportProgress> exportProgress, QWidget* parent)
     : QWidget(parent),
       时间时钟([this] { OnTimeTick(); }),
-      波形时钟([this] { OnWaveformTick(); }, WindowTimer::Pacing::OnWake),
       拖延时钟([this] { OnDelayTick(); }),
       通用对话框(std::move(dialog)),
       m_recoveryQuestion(std::move(recoveryQuestion)),
@@ -63,7 +59,7 @@ RecorderWindow::~RecorderWindow() {
   m_settings.Save();
   CloseMixer(m_mixer);
   EndWatching();
-  static_cast<void>(录音音波控件.CloseMonitor());  // the program ends: nothing is left to show
+  m_waveform.Close();
   QCoreApplication::quit();
 }
 
@@ -103,17 +99,12 @@ void RecorderWindow::StartUp() {
   // the probe opens, which records from it.
   m_form.设备_组合框->setCurrentIndex(m_settings.sourceItem);
   const RecordingSourceState picked = m_sources.ApplyPick();
-  // The chart changes only when the probe has a new block, a few times a
-  // second: the waveform timer ticks then instead of polling every 10 ms.
-  // The probe's thread has ended before the window's timers go.
-  录音音波控件.SetNewBlockNotice([this] { 波形时钟.Wake(); });
   // A server that starts after the window is found by the retries.
-  if (!OpenProbe()) m_reconnect.Start();
+  if (!m_waveform.Open()) m_reconnect.Start();
   m_levelWatch.Start();
-  m_sampleCount = 录音音波控件.GetSampleCount();
-  m_form.曲线图控件1->SetPointCount(m_sampleCount);
 
-  录音控件.SetFormat(m_settings.channels, m_settings.samplesPerSec, m_settings.bitsPerSample);
+  // A kept format the recorder does not take leaves its own, shown below.
+  static_cast<void>(录音控件.SetFormat(m_settings.channels, m_settings.samplesPerSec, m_settings.bitsPerSample));
   RecorderForm::Format format{};
   录音控件.GetFormat(&format.channels, &format.samplesPerSec, &format.bitsPerSample);
   m_form.ShowFormat(format);
@@ -146,10 +137,9 @@ void RecorderWindow::OnFormatPicked() { SetFormatFromBoxes(); }
 
 bool RecorderWindow::StartRecordingNow() {
   // A server that came after the window, or back, before the retries found it.
-  if (!录音音波控件.IsMonitorOpen() && TryReconnect()) m_reconnect.Stop();
-  // The waveform shows the source picked while the last recording ran. A
-  // probe that does not open is tried again at the next start, above.
-  if (m_probeBehindPick && 录音音波控件.IsMonitorOpen()) static_cast<void>(OpenProbe());
+  if (!m_waveform.IsOpen() && TryReconnect()) m_reconnect.Stop();
+  // The waveform shows the source picked while the last recording ran.
+  m_waveform.CatchUpWithPick();
   // The source last picked, or nothing: never another input in its place.
   WaveRecord::StartFailure failure = WaveRecord::StartFailure::sourceMissing;
   bool started = !m_sources.IsPickedSourceMissing();
@@ -178,21 +168,18 @@ bool RecorderWindow::StartRecordingNow() {
   m_form.电平表->Clear();
   if (const QString warning = DiskSpaceStatus::Warning(录音控件.GetSecondsLeftOnDisk()); !warning.isEmpty())
     m_form.ShowStatus(warning);
-  if (录音音波控件.IsMonitorOpen()) RunDisplay();
+  if (m_waveform.IsOpen()) RunDisplay();
   return true;
 }
 
-void RecorderWindow::RunDisplay() {
-  // The probe only draws the waveform; its failure comes as OnProbeLost.
-  static_cast<void>(录音音波控件.ResumeMonitor());
-  波形时钟.SetPeriod(kWaveformPeriodMs);
+void RecorderWindow::RunDisplay(bool probe) {
+  m_waveform.Run(probe);
   时间时钟.SetPeriod(kTimePeriodMs);
 }
 
 void RecorderWindow::StopDisplay() {
-  波形时钟.SetPeriod(0);
   时间时钟.SetPeriod(0);
-  static_cast<void>(录音音波控件.PauseMonitor());  // as in RunDisplay
+  m_waveform.Pause();
 }
 
 bool RecorderWindow::IsInterrupted() const { return m_recordingWatch && m_recordingWatch->HasFailed(); }
@@ -283,10 +270,8 @@ void RecorderWindow::OnPause() {
 void RecorderWindow::OnContinue() {
   m_paused = false;
   static_cast<void>(录音控件.ResumeRecording());
-  波形时钟.SetPeriod(kWaveformPeriodMs);
-  时间时钟.SetPeriod(kTimePeriodMs);
   // The waveform only runs beside a recording that does.
-  if (录音控件.IsRecording() && !IsInterrupted()) static_cast<void>(录音音波控件.ResumeMonitor());
+  RunDisplay(录音控件.IsRecording() && !IsInterrupted());
 }
 
 void RecorderWindow::OnPauseKey() {
@@ -375,43 +360,16 @@ bool RecorderWindow::ContinueTake() {
   return true;
 }
 
-bool RecorderWindow::OpenProbe() {
-  m_probeBehindPick = false;
-  if (m_probeWatch) m_probeWatch->Detach();
-  m_probeWatch = std::make_shared<DeviceWatch>(this, [this] { OnProbeLost(); });
-  WaveInObserverScope observed(m_probeWatch);
-  WaveInStreamName streamName(SoundServerNames::Waveform().toStdString());
-  return 录音音波控件.OpenMonitor();
-}
-
-void RecorderWindow::OnProbeLost() {
-  // Its server went away; a reopened probe finds the next one.
-  static_cast<void>(录音音波控件.CloseMonitor());
-  m_reconnect.Start();
-}
-
 bool RecorderWindow::TryReconnect() {
   if (IsNoMixer(m_mixer)) m_mixer = OpenMixer(&MixerChangeRelay::Callback, m_mixerChanges.Instance());
   // The new server knows nothing of the user's pick, which the probe then
   // records from.
   m_sources.ApplyPick();
-  if (!录音音波控件.IsMonitorOpen() && !OpenProbe()) return false;
+  if (!m_waveform.IsOpen() && !m_waveform.Open()) return false;
   if (m_takeCutOff && !ContinueTake()) return false;
   if (!录音控件.IsRecording()) m_levelWatch.Start();
-  if (波形时钟.IsRunning()) static_cast<void>(录音音波控件.ResumeMonitor());  // as in RunDisplay
+  m_waveform.ResumeIfRunning();
   return true;
-}
-
-void RecorderWindow::OnWaveformTick() {
-  if (!录音控件.IsRecording()) return;
-  LineChart* chart = m_form.曲线图控件1;
-  const int points = std::min(m_sampleCount, chart->PointCount());
-  std::int16_t sample = 0;
-  for (int j = 0; j < points; ++j) {
-    录音音波控件.GetSample(sample, j + 1);
-    chart->SetCurrentPoint(j);
-    chart->SetValue(sample);
-  }
 }
 
 void RecorderWindow::OnSourceItemPicked() {
@@ -420,18 +378,13 @@ void RecorderWindow::OnSourceItemPicked() {
   m_startObstacle.CheckNow();
   // A running recording keeps its source, and the waveform with it; the
   // idle probe and the meter follow the pick.
-  if (录音控件.IsRecording()) {
-    m_probeBehindPick = true;
-    return;
-  }
-  // One that does not open is tried again at the next start.
-  if (录音音波控件.IsMonitorOpen()) static_cast<void>(OpenProbe());
-  m_levelWatch.Start();
+  m_waveform.FollowPick(录音控件.IsRecording());
+  if (!录音控件.IsRecording()) m_levelWatch.Start();
 }
 
 void RecorderWindow::EndWatching() {
-  for (const auto& watch : {m_recordingWatch, m_probeWatch})
-    if (watch) watch->Detach();
+  if (m_recordingWatch) m_recordingWatch->Detach();
+  m_waveform.EndWatching();
   m_reconnect.Stop();
   m_startObstacle.Stop();
   m_levelWatch.Stop();
@@ -445,6 +398,6 @@ void RecorderWindow::closeEvent(QCloseEvent* event) {
   }
   CloseMixer(m_mixer);
   EndWatching();
-  static_cast<void>(录音音波控件.CloseMonitor());  // the window goes: nothing is left to show
+  m_waveform.Close();
   event->accept();
 }

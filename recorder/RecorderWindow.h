@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // RecorderWindow: the recorder's only window. Its form (RecorderForm.h)
 // holds the controls; the window owns the recorder component 录音控件, the
-// waveform probe 录音音波控件, the mixer handle and its three window timers,
-// and runs every handler of the form.
+// waveform (WaveformDisplay.h: the probe 录音音波控件 and its timer), the
+// mixer handle and its two other window timers, and runs every handler of
+// the form.
 //
 // Beyond the form, it watches the recording's device and the probe's
 // (DeviceWatch.h): the level meter 电平表 in the status bar, the sound lost,
@@ -27,7 +28,6 @@
 // into a compressed type are handed in, so a test can answer them.
 #pragma once
 
-#include "capture/WaveInForm.h"
 #include "capture/WaveRecord.h"
 #include "platform/winmm/mixer.h"
 #include "program/DesktopNotice.h"
@@ -43,6 +43,7 @@
 #include "recorder/SourceLevelWatch.h"
 #include "recorder/StartObstacleWatch.h"
 #include "recorder/UnsavedTakeQuestion.h"
+#include "recorder/WaveformDisplay.h"
 #include "recorder/WindowTimer.h"
 #include "recorder/mixer/RecordingSourceHandlers.h"
 
@@ -68,9 +69,9 @@ class RecorderWindow : public QWidget {
   // The non-visual parts, for tests; the controls carry their form names as
   // object names (findChild<QPushButton*>("录制_按钮")).
   WaveRecord& Recorder() { return 录音控件; }
-  WaveInForm& Probe() { return 录音音波控件; }
+  WaveInForm& Probe() { return m_waveform.Probe(); }
   WindowTimer& TimeTimer() { return 时间时钟; }
-  WindowTimer& WaveformTimer() { return 波形时钟; }
+  WindowTimer& WaveformTimer() { return m_waveform.Timer(); }
   WindowTimer& DelayTimer() { return 拖延时钟; }
   HMIXER MixerHandle() const { return m_mixer; }
   // Runs while the window looks for a sound server again.
@@ -97,7 +98,6 @@ class RecorderWindow : public QWidget {
   void OnDelayTextChanged();
   void OnDelayTick();
   void OnTimeTick();
-  void OnWaveformTick();
   void OnSourceItemPicked();
 
   // False when the recording did not start; the status says why.
@@ -109,10 +109,7 @@ class RecorderWindow : public QWidget {
   bool SaveTake();
   // The take stops and the display with it; nothing goes on with it.
   void StopTake();
-  // Opens the probe, watched; true when it is open.
-  [[nodiscard]] bool OpenProbe();
   void OnRecordingInterrupted();
-  void OnProbeLost();
   // A try of m_reconnect: true once a server answers again (and a take it
   // cut off goes on).
   [[nodiscard]] bool TryReconnect();
@@ -122,8 +119,8 @@ class RecorderWindow : public QWidget {
   void EndWatching();
   void ShowRecordingStatus();
   // The waveform and the elapsed time follow the recording, or stop, and the
-  // probe with them.
-  void RunDisplay();
+  // probe with them (with `probe` false only the timers run).
+  void RunDisplay(bool probe = true);
   void StopDisplay();
   // The running recording's device failed.
   bool IsInterrupted() const;
@@ -133,9 +130,7 @@ class RecorderWindow : public QWidget {
   void SetFormatFromBoxes();
 
   WaveRecord 录音控件;
-  WaveInForm 录音音波控件;
   WindowTimer 时间时钟;
-  WindowTimer 波形时钟;
   WindowTimer 拖延时钟;
   std::unique_ptr<SaveFileDialog> 通用对话框;
   std::unique_ptr<RecoveryQuestion> m_recoveryQuestion;
@@ -144,19 +139,13 @@ class RecorderWindow : public QWidget {
   RecorderSettings m_settings;
 
   HMIXER m_mixer = nullptr;
-  std::int32_t m_sampleCount = 0;  // N, the probe's block length
-  // Of the recording last started, and of the probe last opened; detached
-  // when replaced and at the end.
+  // Of the recording last started; detached when replaced and at the end.
   std::shared_ptr<DeviceWatch> m_recordingWatch;
-  std::shared_ptr<DeviceWatch> m_probeWatch;
   // Tells the desktop of a recording cut off or stopped for a full disk
   // while the window is behind others.
   DesktopNotice m_notice;
   MixerChangeRelay m_mixerChanges;
   BackOffRetry m_reconnect;
-  // The probe opened before the last pick, which a running recording kept
-  // it from following.
-  bool m_probeBehindPick = false;
   // Space, from a recording's start to its stop; elsewhere Space presses
   // the button that has the focus. Owned by the window.
   QShortcut* m_pauseKey = nullptr;
@@ -172,6 +161,8 @@ class RecorderWindow : public QWidget {
   std::uint64_t m_lostBefore = 0;
 
   RecorderForm m_form;
+  WaveformDisplay m_waveform{this, *m_form.曲线图控件1, [this] { return 录音控件.IsRecording(); },
+                             [this] { m_reconnect.Start(); }};
   RecorderSources m_sources{m_form, m_mixer, m_settings};
   SourceLevelWatch m_levelWatch{*m_form.电平表};
   StartObstacleWatch m_startObstacle{m_form, [this] {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -37,6 +39,22 @@ class RecorderNoticeTest : public RecorderWindowTest {
     EXPECT_EQ(notice.value("hints").toObject().value("desktop-entry").toString(), QStringLiteral("recorder"));
   }
 
+  // The disk runs low under the running recording, which the writer finds
+  // in its once-a-second measure and the window at its next time tick (the
+  // test's or the timer's own, whichever comes first: only one may come
+  // after the stop, as in the program).
+  void RunOutOfDisk(std::atomic<std::int64_t>& freeBytes) {
+    freeBytes = std::int64_t{5} * 16000;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (!window->TimeTimer().IsRunning()) return true;
+          Advance(100);
+          window->TimeTimer().Tick();
+          return !window->TimeTimer().IsRunning();
+        },
+        10000));
+  }
+
   std::optional<ScriptedNotificationService> m_service;
   QWidget m_other;
 };
@@ -49,9 +67,10 @@ TEST_F(RecorderNoticeTest, ARecordingCutOffBehindOtherWindowsIsNoticed) {
 }
 
 TEST_F(RecorderNoticeTest, ARecordingStoppedForAFullDiskIsNoticed) {
-  ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });
+  std::atomic<std::int64_t> freeBytes{std::int64_t{1} << 40};
+  ScopedFreeDiskSpace freeSpace([&freeBytes](int) { return freeBytes.load(); });
   Click("录制_按钮");
-  window->TimeTimer().Tick();
+  RunOutOfDisk(freeBytes);
   ExpectNotice(QStringLiteral("磁盘空间不足，录音已停止"));
 }
 
@@ -69,10 +88,13 @@ TEST_F(RecorderNoticeTest, NothingIsNoticedWhileTheWindowIsActiveNorForAStop) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m_other; }, 5000));
   dialog->answers.push_back(std::nullopt);
   Click("停止_按钮");
+  // The take not saved is let go before the next one.
+  takeQuestion->answers.push_back(UnsavedTakeQuestion::Answer::discard);
   // Then one that does come shows that the two before it were not sent.
-  ScopedFreeDiskSpace fiveSecondsLeft([](int) { return std::int64_t{5} * 16000; });
+  std::atomic<std::int64_t> freeBytes{std::int64_t{1} << 40};
+  ScopedFreeDiskSpace freeSpace([&freeBytes](int) { return freeBytes.load(); });
   Click("录制_按钮");
-  window->TimeTimer().Tick();
+  RunOutOfDisk(freeBytes);
   ExpectNotice(QStringLiteral("磁盘空间不足，录音已停止"));
   EXPECT_EQ(m_service->Notices().size(), 1u);
 }

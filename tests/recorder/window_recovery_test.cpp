@@ -266,7 +266,7 @@ TEST_F(RecorderRecoveryTest, ClosingWithAnUnsavedTakeAsksFirst) {
     EXPECT_EQ(state.Recordings().size(), c.leftInFolder ? 1u : 0u);
     if (!c.closes) {
       EXPECT_TRUE(window->Recorder().IsRecording()) << "the recording goes on";
-      window->Recorder().StopRecording();
+      EXPECT_TRUE(window->Recorder().StopRecording());
       EXPECT_TRUE(window->Recorder().DiscardRecording());
     }
     window.reset();
