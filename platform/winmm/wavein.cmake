@@ -22,6 +22,7 @@ add_library(winmm_wavein STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseWaveInStream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulsePeakMeter.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/pulse/PulseRecordStream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInBackend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimWaveInStream.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/SimPeakMeter.cpp)

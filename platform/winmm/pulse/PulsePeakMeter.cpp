@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/winmm/WaveInStreamName.h"
+#include "platform/winmm/pulse/PulseRecordStream.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
 namespace {
@@ -23,19 +23,12 @@ MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const
   spec.rate = kPeaksPerSecond;
   spec.channels = 1;
 
-  PulseConnection::Lock lock(pulse);
-  if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-  const std::string name = WaveInStreamName::ForNewStream();
-  std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
   // A stereo source's peak as pulseaudio mixes it down, (L + R) / 2, on
-  // PipeWire too (see PulseWaveInStream.cpp).
-  pa_proplist_sets(properties.get(), "channelmix.normalize", "true");
-  opened->m_stream.reset(
-      pa_stream_new_with_proplist(pulse.ContextLocked(lock), name.c_str(), &spec, nullptr, properties.get()));
-  if (!opened->m_stream) {
-    TracePulseFailure("pa_stream_new_with_proplist", pulse.ContextLocked(lock));
-    return MMSYSERR_NOMEM;
-  }
+  // PipeWire too.
+  PulseConnection::Lock lock(pulse);
+  if (const MMRESULT made = PulseRecordStream::Make(pulse, lock, spec, nullptr, nullptr, opened->m_stream);
+      made != MMSYSERR_NOERROR)
+    return made;
   pa_stream* raw = opened->m_stream.get();
   pa_stream_set_state_callback(raw, &PulsePeakMeter::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulsePeakMeter::OnRead, opened.get());
@@ -51,21 +44,9 @@ MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const
   attributes.fragsize = kPeaksPerFragment * sizeof(float);
   int flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
   if (keep) flags |= PA_STREAM_DONT_MOVE;
-  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes,
-                               static_cast<pa_stream_flags_t>(flags)) < 0) {
-    TracePulseFailure("pa_stream_connect_record", pulse.ContextLocked(lock));
-    return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID : MMSYSERR_ALLOCATED;
-  }
-  auto settled = [raw] {
-    const pa_stream_state_t state = pa_stream_get_state(raw);
-    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-  };
-  if (!pulse.WaitLocked(lock, settled, deadline)) TracePulseFailure("pa_stream_connect_record", PA_ERR_TIMEOUT);
-  if (pa_stream_get_state(raw) != PA_STREAM_READY) {
-    if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-    if (pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY) return MMSYSERR_BADDEVICEID;
-    return MMSYSERR_ALLOCATED;
-  }
+  if (const MMRESULT connected = PulseRecordStream::Connect(pulse, lock, raw, source, attributes, flags, deadline);
+      connected != MMSYSERR_NOERROR)
+    return connected;
   meter = std::move(opened);
   return MMSYSERR_NOERROR;
 }

@@ -122,24 +122,25 @@ MMRESULT PulseWaveInBackend::Query(UINT deviceId, const WAVEFORMATEX&) {
   return Resolve(deviceId, *connection, deadline, target);
 }
 
+MMRESULT PulseWaveInBackend::PrepareOpening(UINT deviceId, Opening& opening) {
+  opening.deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
+  opening.connection = SharedConnection(opening.deadline);
+  if (!opening.connection) return MMSYSERR_NODRIVER;
+  return Resolve(deviceId, *opening.connection, opening.deadline, opening.target);
+}
+
 MMRESULT PulseWaveInBackend::Open(UINT deviceId, const WAVEFORMATEX& format, WaveInSink& sink,
                                   std::unique_ptr<WaveInStream>& stream) {
-  auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-  std::shared_ptr<PulseConnection> connection = SharedConnection(deadline);
-  if (!connection) return MMSYSERR_NODRIVER;
-  Target target;
-  MMRESULT result = Resolve(deviceId, *connection, deadline, target);
-  if (result != MMSYSERR_NOERROR) return result;
-  return PulseWaveInStream::Open(std::move(connection), target.source, target.keep, format, sink, deadline, stream);
+  Opening opening;
+  if (const MMRESULT result = PrepareOpening(deviceId, opening); result != MMSYSERR_NOERROR) return result;
+  return PulseWaveInStream::Open(std::move(opening.connection), opening.target.source, opening.target.keep, format,
+                                 sink, opening.deadline, stream);
 }
 
 MMRESULT PulseWaveInBackend::OpenPeakMeter(UINT deviceId, WaveInPeakMeter::OnPeak onPeak,
                                            std::unique_ptr<WaveInPeakMeter>& meter) {
-  auto deadline = PulseConnection::Clock::now() + PulseConnection::kDefaultTimeout;
-  std::shared_ptr<PulseConnection> connection = SharedConnection(deadline);
-  if (!connection) return MMSYSERR_NODRIVER;
-  Target target;
-  MMRESULT result = Resolve(deviceId, *connection, deadline, target);
-  if (result != MMSYSERR_NOERROR) return result;
-  return PulsePeakMeter::Open(std::move(connection), target.source, target.keep, std::move(onPeak), deadline, meter);
+  Opening opening;
+  if (const MMRESULT result = PrepareOpening(deviceId, opening); result != MMSYSERR_NOERROR) return result;
+  return PulsePeakMeter::Open(std::move(opening.connection), opening.target.source, opening.target.keep,
+                              std::move(onPeak), opening.deadline, meter);
 }

@@ -49,6 +49,14 @@ class PulseWaveInBackend final : public WaveInBackend {
   // The connection of the devices open now, or a new one; null when no
   // server answered before `deadline`.
   std::shared_ptr<PulseConnection> SharedConnection(PulseConnection::Clock::time_point deadline);
+  // What a stream of `deviceId` opens on: the shared connection, the source
+  // and the deadline of the default timeout. MMSYSERR_NOERROR, or why not.
+  struct Opening {
+    std::shared_ptr<PulseConnection> connection;
+    Target target;
+    PulseConnection::Clock::time_point deadline;
+  };
+  MMRESULT PrepareOpening(UINT deviceId, Opening& opening);
   // Whether the server is PipeWire's PulseAudio service.
   static bool ServedByPipeWire(PulseConnection& connection, PulseConnection::Clock::time_point deadline);
 

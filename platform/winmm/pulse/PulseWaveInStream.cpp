@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/winmm/pulse/PulseWaveInStream.h"
 
+#include "platform/winmm/pulse/PulseRecordStream.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
 #include <algorithm>
 #include <vector>
-
-#include "platform/winmm/WaveInStreamName.h"
 
 namespace {
 
@@ -48,23 +47,10 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   else
     pa_channel_map_init_stereo(&map);
 
-  const std::string name = WaveInStreamName::ForNewStream();
-  std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
-  pa_proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "production");
-  // PipeWire mixes stereo down to mono as (L + R) / sqrt 2, 3 dB louder than
-  // pulseaudio's (L + R) / 2, so a loud stereo source would clip in a mono
-  // recording; normalized, it mixes as pulseaudio does. pulseaudio ignores
-  // the property.
-  pa_proplist_sets(properties.get(), "channelmix.normalize", "true");
-
   PulseConnection::Lock lock(pulse);
-  if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-  opened->m_stream.reset(
-      pa_stream_new_with_proplist(pulse.ContextLocked(lock), name.c_str(), &spec, &map, properties.get()));
-  if (!opened->m_stream) {
-    TracePulseFailure("pa_stream_new_with_proplist", pulse.ContextLocked(lock));
-    return MMSYSERR_NOMEM;
-  }
+  if (const MMRESULT made = PulseRecordStream::Make(pulse, lock, spec, &map, "production", opened->m_stream);
+      made != MMSYSERR_NOERROR)
+    return made;
   pa_stream* raw = opened->m_stream.get();
   pa_stream_set_state_callback(raw, &PulseWaveInStream::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
@@ -80,23 +66,9 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   // The server would otherwise move the stream along when the default source
   // changes.
   if (keep) flags |= PA_STREAM_DONT_MOVE;
-  const auto streamFlags = static_cast<pa_stream_flags_t>(flags);
-  if (pa_stream_connect_record(raw, source.empty() ? nullptr : source.c_str(), &attributes, streamFlags) < 0) {
-    TracePulseFailure("pa_stream_connect_record", pulse.ContextLocked(lock));
-    return pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID : MMSYSERR_ALLOCATED;
-  }
-  auto settled = [raw] {
-    pa_stream_state_t state = pa_stream_get_state(raw);
-    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-  };
-  if (!pulse.WaitLocked(lock, settled, deadline)) TracePulseFailure("pa_stream_connect_record", PA_ERR_TIMEOUT);
-  if (pa_stream_get_state(raw) != PA_STREAM_READY) {
-    // The failed state has already been logged by OnState.
-    if (!pulse.IsReadyLocked(lock)) return MMSYSERR_NODRIVER;
-    // The source went away between the listing and the connection.
-    if (pa_context_errno(pulse.ContextLocked(lock)) == PA_ERR_NOENTITY) return MMSYSERR_BADDEVICEID;
-    return MMSYSERR_ALLOCATED;
-  }
+  if (const MMRESULT connected = PulseRecordStream::Connect(pulse, lock, raw, source, attributes, flags, deadline);
+      connected != MMSYSERR_NOERROR)
+    return connected;
   stream = std::move(opened);
   return MMSYSERR_NOERROR;
 }
