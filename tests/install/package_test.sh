@@ -83,9 +83,9 @@ for program in recorder converter; do
   check "answer --help | sed -n 1p | grep -x 'usage: $program .*' >/dev/null" "packaged $program --help prints its usage"
   check "! readelf -d '$packaged' | grep -F '$build' >/dev/null" \
     "packaged $program does not look for libraries in the build tree"
+  check "ldd '$packaged' | grep -F 'libcom.so => $work/root/usr/' >/dev/null" \
+    "packaged $program loads the packaged libcom.so"
 done
-check "ldd '$work/root/usr/bin/converter' | grep -F 'libcom.so => $work/root/usr/' >/dev/null" \
-  "packaged converter loads the packaged libcom.so"
 
 # At start the packaged converter writes wavdest.ax from itself into the
 # user's data folder and loads it, against the packaged libcom.so.
