@@ -21,7 +21,7 @@ namespace {
 constexpr auto kStopTimeout = std::chrono::seconds(10);
 }  // namespace
 
-ChildProgram::ChildProgram(const std::vector<std::string>& argv, const std::string& output) {
+ChildProgram::ChildProgram(const std::vector<std::string>& argv, const std::string& output, const std::string& errors) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -29,6 +29,8 @@ ChildProgram::ChildProgram(const std::vector<std::string>& argv, const std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!errors.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // A benchmark started in the background ignores interrupts; its peer
   // must not inherit that, or Stop could not end it.
   posix_spawnattr_t attributes;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 class ChildProgram {
  public:
   // Starts argv[0], found on PATH: standard input /dev/null, standard output
-  // into `output` (created or emptied), interrupt and termination signals
-  // at their defaults whatever this process ignores.
-  explicit ChildProgram(const std::vector<std::string>& argv, const std::string& output = "/dev/null");
+  // into `output` (created or emptied), standard error into `errors` the
+  // same way or, when that is empty, this process's own; interrupt and
+  // termination signals at their defaults whatever this process ignores.
+  explicit ChildProgram(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
+                        const std::string& errors = "");
   // A program still running is ended (SIGTERM) and waited for.
   ~ChildProgram();
   ChildProgram(const ChildProgram&) = delete;
@@ -33,6 +36,8 @@ class ChildProgram {
   bool Stop();
   // Waits for it to end by itself; true when it exited with status 0.
   bool Wait();
+  // Whether it has ended, without waiting.
+  bool HasEnded() { return Started() && Reap(WNOHANG); }
   // How it ended, for a benchmark's refusal: "exit status 1", "signal 9".
   std::string Ending() const;
 
