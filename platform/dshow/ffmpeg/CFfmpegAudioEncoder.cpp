@@ -3,7 +3,6 @@
 
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
-#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 #include "platform/win32/LittleEndian.h"
 
@@ -105,11 +104,8 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
 
   m_codec.reset(avcodec_alloc_context3(encoder));
   if (!m_codec) return FfmpegOutOfMemory("avcodec_alloc_context3");
-  m_frame.reset(av_frame_alloc());
-  if (!m_frame) return FfmpegOutOfMemory("av_frame_alloc");
-  m_packet.reset(av_packet_alloc());
   m_pending.reset(av_packet_alloc());
-  if (!m_packet || !m_pending) return FfmpegOutOfMemory("av_packet_alloc");
+  if (!m_pending) return FfmpegOutOfMemory("av_packet_alloc");
   m_codec->sample_rate = static_cast<int>(wanted.nSamplesPerSec);
   m_codec->time_base = AVRational{1, m_codec->sample_rate};
   av_channel_layout_default(&m_codec->ch_layout, wanted.nChannels);
@@ -121,31 +117,12 @@ HRESULT CFfmpegAudioEncoder::Open(const CWaveFormatBlock& output, const CWaveFor
     const int error = av_dict_set_int(AVInOut(options), "block_size", wanted.nBlockAlign, 0);
     if (error < 0) return FfmpegResult(error, "av_dict_set_int");
   }
-  int error = avcodec_open2(m_codec.get(), encoder, AVInOut(options));
+  const int error = avcodec_open2(m_codec.get(), encoder, AVInOut(options));
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
   m_output = DescribeOutput(*m_codec, wanted.wFormatTag);
 
-  AVChannelLayout inLayout = PcmInputLayout(pcm);
-  SwrContextPtr converter;
-  error = swr_alloc_set_opts2(AVInOut(converter), &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate,
-                              &inLayout, pcm.format, pcm.rate, 0, nullptr);
-  av_channel_layout_uninit(&inLayout);
-  m_converter = std::move(converter);
-  if (error < 0) return FfmpegResult(error, "swr_alloc_set_opts2");
-  error = swr_init(m_converter.get());
-  if (error < 0) return FfmpegResult(error, "swr_init");
-
-  m_fill.frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : kVariableFrameSamples;
-  m_frame->format = m_codec->sample_fmt;
-  m_frame->sample_rate = m_codec->sample_rate;
-  m_frame->nb_samples = m_fill.frameSize;
-  error = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-  if (error < 0) return FfmpegResult(error, "av_channel_layout_copy");
-  error = av_frame_get_buffer(m_frame.get(), 0);
-  if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
-  m_fill.converter = m_converter.get();
-  m_fill.frame = m_frame.get();
-
+  const HRESULT hr = m_feed.Open(*m_codec, pcm, m_codec->frame_size > 0 ? m_codec->frame_size : kVariableFrameSamples);
+  if (FAILED(hr)) return hr;
   m_frames.emplace(pcm);
   return S_OK;
 }
@@ -176,40 +153,22 @@ bool CFfmpegAudioEncoder::AcceptsInput(const CWaveFormatBlock& input) {
 }
 
 HRESULT CFfmpegAudioEncoder::Write(std::span<const BYTE> pcm, const PacketSink& sink) {
-  if (!m_converter || m_finished) return E_UNEXPECTED;
-  return m_frames->Write(pcm, [&](const uint8_t* frames, int count) { return Convert(&frames, count, sink); });
+  if (!m_feed.IsOpen() || m_finished) return E_UNEXPECTED;
+  const CFfmpegFrameFeed::PacketSink held = HoldingBack(sink);
+  return m_frames->Write(pcm, [&](const uint8_t* frames, int count) { return m_feed.Convert(&frames, count, held); });
 }
 
-HRESULT CFfmpegAudioEncoder::Convert(const uint8_t* const* in, int inCount, const PacketSink& sink) {
-  return FillFrames(m_fill, in, inCount, [&] { return SendFrame(sink); });
-}
-
-HRESULT CFfmpegAudioEncoder::SendFrame(const PacketSink& sink) {
-  m_frame->nb_samples = m_fill.filled;
-  m_frame->pts = m_samplesSent;
-  m_samplesSent += m_fill.filled;
-  m_fill.filled = 0;
-  int error = avcodec_send_frame(m_codec.get(), m_frame.get());
-  m_frame->nb_samples = m_fill.frameSize;
-  if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
-  return ReceivePackets(sink);
-}
-
-HRESULT CFfmpegAudioEncoder::ReceivePackets(const PacketSink& sink) {
-  for (;;) {
-    const int error = avcodec_receive_packet(m_codec.get(), m_packet.get());
-    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return S_OK;
-    if (error < 0) return FfmpegResult(error, "avcodec_receive_packet");
-    // One packet is held back so that the last one can carry whatever
-    // samples the encoder's own account leaves over.
+CFfmpegFrameFeed::PacketSink CFfmpegAudioEncoder::HoldingBack(const PacketSink& sink) {
+  return [this, &sink](AVPacket& packet) {
     if (m_pending->data) {
       const LONGLONG end = m_pending->pts == AV_NOPTS_VALUE ? m_samplesOut : m_pending->pts + m_pending->duration;
-      const LONGLONG upto = end < m_fill.converted ? end : m_fill.converted;
-      HRESULT hr = Deliver(upto > m_samplesOut ? upto - m_samplesOut : 0, sink);
+      const LONGLONG upto = std::min(end, m_feed.Converted());
+      const HRESULT hr = Deliver(upto > m_samplesOut ? upto - m_samplesOut : 0, sink);
       if (FAILED(hr)) return hr;
     }
-    av_packet_move_ref(m_pending.get(), m_packet.get());
-  }
+    av_packet_move_ref(m_pending.get(), &packet);
+    return S_OK;
+  };
 }
 
 HRESULT CFfmpegAudioEncoder::Deliver(LONGLONG samples, const PacketSink& sink) {
@@ -221,27 +180,18 @@ HRESULT CFfmpegAudioEncoder::Deliver(LONGLONG samples, const PacketSink& sink) {
 }
 
 HRESULT CFfmpegAudioEncoder::Finish(const PacketSink& sink) {
-  if (!m_converter || m_finished) return E_UNEXPECTED;
+  if (!m_feed.IsOpen() || m_finished) return E_UNEXPECTED;
   m_finished = true;
-  HRESULT hr = Convert(nullptr, 0, sink);
+  const CFfmpegFrameFeed::PacketSink held = HoldingBack(sink);
+  HRESULT hr = m_feed.Convert(nullptr, 0, held);
   if (FAILED(hr)) return hr;
-  if (m_fill.filled > 0) {
-    const bool anySize = m_codec->frame_size == 0 || (m_codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    if (!anySize) {
-      // Block codecs take whole blocks only: the last one is filled with
-      // silence, which the fact chunk's count leaves out.
-      const int error = av_samples_set_silence(m_frame->extended_data, m_fill.filled, m_fill.frameSize - m_fill.filled,
-                                               m_codec->ch_layout.nb_channels, m_codec->sample_fmt);
-      if (error < 0) return FfmpegResult(error, "av_samples_set_silence");
-      m_fill.filled = m_fill.frameSize;
-    }
-    hr = SendFrame(sink);
-    if (FAILED(hr)) return hr;
-  }
-  const int error = avcodec_send_frame(m_codec.get(), nullptr);
-  if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
-  hr = ReceivePackets(sink);
+  // Block codecs take whole blocks only: the last one is filled with
+  // silence, which the fact chunk's count leaves out.
+  const bool anySize = m_codec->frame_size == 0 || (m_codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+  hr = m_feed.SendLastFrame(!anySize, held);
   if (FAILED(hr)) return hr;
-  if (m_pending->data) return Deliver(m_fill.converted - m_samplesOut, sink);
+  hr = m_feed.Drain(held);
+  if (FAILED(hr)) return hr;
+  if (m_pending->data) return Deliver(m_feed.Converted() - m_samplesOut, sink);
   return S_OK;
 }

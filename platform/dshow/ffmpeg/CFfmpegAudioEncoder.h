@@ -7,9 +7,9 @@
 // handed to the sink is the encoder's and is valid only during the call.
 #pragma once
 
+#include "platform/dshow/ffmpeg/CFfmpegFrameFeed.h"
 #include "platform/dshow/ffmpeg/CPcmInput.h"
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
-#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
 #include "platform/win32/win32_types.h"
 
@@ -61,23 +61,19 @@ class CFfmpegAudioEncoder {
 
   // The input's length in sample frames at the output rate, without the
   // encoder's padding: what a WAVE file's fact chunk holds.
-  LONGLONG SampleCount() const { return m_fill.converted; }
+  LONGLONG SampleCount() const { return m_feed.Converted(); }
 
  private:
-  HRESULT Convert(const uint8_t* const* in, int inCount, const PacketSink& sink);
-  HRESULT SendFrame(const PacketSink& sink);
-  HRESULT ReceivePackets(const PacketSink& sink);
+  // The feed's sink: one packet is held back so that the last one can
+  // carry whatever samples the encoder's own account leaves over.
+  CFfmpegFrameFeed::PacketSink HoldingBack(const PacketSink& sink);
   HRESULT Deliver(LONGLONG samples, const PacketSink& sink);
 
   AVCodecContextPtr m_codec;
-  SwrContextPtr m_converter;
-  CFrameFill m_fill;  // its count: the input converted, without padding
-  AVFramePtr m_frame;
-  AVPacketPtr m_packet;
+  CFfmpegFrameFeed m_feed;  // its count: the input converted, without padding
   AVPacketPtr m_pending;
   CWaveFormatBlock m_output;
   std::optional<CPcmFrames> m_frames;
-  LONGLONG m_samplesSent = 0;  // including the last block's padding
-  LONGLONG m_samplesOut = 0;   // accounted to delivered packets
+  LONGLONG m_samplesOut = 0;  // accounted to delivered packets
   bool m_finished = false;
 };

@@ -3,7 +3,6 @@
 
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
-#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 
 extern "C" {
@@ -97,9 +96,7 @@ HRESULT CFfmpegPacketEncoder::Open(const AudioFileSetting& setting, const PcmInp
   const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(setting.type));
   if (!encoder) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "no encoder for the file type");
   m_codec.reset(avcodec_alloc_context3(encoder));
-  m_frame.reset(av_frame_alloc());
-  m_packet.reset(av_packet_alloc());
-  if (!m_codec || !m_frame || !m_packet) return FfmpegOutOfMemory("avcodec_alloc_context3");
+  if (!m_codec) return FfmpegOutOfMemory("avcodec_alloc_context3");
 
   const bool deep = input.validBits > 16 || input.format == AV_SAMPLE_FMT_FLT || input.format == AV_SAMPLE_FMT_DBL;
   m_codec->sample_fmt = PickSampleFormat(*encoder, setting.type, deep);
@@ -121,75 +118,26 @@ HRESULT CFfmpegPacketEncoder::Open(const AudioFileSetting& setting, const PcmInp
     m_codec->flags |= AV_CODEC_FLAG_QSCALE;
     m_codec->global_quality = setting.quality * FF_QP2LAMBDA;
   }
-  int error = avcodec_open2(m_codec.get(), encoder, nullptr);
-  if (error < 0) {
-    av_channel_layout_uninit(&inLayout);
-    return FfmpegResult(error, "avcodec_open2");
-  }
-
-  error = swr_alloc_set_opts2(AVInOut(m_converter), &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate,
-                              &inLayout, input.format, input.rate, 0, nullptr);
+  const int error = avcodec_open2(m_codec.get(), encoder, nullptr);
   av_channel_layout_uninit(&inLayout);
-  if (error < 0) return FfmpegResult(error, "swr_alloc_set_opts2");
-  error = swr_init(m_converter.get());
-  if (error < 0) return FfmpegResult(error, "swr_init");
-
+  if (error < 0) return FfmpegResult(error, "avcodec_open2");
   const bool anySize = m_codec->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
-  m_fill.frameSize = m_codec->frame_size > 0 && !anySize ? m_codec->frame_size : kVariableFrameSamples;
-  m_frame->format = m_codec->sample_fmt;
-  m_frame->sample_rate = m_codec->sample_rate;
-  m_frame->nb_samples = m_fill.frameSize;
-  error = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-  if (error < 0) return FfmpegResult(error, "av_channel_layout_copy");
-  error = av_frame_get_buffer(m_frame.get(), 0);
-  if (error < 0) return FfmpegResult(error, "av_frame_get_buffer");
-  m_fill.converter = m_converter.get();
-  m_fill.frame = m_frame.get();
-  return S_OK;
+  return m_feed.Open(*m_codec, input,
+                     m_codec->frame_size > 0 && !anySize ? m_codec->frame_size : kVariableFrameSamples);
 }
 
 HRESULT CFfmpegPacketEncoder::Write(const uint8_t* frames, int count, const PacketSink& sink) {
-  if (!m_converter || m_finished) return E_UNEXPECTED;
-  return Convert(&frames, count, sink);
-}
-
-HRESULT CFfmpegPacketEncoder::Convert(const uint8_t* const* in, int inCount, const PacketSink& sink) {
-  return FillFrames(m_fill, in, inCount, [&] { return SendFrame(sink); });
-}
-
-HRESULT CFfmpegPacketEncoder::SendFrame(const PacketSink& sink) {
-  m_frame->nb_samples = m_fill.filled;
-  m_frame->pts = m_samplesSent;
-  m_samplesSent += m_fill.filled;
-  m_fill.filled = 0;
-  const int error = avcodec_send_frame(m_codec.get(), m_frame.get());
-  m_frame->nb_samples = m_fill.frameSize;
-  if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
-  return ReceivePackets(sink);
-}
-
-HRESULT CFfmpegPacketEncoder::ReceivePackets(const PacketSink& sink) {
-  for (;;) {
-    const int error = avcodec_receive_packet(m_codec.get(), m_packet.get());
-    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return S_OK;
-    if (error < 0) return FfmpegResult(error, "avcodec_receive_packet");
-    HRESULT hr = sink(*m_packet);
-    av_packet_unref(m_packet.get());
-    if (FAILED(hr)) return hr;
-  }
+  if (!m_feed.IsOpen() || m_finished) return E_UNEXPECTED;
+  return m_feed.Convert(&frames, count, sink);
 }
 
 HRESULT CFfmpegPacketEncoder::Finish(const PacketSink& sink) {
-  if (!m_converter || m_finished) return E_UNEXPECTED;
+  if (!m_feed.IsOpen() || m_finished) return E_UNEXPECTED;
   m_finished = true;
-  HRESULT hr = Convert(nullptr, 0, sink);
+  HRESULT hr = m_feed.Convert(nullptr, 0, sink);
   if (FAILED(hr)) return hr;
   // Every encoder here takes a short last frame and trims what it pads.
-  if (m_fill.filled > 0) {
-    hr = SendFrame(sink);
-    if (FAILED(hr)) return hr;
-  }
-  const int error = avcodec_send_frame(m_codec.get(), nullptr);
-  if (error < 0) return FfmpegResult(error, "avcodec_send_frame");
-  return ReceivePackets(sink);
+  hr = m_feed.SendLastFrame(false, sink);
+  if (FAILED(hr)) return hr;
+  return m_feed.Drain(sink);
 }

@@ -16,8 +16,8 @@
 #pragma once
 
 #include "platform/dshow/ffmpeg/AudioFileSettings.h"
+#include "platform/dshow/ffmpeg/CFfmpegFrameFeed.h"
 #include "platform/dshow/ffmpeg/CPcmInput.h"
-#include "platform/dshow/ffmpeg/FfmpegFrameFill.h"
 #include "platform/dshow/ffmpeg/FfmpegHandles.h"
 
 #include <functional>
@@ -26,7 +26,7 @@ class CFfmpegPacketEncoder {
  public:
   // Receives each packet in stream order, times in TimeBase(); a failure
   // stops the encoding and is returned by Write or Finish.
-  using PacketSink = std::function<HRESULT(AVPacket& packet)>;
+  using PacketSink = CFfmpegFrameFeed::PacketSink;
 
   CFfmpegPacketEncoder() = default;
   CFfmpegPacketEncoder(const CFfmpegPacketEncoder&) = delete;
@@ -43,15 +43,7 @@ class CFfmpegPacketEncoder {
   HRESULT Finish(const PacketSink& sink);
 
  private:
-  HRESULT Convert(const uint8_t* const* in, int count, const PacketSink& sink);
-  HRESULT SendFrame(const PacketSink& sink);
-  HRESULT ReceivePackets(const PacketSink& sink);
-
   AVCodecContextPtr m_codec;
-  SwrContextPtr m_converter;
-  CFrameFill m_fill;
-  AVFramePtr m_frame;
-  AVPacketPtr m_packet;
-  LONGLONG m_samplesSent = 0;
+  CFfmpegFrameFeed m_feed;
   bool m_finished = false;
 };
