@@ -13,6 +13,24 @@ namespace {
 constexpr std::array<AudioFileType, 5> kTypes{AudioFileType::kMp3, AudioFileType::kOpus, AudioFileType::kAac,
                                               AudioFileType::kFlac, AudioFileType::kVorbis};
 
+// What each type is, in one place, in the order of AudioFileType.
+struct AudioFileTypeFacts {
+  const char* name;
+  const char* extension;
+  const char* encoder;  // libavcodec's
+  const char* muxer;    // libavformat's
+  const char* defaultSetting;
+};
+
+constexpr AudioFileTypeFacts kFacts[] = {
+    {"mp3", ".mp3", "libmp3lame", "mp3", "V2"},   {"opus", ".opus", "libopus", "opus", "128 kbit/s"},
+    {"aac", ".m4a", "aac", "ipod", "192 kbit/s"}, {"flac", ".flac", "flac", "flac", "level 5"},
+    {"vorbis", ".ogg", "libvorbis", "ogg", "q5"},
+};
+static_assert(std::size(kFacts) == kTypes.size());
+
+const AudioFileTypeFacts& FactsOf(AudioFileType type) { return kFacts[static_cast<std::size_t>(type)]; }
+
 constexpr int kOpusKilobits[] = {32, 48, 64, 96, 128, 160, 192, 256};
 constexpr int kAacKilobits[] = {64, 96, 128, 160, 192, 256, 320};
 constexpr int kLameQualities = 10;    // V0 (best) to V9
@@ -76,57 +94,17 @@ std::vector<AudioFileSetting> MakeSettings(AudioFileType type) {
   return settings;
 }
 
-const char* DefaultName(AudioFileType type) {
-  switch (type) {
-    case AudioFileType::kMp3:
-      return "V2";
-    case AudioFileType::kOpus:
-      return "128 kbit/s";
-    case AudioFileType::kAac:
-      return "192 kbit/s";
-    case AudioFileType::kFlac:
-      return "level 5";
-    case AudioFileType::kVorbis:
-      return "q5";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::span<const AudioFileType> AllAudioFileTypes() { return kTypes; }
 
-const char* AudioFileTypeName(AudioFileType type) {
-  switch (type) {
-    case AudioFileType::kMp3:
-      return "mp3";
-    case AudioFileType::kOpus:
-      return "opus";
-    case AudioFileType::kAac:
-      return "aac";
-    case AudioFileType::kFlac:
-      return "flac";
-    case AudioFileType::kVorbis:
-      return "vorbis";
-  }
-  return "";
-}
+const char* AudioFileTypeName(AudioFileType type) { return FactsOf(type).name; }
 
-const char* AudioFileTypeExtension(AudioFileType type) {
-  switch (type) {
-    case AudioFileType::kMp3:
-      return ".mp3";
-    case AudioFileType::kOpus:
-      return ".opus";
-    case AudioFileType::kAac:
-      return ".m4a";
-    case AudioFileType::kFlac:
-      return ".flac";
-    case AudioFileType::kVorbis:
-      return ".ogg";
-  }
-  return "";
-}
+const char* AudioFileTypeExtension(AudioFileType type) { return FactsOf(type).extension; }
+
+const char* AudioFileEncoderName(AudioFileType type) { return FactsOf(type).encoder; }
+
+const char* AudioFileMuxerName(AudioFileType type) { return FactsOf(type).muxer; }
 
 std::optional<AudioFileType> AudioFileTypeNamed(std::string_view name) {
   for (AudioFileType type : kTypes)
@@ -144,7 +122,7 @@ const std::vector<AudioFileSetting>& AudioFileSettings(AudioFileType type) {
 
 const AudioFileSetting& DefaultAudioFileSetting(AudioFileType type) {
   for (const AudioFileSetting& setting : AudioFileSettings(type))
-    if (setting.name == DefaultName(type)) return setting;
+    if (setting.name == FactsOf(type).defaultSetting) return setting;
   return AudioFileSettings(type).back();
 }
 

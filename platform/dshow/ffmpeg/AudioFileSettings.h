@@ -34,6 +34,11 @@ std::span<const AudioFileType> AllAudioFileTypes();
 const char* AudioFileTypeName(AudioFileType type);
 // ".mp3", ".opus", ".m4a", ".flac", ".ogg".
 const char* AudioFileTypeExtension(AudioFileType type);
+// What a type is made of: libavcodec's encoder ("libmp3lame", "libopus",
+// "aac", "flac", "libvorbis") and libavformat's muxer ("mp3", "opus",
+// "ipod", "flac", "ogg").
+const char* AudioFileEncoderName(AudioFileType type);
+const char* AudioFileMuxerName(AudioFileType type);
 // The type of that name; none for any other.
 std::optional<AudioFileType> AudioFileTypeNamed(std::string_view name);
 

@@ -14,22 +14,6 @@ namespace {
 constexpr int kAudioStream = 0;
 constexpr int kCoverStream = 1;
 
-const char* MuxerName(AudioFileType type) {
-  switch (type) {
-    case AudioFileType::kMp3:
-      return "mp3";
-    case AudioFileType::kOpus:
-      return "opus";
-    case AudioFileType::kAac:
-      return "ipod";
-    case AudioFileType::kFlac:
-      return "flac";
-    case AudioFileType::kVorbis:
-      return "ogg";
-  }
-  return "";
-}
-
 bool IsOgg(AudioFileType type) { return type == AudioFileType::kOpus || type == AudioFileType::kVorbis; }
 
 AVCodecID PictureCodec(const std::string& mimeType) {
@@ -69,7 +53,7 @@ HRESULT CFfmpegAudioMuxer::Open(int fd, AudioFileType type, const AVCodecParamet
   m_tags = tags;
   HRESULT hr = m_io.Open(fd, CFfmpegFileIo::Mode::kWrite);
   if (FAILED(hr)) return hr;
-  int error = avformat->alloc_output_context(AVInOut(m_context), nullptr, MuxerName(type), nullptr);
+  int error = avformat->alloc_output_context(AVInOut(m_context), nullptr, AudioFileMuxerName(type), nullptr);
   if (error < 0) return FfmpegResult(error, "avformat_alloc_output_context2");
   m_context->pb = m_io.Context();
 

@@ -22,22 +22,6 @@ constexpr int kSurroundChannels = 8;  // 7.1
 // FLAC keeps 16 bits or 24: what libavcodec's encoder writes.
 constexpr int kFlacDeepBits = 24;
 
-const char* EncoderName(AudioFileType type) {
-  switch (type) {
-    case AudioFileType::kMp3:
-      return "libmp3lame";
-    case AudioFileType::kOpus:
-      return "libopus";
-    case AudioFileType::kAac:
-      return "aac";
-    case AudioFileType::kFlac:
-      return "flac";
-    case AudioFileType::kVorbis:
-      return "libvorbis";
-  }
-  return "";
-}
-
 bool Offers(const AVSampleFormat* formats, AVSampleFormat format) {
   for (; formats && *formats != AV_SAMPLE_FMT_NONE; ++formats)
     if (*formats == format) return true;
@@ -93,7 +77,7 @@ void PickLayout(const AVCodec& encoder, const AVChannelLayout& input, int channe
 
 HRESULT CFfmpegPacketEncoder::Open(const AudioFileSetting& setting, const PcmInputFormat& input) {
   LimitFfmpegAllocations();
-  const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(setting.type));
+  const AVCodec* encoder = avcodec_find_encoder_by_name(AudioFileEncoderName(setting.type));
   if (!encoder) return FfmpegFailure(VFW_E_TYPE_NOT_ACCEPTED, "no encoder for the file type");
   m_codec.reset(avcodec_alloc_context3(encoder));
   if (!m_codec) return FfmpegOutOfMemory("avcodec_alloc_context3");
