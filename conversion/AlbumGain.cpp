@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "conversion/FailureClass.h"
-#include "platform/dshow/ffmpeg/FfmpegAudioFileRewrite.h"
+#include "platform/dshow/ffmpeg/ReplayGainUpdate.h"
 
 std::optional<AlbumGain> CombineAlbumLoudness(const std::vector<std::shared_ptr<const CLoudnessMeasurement>>& tracks) {
   std::vector<const CLoudnessMeasurement*> measured;
@@ -20,9 +20,9 @@ std::optional<AlbumGain> CombineAlbumLoudness(const std::vector<std::shared_ptr<
 }
 
 ConversionFailure WriteAlbumGain(const std::string& target, const AlbumGain& album) {
-  const HRESULT hr = RewriteAudioFileTags(target, [&](CAudioTags& tags) {
-    tags.replayGain.albumGain = album.gain;
-    tags.replayGain.albumPeak = album.peak;
-  });
+  CReplayGain values;
+  values.albumGain = album.gain;
+  values.albumPeak = album.peak;
+  const HRESULT hr = UpdateReplayGain(target, values);
   return SUCCEEDED(hr) ? ConversionFailure::kNone : RunFailure(hr);
 }

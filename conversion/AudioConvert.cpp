@@ -127,6 +127,7 @@ int AudioConvert::Convert(const std::string& source, const std::string& target, 
   }
   CAudioFileOptions options;
   options.measureLoudness = options.writeTrackGain = output.replayGain;
+  options.reserveAlbumGain = output.replayGain && output.albumGain;
   options.replaceExisting = m_targetCommit == TargetCommit::kReplace;
   const AudioFileGraphResult result = RunAudioFileGraph(*m_catalogue, source, target, *setting, options, control);
   m_lastFailure = result.failure;

@@ -30,6 +30,10 @@ struct ConversionOutput {
   // ReplayGain into the target (riff-mp3 has no place for it: ignored
   // there); the measurement is AudioConvert::LastLoudness's.
   bool replayGain = false;
+  // With replayGain: the target is one of an album, whose gain the batch
+  // writes once every track is measured (WriteAlbumGain); room is made for
+  // it, holding the track's gain until then.
+  bool albumGain = false;
 };
 
 // "riff-mp3", then every AudioFileType's name, in the order to list them.

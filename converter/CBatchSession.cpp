@@ -139,6 +139,7 @@ bool CBatchSession::Run(const CBatchRequest& request) {
   ConversionOutput output{request.type, request.setting};
   output.replayGain = request.replayGain != CReplayGain::kOff && request.type != kRiffMp3Type;
   const bool albumGain = output.replayGain && request.replayGain == CReplayGain::kAlbum;
+  output.albumGain = albumGain;
   if (request.shard.count > 1) {
     // An album's gain is that of all its files: a shard then takes whole
     // albums.

@@ -4,8 +4,10 @@
 // 0.1 dB, in the container's own tag (Opus: RFC 7845's R128_TRACK_GAIN,
 // towards -23 LUFS); an album's files, measured each in its own
 // conversion, get one album gain that agrees with the filter's measure of
-// them together, written without encoding them again: their length, tags
-// and track gains stay.
+// them together, written without encoding them again (over the fields made
+// for it, or writing the file anew where there are none): their length,
+// tags and track gains stay. A target has the fields of what was measured,
+// and no others.
 #include "MediaTools.h"
 #include "ReadBack.h"
 #include "RealEngineFixture.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -60,6 +63,12 @@ const TypeTags kTypes[] = {
     {"vorbis", "replaygain_track_gain", "replaygain_album_gain", false, 0},
 };
 
+// The peak's tag beside a gain's, as read_tags.py names them.
+std::string PeakOf(const std::string& gainTag) {
+  const bool upper = gainTag.back() == 'N';
+  return gainTag.substr(0, gainTag.size() - 4) + (upper ? "PEAK" : "peak");
+}
+
 // The gain a tag's text gives, in ReplayGain's terms (towards -18 LUFS).
 double GainOf(const std::string& text, bool r128) {
   if (text.empty()) return NAN;
@@ -94,38 +103,83 @@ TEST_F(ReplayGain, EveryAlbumTrackAndTheAlbumAgreeWithTheEbur128Filter) {
   for (const std::string& track : tracks) sourceFrames.push_back(DecodedFrames(track, kRate));
 
   AudioConvert convert;
+  // With the album's fields made in each conversion, the album's gain goes
+  // over them; without, each target is written anew.
+  for (const bool albumFields : {true, false})
+    for (const TypeTags& type : kTypes) {
+      SCOPED_TRACE(std::string(type.type) + (albumFields ? ", album's fields made" : ", no album's fields"));
+      std::vector<std::shared_ptr<const CLoudnessMeasurement>> measured;
+      std::vector<std::string> targets;
+      for (std::size_t i = 0; i < tracks.size(); ++i) {
+        ConversionOutput output;
+        output.type = type.type;
+        output.replayGain = true;
+        output.albumGain = albumFields;
+        targets.push_back(Target("track" + std::to_string(i), type.type));
+        ASSERT_EQ(convert.Convert(tracks[i], targets.back(), output), 1);
+        ASSERT_TRUE(convert.LastLoudness());
+        measured.push_back(convert.LastLoudness());
+        EXPECT_NEAR(GainOf(ReadTagsWithMutagen(targets.back())[type.trackGain], type.r128), trackGains[i], kTolerance)
+            << i;
+      }
+      const std::optional<AlbumGain> album = CombineAlbumLoudness(measured);
+      ASSERT_TRUE(album);
+      EXPECT_NEAR(album->gain, albumGain, kTolerance);
+      for (const std::string& target : targets) ASSERT_EQ(WriteAlbumGain(target, *album), ConversionFailure::kNone);
+
+      std::string albumText;
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        std::map<std::string, std::string> tags = ReadTagsWithMutagen(targets[i]);
+        if (i == 0) albumText = tags[type.albumGain];
+        EXPECT_EQ(tags[type.albumGain], albumText) << "one album, one album gain";
+        EXPECT_NEAR(GainOf(tags[type.albumGain], type.r128), albumGain, kTolerance);
+        EXPECT_NEAR(GainOf(tags[type.trackGain], type.r128), trackGains[i], kTolerance) << i;
+        const long long frames = DecodedFrames(targets[i], kRate);
+        EXPECT_GE(frames, sourceFrames[i]);
+        EXPECT_LE(frames, sourceFrames[i] + type.extraFrames);
+      }
+      EXPECT_FALSE(albumText.empty());
+    }
+}
+
+// A target has the fields of what was measured for it, and no others: none
+// without ReplayGain, and no album's before its album is measured.
+TEST_F(ReplayGain, TheFieldsAreThoseOfWhatIsMeasured) {
+  const std::string track = MakeTrack("one.flac", 0.5);
+  struct Mode {
+    const char* what;
+    bool replayGain;
+    bool albumGain;
+  };
+  const Mode modes[] = {{"off", false, false}, {"track", true, false}, {"album", true, true}};
+  AudioConvert convert;
   for (const TypeTags& type : kTypes) {
-    SCOPED_TRACE(type.type);
-    std::vector<std::shared_ptr<const CLoudnessMeasurement>> measured;
-    std::vector<std::string> targets;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const Mode& mode : modes) {
+      SCOPED_TRACE(std::string(type.type) + ", " + mode.what);
       ConversionOutput output;
       output.type = type.type;
-      output.replayGain = true;
-      targets.push_back(Target("track" + std::to_string(i), type.type));
-      ASSERT_EQ(convert.Convert(tracks[i], targets.back(), output), 1);
-      ASSERT_TRUE(convert.LastLoudness());
-      measured.push_back(convert.LastLoudness());
-      EXPECT_NEAR(GainOf(ReadTagsWithMutagen(targets.back())[type.trackGain], type.r128), trackGains[i], kTolerance)
-          << i;
+      output.replayGain = mode.replayGain;
+      output.albumGain = mode.albumGain;
+      const std::string target = Target(std::string("one-") + mode.what, type.type);
+      ASSERT_EQ(convert.Convert(track, target, output), 1);
+      std::map<std::string, std::string> tags = ReadTagsWithMutagen(target);
+      std::set<std::string> gains;
+      for (const auto& [key, value] : tags)
+        if (key.find("REPLAYGAIN") != std::string::npos || key.find("replaygain") != std::string::npos ||
+            key.find("r128") != std::string::npos)
+          gains.insert(key);
+      std::set<std::string> expected;
+      if (mode.replayGain) expected.insert(type.trackGain);
+      if (mode.albumGain) expected.insert(type.albumGain);
+      // The peaks beside the gains, but in Opus, which has none.
+      if (!type.r128)
+        for (const std::string& gain : std::set<std::string>(expected)) expected.insert(PeakOf(gain));
+      EXPECT_EQ(gains, expected);
+      // Until its album is measured, the album's gain is the track's.
+      if (mode.albumGain) {
+        EXPECT_EQ(tags[type.albumGain], tags[type.trackGain]);
+      }
     }
-    const std::optional<AlbumGain> album = CombineAlbumLoudness(measured);
-    ASSERT_TRUE(album);
-    EXPECT_NEAR(album->gain, albumGain, kTolerance);
-    for (const std::string& target : targets) ASSERT_EQ(WriteAlbumGain(target, *album), ConversionFailure::kNone);
-
-    std::string albumText;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      std::map<std::string, std::string> tags = ReadTagsWithMutagen(targets[i]);
-      if (i == 0) albumText = tags[type.albumGain];
-      EXPECT_EQ(tags[type.albumGain], albumText) << "one album, one album gain";
-      EXPECT_NEAR(GainOf(tags[type.albumGain], type.r128), albumGain, kTolerance);
-      EXPECT_NEAR(GainOf(tags[type.trackGain], type.r128), trackGains[i], kTolerance) << i;
-      const long long frames = DecodedFrames(targets[i], kRate);
-      EXPECT_GE(frames, sourceFrames[i]);
-      EXPECT_LE(frames, sourceFrames[i] + type.extraFrames);
-    }
-    EXPECT_FALSE(albumText.empty());
   }
 }
 

@@ -4,7 +4,13 @@
 #include "platform/dshow/ErrnoResult.h"
 #include "platform/dshow/dshow_types.h"
 #include "platform/dshow/ffmpeg/FfmpegAudioFileRewrite.h"
+#include "platform/dshow/ffmpeg/FfmpegAudioTags.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
+#include "platform/dshow/ffmpeg/ReplayGainPatch.h"
+#include "platform/win32/win32_debug.h"
+
+#include <algorithm>
+#include <cerrno>
 
 bool CFfmpegAudioFileWriter::AcceptsInput(const CWaveFormatBlock& input) {
   PcmInputFormat pcm;
@@ -28,6 +34,15 @@ HRESULT CFfmpegAudioFileWriter::Open(const std::string& target, const AudioFileS
   m_tags = tags;
   m_options = options;
   if (m_options.writeTrackGain) m_options.measureLoudness = true;
+  if (!m_options.writeTrackGain) m_options.reserveAlbumGain = false;
+  // Fields for the values to come, at the width of every value; Finish
+  // writes over them.
+  CAudioTags written = tags;
+  if (m_options.writeTrackGain) {
+    written.replayGain.trackGain = written.replayGain.trackPeak = 0.0;
+    if (m_options.reserveAlbumGain) written.replayGain.albumGain = written.replayGain.albumPeak = 0.0;
+  }
+  m_writtenGain = written.replayGain;
 
   m_loudness.reset();
   m_encoder.emplace();
@@ -39,7 +54,7 @@ HRESULT CFfmpegAudioFileWriter::Open(const std::string& target, const AudioFileS
   if (!parameters) return Fail(FfmpegOutOfMemory("avcodec_parameters_alloc"));
   const int error = avcodec_parameters_from_context(parameters.get(), &m_encoder->Codec());
   if (error < 0) return Fail(FfmpegResult(error, "avcodec_parameters_from_context"));
-  hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), tags);
+  hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), written);
   if (FAILED(hr)) return Fail(hr);
 
   if (m_options.measureLoudness) {
@@ -83,16 +98,21 @@ HRESULT CFfmpegAudioFileWriter::Finish() {
       // Silence has no loudness, and so no gain to give.
       gain.trackGain = loudness ? std::optional<double>(ReplayGainOf(*loudness)) : std::nullopt;
       gain.trackPeak = m_loudness ? std::optional<double>(m_loudness->SamplePeak()) : std::nullopt;
+      if (m_options.reserveAlbumGain) {
+        gain.albumGain = gain.trackGain;
+        gain.albumPeak = gain.trackPeak;
+      }
     }
   }
   HRESULT hr = m_encoder->Finish([this](AVPacket& packet) { return m_muxer->Write(packet); });
   if (FAILED(hr)) return Fail(hr);
-  // MP4 writes its tags at the end; the others have written theirs.
+  // MP4 writes its tags at the end; the others wrote theirs with the
+  // header, where the values go over the fields made for them.
   const bool gainInPlace = m_setting.type == AudioFileType::kAac;
   if (gainInPlace) m_muxer->SetReplayGain(gain);
   hr = m_muxer->Finish();
   if (FAILED(hr)) return Fail(hr);
-  if (!gainInPlace && gain != m_tags.replayGain) return WriteTrackGainAndCommit(gain);
+  if (!gainInPlace && gain != m_writtenGain) return WriteReplayGainAndCommit(gain);
   if (int error = Commit(m_file)) return Fail(HResultFromErrno(error));
   return S_OK;
 }
@@ -101,7 +121,28 @@ int CFfmpegAudioFileWriter::Commit(CReplacementFile& file) const {
   return m_options.replaceExisting ? file.Commit() : file.CommitNew();
 }
 
-HRESULT CFfmpegAudioFileWriter::WriteTrackGainAndCommit(const CReplayGain& gain) {
+HRESULT CFfmpegAudioFileWriter::WriteReplayGainAndCommit(const CReplayGain& gain) {
+  const AudioFileType type = m_setting.type;
+  const std::vector<std::pair<std::string, std::string>> fields = ReplayGainFields(gain, type);
+  const std::vector<std::pair<std::string, std::string>> reserved = ReplayGainFields(m_writtenGain, type);
+  const bool sameFields = std::equal(fields.begin(), fields.end(), reserved.begin(), reserved.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; });
+  if (sameFields) {
+    // The file is not yet the target's: its bytes are no one else's.
+    std::vector<CFilePatch> patches;
+    int error = PlanReplayGainPatches(m_file.Descriptor(), type, fields, patches);
+    if (error == 0) error = WritePatches(m_file.Descriptor(), patches);
+    if (error == 0) {
+      if (int failure = Commit(m_file)) return Fail(HResultFromErrno(failure));
+      return S_OK;
+    }
+    if (error != EINVAL) return Fail(HResultFromErrno(error));
+    DebugTrace("ffmpeg", "the ReplayGain fields are not where they were written: the file is written once more");
+  }
+  return RewriteWithReplayGainAndCommit(gain);
+}
+
+HRESULT CFfmpegAudioFileWriter::RewriteWithReplayGainAndCommit(const CReplayGain& gain) {
   CReplacementFile tagged;
   if (int error = tagged.Open(m_target)) return Fail(HResultFromErrno(error));
   HRESULT hr = CopyAudioFileWithTags(m_file.Descriptor(), tagged.Descriptor(),

@@ -15,9 +15,15 @@
 //   of the new file.
 // - With measureLoudness, the input's loudness is measured as it is written
 //   (CLoudnessMeter), and Loudness() gives it after Finish; with
-//   writeTrackGain, Finish also writes its ReplayGain into the file's tags
-//   (for all but MP4, by writing the file once more with the new tags, a
-//   copy of the encoded packets).
+//   writeTrackGain, Finish also writes its ReplayGain into the file's tags.
+//   MP4 has its tags at the end; the others have their ReplayGain fields
+//   made by Open at the width of every value and written over at Finish
+//   (ReplayGainPatch.h), before the file takes the target's place. Only a
+//   value that is missing (silence has no gain) makes Finish write the file
+//   once more without its field, a copy of the encoded packets.
+// - With reserveAlbumGain too, the album's fields are there as well, for
+//   the album's gain to be written later (UpdateReplayGain); until then
+//   they hold the track's values, which players fall back to anyway.
 // - Failures are HRESULTs: the file's own (HRESULT_FROM_WIN32 of
 //   ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND...) when the
 //   file system refused, VFW_E_TYPE_NOT_ACCEPTED for an input that is not
@@ -43,7 +49,8 @@
 
 struct CAudioFileOptions {
   bool measureLoudness = false;
-  bool writeTrackGain = false;  // implies measureLoudness
+  bool writeTrackGain = false;    // implies measureLoudness
+  bool reserveAlbumGain = false;  // with writeTrackGain
   // What has the target's name at Finish is replaced; without, it stays as
   // it was and Finish fails with HRESULT_FROM_WIN32(ERROR_FILE_EXISTS).
   bool replaceExisting = true;
@@ -77,7 +84,10 @@ class CFfmpegAudioFileWriter {
  private:
   HRESULT Fail(HRESULT hr);
   HRESULT Encode(const uint8_t* frames, int count);
-  HRESULT WriteTrackGainAndCommit(const CReplayGain& gain);
+  // The file with `gain` in its tags into the target's place: over the
+  // fields Open made where it can, else by writing the file once more.
+  HRESULT WriteReplayGainAndCommit(const CReplayGain& gain);
+  HRESULT RewriteWithReplayGainAndCommit(const CReplayGain& gain);
   // `file` into the target's place, as the options say: 0 or errno.
   int Commit(CReplacementFile& file) const;
 
@@ -86,6 +96,7 @@ class CFfmpegAudioFileWriter {
   std::string m_target;
   AudioFileSetting m_setting;
   CAudioTags m_tags;
+  CReplayGain m_writtenGain;  // what Open wrote, reserved fields included
   CAudioFileOptions m_options;
   CReplacementFile m_file;
   std::optional<CPcmFrames> m_frames;

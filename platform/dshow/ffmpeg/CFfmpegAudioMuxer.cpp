@@ -138,7 +138,7 @@ HRESULT CFfmpegAudioMuxer::Finish() {
     }
   }
   if (m_type == AudioFileType::kAac) {
-    if (int failure = AppendMp4FreeformAtoms(m_fd, Mp4FreeformTags(m_tags))) {
+    if (int failure = AppendMp4FreeformAtoms(m_fd, ReplayGainFields(m_tags.replayGain, AudioFileType::kAac))) {
       DebugTrace("ffmpeg", "the MP4 freeform atoms could not be written: errno %d", failure);
       return HResultFromErrno(failure);
     }

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dshow/ffmpeg/ContainerFields.h"
 
+#include "platform/dshow/ffmpeg/ContainerBytes.h"
 #include "platform/posix/WriteAll.h"
 #include "platform/win32/win32_text.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,39 +15,15 @@ extern "C" {
 namespace {
 
 constexpr DWORD kFrontCover = 3;  // FLAC's and ID3's picture type
-constexpr std::size_t kBoxHeader = 8;
 constexpr std::size_t kId3Header = 10;
 
 void AppendBe32(std::vector<BYTE>& bytes, DWORD value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<BYTE>(value >> shift));
 }
 
-DWORD ReadBe32(const BYTE* bytes) {
-  return static_cast<DWORD>(bytes[0]) << 24 | static_cast<DWORD>(bytes[1]) << 16 | static_cast<DWORD>(bytes[2]) << 8 |
-         bytes[3];
-}
-
-void WriteBe32(BYTE* bytes, DWORD value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (24 - 8 * i));
-}
-
-int ReadAll(int fd, void* buffer, std::size_t size, off_t offset) {
-  auto* bytes = static_cast<BYTE*>(buffer);
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, bytes, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return EINVAL;  // shorter than its boxes say
-    bytes += got;
-    size -= static_cast<std::size_t>(got);
-    offset += got;
-  }
-  return 0;
-}
-
 // A box: its size (header included) and four-character type.
 void AppendBox(std::vector<BYTE>& out, const char* type, const std::vector<BYTE>& body) {
-  AppendBe32(out, static_cast<DWORD>(kBoxHeader + body.size()));
+  AppendBe32(out, static_cast<DWORD>(kMp4BoxHeader + body.size()));
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), body.begin(), body.end());
 }
@@ -72,18 +46,6 @@ std::vector<BYTE> FreeformAtom(const std::string& name, const std::string& value
   std::vector<BYTE> atom;
   AppendBox(atom, "----", body);
   return atom;
-}
-
-// The box of `type` among those from `begin` to `end` in `bytes`; the
-// position of its header, or npos.
-std::size_t FindBox(const std::vector<BYTE>& bytes, std::size_t begin, std::size_t end, const char* type) {
-  while (begin + kBoxHeader <= end) {
-    const DWORD size = ReadBe32(&bytes[begin]);
-    if (size < kBoxHeader || begin + size > end) return std::string::npos;  // 64-bit sizes included
-    if (std::memcmp(&bytes[begin + 4], type, 4) == 0) return begin;
-    begin += size;
-  }
-  return std::string::npos;
 }
 
 void AppendUtf16WithBom(std::vector<BYTE>& out, const std::string& text) {
@@ -126,33 +88,12 @@ std::string MetadataBlockPicture(const CCoverPicture& cover) {
 
 int AppendMp4FreeformAtoms(int fd, const std::vector<std::pair<std::string, std::string>>& tags) {
   if (tags.empty()) return 0;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return errno;
-  const auto fileSize = static_cast<std::size_t>(info.st_size);
-  // The top-level boxes, to the last one.
-  std::size_t moov = std::string::npos;
-  std::size_t moovSize = 0;
-  for (std::size_t at = 0; at + kBoxHeader <= fileSize;) {
-    BYTE header[16];
-    if (int error = ReadAll(fd, header, kBoxHeader, static_cast<off_t>(at))) return error;
-    std::size_t size = ReadBe32(header);
-    if (size == 1) {  // a 64-bit size follows
-      if (int error = ReadAll(fd, header + 8, 8, static_cast<off_t>(at + 8))) return error;
-      size = static_cast<std::size_t>(ReadBe32(header + 8)) << 32 | ReadBe32(header + 12);
-    } else if (size == 0) {
-      size = fileSize - at;
-    }
-    if (size < kBoxHeader || at + size > fileSize) return EINVAL;
-    if (std::memcmp(header + 4, "moov", 4) == 0) {
-      moov = at;
-      moovSize = size;
-    }
-    at += size;
-  }
-  if (moov == std::string::npos || moov + moovSize != fileSize) return EINVAL;
+  std::size_t moov = 0, moovSize = 0, fileSize = 0;
+  if (int error = FindMp4Moov(fd, moov, moovSize, fileSize)) return error;
+  if (moov + moovSize != fileSize) return EINVAL;
 
   std::vector<BYTE> box(moovSize);
-  if (int error = ReadAll(fd, box.data(), box.size(), static_cast<off_t>(moov))) return error;
+  if (int error = ReadAt(fd, box.data(), box.size(), static_cast<off_t>(moov))) return error;
   if (ReadBe32(box.data()) != moovSize) return EINVAL;  // a 64-bit moov: not this muxer's
   std::vector<BYTE> atoms;
   for (const auto& [name, value] : tags) {
@@ -163,7 +104,7 @@ int AppendMp4FreeformAtoms(int fd, const std::vector<std::pair<std::string, std:
   // what is missing is made, and every box on the way grows by what is put
   // at the end of the deepest one.
   std::vector<std::size_t> parents{0};
-  std::size_t udta = FindBox(box, kBoxHeader, box.size(), "udta");
+  std::size_t udta = FindMp4Box(box, kMp4BoxHeader, box.size(), "udta");
   std::size_t insertAt = 0;
   std::vector<BYTE> insert;
   if (udta == std::string::npos) {
@@ -182,11 +123,11 @@ int AppendMp4FreeformAtoms(int fd, const std::vector<std::pair<std::string, std:
   } else {
     parents.push_back(udta);
     const std::size_t udtaEnd = udta + ReadBe32(&box[udta]);
-    const std::size_t meta = FindBox(box, udta + kBoxHeader, udtaEnd, "meta");
+    const std::size_t meta = FindMp4Box(box, udta + kMp4BoxHeader, udtaEnd, "meta");
     if (meta == std::string::npos) return EINVAL;
     parents.push_back(meta);
     const std::size_t metaEnd = meta + ReadBe32(&box[meta]);
-    const std::size_t ilst = FindBox(box, meta + kBoxHeader + 4, metaEnd, "ilst");
+    const std::size_t ilst = FindMp4Box(box, meta + kMp4BoxHeader + 4, metaEnd, "ilst");
     if (ilst == std::string::npos) {
       AppendBox(insert, "ilst", atoms);
       insertAt = metaEnd;
@@ -218,7 +159,7 @@ std::vector<BYTE> Id3CommentFrame(const std::string& comment) {
 
 int PutId3FrameInPadding(int fd, const std::vector<BYTE>& frame) {
   BYTE header[kId3Header];
-  if (int error = ReadAll(fd, header, sizeof header, 0)) return error;
+  if (int error = ReadAt(fd, header, sizeof header, 0)) return error;
   if (std::memcmp(header, "ID3", 3) != 0 || header[3] != 3) return EINVAL;
   // The tag's size is syncsafe: 7 bits a byte.
   std::size_t tagSize = 0;
@@ -228,7 +169,7 @@ int PutId3FrameInPadding(int fd, const std::vector<BYTE>& frame) {
   for (;;) {
     if (at + kId3Header > tagEnd) break;
     BYTE frameHeader[kId3Header];
-    if (int error = ReadAll(fd, frameHeader, sizeof frameHeader, static_cast<off_t>(at))) return error;
+    if (int error = ReadAt(fd, frameHeader, sizeof frameHeader, static_cast<off_t>(at))) return error;
     if (frameHeader[0] == 0) break;  // the padding
     at += kId3Header + ReadBe32(frameHeader + 4);
   }

@@ -83,18 +83,25 @@ std::string FixedText(double value, int decimals) {
   return error == std::errc() ? std::string(text, end) : std::string();
 }
 
-// RFC 7845: a Q7.8 number of dB, as a decimal integer within 16 bits.
+// `digits` with its sign always written and zeros before it up to `width`
+// characters after the sign.
+std::string SignedWidth(std::string digits, std::size_t width) {
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return (negative ? "-" : "+") + digits;
+}
+
+// RFC 7845: a Q7.8 number of dB, as a decimal integer within 16 bits; it
+// allows a sign and zeros before the digits, six characters in all.
 std::string R128GainText(double replayGain) {
   const double steps = std::round((replayGain - kR128BelowReplayGain) * 256.0);
-  return std::to_string(static_cast<int>(std::fmax(-32768.0, std::fmin(32767.0, steps))));
+  return SignedWidth(std::to_string(static_cast<int>(std::fmax(-32768.0, std::fmin(32767.0, steps)))), 5);
 }
 
 }  // namespace
 
-std::string ReplayGainText(double gain) {
-  const std::string text = FixedText(gain, 2);
-  return (gain >= 0 ? "+" : "") + text + " dB";
-}
+std::string ReplayGainText(double gain) { return SignedWidth(FixedText(gain, 2), 5) + " dB"; }
 
 std::string ReplayPeakText(double peak) { return FixedText(peak, 6); }
 
@@ -158,7 +165,6 @@ AVDictionaryPtr MuxerMetadata(const CAudioTags& tags, AudioFileType type) {
   Set(metadata, "date", tags.date);
   Set(metadata, "genre", tags.genre);
   Set(metadata, "composer", tags.composer);
-  const CReplayGain& gain = tags.replayGain;
   switch (type) {
     case AudioFileType::kMp3:
     case AudioFileType::kAac:
@@ -178,24 +184,22 @@ AVDictionaryPtr MuxerMetadata(const CAudioTags& tags, AudioFileType type) {
   // The MP3 muxer would write the comment as a TXXX frame, which players
   // do not show: the writer adds a COMM frame of its own.
   if (type != AudioFileType::kMp3) Set(metadata, "comment", tags.comment);
-  if (type == AudioFileType::kOpus) {
-    if (gain.trackGain) Set(metadata, "R128_TRACK_GAIN", R128GainText(*gain.trackGain));
-    if (gain.albumGain) Set(metadata, "R128_ALBUM_GAIN", R128GainText(*gain.albumGain));
-  } else if (type != AudioFileType::kAac) {
-    if (gain.trackGain) Set(metadata, "REPLAYGAIN_TRACK_GAIN", ReplayGainText(*gain.trackGain));
-    if (gain.trackPeak) Set(metadata, "REPLAYGAIN_TRACK_PEAK", ReplayPeakText(*gain.trackPeak));
-    if (gain.albumGain) Set(metadata, "REPLAYGAIN_ALBUM_GAIN", ReplayGainText(*gain.albumGain));
-    if (gain.albumPeak) Set(metadata, "REPLAYGAIN_ALBUM_PEAK", ReplayPeakText(*gain.albumPeak));
-  }
+  // MP4's go into freeform atoms at the end (CFfmpegAudioMuxer).
+  if (type != AudioFileType::kAac)
+    for (const auto& [name, text] : ReplayGainFields(tags.replayGain, type)) Set(metadata, name.c_str(), text);
   return metadata;
 }
 
-std::vector<std::pair<std::string, std::string>> Mp4FreeformTags(const CAudioTags& tags) {
-  std::vector<std::pair<std::string, std::string>> freeform;
-  const CReplayGain& gain = tags.replayGain;
-  if (gain.trackGain) freeform.emplace_back("REPLAYGAIN_TRACK_GAIN", ReplayGainText(*gain.trackGain));
-  if (gain.trackPeak) freeform.emplace_back("REPLAYGAIN_TRACK_PEAK", ReplayPeakText(*gain.trackPeak));
-  if (gain.albumGain) freeform.emplace_back("REPLAYGAIN_ALBUM_GAIN", ReplayGainText(*gain.albumGain));
-  if (gain.albumPeak) freeform.emplace_back("REPLAYGAIN_ALBUM_PEAK", ReplayPeakText(*gain.albumPeak));
-  return freeform;
+std::vector<std::pair<std::string, std::string>> ReplayGainFields(const CReplayGain& gain, AudioFileType type) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (type == AudioFileType::kOpus) {
+    if (gain.trackGain) fields.emplace_back("R128_TRACK_GAIN", R128GainText(*gain.trackGain));
+    if (gain.albumGain) fields.emplace_back("R128_ALBUM_GAIN", R128GainText(*gain.albumGain));
+    return fields;
+  }
+  if (gain.trackGain) fields.emplace_back("REPLAYGAIN_TRACK_GAIN", ReplayGainText(*gain.trackGain));
+  if (gain.trackPeak) fields.emplace_back("REPLAYGAIN_TRACK_PEAK", ReplayPeakText(*gain.trackPeak));
+  if (gain.albumGain) fields.emplace_back("REPLAYGAIN_ALBUM_GAIN", ReplayGainText(*gain.albumGain));
+  if (gain.albumPeak) fields.emplace_back("REPLAYGAIN_ALBUM_PEAK", ReplayPeakText(*gain.albumPeak));
+  return fields;
 }

@@ -29,14 +29,21 @@ CAudioTags ReadAudioTags(const AVFormatContext& file, const AVStream& audio);
 std::optional<CCoverPicture> ReadCoverPicture(const AVFormatContext& file);
 
 // The metadata for a `type` file's muxer: every tag but the cover, the
-// ReplayGain values the container's readers look for (RFC 7845's
-// R128_*_GAIN for Opus), and for MP3 no comment (see Id3CommentFrame).
+// ReplayGain fields (ReplayGainFields; MP4's the muxer writes itself), and
+// for MP3 no comment (see Id3CommentFrame).
 AVDictionaryPtr MuxerMetadata(const CAudioTags& tags, AudioFileType type);
 
-// The texts that MP4's muxer has no atom for, to go into freeform
-// "----:com.apple.iTunes:NAME" atoms: the ReplayGain values.
-std::vector<std::pair<std::string, std::string>> Mp4FreeformTags(const CAudioTags& tags);
+// The ReplayGain fields of a `type` file for the values `gain` holds, by
+// the names its readers look for and in the order written: REPLAYGAIN_*
+// (ID3 TXXX, Vorbis comments, MP4's freeform atoms), for Opus RFC 7845's
+// R128_TRACK_GAIN and R128_ALBUM_GAIN (no peaks).
+std::vector<std::pair<std::string, std::string>> ReplayGainFields(const CReplayGain& gain, AudioFileType type);
 
-// ReplayGain's texts: "-7.03 dB" and "0.988553", whatever the locale.
+// ReplayGain's texts, whatever the locale, at one width for every value a
+// measure gives, so that a value can be written over another in place
+// (ReplayGainFields.h): the gain with its sign and two digits before the
+// point, "-07.03 dB", "+12.50 dB" (wider only past 100 dB); the peak with
+// six decimals, "0.988553" (wider only from 10). Players read both as the
+// numbers they are.
 std::string ReplayGainText(double gain);
 std::string ReplayPeakText(double peak);
