@@ -91,8 +91,9 @@ HRESULT CFfmpegAudioFileWriter::Finish() {
   m_open = false;
   CReplayGain gain = m_tags.replayGain;
   if (m_meter) {
-    m_loudness = m_meter->Finish();
+    HRESULT hr = m_meter->Finish(m_loudness);
     m_meter.reset();
+    if (FAILED(hr)) return Fail(hr);
     const std::optional<double> loudness = m_loudness ? m_loudness->Loudness() : std::nullopt;
     if (m_options.writeTrackGain) {
       // Silence has no loudness, and so no gain to give.

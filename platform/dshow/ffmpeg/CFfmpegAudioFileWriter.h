@@ -14,7 +14,8 @@
 //   stays as it was; Discard, the destructor, or any failure leave no trace
 //   of the new file.
 // - With measureLoudness, the input's loudness is measured as it is written
-//   (CLoudnessMeter), and Loudness() gives it after Finish; with
+//   (CLoudnessMeter, on a thread of its own beside the encoding:
+//   CLoudnessMeterThread), and Loudness() gives it after Finish; with
 //   writeTrackGain, Finish also writes its ReplayGain into the file's tags.
 //   MP4 has its tags at the end; the others have their ReplayGain fields
 //   made by Open at the width of every value and written over at Finish
@@ -37,7 +38,7 @@
 #include "platform/dshow/ffmpeg/CAudioTags.h"
 #include "platform/dshow/ffmpeg/CFfmpegAudioMuxer.h"
 #include "platform/dshow/ffmpeg/CFfmpegPacketEncoder.h"
-#include "platform/dshow/ffmpeg/CLoudnessMeter.h"
+#include "platform/dshow/ffmpeg/CLoudnessMeterThread.h"
 #include "platform/dshow/ffmpeg/CPcmInput.h"
 #include "platform/dshow/ffmpeg/CWaveFormatBlock.h"
 #include "platform/posix/CReplacementFile.h"
@@ -102,7 +103,7 @@ class CFfmpegAudioFileWriter {
   std::optional<CPcmFrames> m_frames;
   std::optional<CFfmpegPacketEncoder> m_encoder;
   std::optional<CFfmpegAudioMuxer> m_muxer;
-  std::optional<CLoudnessMeter> m_meter;
+  std::optional<CLoudnessMeterThread> m_meter;
   std::shared_ptr<const CLoudnessMeasurement> m_loudness;
   LONGLONG m_inputFrames = 0;
 };

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double kReplayGainReference = -18.0;  // LUFS, ReplayGain 2.0
+constexpr unsigned long kLowestRate = 16;       // libebur128's
 
 int ChannelOf(AVChannel channel) {
   switch (channel) {
@@ -113,6 +114,15 @@ std::shared_ptr<const CLoudnessMeasurement> CLoudnessMeter::Finish() {
     if (ebur128_sample_peak(m_state.get(), static_cast<unsigned>(i), &channelPeak) == EBUR128_SUCCESS)
       peak = std::fmax(peak, channelPeak);
   }
+  // The stream has ended: the 400 ms of filtered audio that the state keeps
+  // for the next gating block are of no more use, and an album's
+  // measurements are kept until its last track is done. libebur128 sizes
+  // that buffer by the rate and frees it only when the rate changes, so the
+  // state takes the lowest it allows; the gating blocks, which are all the
+  // loudness is made of, alone or with others', stay. (Should the few
+  // bytes it then takes not be had, the state can take no more audio, which
+  // it is not given: the blocks stay all the same.)
+  ebur128_change_parameters(m_state.get(), static_cast<unsigned>(m_channels), kLowestRate);
   return std::make_shared<const CLoudnessMeasurement>(std::move(m_state), peak);
 }
 

@@ -8,10 +8,11 @@
 // ebur128 filter would bring libavfilter and a filter graph into every
 // conversion for one number, and offers no way to combine.
 //
-// CLoudnessMeter: one writer's, on that writer's thread. Finish hands out
-// the measurement, which is immutable and may then be read and combined on
-// any thread; it keeps the gating blocks of its stream (some 32 bytes for
-// every 100 ms).
+// CLoudnessMeter: one writer's, on one thread at a time (the writer's own,
+// or CLoudnessMeterThread's). Finish hands out the measurement, which is
+// immutable and may then be read and combined on any thread; it keeps the
+// gating blocks of its stream (some 32 bytes for every 100 ms), and no
+// audio.
 #pragma once
 
 #include "platform/win32/win32_types.h"
