@@ -5,9 +5,10 @@
 # command line with --replaygain album, against the same batch without
 # ReplayGain, both on the machine's every core. Each side runs seven times,
 # alternating, as a whole process timed from outside; the album's run must
-# have written one album gain into every target, and the other none. The
-# figure is the ratio of the median wall times: what measuring every file
-# in its own conversion and then writing the album's gain into each costs.
+# have written one album gain into every target, the one FFmpeg's ebur128
+# filter measures, and the other none. The figure is the ratio of the
+# median wall times: what measuring every file in its own conversion and
+# then writing the album's gain into each costs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/side-by-side.sh
@@ -39,6 +40,29 @@ written=$(find "$work/album" -name '*.mp3' | wc -l)
 [ "$written" -eq $files ] || { echo "replaygain: the album's run wrote $written of $files files" >&2; exit 1; }
 [ "$(printf '%s\n' "$gains" | wc -l)" -eq 1 ] && [ "$gains" != none ] ||
   { echo "replaygain: the album's targets do not share one album gain: $gains" >&2; exit 1; }
+# The gains are those of FFmpeg's ebur128 filter, to 0.1 dB: the album's for
+# the sources played one after the other, and the first and last tracks'.
+loudness() {
+  local graph="" inputs=() i=0 file
+  for file in "$@"; do
+    inputs+=(-i "$file")
+    graph+="[$i:a]"
+    i=$((i + 1))
+  done
+  ffmpeg -nostdin -v error "${inputs[@]}" -filter_complex \
+    "${graph}concat=n=$i:v=0:a=1,ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=$work/r128.log" \
+    -f null -
+  sed -n 's/^lavfi\.r128\.I=//p' "$work/r128.log" | tail -1
+}
+agrees() { # WHAT TAG-TEXT LOUDNESS
+  awk -v t="${2#*=}" -v l="$3" 'BEGIN { d = (t + 0) - (-18 - l); exit !(d <= 0.1 && d >= -0.1) }' ||
+    { echo "replaygain: $1 is $2, but FFmpeg's ebur128 measures $3 LUFS" >&2; exit 1; }
+}
+agrees "the album gain" "$gains" "$(loudness "$work/src"/*.wav)"
+for track in track01 track$files; do
+  agrees "$track's gain" "$(tags "$work/album/$track.mp3" | grep '^replaygain_track_gain=')" \
+    "$(loudness "$work/src/$track.wav")"
+done
 expect_mp3s replaygain "$work/plain" $files track$files.mp3
 if tags "$work/plain/track01.mp3" | grep -q '^replaygain_'; then
   echo "replaygain: the run without it wrote ReplayGain" >&2
