@@ -122,7 +122,7 @@ TEST_F(RecorderWindowTest, SoundTheDeviceCouldNotKeepIsShownAsLost) {
 // A recording whose device went away says so, and once the window finds a
 // device again it goes on into the same take: after silence as long as the
 // time it missed, which lies between the clock's readings around the gap and
-// is at least the first wait of the window's retries; the status reports it
+// is about the first wait of the window's retries at least; the status reports it
 // as lost, and Stop saves the whole take.
 TEST_F(RecorderWindowTest, ARecordingWhoseDeviceWentAwayGoesOnWithTheGapAsSilence) {
   using Clock = std::chrono::steady_clock;
@@ -143,7 +143,9 @@ TEST_F(RecorderWindowTest, ARecordingWhoseDeviceWentAwayGoesOnWithTheGapAsSilenc
   EXPECT_FALSE(window->Reconnect().IsRunning());
   EXPECT_TRUE(window->Probe().IsMonitorOpen());
   const std::uint64_t silence = window->Recorder().GetSilenceBytes();
-  EXPECT_GE(silence, 2u * BackOffRetry::kFirstWait.count() * 8 - 2);
+  // The retry's timer is one of Qt's coarse timers, which may fire up to 5 %
+  // before its interval.
+  EXPECT_GE(silence, 2u * static_cast<std::uint64_t>(BackOffRetry::kFirstWait.count() * 95 / 100) * 8 - 2);
   EXPECT_LE(
       silence,
       2u * static_cast<std::uint64_t>(
