@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A take saved as a compressed type (SaveTypes.h): encoded from the
-// recording's file with the converter's writer
-// (platform/dshow/ffmpeg/CFfmpegAudioFileWriter.h) at the type's default
-// setting, tagged with the file's name as its title and the day the take
-// started, and read back once written: only a file that decodes to the
-// take's length counts as saved. An existing target is replaced only then;
-// a cancelled or failed export leaves no new file and the take as it was.
+// recording's file with the converter's encoder and muxer at the type's
+// default setting (platform/dshow/ffmpeg/CFfmpegCheckedAudioFileWriter.h),
+// tagged with the file's name as its title and the day the take started.
+// Only a file that decodes to the take's length counts as saved: its
+// packets are decoded while the take is encoded, and the finished file is
+// read back to show that it holds every one of them. An existing target is
+// replaced only then; through a link, the file it names, as for a WAV save.
+// Until then the new file has no name where the file system allows it, else
+// a hidden one of its own, never one that another file has; a cancelled or
+// failed export leaves no new file and the take as it was.
 //
-// Thread: any one thread at a time; blocks on encoding and the files. The
-// take's file must be complete and stay unchanged meanwhile.
+// Thread: any one thread at a time; blocks on encoding and the files, with
+// the reading of the take, the writing and the decoding on threads of its
+// own. The take's file must be complete and stay unchanged meanwhile.
 #pragma once
 
 #include "wave/CFileError.h"
