@@ -5,6 +5,12 @@
 #include "platform/dshow/ffmpeg/FfmpegAllocationLimit.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+
 CFfmpegPacketCheck::~CFfmpegPacketCheck() { Stop(); }
 
 HRESULT CFfmpegPacketCheck::Open(const AVCodecContext& encoder, PacketSink sink) {
@@ -25,7 +31,9 @@ HRESULT CFfmpegPacketCheck::Open(const AVCodecContext& encoder, PacketSink sink)
   error = avcodec_open2(m_decoder.get(), codec, nullptr);
   if (error < 0) return FfmpegResult(error, "avcodec_open2");
   m_rate = m_decoder->sample_rate;
+  m_timeBase = encoder.time_base;
   m_samples = 0;
+  m_endPts = AV_NOPTS_VALUE;
   m_summary = {};
   m_failure = S_OK;
   m_ending = m_dropping = false;
@@ -83,6 +91,7 @@ void CFfmpegPacketCheck::Decode() {
     for (; !batch.empty(); batch.pop_front()) {
       AVPacket& packet = *batch.front();
       m_summary.Add(packet);
+      NoteTimes(packet);
       HRESULT hr = m_sink(packet);
       // An empty packet would end the decoder's stream: it carries only the
       // encoder's final header for the muxer.
@@ -98,6 +107,17 @@ void CFfmpegPacketCheck::Decode() {
   const HRESULT hr = DecodePacket(nullptr);
   std::lock_guard guard(m_lock);
   m_failure = hr;
+}
+
+void CFfmpegPacketCheck::NoteTimes(const AVPacket& packet) {
+  if (packet.size <= 0 || packet.pts == AV_NOPTS_VALUE) return;
+  m_endPts = std::max(m_endPts == AV_NOPTS_VALUE ? packet.pts : m_endPts, packet.pts + packet.duration);
+}
+
+LONGLONG CFfmpegPacketCheck::DecodedSamples() const {
+  if (m_endPts == AV_NOPTS_VALUE || m_rate <= 0) return m_samples;
+  // The input's first sample is at time 0 (CFfmpegPacketEncoder).
+  return std::min<LONGLONG>(m_samples, av_rescale_q(m_endPts, m_timeBase, AVRational{1, m_rate}));
 }
 
 HRESULT CFfmpegPacketCheck::DecodePacket(const AVPacket* packet) {

@@ -8,7 +8,10 @@
 //
 // Packets are decoded as the decoder for the codec of an AVCodecContext
 // that encoded them takes them, padding and trimming applied as a player
-// applies them. Add queues a reference to each packet's data, no copy; it
+// applies them: what their side data skips, and what runs past the end the
+// packets' times give the stream, the input's first sample being at time 0
+// (Ogg holds that end as its last granule position: Vorbis trims its last
+// block so). Add queues a reference to each packet's data, no copy; it
 // waits only while kQueuedPackets are waiting, so memory stays bounded
 // however long the stream.
 //
@@ -53,7 +56,7 @@ class CFfmpegPacketCheck {
 
   // After a Finish that succeeded: the samples decoded, at SampleRate(),
   // and what the packets were.
-  LONGLONG DecodedSamples() const { return m_samples; }
+  LONGLONG DecodedSamples() const;
   int SampleRate() const { return m_rate; }
   const FfmpegPacketSummary& Summary() const { return m_summary; }
 
@@ -65,12 +68,14 @@ class CFfmpegPacketCheck {
  private:
   void Decode();
   HRESULT DecodePacket(const AVPacket* packet);
+  void NoteTimes(const AVPacket& packet);
   void Stop();
 
   PacketSink m_sink;
   AVCodecContextPtr m_decoder;
   AVFramePtr m_frame;
   int m_rate = 0;
+  AVRational m_timeBase{1, 1};  // the packets' times
 
   std::mutex m_lock;
   std::condition_variable m_changed;
@@ -82,5 +87,6 @@ class CFfmpegPacketCheck {
 
   // The decoding thread's until it is joined.
   LONGLONG m_samples = 0;
+  int64_t m_endPts = 0;  // where the packets' times end the stream
   FfmpegPacketSummary m_summary;
 };
