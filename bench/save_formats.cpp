@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A one-hour stereo recording (48 kHz, 16 bits: a chord with a little
 // noise, as a recording's file holds it) saved as FLAC and as Opus the way
-// the recorder saves a take (TakeExport.h: encoded, then read back whole),
+// the recorder saves a take (TakeExport.h: encoded while a second thread
+// decodes its packets, then read back by the demuxer),
 // against `flac -5` and `ffmpeg -c:a libopus -b:a 128k` on the same WAV file,
 // side by side in one run. Prints each save's wall time and its ratio to the
 // tool's; each output must hold the hour for the figures to count.
