@@ -41,14 +41,20 @@ HRESULT CFfmpegPacketCheck::Open(const AVCodecContext& encoder, PacketSink sink)
   return S_OK;
 }
 
-HRESULT CFfmpegPacketCheck::Add(const AVPacket& packet) {
-  // A reference to the encoder's buffer, which neither side writes again.
-  AVPacketPtr copy(av_packet_clone(&packet));
-  if (!copy) return FfmpegOutOfMemory("av_packet_clone");
+HRESULT CFfmpegPacketCheck::Add(AVPacket& packet) {
+  // The encoder's reference moves to this thread's queue: only the check's
+  // thread touches the buffer from now on, and frees it.
+  AVPacketPtr taken(av_packet_alloc());
+  if (!taken) return FfmpegOutOfMemory("av_packet_alloc");
+  av_packet_move_ref(taken.get(), &packet);
+  // A packet whose data the encoder keeps is copied (libavcodec's own are
+  // references already).
+  if (const int error = av_packet_make_refcounted(taken.get()); error < 0)
+    return FfmpegResult(error, "av_packet_make_refcounted");
   std::unique_lock guard(m_lock);
   m_changed.wait(guard, [this] { return m_queue.size() < kQueuedPackets || FAILED(m_failure); });
   if (FAILED(m_failure)) return m_failure;
-  m_queue.push_back(std::move(copy));
+  m_queue.push_back(std::move(taken));
   // The decoder is woken for a batch, not for each packet: a wake-up per
   // packet would cost both threads more than the decoding.
   if (m_queue.size() == kBatchPackets) m_changed.notify_all();

@@ -11,7 +11,7 @@
 // applies them: what their side data skips, and what runs past the end the
 // packets' times give the stream, the input's first sample being at time 0
 // (Ogg holds that end as its last granule position: Vorbis trims its last
-// block so). Add queues a reference to each packet's data, no copy; it
+// block so). Add moves each packet into a queue, no copy; it
 // waits only while kQueuedPackets are waiting, so memory stays bounded
 // however long the stream.
 //
@@ -46,9 +46,10 @@ class CFfmpegPacketCheck {
   // that gives the packets to `sink`. VFW_E_TYPE_NOT_ACCEPTED when this
   // FFmpeg has no such decoder.
   HRESULT Open(const AVCodecContext& encoder, PacketSink sink);
-  // Queues the next packet of the stream, which stays the caller's. The
-  // sink's or the decoding's failure once there was one.
-  HRESULT Add(const AVPacket& packet);
+  // Queues the next packet of the stream: its data and side data move to
+  // the queue, and `packet` is left blank (as the encoder's sink may leave
+  // it). The sink's or the decoding's failure once there was one.
+  HRESULT Add(AVPacket& packet);
   // Waits until every packet added is through the sink and decoded, and the
   // decoder drained: the sink's or the decoding's failure, else S_OK. No Add
   // after.
