@@ -3,6 +3,7 @@
 
 #include "platform/dshow/ErrnoResult.h"
 #include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/AudioFileOpening.h"
 #include "platform/dshow/ffmpeg/FfmpegAudioFileRewrite.h"
 #include "platform/dshow/ffmpeg/FfmpegAudioTags.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
@@ -47,14 +48,7 @@ HRESULT CFfmpegAudioFileWriter::Open(const std::string& target, const AudioFileS
   m_loudness.reset();
   m_encoder.emplace();
   m_muxer.emplace();
-  HRESULT hr = m_encoder->Open(setting, pcm);
-  if (FAILED(hr)) return Fail(hr);
-  if (int error = m_file.Open(target)) return Fail(HResultFromErrno(error));
-  AVPtr<AVCodecParameters, avcodec_parameters_free> parameters(avcodec_parameters_alloc());
-  if (!parameters) return Fail(FfmpegOutOfMemory("avcodec_parameters_alloc"));
-  const int error = avcodec_parameters_from_context(parameters.get(), &m_encoder->Codec());
-  if (error < 0) return Fail(FfmpegResult(error, "avcodec_parameters_from_context"));
-  hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), written);
+  HRESULT hr = OpenAudioFile(target, setting, pcm, written, *m_encoder, m_file, *m_muxer);
   if (FAILED(hr)) return Fail(hr);
 
   if (m_options.measureLoudness) {

@@ -4,6 +4,7 @@
 #include "platform/com/com_base.h"
 #include "platform/dshow/ErrnoResult.h"
 #include "platform/dshow/dshow_types.h"
+#include "platform/dshow/ffmpeg/AudioFileOpening.h"
 #include "platform/dshow/ffmpeg/FfmpegResult.h"
 
 HRESULT CFfmpegCheckedAudioFileWriter::Fail(HRESULT hr) {
@@ -21,14 +22,7 @@ HRESULT CFfmpegCheckedAudioFileWriter::Open(const std::string& target, const Aud
   m_encoder.emplace();
   m_muxer.emplace();
   m_check.emplace();
-  HRESULT hr = m_encoder->Open(setting, pcm);
-  if (FAILED(hr)) return Fail(hr);
-  if (int error = m_file.Open(target)) return Fail(HResultFromErrno(error));
-  AVPtr<AVCodecParameters, avcodec_parameters_free> parameters(avcodec_parameters_alloc());
-  if (!parameters) return Fail(FfmpegOutOfMemory("avcodec_parameters_alloc"));
-  const int error = avcodec_parameters_from_context(parameters.get(), &m_encoder->Codec());
-  if (error < 0) return Fail(FfmpegResult(error, "avcodec_parameters_from_context"));
-  hr = m_muxer->Open(m_file.Descriptor(), setting.type, *parameters, m_encoder->TimeBase(), tags);
+  HRESULT hr = OpenAudioFile(target, setting, pcm, tags, *m_encoder, m_file, *m_muxer);
   if (FAILED(hr)) return Fail(hr);
   // The file is written on the check's thread, which leaves this one only
   // the encoding.
