@@ -7,12 +7,6 @@
 #include "platform/winmm/pulse/PulseRecordStream.h"
 #include "platform/winmm/pulse/PulseTrace.h"
 
-namespace {
-
-constexpr unsigned kPeaksPerFragment = 2;
-
-}  // namespace
-
 MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const std::string& source, bool keep,
                               OnPeak onPeak, PulseConnection::Clock::time_point deadline,
                               std::unique_ptr<WaveInPeakMeter>& meter) {
@@ -33,15 +27,16 @@ MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const
   pa_stream_set_state_callback(raw, &PulsePeakMeter::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulsePeakMeter::OnRead, opened.get());
 
-  // Two peaks to a fragment: the server measures 25 a second, as the
-  // desktop's volume controls ask, and sends them two at a time, so the
-  // meter wakes the program 12.5 times a second with the larger of each pair.
+  // A peak to a fragment, as the desktop's volume controls ask: the server
+  // measures 25 a second and sends each as it is measured, whatever the
+  // fragment (a larger one only caps what one message holds), so the meter
+  // wakes the program 25 times a second.
   pa_buffer_attr attributes;
   attributes.maxlength = static_cast<uint32_t>(-1);
   attributes.tlength = static_cast<uint32_t>(-1);
   attributes.prebuf = static_cast<uint32_t>(-1);
   attributes.minreq = static_cast<uint32_t>(-1);
-  attributes.fragsize = kPeaksPerFragment * sizeof(float);
+  attributes.fragsize = sizeof(float);
   int flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
   if (keep) flags |= PA_STREAM_DONT_MOVE;
   if (const MMRESULT connected = PulseRecordStream::Connect(pulse, lock, raw, source, attributes, flags, deadline);
