@@ -31,15 +31,10 @@ MMRESULT PulsePeakMeter::Open(std::shared_ptr<PulseConnection> connection, const
   // measures 25 a second and sends each as it is measured, whatever the
   // fragment (a larger one only caps what one message holds), so the meter
   // wakes the program 25 times a second.
-  pa_buffer_attr attributes;
-  attributes.maxlength = static_cast<uint32_t>(-1);
-  attributes.tlength = static_cast<uint32_t>(-1);
-  attributes.prebuf = static_cast<uint32_t>(-1);
-  attributes.minreq = static_cast<uint32_t>(-1);
-  attributes.fragsize = sizeof(float);
-  int flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
-  if (keep) flags |= PA_STREAM_DONT_MOVE;
-  if (const MMRESULT connected = PulseRecordStream::Connect(pulse, lock, raw, source, attributes, flags, deadline);
+  const pa_buffer_attr attributes = PulseRecordStream::RecordBuffer(static_cast<uint32_t>(-1), sizeof(float));
+  const int flags = PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND;
+  if (const MMRESULT connected =
+          PulseRecordStream::Connect(pulse, lock, raw, source, keep, attributes, flags, deadline);
       connected != MMSYSERR_NOERROR)
     return connected;
   meter = std::move(opened);

@@ -27,8 +27,19 @@ MMRESULT Make(PulseConnection& pulse, PulseConnection::Lock& lock, const pa_samp
   return MMSYSERR_NOERROR;
 }
 
+pa_buffer_attr RecordBuffer(uint32_t maxlength, uint32_t fragsize) {
+  pa_buffer_attr attributes;
+  attributes.maxlength = maxlength;
+  attributes.tlength = static_cast<uint32_t>(-1);
+  attributes.prebuf = static_cast<uint32_t>(-1);
+  attributes.minreq = static_cast<uint32_t>(-1);
+  attributes.fragsize = fragsize;
+  return attributes;
+}
+
 MMRESULT Connect(PulseConnection& pulse, PulseConnection::Lock& lock, pa_stream* stream, const std::string& source,
-                 const pa_buffer_attr& attributes, int flags, PulseConnection::Clock::time_point deadline) {
+                 bool keep, const pa_buffer_attr& attributes, int flags, PulseConnection::Clock::time_point deadline) {
+  if (keep) flags |= PA_STREAM_DONT_MOVE;
   if (pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attributes,
                                static_cast<pa_stream_flags_t>(flags)) < 0) {
     TracePulseFailure("pa_stream_connect_record", pulse.ContextLocked(lock));

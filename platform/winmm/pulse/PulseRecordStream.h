@@ -23,12 +23,19 @@ namespace PulseRecordStream {
 MMRESULT Make(PulseConnection& pulse, PulseConnection::Lock& lock, const pa_sample_spec& spec,
               const pa_channel_map* map, const char* role, PaStreamPtr& stream);
 
+// A record stream's buffer: the server's largest backlog `maxlength`, and
+// `fragsize` bytes at most to a message (-1 for the server's choice of
+// either); the playback fields at the server's.
+pa_buffer_attr RecordBuffer(uint32_t maxlength, uint32_t fragsize);
+
 // Connects `stream` to `source` (the server's default for none) and waits,
 // until `deadline` at the latest, for it to record: MMSYSERR_NOERROR, or
 // MMSYSERR_NODRIVER when the server went away, MMSYSERR_BADDEVICEID when
 // the source is not there (or went away meanwhile), MMSYSERR_ALLOCATED when
 // the server refused the stream. The stream's state callback is set before.
+// With `keep` the stream stays on its source; else the server moves it
+// along when the default source changes.
 MMRESULT Connect(PulseConnection& pulse, PulseConnection::Lock& lock, pa_stream* stream, const std::string& source,
-                 const pa_buffer_attr& attributes, int flags, PulseConnection::Clock::time_point deadline);
+                 bool keep, const pa_buffer_attr& attributes, int flags, PulseConnection::Clock::time_point deadline);
 
 }  // namespace PulseRecordStream

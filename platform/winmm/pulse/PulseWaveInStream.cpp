@@ -55,18 +55,12 @@ MMRESULT PulseWaveInStream::Open(std::shared_ptr<PulseConnection> connection, co
   pa_stream_set_state_callback(raw, &PulseWaveInStream::OnState, opened.get());
   pa_stream_set_read_callback(raw, &PulseWaveInStream::OnRead, opened.get());
 
-  pa_buffer_attr attributes;
-  attributes.maxlength = kServerLargest;
-  attributes.tlength = static_cast<uint32_t>(-1);
-  attributes.prebuf = static_cast<uint32_t>(-1);
-  attributes.minreq = static_cast<uint32_t>(-1);
-  attributes.fragsize = std::min<uint32_t>(static_cast<uint32_t>(pa_usec_to_bytes(kFragmentTime, &spec)),
-                                           kLargestFragment - kLargestFragment % format.nBlockAlign);
-  int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY;
-  // The server would otherwise move the stream along when the default source
-  // changes.
-  if (keep) flags |= PA_STREAM_DONT_MOVE;
-  if (const MMRESULT connected = PulseRecordStream::Connect(pulse, lock, raw, source, attributes, flags, deadline);
+  const pa_buffer_attr attributes = PulseRecordStream::RecordBuffer(
+      kServerLargest, std::min<uint32_t>(static_cast<uint32_t>(pa_usec_to_bytes(kFragmentTime, &spec)),
+                                         kLargestFragment - kLargestFragment % format.nBlockAlign));
+  const int flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY;
+  if (const MMRESULT connected =
+          PulseRecordStream::Connect(pulse, lock, raw, source, keep, attributes, flags, deadline);
       connected != MMSYSERR_NOERROR)
     return connected;
   stream = std::move(opened);
