@@ -609,8 +609,12 @@ TEST_F(CommandLineTest, HiddenFilesAKilledRunLeftAreRemovedByTheNext) {
       if (name.front() == '.') hidden.insert(name);
     return hidden;
   };
-  ASSERT_TRUE(WaitUntil([&] { return Stdout().find("[1/4] OK") != std::string::npos; }, std::chrono::seconds(60)))
-      << Stderr();
+  // Killed once a file is done and another one is being written: the two
+  // workers may finish their first files together and start the next a
+  // moment later.
+  ASSERT_TRUE(WaitUntil([&] { return Stdout().find("[1/4] OK") != std::string::npos && !leftovers().empty(); },
+                        std::chrono::seconds(60)))
+      << Stdout() << Stderr();
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
