@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/CLauncherTracker.h"
 
+#include "program/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariantMap>
@@ -31,6 +33,7 @@ void CLauncherTracker::BatchFinished(const CBatchReport&) { Show(-1, false); }
 
 void CLauncherTracker::Show(int percent, bool visible) {
   m_shownPercent = visible ? percent : -1;
+  if (!SessionBusAddressKnown()) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   QDBusMessage update = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Update"));

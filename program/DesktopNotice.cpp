@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/DesktopNotice.h"
 
+#include "program/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -27,7 +29,7 @@ constexpr int kServersTimeout = -1;  // expire_timeout: as the server likes
 DesktopNotice::DesktopNotice(QWidget& window, Sender sender) : m_window(window), m_sender(std::move(sender)) {}
 
 bool DesktopNotice::Tell(const QString& summary, const QString& body) {
-  if (m_window.isActiveWindow()) return false;
+  if (m_window.isActiveWindow() || !SessionBusAddressKnown()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService).value()) return false;
   if (!m_listening) {
