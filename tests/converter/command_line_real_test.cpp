@@ -796,17 +796,21 @@ TEST_F(CommandLineTest, CtrlCInTheMiddleLeavesNoHalfWrittenOrTemporaryFile) {
         done.insert(fs::path(line.substr(line.find(" -> ") + 4)).filename().string());
     ASSERT_LT(done.size(), static_cast<std::size_t>(kFiles)) << "the batch ended before the signal";
     // The one conversion the stop ended says so (one worker: a file after
-    // those done).
+    // those done). A signal that comes while the worker goes from one file
+    // to the next ends none; a slow build (the thread sanitizer's) meets
+    // that moment now and then.
     std::vector<std::string> stopped;
     for (const std::string& line : lines)
       if (line.find("] 未转换  ") != std::string::npos) stopped.push_back(line);
-    ASSERT_EQ(stopped.size(), 1u) << Stdout();
-    const std::string stoppedLine = stopped[0].substr(0, stopped[0].rfind(':'));
-    const fs::path stoppedTarget = fs::path(stoppedLine.substr(stoppedLine.find(" -> ") + 4)).filename();
-    const std::string stoppedSource = (source / stoppedTarget.stem()).string() + ".wav";
-    EXPECT_EQ(stopped[0], "[" + std::to_string(done.size() + 1) + "/6] 未转换  " + stoppedSource + " -> " +
-                              (Out() / stoppedTarget).string() + ": 已停止");
-    EXPECT_FALSE(done.count(stoppedTarget.string()));
+    ASSERT_LE(stopped.size(), 1u) << Stdout();
+    if (!stopped.empty()) {
+      const std::string stoppedLine = stopped[0].substr(0, stopped[0].rfind(':'));
+      const fs::path stoppedTarget = fs::path(stoppedLine.substr(stoppedLine.find(" -> ") + 4)).filename();
+      const std::string stoppedSource = (source / stoppedTarget.stem()).string() + ".wav";
+      EXPECT_EQ(stopped[0], "[" + std::to_string(done.size() + 1) + "/6] 未转换  " + stoppedSource + " -> " +
+                                (Out() / stoppedTarget).string() + ": 已停止");
+      EXPECT_FALSE(done.count(stoppedTarget.string()));
+    }
     std::set<std::string> expected = done;
     expected.insert("track6.mp3");
     EXPECT_EQ(NamesIn(Out()), expected) << "a half-written or temporary file is left";
