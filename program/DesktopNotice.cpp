@@ -16,7 +16,7 @@
 
 namespace {
 
-// The Desktop Notifications Specification's names.
+// The names freedesktop.org's desktop notifications service publishes.
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
